@@ -1,0 +1,13 @@
+# Every dependency is a Debian package installed by scripts/setup.sh.
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+find_package(nlohmann_json 3 REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(ICU REQUIRED COMPONENTS uc i18n data)
+pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
+if(PC_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(PC_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()

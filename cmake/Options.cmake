@@ -1,0 +1,38 @@
+# Warnings and sanitizers shared by every target of the project.
+add_library(pc_options INTERFACE)
+target_compile_options(pc_options INTERFACE
+  -Wall -Wextra -Wpedantic -Wno-unused-parameter -Wno-missing-field-initializers)
+
+if(PC_SANITIZE)
+  set(PC_SANITIZER_FLAGS -fsanitize=address,undefined,leak -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_compile_options(${PC_SANITIZER_FLAGS})
+  add_link_options(${PC_SANITIZER_FLAGS})
+endif()
+
+# Heavy headers every layer uses; compiled once per target.
+set(PC_PCH_HEADERS
+  <nlohmann/json.hpp> <string> <string_view> <vector> <memory> <functional>
+  <optional> <map> <unordered_map> <mutex> <any> <variant>)
+
+# pc_module(<target> SOURCES ... DEPS ...): a static library of the tree,
+# includes rooted at the folder of the CMakeLists that calls it.
+function(pc_module name)
+  cmake_parse_arguments(M "" "INCLUDE_ROOT" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${M_SOURCES})
+  if(NOT M_INCLUDE_ROOT)
+    set(M_INCLUDE_ROOT ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  target_include_directories(${name} PUBLIC ${M_INCLUDE_ROOT})
+  target_link_libraries(${name} PUBLIC pc_options ${M_DEPS})
+  target_precompile_headers(${name} PRIVATE ${PC_PCH_HEADERS})
+endfunction()
+
+# pc_test(<target> SOURCES ... DEPS ...): one test executable, its cases
+# registered with ctest one by one so `ctest -j` spreads them.
+function(pc_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE pc_options ${T_DEPS} GTest::gtest GTest::gmock)
+  target_precompile_headers(${name} PRIVATE ${PC_PCH_HEADERS} <gtest/gtest.h>)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endfunction()

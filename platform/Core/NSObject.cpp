@@ -1,0 +1,69 @@
+#include "Core/NSObject.h"
+
+#include <cstdio>
+#include <unordered_map>
+
+ClassInfo::ClassInfo(const char* name, const ClassInfo* superclass, Factory factory,
+                     std::initializer_list<Sel> responds)
+    : name_(name), super_(superclass), factory_(factory) {
+    for (Sel s : responds) responds_.emplace(s);
+}
+
+bool ClassInfo::respondsTo(Sel sel) const {
+    for (const ClassInfo* c = this; c; c = c->super_) {
+        std::lock_guard lock(c->mutex_);
+        if (c->responds_.find(sel) != c->responds_.end()) return true;
+    }
+    return false;
+}
+
+void ClassInfo::addRespondsTo(Sel sel) const {
+    std::lock_guard lock(mutex_);
+    responds_.emplace(sel);
+}
+
+bool ClassInfo::isSubclassOf(const ClassInfo& other) const {
+    for (const ClassInfo* c = this; c; c = c->super_) {
+        if (c == &other) return true;
+    }
+    return false;
+}
+
+const ClassInfo& NSObject::classInfo() {
+    static const ClassInfo info("NSObject", nullptr, platform::detail::factoryFor<NSObject>(), {});
+    return info;
+}
+
+std::string NSObject::description() const {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%p", static_cast<const void*>(this));
+    return "<" + std::string(objcClass().name()) + ": " + buf + ">";
+}
+
+namespace {
+struct Registry {
+    std::mutex mutex;
+    std::unordered_map<std::string, const ClassInfo*> byName;
+};
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+}  // namespace
+
+void registerClass(const ClassInfo& cls) {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.byName[std::string(cls.name())] = &cls;
+}
+
+const ClassInfo* NSClassFromString(std::string_view name) {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    auto it = r.byName.find(std::string(name));
+    return it == r.byName.end() ? nullptr : it->second;
+}
+
+std::string NSStringFromClass(const ClassInfo& cls) {
+    return std::string(cls.name());
+}

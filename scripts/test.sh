@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds with the sanitizers, and runs every test.
+# Usage: scripts/test.sh [extra ctest arguments]
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+bash scripts/setup.sh
+
+build="${PC_BUILD_DIR:-build}"
+jobs="$(nproc)"
+export CCACHE_DIR="${CCACHE_DIR:-$root/.cache/ccache}"
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPC_SANITIZE=ON -DPC_BUILD_TESTS=ON
+cmake --build "$build" -j "$jobs"
+
+# Sanitizer settings: leaks are errors, UB aborts with a stack.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp"
+
+cd "$build"
+ctest -j "$jobs" --output-on-failure --timeout 300 "$@"

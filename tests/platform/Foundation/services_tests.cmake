@@ -1,0 +1,3 @@
+# Test sources of pf_foundation.
+set(FOUNDATION_SERVICES_TESTS
+)

@@ -1,0 +1,3 @@
+# Test sources of pf_foundation_values.
+set(FOUNDATION_VALUES_TESTS
+)
