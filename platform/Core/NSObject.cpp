@@ -3,9 +3,12 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "Core/ObjectExtras.h"
+#include "Core/Reflection.h"
+
 ClassInfo::ClassInfo(const char* name, const ClassInfo* superclass, Factory factory,
-                     std::initializer_list<Sel> responds)
-    : name_(name), super_(superclass), factory_(factory) {
+                     std::initializer_list<Sel> responds, platform::detail::FieldsFn fields)
+    : name_(name), super_(superclass), factory_(factory), fields_(fields) {
     for (Sel s : responds) responds_.emplace(s);
 }
 
@@ -27,6 +30,26 @@ bool ClassInfo::isSubclassOf(const ClassInfo& other) const {
         if (c == &other) return true;
     }
     return false;
+}
+
+const std::vector<FieldInfo>& ClassInfo::fields() const {
+    static const std::vector<FieldInfo> none;
+    return fields_ ? fields_() : none;
+}
+
+NSObject::~NSObject() {
+    // Nobody else can reach the object any more: no lock needed. Associated
+    // values and observations are released here, with their owner.
+    delete extras_.load(std::memory_order_acquire);
+}
+
+platform::detail::ObjectExtras& NSObject::extras() const {
+    auto* cur = extras_.load(std::memory_order_acquire);
+    if (cur) return *cur;
+    auto* fresh = new platform::detail::ObjectExtras;
+    if (extras_.compare_exchange_strong(cur, fresh, std::memory_order_acq_rel)) return *fresh;
+    delete fresh;  // another thread won the race; `cur` now holds its extras
+    return *cur;
 }
 
 const ClassInfo& NSObject::classInfo() {

@@ -3,6 +3,9 @@
 // by Ref<T> (strong) and Weak<T> (weak); `alloc<T>()` is the one way to make
 // one. Each class declares its ClassInfo with PF_CLASS so that class names,
 // class-by-name creation and isKindOfClass work as the design expects.
+#include <any>
+#include <atomic>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -11,6 +14,8 @@
 #include <string_view>
 #include <type_traits>
 #include <vector>
+
+#include "Core/KVO.h"
 
 template <class T>
 using Ref = std::shared_ptr<T>;
@@ -23,6 +28,19 @@ using Weak = std::weak_ptr<T>;
 using Sel = std::string_view;
 
 class NSObject;
+class ClassInfo;
+struct FieldInfo;
+
+// How an associated value is held (objc_setAssociatedObject's policies).
+// Assign: weakly, for a Ref<NSObject>; Strong: the value; Copy: the value,
+// or copy() of a Ref<NSObject>.
+enum class AssocPolicy { Assign, Strong, Copy };
+
+namespace platform::detail {
+// The class's own reflected fields; see PF_FIELDS in Core/Reflection.h.
+using FieldsFn = const std::vector<FieldInfo>& (*)();
+struct ObjectExtras;
+}  // namespace platform::detail
 
 // Identity of one class: its exact name, its superclass, a factory (empty
 // for abstract classes or classes without a default initialiser) and the
@@ -32,7 +50,7 @@ class ClassInfo {
     using Factory = Ref<NSObject> (*)();
 
     ClassInfo(const char* name, const ClassInfo* superclass, Factory factory,
-              std::initializer_list<Sel> responds);
+              std::initializer_list<Sel> responds, platform::detail::FieldsFn fields = nullptr);
     ClassInfo(const ClassInfo&) = delete;
     ClassInfo& operator=(const ClassInfo&) = delete;
 
@@ -50,10 +68,16 @@ class ClassInfo {
     // True when `other` is this class or one of its superclasses.
     bool isSubclassOf(const ClassInfo& other) const;
 
+    // This class's own fields in declaration order (PF_FIELDS); empty for a
+    // class that declares none, even when its base declares some.
+    // Core/Reflection.h has allFields() for the whole chain.
+    const std::vector<FieldInfo>& fields() const;
+
   private:
     std::string name_;
     const ClassInfo* super_;
     Factory factory_;
+    platform::detail::FieldsFn fields_;
     mutable std::mutex mutex_;
     mutable std::set<std::string, std::less<>> responds_;
 };
@@ -67,6 +91,17 @@ ClassInfo::Factory factoryFor() {
         return nullptr;
     }
 }
+
+// PF_FIELDS declares PfFieldsOwner; a class that declares no fields of its
+// own sees its base's alias, so the owner check keeps the base's list from
+// being reported as the derived class's own.
+template <class T>
+FieldsFn ownFieldsFn() {
+    if constexpr (requires { typename T::PfFieldsOwner; }) {
+        if constexpr (std::is_same_v<typename T::PfFieldsOwner, T>) return &T::pfOwnFields;
+    }
+    return nullptr;
+}
 }  // namespace platform::detail
 
 #define PF_RESPONDS(...) __VA_ARGS__
@@ -74,23 +109,26 @@ ClassInfo::Factory factoryFor() {
 // Inside the class body: PF_CLASS(ZVChatRootView, UITableView) or
 // PF_CLASS(ZVChatRootView, UITableView,
 // PF_RESPONDS("tableView:commitEditingStyle:forRowAtIndexPath:")).
-#define PF_CLASS(Self, Base, ...)                                                             \
-  public:                                                                                     \
-    static const ::ClassInfo& classInfo() {                                                   \
-        static const ::ClassInfo info(#Self, &Base::classInfo(),                              \
-                                      ::platform::detail::factoryFor<Self>(), {__VA_ARGS__}); \
-        return info;                                                                          \
-    }                                                                                         \
-    const ::ClassInfo& objcClass() const override {                                           \
-        return classInfo();                                                                   \
-    }                                                                                         \
-                                                                                              \
+#define PF_CLASS(Self, Base, ...)                                                            \
+  public:                                                                                    \
+    static const ::ClassInfo& classInfo() {                                                  \
+        static const ::ClassInfo info(#Self, &Base::classInfo(),                             \
+                                      ::platform::detail::factoryFor<Self>(), {__VA_ARGS__}, \
+                                      ::platform::detail::ownFieldsFn<Self>());              \
+        return info;                                                                         \
+    }                                                                                        \
+    const ::ClassInfo& objcClass() const override {                                          \
+        return classInfo();                                                                  \
+    }                                                                                        \
+                                                                                             \
   private:
 
+// Observable keys of NSObject itself: none. Each observable subclass lists
+// its keys in a comment beside its setters.
 class NSObject : public std::enable_shared_from_this<NSObject> {
   public:
     NSObject() = default;
-    virtual ~NSObject() = default;
+    virtual ~NSObject();
     NSObject(const NSObject&) = delete;
     NSObject& operator=(const NSObject&) = delete;
 
@@ -105,6 +143,68 @@ class NSObject : public std::enable_shared_from_this<NSObject> {
     virtual std::string description() const;
     virtual size_t hash() const { return reinterpret_cast<size_t>(this); }
     virtual bool isEqual(const NSObject* other) const { return other == this; }
+
+    // A copy of this object, or nullptr when the class is not copyable.
+    // Record classes can answer with copyByFields(*this) (Core/Archive.h).
+    virtual Ref<NSObject> copy() const { return nullptr; }
+
+    // ---- Associated values (Core/Associated.cpp) ----
+    // Strong and Copy keep the value until it is replaced, removed or this
+    // object dies. Copy stores copy() of a Ref<NSObject>. Assign keeps a
+    // Ref<NSObject> weakly: it reads as empty once that object has died.
+    // Thread-safe. AssociatedKey<T> gives typed access.
+    void setAssociated(const void* key, std::any value, AssocPolicy policy = AssocPolicy::Strong);
+    // An object is stored as a Ref<NSObject> (and reads back as one), which
+    // is what lets Assign hold it weakly. A std::any that already holds a
+    // Ref<Derived> is an opaque value: pass the Ref itself instead.
+    template <class T, std::enable_if_t<std::is_base_of_v<NSObject, T>, int> = 0>
+    void setAssociated(const void* key, Ref<T> object, AssocPolicy policy = AssocPolicy::Strong) {
+        setAssociated(key, std::any(Ref<NSObject>(std::move(object))), policy);
+    }
+    std::any associated(const void* key) const;
+    void removeAssociated(const void* key);
+
+    // ---- Key-value observing (Core/KVO.cpp) ----
+    // Observes `key` until the token is destroyed or reset, the observer is
+    // removed, or the observer's owner dies. A null observer registers
+    // nothing. The handler runs synchronously on the writing thread, in
+    // registration order, while the observer is kept alive. Concurrent
+    // writes of one key pair their old values last-in, first-out.
+    [[nodiscard]] KVOToken addObserver(Weak<NSObject> observer, std::string key, KVOOptions options,
+                                       KVOHandler handler);
+    // Removes every observation of `key` by `observer`.
+    void removeObserver(const Weak<NSObject>& observer, const std::string& key);
+    // Setters of observable properties bracket the store with these two;
+    // old and new values come from valueForKey().
+    void willChangeValueForKey(const std::string& key);
+    void didChangeValueForKey(const std::string& key);
+    // will/store/did in one call, taking old and new values from `member`
+    // itself (the Initial option still asks valueForKey()).
+    template <class T, class U>
+    void kvoSet(const std::string& key, T& member, U&& value) {
+        if (!hasObservers(key)) {
+            member = std::forward<U>(value);
+            return;
+        }
+        kvoWillChange(key, [&member] { return std::any(member); });
+        member = std::forward<U>(value);
+        kvoDidChange(key, [&member] { return std::any(member); });
+    }
+    // The current value of an observable key, for old/new/initial values of
+    // changes announced with will/didChangeValueForKey. Empty by default.
+    virtual std::any valueForKey(const std::string& key) const { return {}; }
+
+  private:
+    friend class KVOToken;
+    bool hasObservers(const std::string& key) const;
+    void kvoWillChange(const std::string& key, const std::function<std::any()>& current);
+    void kvoDidChange(const std::string& key, const std::function<std::any()>& current);
+    void removeObservation(uint64_t id);
+    platform::detail::ObjectExtras& extras() const;
+
+    // Created on first use: most objects never carry associated values or
+    // observers.
+    mutable std::atomic<platform::detail::ObjectExtras*> extras_{nullptr};
 };
 
 // Makes an object of class T. Objects are never made on the stack: weak
@@ -128,6 +228,13 @@ bool isKind(const Ref<U>& obj) {
 template <class T>
 Weak<T> weakFrom(T* self) {
     return std::static_pointer_cast<T>(self->shared_from_this());
+}
+
+// The object `weak` points to, or `fallback` once it has died.
+template <class T>
+Ref<T> lockOr(const Weak<T>& weak, Ref<T> fallback) {
+    if (auto strong = weak.lock()) return strong;
+    return fallback;
 }
 
 // The class registry behind NSClassFromString. Registration is explicit
