@@ -1,0 +1,211 @@
+#include "Foundation/RunLoop/MainLoop.h"
+
+#include "Core/Clock.h"
+
+namespace platform::detail {
+
+MainLoop& MainLoop::instance() {
+    // Never destroyed: pool threads and thread-exit destructors may still
+    // post while the process exits.
+    static MainLoop* loop = new MainLoop;
+    return *loop;
+}
+
+void MainLoop::post(std::function<void()> fn) {
+    if (!fn) return;
+    {
+        std::unique_lock lock(mutex_);
+        if (closed_) {
+            lock.unlock();
+            return;  // `fn` is destroyed outside the lock
+        }
+        posted_.push_back(std::move(fn));
+    }
+    cv_.notify_all();
+}
+
+MainLoop::TimerId MainLoop::addTimer(int64_t dueNs, std::function<void()> fn) {
+    TimerId id;
+    {
+        std::unique_lock lock(mutex_);
+        id = nextSeq_++;
+        if (closed_) {
+            lock.unlock();
+            return id;
+        }
+        Key key{dueNs, id};
+        timers_.emplace(key, std::move(fn));
+        timerKeys_.emplace(id, key);
+    }
+    cv_.notify_all();
+    return id;
+}
+
+bool MainLoop::cancelTimer(TimerId id) {
+    std::function<void()> dropped;
+    std::lock_guard lock(mutex_);
+    auto it = timerKeys_.find(id);
+    if (it == timerKeys_.end()) return false;
+    auto t = timers_.find(it->second);
+    if (t != timers_.end()) {
+        dropped = std::move(t->second);
+        timers_.erase(t);
+    }
+    timerKeys_.erase(it);
+    // `dropped` is destroyed after the lock is released (declared first).
+    return true;
+}
+
+std::optional<int64_t> MainLoop::nextTimerDue() const {
+    std::lock_guard lock(mutex_);
+    if (timers_.empty()) return std::nullopt;
+    return timers_.begin()->first.first;
+}
+
+bool MainLoop::runTurn() {
+    bool ran = false;
+
+    // 1. The posts present at the start of the turn; later ones wait a turn.
+    std::deque<std::function<void()>> batch;
+    {
+        std::lock_guard lock(mutex_);
+        batch.swap(posted_);
+    }
+    for (auto& fn : batch) {
+        fn();
+        fn = nullptr;  // release captures before the next item runs
+        ran = true;
+    }
+
+    // 2. The timers due now that existed when this phase began, in due
+    // order. A timer added while firing waits for the next turn, so a
+    // zero-delay reschedule cannot starve the loop.
+    const int64_t now = platform::clock().monotonicNs();
+    uint64_t seqLimit;
+    {
+        std::lock_guard lock(mutex_);
+        seqLimit = nextSeq_;
+    }
+    for (;;) {
+        std::function<void()> fire;
+        {
+            std::lock_guard lock(mutex_);
+            auto it = timers_.begin();
+            while (it != timers_.end() && it->first.first <= now && it->first.second >= seqLimit)
+                ++it;
+            if (it == timers_.end() || it->first.first > now) break;
+            fire = std::move(it->second);
+            timerKeys_.erase(it->first.second);
+            timers_.erase(it);
+        }
+        fire();
+        ran = true;
+    }
+
+    // 3. Sources: none yet. 4. Commit.
+    std::vector<std::function<void()>> hooks;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& [name, fn] : commitHooks_) hooks.push_back(fn);
+    }
+    for (auto& h : hooks) h();
+    return ran;
+}
+
+bool MainLoop::hasReadyWork() const {
+    const int64_t now = platform::clock().monotonicNs();
+    std::lock_guard lock(mutex_);
+    return !posted_.empty() || (!timers_.empty() && timers_.begin()->first.first <= now);
+}
+
+void MainLoop::waitForWork(std::chrono::steady_clock::time_point deadline) {
+    auto& clk = platform::clock();
+    std::unique_lock lock(mutex_);
+    const uint64_t seenWake = wakeCount_;
+    for (;;) {
+        if (!posted_.empty() || wakeCount_ != seenWake || termination_) return;
+        auto until = deadline;
+        if (!timers_.empty()) {
+            const int64_t remaining = timers_.begin()->first.first - clk.monotonicNs();
+            if (remaining <= 0) return;
+            if (!clk.isVirtual()) {
+                auto t = std::chrono::steady_clock::now() + std::chrono::nanoseconds(remaining);
+                if (t < until) until = t;
+            }
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return;
+        if (cv_.wait_until(lock, until) == std::cv_status::timeout &&
+            std::chrono::steady_clock::now() >= deadline)
+            return;
+    }
+}
+
+void MainLoop::wake() {
+    {
+        std::lock_guard lock(mutex_);
+        ++wakeCount_;
+    }
+    cv_.notify_all();
+}
+
+void MainLoop::setCommitHook(const std::string& name, std::function<void()> fn) {
+    std::lock_guard lock(mutex_);
+    for (auto& [n, f] : commitHooks_) {
+        if (n == name) {
+            f = std::move(fn);
+            return;
+        }
+    }
+    commitHooks_.emplace_back(name, std::move(fn));
+}
+
+void MainLoop::removeCommitHook(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(commitHooks_, [&](const auto& h) { return h.first == name; });
+}
+
+void MainLoop::requestTermination(int code) {
+    {
+        std::lock_guard lock(mutex_);
+        termination_ = code;
+    }
+    cv_.notify_all();
+}
+
+std::optional<int> MainLoop::terminationCode() const {
+    std::lock_guard lock(mutex_);
+    return termination_;
+}
+
+void MainLoop::close() {
+    {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+    }
+    drain();
+}
+
+void MainLoop::reset() {
+    drain();
+    std::lock_guard lock(mutex_);
+    closed_ = false;
+}
+
+void MainLoop::drain() {
+    // Destroying a dropped closure may post or schedule again (a captured
+    // object's destructor); repeat until nothing is left.
+    for (int round = 0; round < 8; ++round) {
+        std::deque<std::function<void()>> posted;
+        std::map<Key, std::function<void()>> timers;
+        {
+            std::lock_guard lock(mutex_);
+            posted.swap(posted_);
+            timers.swap(timers_);
+            timerKeys_.clear();
+            termination_.reset();
+        }
+        if (posted.empty() && timers.empty()) break;
+    }
+}
+
+}  // namespace platform::detail
