@@ -1,9 +1,26 @@
 #pragma once
 // A byte buffer with value semantics (copy on assign).
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+struct NSError;
+
+// Base64 encoding options (raw values of the platform). Without a line
+// length the text is one line; with one, lines end "\r\n" unless only one of
+// the line-end options is given.
+using NSDataBase64EncodingOptions = unsigned;
+inline constexpr NSDataBase64EncodingOptions NSDataBase64Encoding64CharacterLineLength = 1;
+inline constexpr NSDataBase64EncodingOptions NSDataBase64Encoding76CharacterLineLength = 2;
+inline constexpr NSDataBase64EncodingOptions NSDataBase64EncodingEndLineWithCarriageReturn = 16;
+inline constexpr NSDataBase64EncodingOptions NSDataBase64EncodingEndLineWithLineFeed = 32;
+
+// Without IgnoreUnknownCharacters, any character outside the base64 alphabet
+// (line breaks included) makes decoding fail.
+using NSDataBase64DecodingOptions = unsigned;
+inline constexpr NSDataBase64DecodingOptions NSDataBase64DecodingIgnoreUnknownCharacters = 1;
 
 class NSData {
   public:
@@ -25,6 +42,22 @@ class NSData {
 
     void appendBytes(const void* bytes, size_t length);
     void appendData(const NSData& other) { appendBytes(other.bytes(), other.length()); }
+
+    // --- base64 -------------------------------------------------------------
+    std::string base64EncodedString(NSDataBase64EncodingOptions options = 0) const;
+    // Empty when the text is not valid padded base64.
+    static std::optional<NSData> initWithBase64EncodedString(
+        std::string_view text, NSDataBase64DecodingOptions options = 0);
+
+    // --- files --------------------------------------------------------------
+    // Empty with NSCocoaErrorDomain 260 when the file is missing, 256 for
+    // other read failures.
+    static std::optional<NSData> dataWithContentsOfFile(const std::string& path,
+                                                        NSError* error = nullptr);
+    // Atomically: written to a temporary file in the same folder, then
+    // renamed over `path`, so readers see the old or the new bytes, never a
+    // part. Failures give NSCocoaErrorDomain 512.
+    bool writeToFile(const std::string& path, bool atomically, NSError* error = nullptr) const;
 
     bool operator==(const NSData& o) const { return bytes_ == o.bytes_; }
 

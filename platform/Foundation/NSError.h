@@ -16,6 +16,12 @@ inline constexpr const char* NSUnderlyingErrorKey = "NSUnderlyingError";
 // Cocoa file error codes the system switches on.
 inline constexpr int64_t NSFileNoSuchFileError = 4;
 inline constexpr int64_t NSFileWriteFileExistsError = 516;
+inline constexpr int64_t NSFileReadUnknownError = 256;
+inline constexpr int64_t NSFileReadNoSuchFileError = 260;
+inline constexpr int64_t NSFileWriteUnknownError = 512;
+// Parsing and writing of JSON and property lists.
+inline constexpr int64_t NSPropertyListReadCorruptError = 3840;
+inline constexpr int64_t NSPropertyListWriteInvalidError = 3851;
 
 struct NSError {
     std::string domain;
