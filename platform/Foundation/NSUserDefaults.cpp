@@ -1,0 +1,157 @@
+#include "Foundation/NSUserDefaults.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "Core/TestHooks.h"
+#include "Foundation/NSBundle.h"
+#include "Foundation/NSPathUtilities.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr const char* kDefaultBundleId = "com.phoneclient.app";
+
+std::mutex gStandardMutex;
+Ref<NSUserDefaults> gStandard;
+
+// The bundle identifier names a file: anything that could leave the
+// Preferences folder falls back to the default name.
+std::string preferencesName() {
+    std::string id = NSBundle::mainBundle()->bundleIdentifier();
+    bool safe = !id.empty() && id != "." && id != ".." && id.find('/') == std::string::npos &&
+                id.find('\0') == std::string::npos;
+    return safe ? id : kDefaultBundleId;
+}
+
+bool writeAll(int fd, const std::string& text) {
+    const char* p = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+const JsonValue* find(const JsonValue& values, const std::string& key) {
+    auto it = values.find(key);
+    return it == values.end() ? nullptr : &*it;
+}
+}  // namespace
+
+Ref<NSUserDefaults> NSUserDefaults::standardUserDefaults() {
+    std::lock_guard lock(gStandardMutex);
+    if (!gStandard) {
+        std::string path =
+            NSHomeDirectory() + "/Library/Preferences/" + preferencesName() + ".json";
+        gStandard = alloc<NSUserDefaults>(path);
+        platform::testing::registerResetHook("NSUserDefaults.standard", [] {
+            std::lock_guard l(gStandardMutex);
+            gStandard.reset();
+        });
+    }
+    return gStandard;
+}
+
+NSUserDefaults::NSUserDefaults(std::string filePath) : path_(std::move(filePath)) {
+    std::ifstream in(path_, std::ios::binary);
+    if (!in) return;
+    std::stringstream buf;
+    buf << in.rdbuf();
+    JsonValue parsed = JsonValue::parse(buf.str(), nullptr, /*allow_exceptions=*/false);
+    if (parsed.is_object()) values_ = std::move(parsed);
+}
+
+JsonValue NSUserDefaults::objectForKey(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    const JsonValue* v = find(values_, key);
+    return v ? *v : JsonValue();
+}
+
+void NSUserDefaults::setObject(const JsonValue& value, const std::string& key) {
+    std::lock_guard lock(mutex_);
+    if (value.is_null()) {
+        values_.erase(key);
+    } else {
+        values_[key] = value;
+    }
+    writeLocked();
+}
+
+void NSUserDefaults::removeObjectForKey(const std::string& key) {
+    setObject(nullptr, key);
+}
+
+std::string NSUserDefaults::stringForKey(const std::string& key) const {
+    JsonValue v = objectForKey(key);
+    return v.is_string() ? v.get<std::string>() : std::string();
+}
+
+double NSUserDefaults::doubleForKey(const std::string& key) const {
+    JsonValue v = objectForKey(key);
+    if (v.is_number()) return v.get<double>();
+    if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
+    if (v.is_string()) return std::strtod(v.get_ref<const std::string&>().c_str(), nullptr);
+    return 0;
+}
+
+int64_t NSUserDefaults::integerForKey(const std::string& key) const {
+    JsonValue v = objectForKey(key);
+    if (v.is_number_integer()) return v.get<int64_t>();
+    return static_cast<int64_t>(doubleForKey(key));
+}
+
+bool NSUserDefaults::boolForKey(const std::string& key) const {
+    JsonValue v = objectForKey(key);
+    if (v.is_boolean()) return v.get<bool>();
+    if (v.is_number()) return v.get<double>() != 0;
+    if (v.is_string()) {
+        // The platform's string rule: after blanks, a sign and leading zeros,
+        // "Y", "y", "T", "t" or a digit 1-9 means true.
+        const auto& s = v.get_ref<const std::string&>();
+        size_t i = 0;
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n')) ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        while (i < s.size() && s[i] == '0') ++i;
+        if (i == s.size()) return false;
+        char c = s[i];
+        return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
+    }
+    return false;
+}
+
+bool NSUserDefaults::synchronize() {
+    std::lock_guard lock(mutex_);
+    return writeLocked();
+}
+
+bool NSUserDefaults::writeLocked() {
+    if (path_.empty()) return false;
+    std::error_code ec;
+    fs::create_directories(fs::path(path_).parent_path(), ec);
+    // The temporary file is created 0600, so the values are never readable
+    // by others, not even for a moment.
+    std::string tmp = path_ + ".tmp-XXXXXX";
+    std::vector<char> name(tmp.begin(), tmp.end());
+    name.push_back('\0');
+    int fd = ::mkstemp(name.data());
+    if (fd < 0) return false;
+    bool ok = ::fchmod(fd, 0600) == 0 &&
+              writeAll(fd, values_.dump(-1, ' ', false, JsonValue::error_handler_t::replace)) &&
+              ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok && ::rename(name.data(), path_.c_str()) == 0) return true;
+    ::unlink(name.data());
+    return false;
+}
