@@ -17,7 +17,6 @@ cmake --build "$build" -j "$jobs"
 # Sanitizer settings: leaks are errors, UB aborts with a stack.
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp"
 
 cd "$build"
 ctest -j "$jobs" --output-on-failure --timeout 300 "$@"

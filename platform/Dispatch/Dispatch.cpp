@@ -101,21 +101,24 @@ void DispatchQueue::runItem(Item& item) {
     item.token.end();
 }
 
-// One item per pool task, so long strands share the pool fairly.
+// A bounded batch per pool task: handing each item to the pool separately
+// costs a thread wake-up per item, while an unbounded drain would let one
+// busy strand hold a pool thread for ever.
 void DispatchQueue::drainOne() {
-    Item item;
-    {
-        std::lock_guard lock(mutex_);
-        if (items_.empty()) {
-            draining_ = false;
-            return;
+    constexpr int kBatch = 32;
+    bool more = true;
+    for (int n = 0; n < kBatch && more; ++n) {
+        Item item;
+        {
+            std::lock_guard lock(mutex_);
+            if (items_.empty()) {
+                draining_ = false;
+                return;
+            }
+            item = std::move(items_.front());
+            items_.pop_front();
         }
-        item = std::move(items_.front());
-        items_.pop_front();
-    }
-    runItem(item);
-    bool more;
-    {
+        runItem(item);
         std::lock_guard lock(mutex_);
         more = !items_.empty();
         if (!more) draining_ = false;
