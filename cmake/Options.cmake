@@ -18,6 +18,11 @@ set(PC_PCH_HEADERS
 # includes rooted at the folder of the CMakeLists that calls it.
 function(pc_module name)
   cmake_parse_arguments(M "" "INCLUDE_ROOT" "SOURCES;DEPS" ${ARGN})
+  if(NOT M_SOURCES)
+    # A library whose folder has no sources yet still exists for its users.
+    set(M_SOURCES ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
+    file(WRITE ${M_SOURCES} "// no sources yet\n")
+  endif()
   add_library(${name} STATIC ${M_SOURCES})
   if(NOT M_INCLUDE_ROOT)
     set(M_INCLUDE_ROOT ${CMAKE_CURRENT_SOURCE_DIR})
@@ -35,4 +40,31 @@ function(pc_test name)
   target_link_libraries(${name} PRIVATE pc_options ${T_DEPS} GTest::gtest GTest::gmock)
   target_precompile_headers(${name} PRIVATE ${PC_PCH_HEADERS} <gtest/gtest.h>)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endfunction()
+
+# pc_glob_module(<target> DIRS <folders relative to the calling CMakeLists>
+#                DEPS ...): a library of every .cpp directly in the folders.
+function(pc_glob_module name)
+  cmake_parse_arguments(G "" "INCLUDE_ROOT" "DIRS;DEPS" ${ARGN})
+  set(srcs)
+  foreach(d ${G_DIRS})
+    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp)
+    list(APPEND srcs ${found})
+  endforeach()
+  pc_module(${name} SOURCES ${srcs} DEPS ${G_DEPS} INCLUDE_ROOT ${G_INCLUDE_ROOT})
+endfunction()
+
+# pc_glob_test(<target> DIRS <folders under tests/> DEPS ...): one test
+# executable of every .cpp directly in the folders, when there is any.
+function(pc_glob_test name)
+  cmake_parse_arguments(G "" "" "DIRS;DEPS" ${ARGN})
+  set(srcs)
+  foreach(d ${G_DIRS})
+    file(GLOB found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${d}/*.cpp)
+    list(APPEND srcs ${found})
+  endforeach()
+  if(srcs)
+    pc_test(${name} SOURCES ${srcs} DEPS ${G_DEPS} pf_testing GTest::gtest_main)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  endif()
 endfunction()

@@ -13,6 +13,8 @@ PACKAGES=(
   nlohmann-json3-dev libicu-dev libplist-dev libssl-dev openssl
   # networking, storage (used by the layers above the platform core)
   libcurl4-openssl-dev libboost-dev libsqlite3-dev
+  # QR codes
+  libzxing-dev
   # time zone data for the date tests
   tzdata
 )
