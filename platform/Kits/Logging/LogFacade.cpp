@@ -1,12 +1,30 @@
 #include "Kits/Logging/LogFacade.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <deque>
+#include <unistd.h>
 
 #include "Core/Clock.h"
-#include "Dispatch/Threads.h"
+#include "Core/TestHooks.h"
+#include "Dispatch/Dispatch.h"
+#include "Dispatch/DispatchQueue.h"
+#include "Foundation/RunLoop/NSThread.h"
+#include "Kits/Logging/LogRedactor.h"
 
 namespace kits {
+
+namespace {
+// Set while the calling thread hands a message to loggers: a logger that
+// logs from there would recurse (async) or wait on itself (error).
+thread_local bool t_delivering = false;
+
+struct DeliveringScope {
+    DeliveringScope() { t_delivering = true; }
+    ~DeliveringScope() { t_delivering = false; }
+};
+}  // namespace
 
 void Logger::setLogFormatter(std::shared_ptr<LogFormatter> formatter) {
     std::shared_ptr<LogFormatter> old;
@@ -29,14 +47,74 @@ std::optional<std::string> Logger::format(const LogMessage& message) const {
     return message.text;
 }
 
+// Asynchronous messages wait in a FIFO of their own; each one also queues a
+// drain on the serial "logging" queue. Every delivery (drain, error, flush)
+// runs under one mutex and takes from the head of the FIFO, so the order of
+// the calls holds whichever thread delivers. An error therefore needs no
+// pool thread: it drains what is ahead of it on the caller's thread, so a
+// burst of errors from busy pool threads cannot starve the logging queue.
+struct LogFacade::Delivery {
+    struct Entry {
+        LogMessage message;
+        std::vector<std::shared_ptr<Logger>> loggers;
+    };
+
+    dispatch_queue_t queue = dispatch_queue_create("logging", DISPATCH_QUEUE_SERIAL);
+    std::mutex deliverMutex;  // one delivery at a time
+    std::mutex pendingMutex;
+    std::deque<Entry> pending;
+
+    static void deliver(const Entry& e) {
+        DeliveringScope scope;
+        for (auto& l : e.loggers) l->logMessage(e.message);
+    }
+
+    // Caller holds deliverMutex.
+    void drainLocked() {
+        for (;;) {
+            Entry e;
+            {
+                std::lock_guard lock(pendingMutex);
+                if (pending.empty()) return;
+                e = std::move(pending.front());
+                pending.pop_front();
+            }
+            deliver(e);
+        }
+    }
+
+    void drain() {
+        std::lock_guard lock(deliverMutex);
+        drainLocked();
+    }
+
+    void clear() {
+        std::deque<Entry> dropped;
+        std::lock_guard lock(pendingMutex);
+        dropped.swap(pending);
+    }
+};
+
+LogFacade::LogFacade() : delivery_(std::make_unique<Delivery>()) {}
+
 LogFacade& LogFacade::shared() {
-    static LogFacade* facade = new LogFacade;  // used from destructors: never destroyed
+    static LogFacade* facade = [] {
+        auto* f = new LogFacade;  // used from destructors: never destroyed
+        // Tests start with no logger, no secret and nothing queued.
+        platform::testing::registerResetHook("kits.logging", [f] {
+            f->removeAllLoggers();
+            f->delivery_->clear();
+            LogRedactor::shared().removeAllSecrets();
+        });
+        return f;
+    }();
     return *facade;
 }
 
 void LogFacade::addLogger(std::shared_ptr<Logger> logger) {
     if (!logger) return;
     std::lock_guard lock(mutex_);
+    if (std::find(loggers_.begin(), loggers_.end(), logger) != loggers_.end()) return;
     loggers_.push_back(std::move(logger));
 }
 
@@ -55,22 +133,48 @@ std::vector<std::shared_ptr<Logger>> LogFacade::allLoggers() const {
     return loggers_;
 }
 
-void LogFacade::log(bool /*asynchronous*/, LogFlag flag, const char* file, const char* function,
+void LogFacade::log(bool asynchronous, LogFlag flag, const char* file, const char* function,
                     unsigned long line, std::string text) {
+    if (t_delivering) return;
     auto loggers = allLoggers();
-    if (loggers.empty()) return;
-    LogMessage m;
-    m.text = std::move(text);
+    if (loggers.empty()) return;  // the default: lines are made and written nowhere
+
+    Delivery::Entry e;
+    LogMessage& m = e.message;
+    m.text = LogRedactor::shared().redact(std::move(text));
     m.flag = flag;
     m.file = file ? file : "";
     m.function = function ? function : "";
     m.line = line;
     m.timestamp = platform::clock().wallSeconds();
-    m.queueLabel = platform::currentThreadLabel();
-    for (auto& l : loggers) l->logMessage(m);
+    m.threadName = platform::detail::currentThreadName();
+    m.queueLabel = dispatch_queue_get_label(DISPATCH_CURRENT_QUEUE_LABEL);
+    m.threadID = uint64_t(::gettid());
+    e.loggers = std::move(loggers);
+
+    auto& d = *delivery_;
+    if (!asynchronous) {
+        std::lock_guard lock(d.deliverMutex);
+        d.drainLocked();
+        Delivery::deliver(e);
+        return;
+    }
+    {
+        std::lock_guard lock(d.pendingMutex);
+        d.pending.push_back(std::move(e));
+    }
+    dispatch_async(d.queue, [&d] { d.drain(); });
 }
 
-void LogFacade::flush() {}
+void LogFacade::flush() {
+    if (t_delivering) return;
+    auto& d = *delivery_;
+    // Waiting on the logging queue from the logging queue would deadlock.
+    if (platform::detail::currentQueue() != d.queue.get()) dispatch_sync(d.queue, [] {});
+    // Drains queued by now have run; anything left lost its drain to a
+    // shutdown of the dispatch pool and is delivered here.
+    d.drain();
+}
 
 std::string logFormat(const char* fmt, ...) {
     va_list ap;

@@ -7,7 +7,9 @@
 //   LOG_ERROR("json解析失败：%s", err.c_str());
 //
 // Secrets never go into a log call; the facade also passes every message
-// through a redaction step before any logger sees it.
+// through a redaction step (LogRedactor) before any logger sees it, at the
+// moment of the call, so a secret removed later is still redacted in
+// messages queued before.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -27,10 +29,10 @@ struct LogMessage {
     std::string file;      // source file path as the compiler gives it
     std::string function;  // function name as the compiler gives it
     unsigned long line = 0;
-    double timestamp = 0;  // seconds since 1970, from platform::clock()
-    std::string threadName;
-    std::string queueLabel;
-    uint64_t threadID = 0;
+    double timestamp = 0;    // seconds since 1970, from platform::clock()
+    std::string threadName;  // the logging thread's name, "" when it has none
+    std::string queueLabel;  // the logging dispatch queue's label ("main" on main), or ""
+    uint64_t threadID = 0;   // the logging thread's system id
 };
 
 // Turns a message into a line; nullopt drops the message for that logger.
@@ -45,7 +47,8 @@ class LogFormatter {
 class Logger {
   public:
     virtual ~Logger() = default;
-    // Called on the logging queue (or the caller's thread for errors).
+    // Called on the logging queue (or the caller's thread for errors), one
+    // message at a time: the facade never calls two loggers at once.
     virtual void logMessage(const LogMessage& message) = 0;
     void setLogFormatter(std::shared_ptr<LogFormatter> formatter);
     std::shared_ptr<LogFormatter> logFormatter() const;
@@ -63,20 +66,28 @@ class LogFacade {
   public:
     static LogFacade& shared();
 
+    // Adding a logger that is already attached does nothing.
     void addLogger(std::shared_ptr<Logger> logger);
     void removeLogger(const std::shared_ptr<Logger>& logger);
     void removeAllLoggers();
     std::vector<std::shared_ptr<Logger>> allLoggers() const;
 
-    // `asynchronous` false delivers before returning.
+    // `asynchronous` false delivers before returning, after every message
+    // queued before it; true queues the message for the "logging" queue.
+    // Messages logged by a logger while it handles a message are dropped
+    // (they would recurse or deadlock).
     void log(bool asynchronous, LogFlag flag, const char* file, const char* function,
              unsigned long line, std::string text);
     // Waits until every asynchronous message logged so far was delivered.
     void flush();
 
   private:
+    LogFacade();
+    struct Delivery;
+
     mutable std::mutex mutex_;
     std::vector<std::shared_ptr<Logger>> loggers_;
+    std::unique_ptr<Delivery> delivery_;
 };
 
 // printf-style formatting for the macros.

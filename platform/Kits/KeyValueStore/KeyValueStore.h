@@ -1,0 +1,66 @@
+#pragma once
+// A named, persistent key-value store: a memory cache in front of a private
+// folder on disk, Library/Caches/<name>/<md5 hex of key>, one file per key,
+// written atomically with mode 0600 in a 0700 folder. Values are JSON or
+// record objects (KVObject); a record is archived with its class name and
+// reads back as an object of the same class, given the class is registered.
+//
+// The plain forms finish before they return; the closure forms return at
+// once, run on the store's serial queue and call back there. Every form is
+// safe from any thread. No operation reports an error: a missing key, or a
+// file that is corrupt or unreadable, reads as no value. A store made with
+// an empty name has no storage: every operation does nothing, every read
+// answers nothing and no closure is called.
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Kits/KeyValueStore/KVObject.h"
+
+namespace kits {
+
+class KeyValueStore {
+  public:
+    explicit KeyValueStore(const std::string& name);
+    ~KeyValueStore();
+    KeyValueStore(const KeyValueStore&) = delete;
+    KeyValueStore& operator=(const KeyValueStore&) = delete;
+
+    const std::string& name() const;
+    // The disk folder, "" for a store without storage.
+    const std::string& path() const;
+    // The file that holds `key`'s value, "" for a store without storage.
+    std::string filePathForKey(const std::string& key) const;
+
+    bool containsObjectForKey(const std::string& key) const;
+    // Memory first, then disk; a value found on disk is kept in memory too.
+    KVObject objectForKey(const std::string& key) const;
+    // Stores in memory and on disk; an empty value removes the key.
+    void setObject(const KVObject& value, const std::string& key);
+    void removeObjectForKey(const std::string& key);
+    void removeAllObjects();
+
+    void containsObjectForKey(const std::string& key,
+                              std::function<void(const std::string& key, bool contains)> block);
+    void objectForKey(const std::string& key,
+                      std::function<void(const std::string& key, KVObject value)> block);
+    void setObject(const KVObject& value, const std::string& key, std::function<void()> block);
+    void removeObjectForKey(const std::string& key,
+                            std::function<void(const std::string& key)> block);
+    void removeAllObjects(std::function<void()> block);
+    // Empties the store entry by entry, reporting (removed, total) after each,
+    // then calls `end` with true when some entry could not be removed.
+    void removeAllObjects(std::function<void(int removedCount, int totalCount)> progress,
+                          std::function<void(bool error)> end);
+
+    // Runs `block` on the store's serial queue, after the closure-form work
+    // queued before it.
+    void perform(std::function<void()> block);
+
+  private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace kits
