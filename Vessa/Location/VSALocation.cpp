@@ -1,0 +1,76 @@
+#include "Vessa/Location/VSALocation.h"
+
+#include <cstdlib>
+#include <mutex>
+
+#include "Core/TestHooks.h"
+#include "Device/DeviceInfo.h"
+
+namespace {
+
+constexpr const char* kErrorDomain = "CoordinateGetter";
+constexpr int64_t kServicesDisabled = 159;
+constexpr double kDistanceFilterMeters = 1000;
+
+}  // namespace
+
+Ref<VSALocation> VSALocation::shared() {
+    static std::mutex mutex;
+    static Ref<VSALocation> instance;
+    static std::once_flag hook;
+    std::call_once(hook, [] {
+        platform::testing::registerResetHook("Vessa.VSALocation", [] {
+            std::lock_guard lock(mutex);
+            instance.reset();
+        });
+    });
+    std::lock_guard lock(mutex);
+    if (!instance) instance = alloc<VSALocation>();
+    return instance;
+}
+
+void VSALocation::getLocation(Completion completion) {
+    completion_ = completion;
+    if (!CLLocationManager::locationServicesEnabled()) {
+        NSError error = NSError::make(kErrorDomain, kServicesDisabled);
+        error.userInfo = {{"detail", "locationServicesDisabled!"}};
+        if (completion) completion(CLLocation{}, error);
+        return;
+    }
+    if (!manager_) {
+        manager_ = alloc<CLLocationManager>();
+        manager_->setDelegate(std::static_pointer_cast<VSALocation>(shared_from_this()));
+        manager_->setDesiredAccuracy(kCLLocationAccuracyBest);
+        manager_->setDistanceFilter(kDistanceFilterMeters);
+        if (std::strtod(platform::DeviceInfo::systemVersion().c_str(), nullptr) > 8.0)
+            manager_->requestWhenInUseAuthorization();
+    }
+    manager_->startUpdatingLocation();
+}
+
+void VSALocation::finish(CLLocationManager& from, const CLLocation& location,
+                         const std::optional<NSError>& error, int64_t state) {
+    from.stopUpdatingLocation();
+    if (manager_) manager_->stopUpdatingLocation();
+    manager_.reset();
+    // Taken out before the call, so a completion that asks again keeps its
+    // new request.
+    Completion completion = std::move(completion_);
+    completion_ = nullptr;
+    if (completion) completion(location, error);
+    state_ = state;
+}
+
+void VSALocation::didUpdateLocations(CLLocationManager& manager,
+                                     const std::vector<CLLocation>& locations) {
+    if (locations.empty()) return;  // no fix in it; keep waiting
+    finish(manager, locations.front(), std::nullopt, 2);
+}
+
+void VSALocation::didFailWithError(CLLocationManager& manager, const NSError& error) {
+    finish(manager, CLLocation{}, error, 3);
+}
+
+void VSALocation::didChangeAuthorizationStatus(CLLocationManager&, CLAuthorizationStatus status) {
+    if (authorChanged_) authorChanged_(status);
+}

@@ -1,0 +1,130 @@
+#include "Kits/HTTPClient/NetworkReachabilityManager.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include "Core/TestHooks.h"
+#include "Foundation/RunLoop/NSRunLoop.h"
+#include "Kits/HTTPClient/ReachabilityStatus.h"
+
+namespace kits {
+
+NetworkReachabilityStatus networkReachabilityStatusForFlags(SCNetworkReachabilityFlags flags) {
+    const bool reachable = flags & kSCNetworkReachabilityFlagsReachable;
+    const bool needsConnection = flags & kSCNetworkReachabilityFlagsConnectionRequired;
+    const bool connectsAutomatically = (flags & (kSCNetworkReachabilityFlagsConnectionOnDemand |
+                                                 kSCNetworkReachabilityFlagsConnectionOnTraffic)) &&
+                                       !(flags & kSCNetworkReachabilityFlagsInterventionRequired);
+    if (!reachable || (needsConnection && !connectsAutomatically))
+        return NetworkReachabilityStatus::NotReachable;
+    if (flags & kSCNetworkReachabilityFlagsIsWWAN)
+        return NetworkReachabilityStatus::ReachableViaWWAN;
+    return NetworkReachabilityStatus::ReachableViaWiFi;
+}
+
+struct NetworkReachabilityManager::State {
+    mutable std::mutex mutex;
+    SCNetworkReachabilityRef target;
+    StatusBlock block;
+    NetworkReachabilityStatus status = NetworkReachabilityStatus::Unknown;
+
+    void stop() {
+        SCNetworkReachabilityRef old;
+        {
+            std::lock_guard lock(mutex);
+            old = std::move(target);
+        }
+        // Unscheduled outside the lock; the target then never calls back.
+        if (old)
+            SCNetworkReachabilityUnscheduleFromRunLoop(old, NSRunLoop::mainRunLoop(),
+                                                       NSRunLoopCommonModes);
+    }
+};
+
+NetworkReachabilityManager::NetworkReachabilityManager() : state_(std::make_shared<State>()) {}
+
+NetworkReachabilityManager& NetworkReachabilityManager::sharedManager() {
+    static NetworkReachabilityManager* manager = [] {
+        auto* m = new NetworkReachabilityManager();
+        platform::testing::registerResetHook("HTTPClient.reachabilityManager", [m] {
+            m->stopMonitoring();
+            std::lock_guard lock(m->state_->mutex);
+            m->state_->block = nullptr;
+            m->state_->status = NetworkReachabilityStatus::Unknown;
+        });
+        return m;
+    }();
+    return *manager;
+}
+
+void NetworkReachabilityManager::startMonitoring() {
+    stopMonitoring();
+
+    sockaddr_in zero{};
+    zero.sin_family = AF_INET;
+    auto target =
+        SCNetworkReachabilityCreateWithAddress(nullptr, reinterpret_cast<const sockaddr*>(&zero));
+    if (!target) return;
+
+    // The callback's info is the state, held weakly so that a report
+    // outliving it does nothing. The target keeps its own copy (retain) and
+    // frees it when done (release); this one is only the template.
+    using WeakState = std::weak_ptr<State>;
+    WeakState weak = state_;
+    SCNetworkReachabilityContext context;
+    context.info = &weak;
+    context.retain = [](const void* info) -> const void* {
+        return new WeakState(*static_cast<const WeakState*>(info));
+    };
+    context.release = [](const void* info) { delete static_cast<const WeakState*>(info); };
+    SCNetworkReachabilitySetCallback(
+        target,
+        [](SCNetworkReachabilityRef from, SCNetworkReachabilityFlags flags, void* info) {
+            auto state = static_cast<WeakState*>(info)->lock();
+            if (!state) return;
+            StatusBlock block;
+            NetworkReachabilityStatus status = networkReachabilityStatusForFlags(flags);
+            {
+                std::lock_guard lock(state->mutex);
+                if (state->target != from) return;  // a report of a stopped run
+                state->status = status;
+                block = state->block;
+            }
+            if (block) block(status);
+        },
+        &context);
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->target = target;
+    }
+    SCNetworkReachabilityScheduleWithRunLoop(target, NSRunLoop::mainRunLoop(),
+                                             NSRunLoopCommonModes);
+}
+
+void NetworkReachabilityManager::stopMonitoring() {
+    state_->stop();
+}
+
+void NetworkReachabilityManager::setReachabilityStatusChangeBlock(StatusBlock block) {
+    std::lock_guard lock(state_->mutex);
+    state_->block = std::move(block);
+}
+
+NetworkReachabilityStatus NetworkReachabilityManager::networkReachabilityStatus() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->status;
+}
+
+bool NetworkReachabilityManager::isReachable() const {
+    return isReachableViaWWAN() || isReachableViaWiFi();
+}
+
+bool NetworkReachabilityManager::isReachableViaWWAN() const {
+    return networkReachabilityStatus() == NetworkReachabilityStatus::ReachableViaWWAN;
+}
+
+bool NetworkReachabilityManager::isReachableViaWiFi() const {
+    return networkReachabilityStatus() == NetworkReachabilityStatus::ReachableViaWiFi;
+}
+
+}  // namespace kits
