@@ -9,9 +9,12 @@
 #include <list>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "Core/GuardReport.h"
 
 template <class Key, class Value, class Hash = std::hash<Key>>
 class NSCache {
@@ -53,25 +56,26 @@ class NSCache {
         return it->second->value;
     }
 
-    void setObject(Value value, const Key& key, size_t cost = 0) {
-        std::vector<Value> evicted;
-        {
-            std::lock_guard lock(mutex_);
-            if (auto it = index_.find(key); it != index_.end()) {
-                totalCost_ -= it->second->cost;
-                evicted.push_back(std::move(it->second->value));
-                order_.erase(it->second);
-                index_.erase(it);
-            }
-            if (costLimit_ > 0 && cost > costLimit_) {
-                evicted.push_back(std::move(value));
-                return;
-            }
-            order_.push_front(Entry{key, std::move(value), cost});
-            index_.emplace(key, order_.begin());
-            totalCost_ += cost;
-            evict(evicted);
+    // An absent value or key (a null pointer, an empty optional) stores
+    // nothing and is reported; storing nothing is never a removal.
+    void setObject(Value value, const Key& key) {
+        if (absent(value, key)) {
+            platform::reportGuardViolation(
+                "Invalid args setObject:[" + platform::detail::describeArgument(value) +
+                "] forKey:[" + platform::detail::describeArgument(key) + "]");
+            return;
         }
+        store(std::move(value), key, 0);
+    }
+    void setObject(Value value, const Key& key, size_t cost) {
+        if (absent(value, key)) {
+            platform::reportGuardViolation("Invalid args setObject:[" +
+                                           platform::detail::describeArgument(value) +
+                                           "] forKey:[" + platform::detail::describeArgument(key) +
+                                           "] cost:[" + std::to_string(cost) + "]");
+            return;
+        }
+        store(std::move(value), key, cost);
     }
 
     void removeObjectForKey(const Key& key) {
@@ -112,6 +116,31 @@ class NSCache {
         Value value;
         size_t cost;
     };
+
+    static bool absent(const Value& value, const Key& key) {
+        return platform::detail::isAbsentArgument(value) || platform::detail::isAbsentArgument(key);
+    }
+
+    void store(Value value, const Key& key, size_t cost) {
+        std::vector<Value> evicted;
+        {
+            std::lock_guard lock(mutex_);
+            if (auto it = index_.find(key); it != index_.end()) {
+                totalCost_ -= it->second->cost;
+                evicted.push_back(std::move(it->second->value));
+                order_.erase(it->second);
+                index_.erase(it);
+            }
+            if (costLimit_ > 0 && cost > costLimit_) {
+                evicted.push_back(std::move(value));
+                return;
+            }
+            order_.push_front(Entry{key, std::move(value), cost});
+            index_.emplace(key, order_.begin());
+            totalCost_ += cost;
+            evict(evicted);
+        }
+    }
 
     // Drops least recently used entries until both limits hold.
     void evict(std::vector<Value>& evicted) {

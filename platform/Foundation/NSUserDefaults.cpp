@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "Core/GuardReport.h"
 #include "Core/TestHooks.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSPathUtilities.h"
@@ -129,6 +130,33 @@ bool NSUserDefaults::boolForKey(const std::string& key) const {
         return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
     }
     return false;
+}
+
+JsonValue NSUserDefaults::objectForKey(const char* key) const {
+    if (!key) return JsonValue();
+    return objectForKey(std::string(key));
+}
+
+void NSUserDefaults::setObject(const JsonValue& value, const char* key) {
+    // An absent value with a present key goes on: it removes the key.
+    if (!key) return;
+    setObject(value, std::string(key));
+}
+
+void NSUserDefaults::removeObjectForKey(const char* key) {
+    if (!key) {
+        platform::reportGuardViolation("Invalid args removeObjectForKey:[(null)]");
+        return;
+    }
+    removeObjectForKey(std::string(key));
+}
+
+int64_t NSUserDefaults::integerForKey(const char* key) const {
+    return key ? integerForKey(std::string(key)) : 0;
+}
+
+bool NSUserDefaults::boolForKey(const char* key) const {
+    return key ? boolForKey(std::string(key)) : false;
 }
 
 bool NSUserDefaults::synchronize() {

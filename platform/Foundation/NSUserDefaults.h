@@ -40,6 +40,15 @@ class NSUserDefaults : public NSObject {
     void setInteger(int64_t value, const std::string& key) { setObject(value, key); }
     void setBool(bool value, const std::string& key) { setObject(value, key); }
 
+    // Keys given as C strings may be absent (nullptr): the call is then
+    // refused with the harmless answer (nothing, 0, false; nothing stored or
+    // removed). Only an absent key to removeObjectForKey is reported.
+    JsonValue objectForKey(const char* key) const;
+    void setObject(const JsonValue& value, const char* key);
+    void removeObjectForKey(const char* key);
+    int64_t integerForKey(const char* key) const;
+    bool boolForKey(const char* key) const;
+
     // Writes the current values; false when the file cannot be written.
     bool synchronize();
 

@@ -1,0 +1,47 @@
+#include "Core/GuardReport.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include "Core/TestHooks.h"
+
+namespace {
+struct State {
+    std::mutex mutex;
+    std::shared_ptr<const platform::GuardReportHandler> handler;  // null: the default
+};
+
+State& state() {
+    static State* s = [] {
+        auto* st = new State;
+        platform::testing::registerResetHook("GuardReport",
+                                             [] { platform::setGuardReportHandler(nullptr); });
+        return st;
+    }();
+    return *s;
+}
+}  // namespace
+
+namespace platform {
+
+void setGuardReportHandler(GuardReportHandler handler) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.handler = handler ? std::make_shared<const GuardReportHandler>(std::move(handler)) : nullptr;
+}
+
+void reportGuardViolation(std::string text) {
+    std::shared_ptr<const GuardReportHandler> handler;
+    {
+        auto& s = state();
+        std::lock_guard lock(s.mutex);
+        handler = s.handler;
+    }
+    if (handler) {
+        (*handler)(text);
+    } else {
+        std::fprintf(stderr, "guard: %s\n", text.c_str());
+    }
+}
+
+}  // namespace platform
