@@ -1,0 +1,153 @@
+#include "app/Tools/ZVStringTools.h"
+
+#include <mutex>
+
+#include "Core/TestHooks.h"
+#include "Foundation/CFStringTransform.h"
+#include "Foundation/NSRegularExpression.h"
+#include "Foundation/NSStringUtil.h"
+#include "Vessa/Extension/VSAString.h"
+
+bool isPhoneNumber(std::string_view s) {
+    return NSRegularExpression::fullMatch("(^[0-9]{11}$)", s);
+}
+
+bool deptPassInputShouldAlpha(std::string_view s) {
+    return !NSRegularExpression::fullMatch("[a-zA-Z]*", s);
+}
+
+std::string relaodUserName(std::string_view s) {
+    if (utf16Length(s) < 3) return std::string(s);
+    return utf16SubstringToIndex(s, 2);
+}
+
+namespace {
+std::optional<std::string> decoded(std::string_view s) {
+    return vsa_urlDecoded(s);
+}
+}  // namespace
+
+std::optional<JsonValue> getURLParameters(std::string_view s) {
+    const size_t q = s.find('?');
+    if (q == std::string_view::npos) return std::nullopt;
+    const std::string_view query = s.substr(q + 1);
+    if (query.find('&') != std::string_view::npos) {
+        JsonValue params = JsonValue::object();
+        for (const std::string& piece : componentsSeparatedByString(query, "&")) {
+            const auto parts = componentsSeparatedByString(piece, "=");
+            auto name = decoded(parts.front());
+            auto value = decoded(parts.back());
+            if (!name || !value) continue;
+            if (!params.contains(*name)) {
+                params[*name] = *value;
+            } else if (params[*name].is_array()) {
+                params[*name].push_back(*value);
+            } else {
+                params[*name] = JsonValue::array({params[*name], *value});
+            }
+        }
+        return params;
+    }
+    const auto parts = componentsSeparatedByString(query, "=");
+    if (parts.size() < 2) return std::nullopt;
+    auto name = decoded(parts.front());
+    auto value = decoded(parts.back());
+    if (!name || !value) return std::nullopt;
+    return JsonValue{{*name, *value}};
+}
+
+bool judgePassWordLegal(std::string_view password) {
+    const uint64_t length = utf16Length(password);
+    if (length < 8 || length > 16) return false;
+    static const char* const kRule =
+        "^(?![0-9]+$)(?![a-zA-Z]+$)(?!([^(0-9a-zA-Z)]|[\\(\\)])+$)"
+        "([^(0-9a-zA-Z)]|[\\(\\)]|[a-zA-Z]|[0-9]){8,16}$";
+    return NSRegularExpression::fullMatch(kRule, password);
+}
+
+bool handleStringIsNull(const std::optional<std::string>& object) {
+    return object && !object->empty();
+}
+
+bool handleStringIsNull(const JsonValue& object) {
+    return object.is_string() && !object.get_ref<const std::string&>().empty();
+}
+
+std::string ensureNotNullWithString(const std::optional<std::string>& object) {
+    return object ? *object : std::string();
+}
+
+std::string ensureNotNullWithString(const JsonValue& object) {
+    return object.is_string() ? object.get<std::string>() : std::string();
+}
+
+std::string stringFristCharWithString(const std::optional<std::string>& text) {
+    if (!text) return "#";
+    std::string latin = *text;
+    CFStringTransform(latin, kCFStringTransformMandarinLatin, false);
+    if (latin.empty()) return "#";
+    const std::string first = utf16SubstringToIndex(latin, 1);
+    if (first.empty()) return "#";
+    return utf16SubstringToIndex(uppercaseString(first), 1);
+}
+
+std::string stringToLower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    }
+    return out;
+}
+
+std::string base64EncodeString(std::string_view text) {
+    return vsa_base64Encoded(text).value_or("");
+}
+
+std::string deleteStringWith(std::string_view text) {
+    if (utf16Length(text) > 1 && hasSuffix(text, ",")) {
+        return std::string(text.substr(0, text.size() - 1));
+    }
+    return std::string(text);
+}
+
+namespace {
+std::mutex gMeasurerMutex;
+std::shared_ptr<ZVTextMeasurer>& measurerSlot() {
+    static auto* slot = [] {
+        auto* made = new std::shared_ptr<ZVTextMeasurer>();
+        platform::testing::registerResetHook("ZVStringTools.measurer", [made] {
+            std::lock_guard lock(gMeasurerMutex);
+            made->reset();
+        });
+        return made;
+    }();
+    return *slot;
+}
+std::shared_ptr<ZVTextMeasurer> currentMeasurer() {
+    std::lock_guard lock(gMeasurerMutex);
+    return measurerSlot();
+}
+}  // namespace
+
+void setZVTextMeasurer(std::shared_ptr<ZVTextMeasurer> measurer) {
+    std::lock_guard lock(gMeasurerMutex);
+    measurerSlot() = std::move(measurer);
+}
+
+double stringWithStirng(const std::optional<std::string>& text, double fontSize, double width) {
+    auto measurer = currentMeasurer();
+    if (!measurer) return 0;
+    return measurer
+        ->boundingSize(text.value_or(""), fontSize == 0 ? 14 : fontSize, width == 0 ? 20 : width,
+                       kZVUnlimitedExtent)
+        .height;
+}
+
+double textWidthWithStirng(const std::optional<std::string>& text, double fontSize, double height) {
+    auto measurer = currentMeasurer();
+    if (!measurer) return 0;
+    return measurer
+        ->boundingSize(text.value_or(""), fontSize == 0 ? 14 : fontSize, kZVUnlimitedExtent,
+                       height == 0 ? 20 : height)
+        .width;
+}

@@ -1,0 +1,143 @@
+#include "app/Tools/ZVToolsObject.h"
+
+#include <mutex>
+
+#include "Core/TestHooks.h"
+#include "Foundation/NSError.h"
+#include "Foundation/NSJSONSerialization.h"
+#include "Foundation/NSLog.h"
+#include "Foundation/NSStringUtil.h"
+#include "Kits/HTTPClient/NetworkReachabilityManager.h"
+#include "Vessa/Extension/VSAString.h"
+#include "app/Tools/ZVScreenTree.h"
+
+namespace {
+
+// The installed sources; each is read under the lock and called outside it.
+struct Sources {
+    std::mutex mutex;
+    std::function<std::string()> apiHost;
+    std::function<std::shared_ptr<ZVScreenNode>()> keyWindowRoot;
+    std::function<ZVPhotoAuthorizationStatus()> photoStatus;
+};
+
+Sources& sources() {
+    static Sources* s = [] {
+        auto* made = new Sources();
+        platform::testing::registerResetHook("ZVToolsObject.sources", [made] {
+            std::lock_guard lock(made->mutex);
+            made->apiHost = nullptr;
+            made->keyWindowRoot = nullptr;
+            made->photoStatus = nullptr;
+        });
+        return made;
+    }();
+    return *s;
+}
+
+template <class F>
+F sourceCopy(F Sources::*member) {
+    std::lock_guard lock(sources().mutex);
+    return sources().*member;
+}
+
+}  // namespace
+
+bool ZVToolsObject::judgmentZVIds(std::string_view text) {
+    return utf16Length(text) == 10 && (hasPrefix(text, "M") || hasPrefix(text, "m"));
+}
+
+bool ZVToolsObject::judgmentGroupIds(std::string_view text) {
+    return utf16Length(text) > 3;
+}
+
+std::optional<std::string> ZVToolsObject::stringByTrimmingCharactersInSet(
+    const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    return vsa_trimed(*text);
+}
+
+std::optional<JsonValue> ZVToolsObject::dictionaryWithJsonString(
+    const std::optional<std::string>& jsonString) {
+    if (!jsonString) return std::nullopt;
+    NSError error;
+    auto object = NSJSONSerialization::JSONObjectWithData(NSData::fromString(*jsonString),
+                                                          NSJSONReadingMutableContainers, &error);
+    if (!object) {
+        // The error names what failed, never the text, which may carry a
+        // session token or message content.
+        NSLog("json解析失败：Error Domain=%s Code=%lld \"%s\"", error.domain.c_str(),
+              static_cast<long long>(error.code), error.localizedDescription.c_str());
+        return std::nullopt;
+    }
+    return object;
+}
+
+void ZVToolsObject::setAPIHostSource(std::function<std::string()> source) {
+    std::lock_guard lock(sources().mutex);
+    sources().apiHost = std::move(source);
+}
+
+std::string ZVToolsObject::apiHost() {
+    auto source = sourceCopy(&Sources::apiHost);
+    return source ? source() : std::string();
+}
+
+std::string ZVToolsObject::getTypeUrl() {
+    // The scheme is parsed rather than cut at a fixed length, so that
+    // "https://" hosts lose their whole scheme too.
+    const std::string host = apiHost();
+    const size_t mark = host.find("://");
+    return mark == std::string::npos ? host : host.substr(mark + 3);
+}
+
+std::string ZVToolsObject::getTypeComUrl() {
+    const std::string host = apiHost();
+    const auto parts = componentsSeparatedByString(host, ".");
+    if (parts.size() < 2) return host;
+    return parts[parts.size() - 2] + "." + parts.back();
+}
+
+void ZVToolsObject::netWorkState(std::function<void(int64_t status)> block) {
+    auto& manager = kits::NetworkReachabilityManager::sharedManager();
+    manager.startMonitoring();
+    manager.setReachabilityStatusChangeBlock(
+        [block = std::move(block)](kits::NetworkReachabilityStatus status) {
+            if (block) block(static_cast<int64_t>(status));
+        });
+}
+
+void ZVToolsObject::setKeyWindowRootSource(std::function<std::shared_ptr<ZVScreenNode>()> source) {
+    std::lock_guard lock(sources().mutex);
+    sources().keyWindowRoot = std::move(source);
+}
+
+std::shared_ptr<ZVScreenNode> ZVToolsObject::getCurrentVC() {
+    auto source = sourceCopy(&Sources::keyWindowRoot);
+    std::shared_ptr<ZVScreenNode> current = source ? source() : nullptr;
+    while (current) {
+        if (current->isTabBarController()) {
+            if (auto selected = current->selectedViewController()) current = selected;
+        }
+        if (current->isNavigationController()) {
+            if (auto visible = current->visibleViewController()) current = visible;
+        }
+        auto presented = current->presentedViewController();
+        if (!presented) break;
+        current = presented;
+    }
+    return current;
+}
+
+void ZVToolsObject::setPhotoAuthorizationStatusSource(
+    std::function<ZVPhotoAuthorizationStatus()> source) {
+    std::lock_guard lock(sources().mutex);
+    sources().photoStatus = std::move(source);
+}
+
+bool ZVToolsObject::isOpenPhotoAlbum() {
+    auto source = sourceCopy(&Sources::photoStatus);
+    const auto status = source ? source() : ZVPhotoAuthorizationStatus::NotDetermined;
+    return status != ZVPhotoAuthorizationStatus::Restricted &&
+           status != ZVPhotoAuthorizationStatus::Denied;
+}
