@@ -24,6 +24,9 @@ namespace platform::testing {
 namespace {
 
 constexpr const char* kHomeVariable = "PHONECLIENT_HOME";
+// Tests see the forced-online network whatever the developer's shell says;
+// a test that wants another state sets it itself.
+constexpr const char* kNetworkVariable = "PHONECLIENT_NETWORK";
 constexpr double kDefaultIdleCap = 10.0;
 
 std::optional<std::string> getEnv(const char* name) {
@@ -66,6 +69,7 @@ void stopPlatformThreads() {
 
 struct Harness::Saved {
     std::optional<std::string> home;
+    std::optional<std::string> network;
     std::optional<std::string> tz;
     std::unique_ptr<icu::TimeZone> icuZone;
     icu::Locale icuLocale;
@@ -86,6 +90,8 @@ Harness::Harness() : saved_(std::make_unique<Saved>()) {
     saved_->home = getEnv(kHomeVariable);
     home_ = makeTempHome();
     if (!home_.empty()) ::setenv(kHomeVariable, home_.c_str(), 1);
+    saved_->network = getEnv(kNetworkVariable);
+    ::setenv(kNetworkVariable, "online", 1);
 
     saved_->tz = getEnv("TZ");
     saved_->icuZone.reset(icu::TimeZone::createDefault());
@@ -127,6 +133,7 @@ Harness::~Harness() {
     icu::Locale::setDefault(saved_->icuLocale, status);
 
     restoreEnv(kHomeVariable, saved_->home);
+    restoreEnv(kNetworkVariable, saved_->network);
     if (!home_.empty()) {
         std::error_code ec;
         std::filesystem::remove_all(home_, ec);

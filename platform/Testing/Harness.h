@@ -1,6 +1,7 @@
 #pragma once
 // The per-test harness. One RAII object per test sets up the main thread, a
-// VirtualClock, a fresh temporary sandbox home ($PHONECLIENT_HOME), the time
+// VirtualClock, a fresh temporary sandbox home ($PHONECLIENT_HOME), the
+// forced-online network ($PHONECLIENT_NETWORK=online), the time
 // zone (Asia/Shanghai) and locale (zh_CN), and the recording assertion
 // handler; its destructor fails the test on assertion failures the test did
 // not clear, shuts the platform threads down, runs the registered reset

@@ -45,6 +45,7 @@ TEST(HarnessTest, SetsUpATestWorldAndRestoresTheProcess) {
     std::unique_ptr<icu::TimeZone> processZone(icu::TimeZone::createDefault());
     const icu::Locale processLocale = icu::Locale::getDefault();
     ::setenv("PHONECLIENT_HOME", "/outer/home", 1);
+    ::setenv("PHONECLIENT_NETWORK", "offline", 1);
     ::setenv("TZ", "Europe/Paris", 1);
     icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("Europe/Paris"));
     UErrorCode status = U_ZERO_ERROR;
@@ -60,6 +61,7 @@ TEST(HarnessTest, SetsUpATestWorldAndRestoresTheProcess) {
         EXPECT_EQ(platform::clock().wallSeconds(),
                   platform::VirtualClock::kDefaultStartWallSeconds);
         EXPECT_EQ(env("PHONECLIENT_HOME"), home);
+        EXPECT_EQ(env("PHONECLIENT_NETWORK"), "online");
         ASSERT_TRUE(fs::is_directory(home));
         EXPECT_TRUE(fs::is_empty(home));
         std::ofstream(fs::path(home) / "Documents.txt") << "written by the test";
@@ -77,12 +79,14 @@ TEST(HarnessTest, SetsUpATestWorldAndRestoresTheProcess) {
     EXPECT_FALSE(fs::exists(home));
     EXPECT_EQ(platform::virtualClock(), nullptr);
     EXPECT_EQ(env("PHONECLIENT_HOME"), "/outer/home");
+    EXPECT_EQ(env("PHONECLIENT_NETWORK"), "offline");
     EXPECT_EQ(env("TZ"), "Europe/Paris");
     EXPECT_EQ(icuZoneId(), "Europe/Paris");
     EXPECT_STREQ(icu::Locale::getDefault().getName(), "fr_FR");
     EXPECT_EQ(NSAssertionHandler::current().mode(), NSAssertionHandler::Mode::LogAndContinue);
 
     ::unsetenv("PHONECLIENT_HOME");
+    ::unsetenv("PHONECLIENT_NETWORK");
     ::unsetenv("TZ");
     icu::TimeZone::adoptDefault(processZone.release());
     icu::Locale::setDefault(processLocale, status);
