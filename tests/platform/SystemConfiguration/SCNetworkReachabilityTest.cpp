@@ -63,8 +63,8 @@ SCNetworkReachabilityRef zeroAddressTarget() {
 
 class ReachabilityTest : public ::testing::Test {
   protected:
-    NetworkEnv env_{nullptr};  // before the harness, so the default backend is used
     platform::testing::Harness harness_;
+    NetworkEnv env_{nullptr};  // unset: the default backend
     std::vector<Report> reports_;
 
     SCNetworkReachabilityRef scheduled() {
@@ -189,8 +189,8 @@ struct BackendCase {
 class ReachabilityBackendTest : public ::testing::TestWithParam<BackendCase> {};
 
 TEST_P(ReachabilityBackendTest, EnvironmentChoosesTheForcedState) {
+    platform::testing::Harness harness;  // forces "online"; the case's setting comes after
     NetworkEnv env(GetParam().env);
-    platform::testing::Harness harness;
     SCNetworkReachabilityFlags flags = 12345;
     ASSERT_TRUE(SCNetworkReachabilityGetFlags(zeroAddressTarget(), &flags));
     EXPECT_EQ(flags, GetParam().flags);
@@ -200,13 +200,16 @@ INSTANTIATE_TEST_SUITE_P(Modes, ReachabilityBackendTest,
                          ::testing::Values(BackendCase{nullptr, kWiFi},
                                            BackendCase{"online", kWiFi}, BackendCase{"offline", 0},
                                            BackendCase{"wwan", kWWAN},
-                                           BackendCase{"sideways", kWiFi}));
+                                           BackendCase{"sideways", kWiFi}),
+                         [](const ::testing::TestParamInfo<BackendCase>& info) {
+                             return std::string(info.param.env ? info.param.env : "unset");
+                         });
 
 TEST(NetlinkReachabilityTest, AutoFollowsTheKernelsDefaultRoute) {
     auto hasRoute = platform::detail::netlinkHasDefaultRoute();
     if (!hasRoute) GTEST_SKIP() << "netlink is not available here";
-    NetworkEnv env("auto");
     platform::testing::Harness harness;
+    NetworkEnv env("auto");
     std::vector<Report> reports;
     auto target = zeroAddressTarget();
     SCNetworkReachabilityContext context;
