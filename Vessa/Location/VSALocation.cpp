@@ -32,6 +32,9 @@ Ref<VSALocation> VSALocation::shared() {
 void VSALocation::getLocation(Completion completion) {
     completion_ = completion;
     if (!CLLocationManager::locationServicesEnabled()) {
+        // Answered here and now, so it is not kept: an update of a request
+        // still running would otherwise answer it a second time.
+        completion_ = nullptr;
         NSError error = NSError::make(kErrorDomain, kServicesDisabled);
         error.userInfo = {{"detail", "locationServicesDisabled!"}};
         if (completion) completion(CLLocation{}, error);

@@ -71,20 +71,23 @@ uint64_t KBFileManage::fileSizeAtPath(const std::string& path) {
 std::optional<NSData> KBFileManage::readDataFromFile(const std::string& path, uint64_t length) {
     ReadOnlyFile file(path);
     if (!file.isOpen()) return std::nullopt;
+    // The log line shows the file's first 10 bytes, also when fewer are asked for.
+    constexpr uint64_t kLoggedHead = 10;
+    const uint64_t wanted = std::max(length, kLoggedHead);
     std::vector<uint8_t> bytes;
     uint8_t chunk[kDefaultChunk];
-    while (bytes.size() < length) {
-        size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof chunk, length - bytes.size()));
+    while (bytes.size() < wanted) {
+        size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof chunk, wanted - bytes.size()));
         ssize_t n = file.read(chunk, want);
         if (n < 0) return std::nullopt;
         if (n == 0) break;
         bytes.insert(bytes.end(), chunk, chunk + n);
     }
-    NSData data(std::move(bytes));
-    NSData head(data.bytes(), std::min<size_t>(10, data.length()));
+    NSData head(bytes.data(), std::min<size_t>(kLoggedHead, bytes.size()));
     auto text = vsa_utf8String(head);
     LOG_INFO("the data is :%s", text ? text->c_str() : "(null)");
-    return data;
+    if (bytes.size() > length) bytes.resize(static_cast<size_t>(length));
+    return NSData(std::move(bytes));
 }
 
 bool KBFileManage::copyItemPath(const std::string& destination, const std::string& source) {

@@ -5,8 +5,12 @@
 // mutator drops it; nothing is queued for later).
 namespace vsa {
 
-// The error and assertion text.
+// The error and assertion text of an off-main "setNeedsDisplay".
 inline constexpr const char* kNotOnMainThreadText = "当前线程不在主线程";
+
+// The error and assertion text for `operation`: kNotOnMainThreadText for
+// "setNeedsDisplay", the empty text for every other mutator.
+const char* offMainThreadText(const char* operation);
 
 // The violation handler the base library installs.
 void reportOffMainThreadCall(const char* operation);

@@ -2,6 +2,7 @@
 // Checked mutable-set operations: an absent object is neither added nor
 // removed, with an error entry. (These texts have no colon before the
 // bracket, unlike the arrays'.)
+#include <optional>
 #include <set>
 #include <unordered_set>
 
@@ -48,6 +49,17 @@ bool removeObject(std::set<T, C, Al>& set, const A& object) {
 template <class T, class H, class E, class Al, class A>
 bool removeObject(std::unordered_set<T, H, E, Al>& set, const A& object) {
     return detail::setRemove(set, object);
+}
+
+// A one-element set; an absent object makes nothing and writes
+// "Invalid args setWithObject:[%@]".
+template <class A>
+std::optional<std::set<detail::UnwrappedT<A>>> setWithObject(const A& object) {
+    if (detail::isAbsentArgument(object)) {
+        VSA_GUARD_LOG("Invalid args setWithObject:[" + detail::describe(object) + "]");
+        return std::nullopt;
+    }
+    return std::set<detail::UnwrappedT<A>>{detail::toElement<detail::UnwrappedT<A>>(object)};
 }
 
 }  // namespace vsa::guarded

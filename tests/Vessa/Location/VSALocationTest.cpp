@@ -44,6 +44,27 @@ TEST_F(VSALocationTest, ServicesOffAnswersAtOnceWithError159) {
     EXPECT_EQ(getter_->manager(), nullptr);
 }
 
+TEST_F(VSALocationTest, AnAnswerWithServicesOffIsTheOnlyOne) {
+    // A request is running when services go off; the next request is
+    // answered at once and must not be answered again by the running one.
+    enableServices();
+    bool firstCalled = false;
+    getter_->getLocation(
+        [&](const CLLocation&, const std::optional<NSError>&) { firstCalled = true; });
+    Location::setServicesEnabled(false);
+    getter_->getLocation(record());
+    ASSERT_EQ(answers_.size(), 1u);
+    ASSERT_TRUE(answers_[0].error.has_value());
+    EXPECT_EQ(answers_[0].error->code, 159);
+
+    Location::setServicesEnabled(true);
+    Location::deliver({CLLocation{{1, 2}}});
+    platform::testing::runUntilIdle();
+    EXPECT_EQ(answers_.size(), 1u) << "one request, one answer";
+    EXPECT_FALSE(firstCalled) << "the replaced completion is never called";
+    EXPECT_EQ(getter_->state(), 2);
+}
+
 TEST_F(VSALocationTest, DeliversOnePositionThenForgetsTheRequest) {
     enableServices();
     std::vector<CLAuthorizationStatus> statuses;

@@ -70,9 +70,14 @@ TEST_F(KBFileManageTest, ReadsTheHeadOfAFileReadOnly) {
         ASSERT_TRUE(data.has_value()) << c.length;
         EXPECT_EQ(data->toString(), c.expected) << c.length;
     }
-    kits::testing::LogCapture log;
-    files_.readDataFromFile(file, 100);
-    EXPECT_EQ(log.texts(kits::LogFlag::Info), std::vector<std::string>{"the data is :hello worl"});
+    // The log line shows the file's first 10 bytes whatever length is asked for.
+    for (uint64_t length : {0, 3, 100}) {
+        kits::testing::LogCapture log;
+        files_.readDataFromFile(file, length);
+        EXPECT_EQ(log.texts(kits::LogFlag::Info),
+                  std::vector<std::string>{"the data is :hello worl"})
+            << length;
+    }
     EXPECT_EQ(files_.readDataFromFile(dir() + "/missing", 10), std::nullopt);
 }
 

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <arpa/inet.h>
 
+#include <filesystem>
 #include <map>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "Kits/Logging/LogCapture.h"
 #include "Security/SecItem.h"
 #include "Testing/Harness.h"
+#include "Vessa/Path/Path.h"
 
 namespace {
 
@@ -142,6 +144,22 @@ TEST(VSADeviceTest, FreeSpaceKeepsTheReserveAndNeverWraps) {
     ASSERT_EQ(info.size(), 1u);
     EXPECT_EQ(info[0].rfind("Memory Capacity of ", 0), 0u) << info[0];
     EXPECT_NE(info[0].find(" GB Free memory available."), std::string::npos);
+}
+
+TEST(VSADeviceTest, DiskFiguresAreZeroWithTheirEntryWhenTheFileSystemCannotBeRead) {
+    platform::testing::Harness h;
+    const std::string documents = Path::document();
+    ASSERT_EQ(documents.rfind(h.home(), 0), 0u) << documents;  // only ever the test's own home
+    std::filesystem::remove_all(documents);
+    kits::testing::LogCapture log;
+
+    EXPECT_EQ(VSADevice::diskCapacity(), 0u);
+    EXPECT_EQ(VSADevice::freeDiskSize(), 0u);
+    auto info = log.texts(kits::LogFlag::Info);
+    ASSERT_EQ(info.size(), 2u);
+    EXPECT_EQ(info[0].rfind("Error Error Domain=", 0), 0u) << info[0];
+    EXPECT_EQ(info[1].rfind("Error Obtaining System Memory Info: Domain = ", 0), 0u) << info[1];
+    EXPECT_NE(info[1].find(", Code = "), std::string::npos) << info[1];
 }
 
 // A keychain item store that records what it is asked.

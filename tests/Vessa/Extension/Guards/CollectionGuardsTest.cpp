@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -11,6 +12,7 @@
 #include "Vessa/Extension/Guards/GuardTestSupport.h"
 #include "Vessa/Extension/Guards/ArrayGuards.h"
 #include "Vessa/Extension/Guards/DictionaryGuards.h"
+#include "Vessa/Extension/Guards/OrderedSetGuards.h"
 #include "Vessa/Extension/Guards/SetGuards.h"
 
 namespace g = vsa::guarded;
@@ -318,6 +320,109 @@ TEST_F(SetGuardTest, AbsentObjectsAreNeitherAddedNorRemoved) {
     EXPECT_EQ(takeErrors(),
               (Texts{"Invalid args addObject[(null)]", "Invalid args removeObject[(null)]",
                      "Invalid args addObject[(null)]", "Invalid args removeObject[(null)]"}));
+}
+
+using OrderedSetGuardTest = GuardTest;
+
+TEST_F(OrderedSetGuardTest, MakingFromAnAbsentObjectMakesNothingAtAll) {
+    const char* none = nullptr;
+    EXPECT_EQ(g::orderedset::initWithObject(none), std::nullopt);  // not an empty set
+    EXPECT_EQ(takeErrors(), Texts{"Invalid args initWithObject:[(null)]"});
+    EXPECT_EQ(g::orderedset::initWithObject("a"), (std::optional<std::vector<std::string>>{{"a"}}));
+
+    // The class-level constructors of sets and ordered sets answer alike.
+    EXPECT_EQ(g::orderedset::orderedSetWithObject(none), std::nullopt);
+    EXPECT_EQ(g::setWithObject(none), std::nullopt);
+    EXPECT_EQ(takeErrors(), (Texts{"Invalid args orderedSetWithObject:[(null)]",
+                                   "Invalid args setWithObject:[(null)]"}));
+    EXPECT_EQ(g::setWithObject(std::string("s")), (std::optional<std::set<std::string>>{{"s"}}));
+
+    const std::vector<std::string> set{"a", "b"};
+    ASSERT_NE(g::orderedset::objectAtIndex(set, 1), nullptr);
+    EXPECT_EQ(*g::orderedset::objectAtIndex(set, 1), "b");
+    EXPECT_EQ(g::orderedset::objectAtIndex(set, 2), nullptr);
+    EXPECT_EQ(takeErrors(), Texts{});  // an index read writes nothing
+}
+
+TEST_F(OrderedSetGuardTest, MutatorsWriteOneEntryWhicheverArgumentIsBad) {
+    using Set = std::vector<std::string>;
+    using Op = std::function<bool(Set&)>;
+    const std::optional<std::string> none;
+    struct Case {
+        const char* name;
+        Op op;
+        bool changed;
+        Set after;
+        Texts errors;
+    };
+    const Case cases[] = {
+        {"add",
+         [&](Set& s) { return g::orderedset::addObject(s, std::string("c")); },
+         true,
+         {"a", "b", "c"},
+         {}},
+        {"add held",
+         [&](Set& s) { return g::orderedset::addObject(s, std::string("a")); },
+         false,
+         {"a", "b"},
+         {}},
+        {"add absent",
+         [&](Set& s) { return g::orderedset::addObject(s, none); },
+         false,
+         {"a", "b"},
+         {"Invalid args addObject:[(null)]"}},
+        {"insert at count",
+         [&](Set& s) { return g::orderedset::insertObject(s, std::string("c"), 2); },
+         true,
+         {"a", "b", "c"},
+         {}},
+        {"insert past count",
+         [&](Set& s) { return g::orderedset::insertObject(s, std::string("c"), 3); },
+         false,
+         {"a", "b"},
+         {"Invalid args insertObject:[c] atIndex:[3]"}},
+        {"insert absent past count",
+         [&](Set& s) { return g::orderedset::insertObject(s, none, 3); },
+         false,
+         {"a", "b"},
+         {"Invalid args insertObject:[(null)] atIndex:[3]"}},
+        {"remove",
+         [&](Set& s) { return g::orderedset::removeObjectAtIndex(s, 0); },
+         true,
+         {"b"},
+         {}},
+        {"remove at count",
+         [&](Set& s) { return g::orderedset::removeObjectAtIndex(s, 2); },
+         false,
+         {"a", "b"},
+         {"Invalid args removeObjectAtIndex:[2]"}},
+        {"replace",
+         [&](Set& s) { return g::orderedset::replaceObjectAtIndex(s, 1, std::string("z")); },
+         true,
+         {"a", "z"},
+         {}},
+        {"replace at count",
+         [&](Set& s) { return g::orderedset::replaceObjectAtIndex(s, 2, std::string("z")); },
+         false,
+         {"a", "b"},
+         {"Invalid args replaceObjectAtIndex:[2] withObject:[z]"}},
+        {"replace absent at count",
+         [&](Set& s) { return g::orderedset::replaceObjectAtIndex(s, 2, none); },
+         false,
+         {"a", "b"},
+         {"Invalid args replaceObjectAtIndex:[2] withObject:[(null)]"}},
+        {"replace with a held one",
+         [&](Set& s) { return g::orderedset::replaceObjectAtIndex(s, 1, std::string("a")); },
+         false,
+         {"a", "b"},
+         {}},
+    };
+    for (const auto& c : cases) {
+        Set set{"a", "b"};
+        EXPECT_EQ(c.op(set), c.changed) << c.name;
+        EXPECT_EQ(set, c.after) << c.name;
+        EXPECT_EQ(takeErrors(), c.errors) << c.name;
+    }
 }
 
 }  // namespace

@@ -89,11 +89,15 @@ TEST_F(InstalledGuardTest, OffMainViewCallsAreDroppedLoggedAndAsserted) {
     });
     EXPECT_FALSE(view->needsDisplay);
     EXPECT_EQ(view->subviews, 0);
-    EXPECT_EQ(takeErrors(), (Texts{vsa::kNotOnMainThreadText, vsa::kNotOnMainThreadText}));
+    // Only the redraw request has a text; the other mutators write and
+    // assert with the empty text.
+    EXPECT_EQ(takeErrors(), (Texts{vsa::kNotOnMainThreadText, ""}));
     auto failures = NSAssertionHandler::current().recordedFailures();
     ASSERT_EQ(failures.size(), 2u);
     EXPECT_EQ(failures[0].function, "setNeedsDisplay");
+    EXPECT_EQ(failures[0].description, vsa::kNotOnMainThreadText);
     EXPECT_EQ(failures[1].function, "addSubview:");
+    EXPECT_EQ(failures[1].description, "");
     NSAssertionHandler::current().clearRecorded();
 
     // On the main thread the same calls run at once, silently.
