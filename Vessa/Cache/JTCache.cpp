@@ -16,14 +16,18 @@ bool isTokenKey(const std::string& key) {
     return key == JTCacheKeys::kToken;
 }
 
-JsonValue tokenQuery() {
+// Each named cache keeps its own "token" item, so clearing one cache never
+// signs the user out of another; the shared cache's item is plain "token".
+JsonValue tokenQuery(const std::string& cacheName) {
+    std::string account = JTCache::kTokenAccount;
+    if (cacheName != JTCache::kSharedName) account += "." + cacheName;
     return JsonValue{{kSecClass, kSecClassGenericPassword},
                      {kSecAttrService, JTCache::kTokenService},
-                     {kSecAttrAccount, JTCache::kTokenAccount}};
+                     {kSecAttrAccount, account}};
 }
 
-std::optional<std::string> readToken() {
-    auto query = tokenQuery();
+std::optional<std::string> readToken(const std::string& cacheName) {
+    auto query = tokenQuery(cacheName);
     query[kSecReturnData] = true;
     query[kSecMatchLimit] = kSecMatchLimitOne;
     SecItemResult result;
@@ -33,22 +37,22 @@ std::optional<std::string> readToken() {
     return token;
 }
 
-void writeToken(const std::string& token) {
+void writeToken(const std::string& cacheName, const std::string& token) {
     // Registered first: from here on no line can carry it.
     kits::LogRedactor::shared().addSecret(token);
     const NSData data = NSData::fromString(token);
     const JsonValue update{{kSecValueData, data.base64EncodedString()}};
-    OSStatus status = SecItemUpdate(tokenQuery(), update);
+    OSStatus status = SecItemUpdate(tokenQuery(cacheName), update);
     if (status == errSecItemNotFound) {
-        auto attributes = tokenQuery();
+        auto attributes = tokenQuery(cacheName);
         attributes[kSecValueData] = data.base64EncodedString();
         status = SecItemAdd(attributes, nullptr);
     }
     if (status != errSecSuccess) LOG_ERROR("session token not stored (keychain status %d)", status);
 }
 
-void deleteToken() {
-    SecItemDelete(tokenQuery());
+void deleteToken(const std::string& cacheName) {
+    SecItemDelete(tokenQuery(cacheName));
 }
 
 struct Shared {
@@ -89,31 +93,31 @@ Ref<JTCache> JTCache::sharedCache() {
 namespace {
 
 bool containsIn(kits::KeyValueStore& store, const std::string& key) {
-    if (isTokenKey(key)) return readToken().has_value();
+    if (isTokenKey(key)) return readToken(store.name()).has_value();
     return store.containsObjectForKey(key);
 }
 
 kits::KVObject objectIn(kits::KeyValueStore& store, const std::string& key) {
     if (!isTokenKey(key)) return store.objectForKey(key);
-    auto token = readToken();
+    auto token = readToken(store.name());
     return token ? kits::KVObject(*token) : kits::KVObject();
 }
 
 void setIn(kits::KeyValueStore& store, const kits::KVObject& value, const std::string& key) {
     if (!isTokenKey(key)) return store.setObject(value, key);
     store.removeObjectForKey(key);  // never a copy in the cache files
-    if (value.empty()) return deleteToken();
-    if (auto text = value.string()) return writeToken(*text);
+    if (value.empty()) return deleteToken(store.name());
+    if (auto text = value.string()) return writeToken(store.name(), *text);
     LOG_ERROR("the session token must be text; not stored");
 }
 
 void removeIn(kits::KeyValueStore& store, const std::string& key) {
-    if (isTokenKey(key)) return deleteToken();
+    if (isTokenKey(key)) return deleteToken(store.name());
     store.removeObjectForKey(key);
 }
 
 void removeAllIn(kits::KeyValueStore& store) {
-    deleteToken();
+    deleteToken(store.name());
     store.removeAllObjects();
 }
 
@@ -188,7 +192,7 @@ void JTCache::removeAllObjectsWithBlock(std::function<void()> block) {
 void JTCache::removeAllObjectsWithProgressBlock(std::function<void(int, int)> progress,
                                                 std::function<void(bool)> end) {
     if (!myCache_) return;
-    myCache_->perform(deleteToken);
+    myCache_->perform([name = myCache_->name()] { deleteToken(name); });
     myCache_->removeAllObjects(std::move(progress), std::move(end));
 }
 

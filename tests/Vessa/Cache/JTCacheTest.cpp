@@ -172,6 +172,17 @@ TEST_F(JTCacheTest, TokenLivesInTheKeychainNeverInCacheFilesNorInLogs) {
     EXPECT_EQ(JTCache::sharedCache()->objectForKey(JTCacheKeys::kToken).string(), "");
 }
 
+TEST_F(JTCacheTest, ClearingAnotherNamedCacheKeepsTheSessionToken) {
+    JTCache::sharedCache()->setObject("tkn-shared", JTCacheKeys::kToken);
+    auto other = JTCache::initWithName("drafts");
+    other->setObject("tkn-other", JTCacheKeys::kToken);
+    EXPECT_EQ(JTCache::sharedCache()->objectForKey(JTCacheKeys::kToken).string(), "tkn-shared");
+
+    other->removeAllObjects();
+    EXPECT_FALSE(other->containsObjectForKey(JTCacheKeys::kToken));
+    EXPECT_EQ(JTCache::sharedCache()->objectForKey(JTCacheKeys::kToken).string(), "tkn-shared");
+}
+
 TEST_F(JTCacheTest, LogoutRemovesExactlyItsFiveKeys) {
     auto cache = JTCache::sharedCache();
     struct Entry {
