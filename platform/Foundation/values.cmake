@@ -13,4 +13,10 @@ set(PF_FOUNDATION_VALUES_SOURCES
   Foundation/NSRegularExpression.cpp
   Foundation/CFStringTransform.cpp
   Foundation/NSAttributedString.cpp
+  Foundation/NSURL.cpp
+  Foundation/NSURLComponents.cpp
+  Foundation/NSURLPercentEncoding.cpp
+  Foundation/CFURL.cpp
+  Foundation/NSURLRequest.cpp
+  Foundation/NSHTTPURLResponse.cpp
 )

@@ -10,4 +10,8 @@ set(FOUNDATION_VALUES_TESTS
   ${PT}/Foundation/NSAttributedStringTest.cpp
   ${PT}/Foundation/NSIndexSetTest.cpp
   ${PT}/Foundation/NSCacheTest.cpp
+  ${PT}/Foundation/NSURLTest.cpp
+  ${PT}/Foundation/NSURLComponentsTest.cpp
+  ${PT}/Foundation/NSURLPercentEncodingTest.cpp
+  ${PT}/Foundation/NSURLRequestTest.cpp
 )

@@ -1,0 +1,66 @@
+#include "Foundation/CFURL.h"
+
+#include "Foundation/NSURLPercentEncoding.h"
+
+using namespace platform::detail;
+
+namespace {
+// The characters no URL may hold unescaped.
+bool alwaysEscaped(char32_t cp) {
+    if (cp <= 0x20 || cp >= 0x7F) return true;
+    switch (cp) {
+        case '"':
+        case '<':
+        case '>':
+        case '\\':
+        case '^':
+        case '`':
+        case '{':
+        case '|':
+        case '}':
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool contains(std::string_view set, char32_t cp) {
+    size_t i = 0;
+    char32_t c;
+    while (i < set.size()) {
+        if (!nextCodePoint(set, i, c)) {
+            ++i;  // skip a malformed byte of the set itself
+            continue;
+        }
+        if (c == cp) return true;
+    }
+    return false;
+}
+}  // namespace
+
+std::string CFURLCreateStringByAddingPercentEscapes(
+    std::string_view string, std::string_view charactersToLeaveUnescaped,
+    std::string_view legalURLCharactersToBeEscaped) {
+    std::string out;
+    out.reserve(string.size());
+    size_t i = 0;
+    while (i < string.size()) {
+        const size_t start = i;
+        char32_t cp;
+        if (!nextCodePoint(string, i, cp)) {
+            // A malformed byte cannot be left raw: escape it on its own.
+            appendEscaped(out, static_cast<unsigned char>(string[i]));
+            ++i;
+            continue;
+        }
+        const bool escape = (alwaysEscaped(cp) || contains(legalURLCharactersToBeEscaped, cp)) &&
+                            !contains(charactersToLeaveUnescaped, cp);
+        if (escape) {
+            for (size_t k = start; k < i; ++k)
+                appendEscaped(out, static_cast<unsigned char>(string[k]));
+        } else {
+            out.append(string.substr(start, i - start));
+        }
+    }
+    return out;
+}
