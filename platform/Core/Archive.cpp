@@ -139,6 +139,12 @@ Ref<NSObject> unarchiveAt(const JsonValue& json, int depth, const ClassInfo* exp
         auto it = json.find(f->name);
         if (it == json.end()) continue;
         auto value = readValue(*f, *it, depth);
+        if (!value && it->is_null()) {
+            // An unset optional field is archived as null: it reads back
+            // unset, and a field that cannot be unset keeps its default.
+            f->set(*object, FieldValue(std::monostate{}));
+            continue;
+        }
         if (!value || !f->set(*object, *value)) return nullptr;
     }
     return object;

@@ -197,6 +197,8 @@ TEST_F(Archiving, CorruptInputGivesNullNeverAThrow) {
         {"unknown class", {{"$class", "Nope"}}, false},
         {"no factory", {{"$class", "AbstractRecord"}}, false},
         {"string field holds number", message("text", 5), false},
+        {"null string field keeps its default", message("text", nullptr), true},
+        {"null int field keeps its default", message("seq", nullptr), true},
         {"int field holds text", message("seq", "12"), false},
         {"int field holds fraction", message("seq", 2.5), false},
         {"int field too big", message("seq", 18446744073709551615ull), false},
