@@ -1,0 +1,441 @@
+#include "Foundation/URLSession/CurlWorker.h"
+
+#include <curl/curl.h>
+
+#include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "Core/TestHooks.h"
+#include "Foundation/URLSession/NSURLSession.h"
+#include "SystemConfiguration/NetworkMonitor.h"
+
+namespace platform::detail {
+
+namespace {
+
+// Where a challenge or response answer is heard: the delegate queue.
+void onQueue(const Ref<NSURLSession>& session, std::function<void()> fn) {
+    dispatch_async(session->delegateQueue(), std::move(fn));
+}
+
+bool isFollowedRedirect(long code, bool hasLocation) {
+    return hasLocation && (code == 301 || code == 302 || code == 303 || code == 307 || code == 308);
+}
+
+std::string trim(std::string s) {
+    while (!s.empty() &&
+           (s.back() == '\r' || s.back() == '\n' || s.back() == ' ' || s.back() == '\t'))
+        s.pop_back();
+    size_t b = 0;
+    while (b < s.size() && (s[b] == ' ' || s[b] == '\t')) ++b;
+    return s.substr(b);
+}
+
+}  // namespace
+
+// One task's transfer; lives on the network thread only.
+struct Transfer {
+    Ref<NSURLSessionTask> task;
+    Ref<NSURLSession> session;
+    CURL* easy = nullptr;
+    curl_slist* headers = nullptr;
+    std::string url;
+    std::string body;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    Ref<NSURLCredential> credential;
+    bool added = false;
+    // The head being read (a redirect or 1xx head is read and dropped).
+    std::string version;
+    long status = 0;
+    NSHTTPHeaderFields fields;
+    // The delegate holds the reply's head; the body waits for its answer.
+    bool awaitingAnswer = false;
+    bool heldDone = false;
+    CURLcode heldResult = CURLE_OK;
+    CurlWorker::Impl* owner = nullptr;
+
+    ~Transfer() {
+        if (easy) curl_easy_cleanup(easy);
+        if (headers) curl_slist_free_all(headers);
+    }
+};
+
+struct CurlWorker::Impl {
+    std::mutex mutex;
+    std::vector<std::function<void()>> commands;
+    bool stopping = false;
+    std::thread thread;
+    CURLM* multi = nullptr;
+    std::map<NSURLSessionTask*, std::unique_ptr<Transfer>> transfers;  // network thread only
+
+    void post(std::function<void()> fn) {
+        std::lock_guard lock(mutex);
+        if (!thread.joinable()) {
+            stopping = false;
+            multi = curl_multi_init();
+            thread = std::thread([this] { run(); });
+        }
+        commands.push_back(std::move(fn));
+        curl_multi_wakeup(multi);
+    }
+
+    void run();
+    void begin(const Ref<NSURLSessionTask>& task);
+    void configure(Transfer& t);
+    void add(Transfer& t);
+    void finish(NSURLSessionTask* task, std::optional<NSError> error);
+    void headersDone(Transfer& t);
+    void answerResponse(NSURLSessionTask* task, NSURLSessionResponseDisposition d);
+    void completeFromCurl(Transfer& t, CURLcode code);
+    static size_t onHeader(char* data, size_t size, size_t n, void* user);
+    static size_t onBody(char* data, size_t size, size_t n, void* user);
+};
+
+CurlWorker::CurlWorker() : impl_(new Impl) {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    platform::testing::registerResetHook("NSURLSession network thread", [] { instance().stop(); });
+}
+
+CurlWorker& CurlWorker::instance() {
+    static CurlWorker* w = new CurlWorker;
+    return *w;
+}
+
+void CurlWorker::start(Ref<NSURLSessionTask> task) {
+    impl_->post([this, task = std::move(task)] { impl_->begin(task); });
+}
+
+void CurlWorker::cancel(Ref<NSURLSessionTask> task) {
+    impl_->post([this, task = std::move(task)] {
+        impl_->finish(task.get(), makeURLError(NSURLErrorCancelled,
+                                               task->originalRequest().URL()
+                                                   ? task->originalRequest().URL()->absoluteString()
+                                                   : std::string()));
+    });
+}
+
+void CurlWorker::stop() {
+    auto& d = *impl_;
+    {
+        std::lock_guard lock(d.mutex);
+        if (!d.thread.joinable()) return;
+        d.stopping = true;
+        curl_multi_wakeup(d.multi);
+    }
+    d.thread.join();
+    std::lock_guard lock(d.mutex);
+    d.commands.clear();
+    curl_multi_cleanup(d.multi);
+    d.multi = nullptr;
+    d.thread = std::thread();
+}
+
+void CurlWorker::Impl::run() {
+    for (;;) {
+        std::vector<std::function<void()>> batch;
+        {
+            std::lock_guard lock(mutex);
+            if (stopping) break;
+            batch.swap(commands);
+        }
+        for (auto& fn : batch) fn();
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+            if (msg->msg != CURLMSG_DONE) continue;
+            NSURLSessionTask* key = nullptr;
+            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&key));
+            auto it = transfers.find(key);
+            if (it != transfers.end()) completeFromCurl(*it->second, msg->data.result);
+        }
+        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+    // Transfers in flight end here without callbacks; their tasks stop
+    // counting as activity.
+    for (auto& [key, t] : transfers) {
+        if (t->added) curl_multi_remove_handle(multi, t->easy);
+        std::lock_guard lock(t->task->mutex_);
+        t->task->activity_.end();
+        t->task->sessionWhileRunning_.reset();
+    }
+    transfers.clear();
+}
+
+void CurlWorker::Impl::begin(const Ref<NSURLSessionTask>& task) {
+    auto session = task->session_.lock();
+    const auto& url = task->originalRequest().URL();
+    if (!session || !url) {
+        auto t = std::make_unique<Transfer>();
+        t->task = task;
+        transfers[task.get()] = std::move(t);
+        finish(task.get(), makeURLError(NSURLErrorBadURL, ""));
+        return;
+    }
+    auto t = std::make_unique<Transfer>();
+    t->task = task;
+    t->session = session;
+    t->owner = this;
+    t->url = url->absoluteString();
+    Transfer& transfer = *t;
+    transfers[task.get()] = std::move(t);
+
+    // A cancel that raced ahead of this start found nothing to drop.
+    if (task->cancelRequested_) {
+        finish(task.get(), makeURLError(NSURLErrorCancelled, transfer.url));
+        return;
+    }
+    if (!(NetworkMonitor::instance().flags() & kSCNetworkReachabilityFlagsReachable)) {
+        finish(task.get(), makeURLError(NSURLErrorNotConnectedToInternet, transfer.url));
+        return;
+    }
+    configure(transfer);
+    auto delegate = session->delegate();
+    if (transfer.url.rfind("https:", 0) != 0 || !delegate) {
+        add(transfer);
+        return;
+    }
+    // Ask once for a client certificate before the TLS transfer starts;
+    // curl only sends it when the server asks for one.
+    NSURLAuthenticationChallenge challenge{NSURLAuthenticationMethodClientCertificate, url->host(),
+                                           int(url->port().value_or(443))};
+    onQueue(session, [this, task, session, delegate, challenge] {
+        auto answered = std::make_shared<std::atomic<bool>>(false);
+        auto handler = [this, task, answered](NSURLSessionAuthChallengeDisposition d,
+                                              Ref<NSURLCredential> credential) {
+            if (answered->exchange(true)) return;
+            post([this, task, d, credential = std::move(credential)] {
+                auto it = transfers.find(task.get());
+                if (it == transfers.end() || task->cancelRequested_) return;
+                if (d == NSURLSessionAuthChallengeDisposition::CancelAuthenticationChallenge) {
+                    finish(task.get(), makeURLError(NSURLErrorCancelled, it->second->url));
+                    return;
+                }
+                if (d == NSURLSessionAuthChallengeDisposition::UseCredential && credential &&
+                    credential->identity())
+                    it->second->credential = credential;
+                add(*it->second);
+            });
+        };
+        if (task->cancelRequested_) return;
+        if (!delegate->didReceiveChallenge(session.get(), task.get(), challenge, handler))
+            handler(NSURLSessionAuthChallengeDisposition::PerformDefaultHandling, nullptr);
+    });
+}
+
+size_t CurlWorker::Impl::onHeader(char* data, size_t size, size_t n, void* user) {
+    auto& t = *static_cast<Transfer*>(user);
+    std::string line(data, size * n);
+    if (line.rfind("HTTP/", 0) == 0) {
+        t.fields.clear();
+        const auto sp = line.find(' ');
+        t.version = trim(line.substr(0, sp));
+        t.status = sp == std::string::npos ? 0 : std::atol(line.c_str() + sp + 1);
+    } else if (trim(line).empty()) {
+        t.owner->headersDone(t);
+    } else if (auto colon = line.find(':'); colon != std::string::npos) {
+        std::string name = trim(line.substr(0, colon));
+        std::string value = trim(line.substr(colon + 1));
+        auto [it, inserted] = t.fields.emplace(name, value);
+        if (!inserted) it->second += ", " + value;
+    }
+    return size * n;
+}
+
+size_t CurlWorker::Impl::onBody(char* data, size_t size, size_t n, void* user) {
+    auto& t = *static_cast<Transfer*>(user);
+    if (t.awaitingAnswer) return CURL_WRITEFUNC_PAUSE;
+    const size_t len = size * n;
+    auto& task = *t.task;
+    task.received_ += int64_t(len);
+    if (task.completion_) {
+        std::lock_guard lock(task.mutex_);
+        task.collected_.appendBytes(data, len);
+    } else if (auto delegate = t.session->delegate()) {
+        NSData chunk(data, len);
+        auto taskRef = t.task;
+        auto session = t.session;
+        onQueue(session, [taskRef, session, delegate, chunk = std::move(chunk)] {
+            if (taskRef->cancelRequested_) return;
+            {
+                std::lock_guard lock(taskRef->mutex_);
+                if (taskRef->delivered_) return;
+            }
+            delegate->didReceiveData(session.get(), taskRef.get(), chunk);
+        });
+    }
+    return len;
+}
+
+void CurlWorker::Impl::configure(Transfer& t) {
+    const NSURLRequest& req = t.task->originalRequest();
+    const auto& config = t.session->configuration();
+    CURL* e = t.easy = curl_easy_init();
+    curl_easy_setopt(e, CURLOPT_URL, t.url.c_str());
+    curl_easy_setopt(e, CURLOPT_PRIVATE, t.task.get());
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 16L);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Impl::onHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::onBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+
+    // An inactivity limit: no connection, or no byte, for that long.
+    const double timeout =
+        req.timeoutInterval() != 60.0 ? req.timeoutInterval() : config.timeoutIntervalForRequest();
+    if (timeout > 0) {
+        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(timeout * 1000));
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, long(std::ceil(timeout))));
+    }
+    if (config.timeoutIntervalForResource() > 0)
+        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, long(config.timeoutIntervalForResource() * 1000));
+
+    // Trust: the system store, plus the CA file the environment names.
+    if (const char* ca = std::getenv("PHONECLIENT_CA_FILE"); ca && *ca) {
+        curl_easy_setopt(e, CURLOPT_CAINFO, ca);
+        curl_easy_setopt(e, CURLOPT_CAPATH, "/etc/ssl/certs");
+    }
+
+    NSHTTPHeaderFields headers = config.HTTPAdditionalHeaders();
+    for (const auto& [k, v] : req.allHTTPHeaderFields()) headers[k] = v;
+    // Bodies go at once; waiting for "100 Continue" only adds a delay.
+    headers.emplace("Expect", "");
+    for (const auto& [k, v] : headers) {
+        const std::string line = v.empty() ? k + ":" : k + ": " + v;
+        t.headers = curl_slist_append(t.headers, line.c_str());
+    }
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers);
+
+    const std::string method = req.HTTPMethod();
+    if (t.task->isUpload_ || !req.HTTPBody().empty() || method == "POST" || method == "PUT") {
+        const NSData& body = t.task->isUpload_ ? t.task->uploadBody_ : req.HTTPBody();
+        t.body.assign(reinterpret_cast<const char*>(body.bytes()), body.length());
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(t.body.size()));
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, t.body.data());
+        if (method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
+    } else if (method == "HEAD") {
+        curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+    } else if (method != "GET") {
+        curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
+    }
+}
+
+void CurlWorker::Impl::add(Transfer& t) {
+    if (t.credential) {
+        // The identity's PEM text goes to curl as in-memory blobs; nothing
+        // about it is logged.
+        const auto& identity = *t.credential->identity();
+        std::string chain = identity.certificatePEM();
+        curl_blob cert{chain.data(), chain.size(), CURL_BLOB_COPY};
+        curl_blob key{const_cast<char*>(identity.privateKeyPEM().data()),
+                      identity.privateKeyPEM().size(), CURL_BLOB_COPY};
+        curl_easy_setopt(t.easy, CURLOPT_SSLCERTTYPE, "PEM");
+        curl_easy_setopt(t.easy, CURLOPT_SSLCERT_BLOB, &cert);
+        curl_easy_setopt(t.easy, CURLOPT_SSLKEYTYPE, "PEM");
+        curl_easy_setopt(t.easy, CURLOPT_SSLKEY_BLOB, &key);
+    }
+    t.task->state_ = NSURLSessionTaskState::Running;
+    curl_multi_add_handle(multi, t.easy);
+    t.added = true;
+}
+
+void CurlWorker::Impl::headersDone(Transfer& t) {
+    const long code = t.status;
+    if (code / 100 == 1) return;
+    if (isFollowedRedirect(code, t.fields.count("Location") > 0)) return;
+    char* effective = nullptr;
+    curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &effective);
+    auto url = NSURL::URLWithString(effective ? effective : t.url);
+    if (!url) url = NSURL::URLWithString(t.url);
+    if (!url) return;
+    NSHTTPURLResponse response(*url, int(code), t.version, t.fields);
+    auto& task = *t.task;
+    task.expected_ = response.expectedContentLength();
+    {
+        std::lock_guard lock(task.mutex_);
+        task.response_ = response;
+    }
+    auto delegate = t.session->delegate();
+    if (task.completion_ || !delegate) return;
+    t.awaitingAnswer = true;
+    auto taskRef = t.task;
+    auto session = t.session;
+    onQueue(session, [this, taskRef, session, delegate, response] {
+        if (taskRef->cancelRequested_) return;
+        auto answered = std::make_shared<std::atomic<bool>>(false);
+        auto handler = [this, taskRef, answered](NSURLSessionResponseDisposition d) {
+            if (answered->exchange(true)) return;
+            post([this, taskRef, d] { answerResponse(taskRef.get(), d); });
+        };
+        if (!delegate->didReceiveResponse(session.get(), taskRef.get(), response, handler))
+            handler(NSURLSessionResponseDisposition::Allow);
+    });
+}
+
+void CurlWorker::Impl::answerResponse(NSURLSessionTask* task, NSURLSessionResponseDisposition d) {
+    auto it = transfers.find(task);
+    if (it == transfers.end()) return;
+    Transfer& t = *it->second;
+    if (d == NSURLSessionResponseDisposition::Cancel) {
+        task->cancelRequested_ = true;
+        task->state_ = NSURLSessionTaskState::Canceling;
+        finish(task, makeURLError(NSURLErrorCancelled, t.url));
+        return;
+    }
+    t.awaitingAnswer = false;
+    if (t.heldDone) {
+        completeFromCurl(t, t.heldResult);
+    } else {
+        curl_easy_pause(t.easy, CURLPAUSE_CONT);
+    }
+}
+
+void CurlWorker::Impl::completeFromCurl(Transfer& t, CURLcode code) {
+    if (t.awaitingAnswer) {
+        t.heldDone = true;
+        t.heldResult = code;
+        return;
+    }
+    if (code == CURLE_OK) {
+        curl_off_t sent = 0;
+        curl_easy_getinfo(t.easy, CURLINFO_SIZE_UPLOAD_T, &sent);
+        t.task->sent_ = int64_t(sent);
+        finish(t.task.get(), std::nullopt);
+        return;
+    }
+    long osErrno = 0;
+    curl_easy_getinfo(t.easy, CURLINFO_OS_ERRNO, &osErrno);
+    const int64_t urlCode = urlErrorCodeForCurl(code, osErrno, t.errorBuffer);
+    NSError error = makeURLError(urlCode, t.url);
+    error.userInfo["curlCode"] = int(code);
+    finish(t.task.get(), std::move(error));
+}
+
+void CurlWorker::Impl::finish(NSURLSessionTask* key, std::optional<NSError> error) {
+    auto it = transfers.find(key);
+    if (it == transfers.end()) return;
+    std::unique_ptr<Transfer> t = std::move(it->second);
+    transfers.erase(it);
+    if (t->added) curl_multi_remove_handle(multi, t->easy);
+    Ref<NSURLSessionTask> task = t->task;
+    t.reset();
+    auto session = task->sessionWhileRunning_;
+    auto deliver = [task, error = std::move(error)]() mutable {
+        task->deliverCompletion(error ? &*error : nullptr);
+    };
+    if (session)
+        onQueue(session, std::move(deliver));
+    else
+        deliver();
+}
+
+}  // namespace platform::detail
