@@ -1,0 +1,215 @@
+#include "Vessa/Networking/Config/AppConfig.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
+#include "Core/TestHooks.h"
+#include "Foundation/NSBundle.h"
+#include "Foundation/NSNumberFormatting.h"
+#include "Foundation/NSPropertyListSerialization.h"
+#include "Kits/Logging/LogFacade.h"
+#include "Vessa/Cache/JTCache.h"
+#include "Vessa/Cache/JTCacheKeys.h"
+#include "Vessa/Networking/Config/AppAudio.h"
+#include "app/Tools/ZVToolsObject.h"
+
+namespace {
+
+std::mutex gLock;
+Ref<AppConfig> gShared;
+std::shared_ptr<AppAudio> gAudio;
+
+[[maybe_unused]] const bool kResetRegistered = [] {
+    platform::testing::registerResetHook("AppConfig", [] {
+        std::lock_guard<std::mutex> guard(gLock);
+        gShared.reset();
+        gAudio.reset();
+    });
+    return true;
+}();
+
+std::shared_ptr<AppAudio> audio() {
+    std::lock_guard<std::mutex> guard(gLock);
+    return gAudio;
+}
+
+std::optional<std::string> cachedText(const char* key) {
+    auto cache = JTCache::sharedCache();
+    if (!cache || !cache->containsObjectForKey(key)) return std::nullopt;
+    const kits::KVObject stored = cache->objectForKey(key);
+    const JsonValue& j = stored.json();
+    if (j.is_string()) return j.get<std::string>();
+    if (j.is_number()) return NSNumberFormatting::plain(j.get<double>());
+    return std::string();
+}
+
+std::optional<std::string> configText(const JsonValue& configs, const char* key) {
+    if (!configs.is_object()) return std::nullopt;
+    auto it = configs.find(key);
+    if (it == configs.end()) return std::nullopt;
+    if (it->is_string()) return it->get<std::string>();
+    if (it->is_boolean()) return std::string(it->get<bool>() ? "1" : "0");
+    if (it->is_number()) return NSNumberFormatting::plain(it->get<double>());
+    return std::nullopt;
+}
+
+bool isHostChar(char c) {
+    return std::isalnum((unsigned char)c) || c == '.' || c == '-' || c == '_';
+}
+
+}  // namespace
+
+Ref<AppConfig> AppConfig::shared() {
+    bool made = false;
+    Ref<AppConfig> instance;
+    {
+        std::lock_guard<std::mutex> guard(gLock);
+        if (!gShared) {
+            gShared = alloc<AppConfig>();
+            made = true;
+            auto bundle = NSBundle::mainBundle();
+            std::string path = bundle ? bundle->pathForResource("config", "plist") : std::string();
+            if (!path.empty()) {
+                if (auto plist = NSPropertyListSerialization::propertyListWithContentsOfFile(path);
+                    plist && plist->is_object()) {
+                    gShared->configs_ = *plist;
+                }
+            }
+        }
+        instance = gShared;
+    }
+    if (made) {
+        ZVToolsObject::setAPIHostSource([] { return AppConfig::shared()->apiHost(); });
+    }
+    return instance;
+}
+
+bool AppConfig::isValidAPIHost(const std::string& host) {
+    auto sep = host.find("://");
+    if (sep == std::string::npos) return false;
+    std::string scheme = host.substr(0, sep);
+    for (auto& c : scheme) c = char(std::tolower((unsigned char)c));
+    if (scheme != "http" && scheme != "https") return false;
+    std::string rest = host.substr(sep + 3);
+    for (char c : rest) {
+        if ((unsigned char)c <= 0x20 || c == 0x7f || c == '?' || c == '#' || c == '@' ||
+            c == '\\') {
+            return false;
+        }
+    }
+    std::string authority = rest.substr(0, rest.find('/'));
+    std::string hostPart = authority;
+    std::string port;
+    if (!authority.empty() && authority[0] == '[') {
+        auto close = authority.find(']');
+        if (close == std::string::npos || close == 1) return false;
+        for (size_t i = 1; i < close; ++i) {
+            char c = authority[i];
+            if (!std::isxdigit((unsigned char)c) && c != ':' && c != '.') return false;
+        }
+        std::string after = authority.substr(close + 1);
+        if (!after.empty()) {
+            if (after[0] != ':') return false;
+            port = after.substr(1);
+            if (port.empty()) return false;
+        }
+    } else {
+        auto colon = authority.find(':');
+        if (colon != std::string::npos) {
+            hostPart = authority.substr(0, colon);
+            port = authority.substr(colon + 1);
+            if (port.empty()) return false;
+        }
+        if (hostPart.empty()) return false;
+        for (char c : hostPart) {
+            if (!isHostChar(c)) return false;
+        }
+    }
+    if (port.size() > 5) return false;
+    for (char c : port) {
+        if (!std::isdigit((unsigned char)c)) return false;
+    }
+    if (!port.empty() && std::stoi(port) > 65535) return false;
+    return true;
+}
+
+std::string AppConfig::defaultAPIHost() {
+    if (const char* env = std::getenv(kHostEnvironmentKey); env && isValidAPIHost(env)) {
+        return env;
+    }
+    if (auto bundle = NSBundle::mainBundle()) {
+        std::string path = bundle->pathForResource("apihost", "plist");
+        if (!path.empty()) {
+            auto plist = NSPropertyListSerialization::propertyListWithContentsOfFile(path);
+            if (auto host = plist ? configText(*plist, "apiHost") : std::nullopt;
+                host && isValidAPIHost(*host)) {
+                return *host;
+            }
+        }
+    }
+    return kFallbackAPIHost;
+}
+
+std::string AppConfig::apiHost() const {
+    auto stored = cachedText(JTCacheKeys::kConfigAppHost);
+    if (stored && !stored->empty()) {
+        if (isValidAPIHost(*stored)) return *stored;
+        LOG_WARNING("the stored API host is not an http(s) URL with a host; using the default");
+    }
+    return defaultAPIHost();
+}
+
+std::optional<std::string> AppConfig::voiceSetting() const {
+    if (auto v = cachedText(JTCacheKeys::kVoiceSetting)) return v;
+    return configText(configs_, "voiceSetting");
+}
+
+std::optional<std::string> AppConfig::vibrationSetting() const {
+    if (auto v = cachedText(JTCacheKeys::kVibrationSetting)) return v;
+    return configText(configs_, "vibrationSetting");
+}
+
+void AppConfig::setAudio(std::shared_ptr<AppAudio> newAudio) {
+    std::lock_guard<std::mutex> guard(gLock);
+    gAudio = std::move(newAudio);
+}
+
+void AppConfig::playShortSound(const std::string& name, const std::string& extension) {
+    auto bundle = NSBundle::mainBundle();
+    if (!bundle) return;
+    std::string path = bundle->pathForResource(name, extension);
+    if (path.empty()) return;  // a missing sound plays nothing
+    if (auto a = audio()) a->playSystemSound(path);
+}
+
+void AppConfig::playNewMessageSound() {
+    playShortSound("newmsg", "mp3");
+}
+
+void AppConfig::playVibration() {
+    if (auto a = audio()) a->vibrate();
+}
+
+void AppConfig::playNewMessageSoundAndVibration() {
+    playNewMessageSound();
+    playVibration();
+}
+
+void AppConfig::configAudioSessionForPlayback() {
+    if (auto a = audio()) (void)a->setCategoryPlayback();  // an error is ignored
+}
+
+float AppConfig::currentVolumn() {
+    auto a = audio();
+    return a ? a->outputVolume() : 0.0f;
+}
+
+int AppConfig::currentVolumeLevel() {
+    return int(std::lroundf(16.0f * currentVolumn()));
+}
+
+bool AppConfig::hasMicphone() {
+    auto a = audio();
+    return a && a->inputAvailable();
+}
