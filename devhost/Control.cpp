@@ -1,0 +1,127 @@
+// Test-only controls under "/__dev/": present only when the server is started
+// with them enabled.
+#include "devhost/Service.h"
+#include "devhost/Util.h"
+
+namespace devhost {
+
+namespace {
+Reply okJson(Json extra = Json::object()) {
+    Json body{{"ok", true}};
+    for (auto& [k, v] : extra.items()) body[k] = v;
+    return jsonReply(200, body);
+}
+Reply failJson(int status, const std::string& error) {
+    return jsonReply(status, Json{{"ok", false}, {"error", error}});
+}
+
+Json entryJson(const LogEntry& e) {
+    return Json{{"seq", e.seq},
+                {"time", e.time},
+                {"method", e.method},
+                {"target", e.target},
+                {"pAuthorization", e.authPrefix},
+                {"random", e.random},
+                {"X-Token", e.xToken},
+                {"Content-Type", e.contentType},
+                {"Content-Disposition", e.contentDisposition},
+                {"user_id", e.userId},
+                {"body", e.body},
+                {"status", e.status}};
+}
+
+Reply requests(State& st, const Request& req) {
+    auto q = parsePairs(req.query());
+    uint64_t since = q.count("since") ? std::strtoull(q["since"].c_str(), nullptr, 10) : 0;
+    size_t limit = q.count("limit") ? std::strtoull(q["limit"].c_str(), nullptr, 10) : 1000;
+    Json out = Json::array();
+    for (const LogEntry& e : st.requests) {
+        if (e.seq <= since) continue;
+        if (q.count("path") && e.target.substr(0, e.target.find('?')) != q["path"]) continue;
+        if (q.count("user_id") && e.userId != q["user_id"]) continue;
+        if (out.size() >= limit) break;
+        out.push_back(entryJson(e));
+    }
+    return okJson(Json{{"requests", out}});
+}
+
+Reply token(State& st, const Json& body) {
+    const std::string action = body.value("action", ""), userId = body.value("user_id", ""),
+                      tok = body.value("token", "");
+    int touched = 0;
+    for (auto& [t, s] : st.sessions) {
+        if (s.revoked || !((!tok.empty() && t == tok) || (!userId.empty() && s.user_id == userId)))
+            continue;
+        if (action == "revoke")
+            s.revoked = true;
+        else if (action == "rotate")
+            s.rotateArmed = true;
+        else
+            return failJson(400, "action: want \"revoke\" or \"rotate\"");
+        ++touched;
+    }
+    return okJson(Json{{"sessions", touched}});
+}
+
+Reply fault(State& st, const Json& body) {
+    FaultRule r;
+    Json match = body.value("match", Json::object());
+    auto action = body.find("action");
+    if (!match.is_object() || action == body.end() || !action->is_object())
+        return failJson(400, "want \"match\" and \"action\" objects");
+    r.method = match.value("method", "");
+    r.path = match.value("path", "");
+    r.pathPrefix = match.value("path_prefix", "");
+    r.userId = match.value("user_id", "");
+    r.remaining = body.value("count", 1);
+    if (r.remaining == 0 || r.remaining < -1)
+        return failJson(400, "count: want a positive number or -1");
+    r.action = *action;
+    st.faults.push_back(std::move(r));
+    return okJson();
+}
+}  // namespace
+
+Reply control(State& st, const Request& req, const ServerInfo& info) {
+    const std::string path = req.path(), m = req.method;
+    Json body = Json::object();
+    if (m == "POST") {
+        body = Json::parse(req.body.empty() ? std::string("{}") : req.body, nullptr, false);
+        if (body.is_discarded() || !body.is_object())
+            return failJson(400, "body: want a JSON object");
+    }
+    if (m == "GET" && path == "/__dev/health")
+        return okJson(Json{{"port", info.port}, {"tls", info.tls}, {"version", 1}});
+    if (m == "GET" && path == "/__dev/requests") return requests(st, req);
+    if (m == "GET" && path == "/__dev/violations")
+        return okJson(Json{{"violations", st.violations}});
+    if (m == "POST" && path == "/__dev/session") {
+        const std::string id = body.value("user_id", "");
+        if (!st.userById(id)) return failJson(200, "unknown user");
+        return okJson(Json{{"token", st.createSession(id, std::nullopt).token}});
+    }
+    if (m == "POST" && path == "/__dev/token") return token(st, body);
+    if (m == "POST" && path == "/__dev/fault") return fault(st, body);
+    if (m == "DELETE" && path == "/__dev/fault") {
+        st.faults.clear();
+        return okJson();
+    }
+    if (m == "POST" && path == "/__dev/reset") {
+        auto seed = body.find("seed");
+        if (seed == body.end()) return failJson(400, "want \"seed\"");
+        if (auto error = st.load(*seed)) return failJson(200, *error);
+        return okJson();
+    }
+    if (m == "POST" && path == "/__dev/clock") {
+        if (auto a = body.find("advance_ms"); a != body.end() && a->is_number_integer())
+            st.setClock(st.now() + a->get<int64_t>());
+        else if (auto s = body.find("set_ms"); s != body.end() && s->is_number_integer())
+            st.setClock(s->get<int64_t>());
+        else
+            return failJson(400, "want \"advance_ms\" or \"set_ms\"");
+        return okJson(Json{{"now", st.now()}});
+    }
+    return textReply(404, "404 page not found: " + path);
+}
+
+}  // namespace devhost

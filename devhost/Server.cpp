@@ -1,0 +1,234 @@
+#include "devhost/Server.h"
+
+#include "devhost/Service.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/core/detect_ssl.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+
+#include <future>
+#include <thread>
+
+namespace devhost {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace ssl = asio::ssl;
+using asio::awaitable;
+using asio::use_awaitable;
+using asio::ip::tcp;
+
+struct Server::Impl {
+    State state;
+    std::unique_ptr<Service> service;
+    ServerInfo info;
+    std::unique_ptr<ssl::context> tlsContext;
+    asio::io_context io{1};
+    tcp::acceptor acceptor{io};
+    std::thread thread;
+    bool stopped = false;
+
+    awaitable<void> acceptLoop();
+    awaitable<void> connection(tcp::socket socket);
+    template <class Stream>
+    awaitable<void> serve(Stream& stream, beast::flat_buffer& buffer);
+    Request toRequest(const http::request<http::string_body>& req) const;
+};
+
+Request Server::Impl::toRequest(const http::request<http::string_body>& req) const {
+    Request r;
+    r.method = std::string(req.method_string());
+    r.target = std::string(req.target());
+    r.body = req.body();
+    for (const auto& field : req) {
+        std::string name(field.name_string());
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        r.headers[name] = std::string(field.value());
+    }
+    r.apiBase =
+        std::string(info.tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(info.port);
+    return r;
+}
+
+template <class Stream>
+awaitable<void> Server::Impl::serve(Stream& stream, beast::flat_buffer& buffer) {
+    for (;;) {
+        http::request_parser<http::string_body> parser;
+        parser.header_limit(64 * 1024);
+        // The limit of the route is known only once the target is read; a body
+        // declared larger is refused before it is read, a chunked one while read.
+        parser.body_limit(service->bodyLimit("/api/file/v2/put"));
+        co_await http::async_read_header(stream, buffer, parser, use_awaitable);
+        const size_t limit = service->bodyLimit(std::string(parser.get().target()));
+        beast::error_code ec;
+        if (!parser.content_length() || *parser.content_length() <= limit) {
+            parser.body_limit(limit);
+            co_await http::async_read(stream, buffer, parser,
+                                      asio::redirect_error(use_awaitable, ec));
+        } else {
+            ec = http::error::body_limit;
+        }
+        if (ec == http::error::body_limit) {
+            http::response<http::string_body> res{http::status::payload_too_large, 11};
+            res.set(http::field::content_type, "text/plain");
+            res.body() = "request body too large";
+            res.keep_alive(false);
+            res.prepare_payload();
+            co_await http::async_write(stream, res, use_awaitable);
+            co_return;
+        }
+        if (ec) throw beast::system_error(ec);
+        const auto& req = parser.get();
+        Outcome out = service->handle(toRequest(req), info);
+        if (out.delayMs > 0) {
+            asio::steady_timer timer(io, std::chrono::milliseconds(out.delayMs));
+            co_await timer.async_wait(use_awaitable);
+        }
+        if (out.drop != Outcome::Drop::None) co_return;  // closing the stream drops the connection
+        http::response<http::string_body> res{static_cast<http::status>(out.reply.status),
+                                              req.version()};
+        res.set(http::field::server, "devhost");
+        res.set(http::field::content_type, out.reply.contentType);
+        for (auto& [name, value] : out.reply.headers) res.set(name, value);
+        res.body() = std::move(out.reply.body);
+        res.keep_alive(req.keep_alive());
+        res.prepare_payload();
+        co_await http::async_write(stream, res, use_awaitable);
+        if (!res.keep_alive()) co_return;
+    }
+}
+
+awaitable<void> Server::Impl::connection(tcp::socket socket) {
+    try {
+        beast::tcp_stream stream(std::move(socket));
+        beast::flat_buffer buffer;
+        if (tlsContext) {
+            bool isTls = co_await beast::async_detect_ssl(stream, buffer, use_awaitable);
+            if (isTls) {
+                beast::ssl_stream<beast::tcp_stream&> secure(stream, *tlsContext);
+                size_t used = co_await secure.async_handshake(ssl::stream_base::server,
+                                                              buffer.data(), use_awaitable);
+                buffer.consume(used);
+                co_await serve(secure, buffer);
+                beast::error_code ignored;
+                co_await secure.async_shutdown(asio::redirect_error(use_awaitable, ignored));
+                co_return;
+            }
+        }
+        co_await serve(stream, buffer);
+        beast::error_code ignored;
+        stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    } catch (const std::exception&) {
+        // A peer that goes away or fails its handshake ends only its connection.
+    }
+}
+
+awaitable<void> Server::Impl::acceptLoop() {
+    for (;;) {
+        beast::error_code ec;
+        tcp::socket socket =
+            co_await acceptor.async_accept(asio::redirect_error(use_awaitable, ec));
+        if (ec) {
+            if (ec == asio::error::operation_aborted || !acceptor.is_open()) co_return;
+            continue;
+        }
+        asio::co_spawn(io, connection(std::move(socket)), asio::detached);
+    }
+}
+
+std::unique_ptr<Server> Server::start(const ServerOptions& options, std::string* error) {
+    auto fail = [error](std::string msg) {
+        if (error) *error = std::move(msg);
+        return std::unique_ptr<Server>();
+    };
+    auto impl = std::make_unique<Impl>();
+    if (auto e = impl->state.load(options.seed)) return fail(*e);
+    impl->service = std::make_unique<Service>(impl->state, options.controls);
+
+    if (!options.tlsCertFile.empty() || !options.tlsKeyFile.empty()) {
+        auto ctx = std::make_unique<ssl::context>(ssl::context::tls_server);
+        beast::error_code ec;
+        ctx->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
+                         ssl::context::no_sslv3 | ssl::context::no_tlsv1 |
+                         ssl::context::no_tlsv1_1);
+        ctx->use_certificate_chain_file(options.tlsCertFile, ec);
+        if (ec) return fail("cannot read the TLS certificate " + options.tlsCertFile);
+        ctx->use_private_key_file(options.tlsKeyFile, ssl::context::pem, ec);
+        if (ec) return fail("cannot read the TLS key " + options.tlsKeyFile);
+        if (!options.clientCaFile.empty()) {
+            ctx->load_verify_file(options.clientCaFile, ec);
+            if (ec) return fail("cannot read the client CA " + options.clientCaFile);
+            ssl::verify_mode mode = ssl::verify_peer;
+            if (options.requireClientCert) mode |= ssl::verify_fail_if_no_peer_cert;
+            ctx->set_verify_mode(mode);
+        } else if (options.requireClientCert) {
+            return fail("a required client certificate needs --client-ca");
+        }
+        impl->tlsContext = std::move(ctx);
+    }
+
+    beast::error_code ec;
+    // Loopback only: the host holds test passwords and a control API.
+    tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), options.port);
+    impl->acceptor.open(endpoint.protocol(), ec);
+    if (!ec) impl->acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec) impl->acceptor.bind(endpoint, ec);
+    if (!ec) impl->acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec)
+        return fail("cannot listen on 127.0.0.1:" + std::to_string(options.port) + ": " +
+                    ec.message());
+    impl->info.port = impl->acceptor.local_endpoint().port();
+    impl->info.tls = impl->tlsContext != nullptr;
+
+    Impl* raw = impl.get();
+    asio::co_spawn(raw->io, raw->acceptLoop(), asio::detached);
+    raw->thread = std::thread([raw] { raw->io.run(); });
+    return std::unique_ptr<Server>(new Server(std::move(impl)));
+}
+
+Server::Server(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+Server::~Server() {
+    stop();
+}
+
+uint16_t Server::port() const {
+    return impl_->info.port;
+}
+bool Server::tls() const {
+    return impl_->info.tls;
+}
+
+void Server::stop() {
+    if (impl_->stopped) return;
+    impl_->stopped = true;
+    asio::post(impl_->io, [this] {
+        beast::error_code ignored;
+        impl_->acceptor.close(ignored);
+    });
+    impl_->io.stop();
+    if (impl_->thread.joinable()) impl_->thread.join();
+}
+
+void Server::withState(const std::function<void(State&)>& fn) {
+    if (impl_->stopped) {
+        fn(impl_->state);
+        return;
+    }
+    std::promise<void> done;
+    asio::post(impl_->io, [&] {
+        fn(impl_->state);
+        done.set_value();
+    });
+    done.get_future().wait();
+}
+
+}  // namespace devhost

@@ -1,0 +1,47 @@
+// The local service host as a library: tests start it in-process on a free
+// loopback port, talk to it over HTTP(S) and look into its state.
+#pragma once
+
+#include "devhost/State.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace devhost {
+
+struct ServerOptions {
+    Json seed;
+    uint16_t port = 0;      // 0: a free port chosen by the system
+    bool controls = false;  // the "/__dev/…" endpoints
+    // TLS: with a certificate and key every connection that opens with a TLS
+    // handshake is served over TLS, any other as plain HTTP (one port).
+    std::string tlsCertFile, tlsKeyFile;
+    std::string clientCaFile;        // ask for a client certificate and verify it
+    bool requireClientCert = false;  // refuse a TLS client without one
+};
+
+class Server {
+  public:
+    // Starts listening on 127.0.0.1 and serving on its own thread; nullptr with
+    // a message in *error when the seed, certificates or port are not usable.
+    static std::unique_ptr<Server> start(const ServerOptions& options, std::string* error);
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    uint16_t port() const;
+    bool tls() const;
+    // Stops serving and joins the thread; safe to call twice.
+    void stop();
+    // Runs fn on the server's thread with its state and waits for it.
+    void withState(const std::function<void(State&)>& fn);
+
+  private:
+    struct Impl;
+    explicit Server(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace devhost

@@ -1,0 +1,288 @@
+#include "devhost/Service.h"
+
+#include "devhost/Util.h"
+
+#include <regex>
+
+namespace devhost {
+
+namespace {
+constexpr size_t kJsonBodyLimit = 1u << 20;
+constexpr int kMaxJsonDepth = 64;
+
+// Rejects deeply nested JSON before the parser sees it.
+bool depthWithin(std::string_view text, int maxDepth) {
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            if (++depth > maxDepth) return false;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return true;
+}
+
+std::optional<Json> parseObject(std::string_view text) {
+    if (!depthWithin(text, kMaxJsonDepth)) return std::nullopt;
+    Json j = Json::parse(text, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return std::nullopt;
+    return j;
+}
+
+const char* kindName(BodyKind k) {
+    switch (k) {
+        case BodyKind::None:
+            return "none";
+        case BodyKind::Wrapped:
+            return "wrapped";
+        case BodyKind::Unwrapped:
+            return "unwrapped";
+        case BodyKind::Envelope:
+            return "envelope";
+        case BodyKind::Form:
+            return "form";
+        case BodyKind::Multipart:
+            return "multipart";
+        case BodyKind::Query:
+            return "query";
+    }
+    return "";
+}
+
+bool ruleMatches(const FaultRule& r, const Request& req, const std::string& userId) {
+    const std::string path = req.path();
+    if (!r.method.empty() && r.method != req.method) return false;
+    if (!r.path.empty() && r.path != path) return false;
+    if (!r.pathPrefix.empty() && path.compare(0, r.pathPrefix.size(), r.pathPrefix) != 0)
+        return false;
+    if (!r.userId.empty() && r.userId != userId) return false;
+    return true;
+}
+
+Reply notFound(const std::string& path) {
+    return textReply(404, "404 page not found: " + path);
+}
+}  // namespace
+
+std::string Call::param(const char* key) const {
+    auto it = params.find(key);
+    if (it == params.end()) return {};
+    if (it->is_string()) return it->get<std::string>();
+    if (it->is_number()) return it->dump();
+    return {};
+}
+
+Service::Service(State& st, bool controls) : st_(st), controls_(controls) {
+    addAccountRoutes(routes_);
+    addFileRoutes(routes_);
+}
+
+size_t Service::bodyLimit(const std::string& target) const {
+    const std::string path = target.substr(0, target.find('?'));
+    if (path == "/api/file/v2/put") return st_.settings.maxUploadBytes + (64u << 10);
+    return kJsonBodyLimit;
+}
+
+Outcome Service::handle(const Request& req, const ServerInfo& info) {
+    LogEntry entry;
+    entry.time = st_.now();
+    entry.method = req.method;
+    entry.target = maskTarget(req.target);
+    entry.authPrefix = maskSecret(req.header("pauthorization"));
+    entry.random = req.header("random");
+    entry.xToken = req.headers.count("x-token") > 0;
+    entry.contentType = req.header("content-type");
+    entry.contentDisposition = req.header("content-disposition");
+    Outcome out = run(req, info, entry);
+    entry.status = out.drop == Outcome::Drop::None ? out.reply.status : 0;
+    // The control API's own calls stay out of the log the tests read.
+    if (req.path().rfind("/__dev/", 0) != 0) st_.log(std::move(entry));
+    return out;
+}
+
+Outcome Service::run(const Request& req, const ServerInfo& info, LogEntry& entry) {
+    Outcome out;
+    const std::string path = req.path();
+    if (path.rfind("/__dev/", 0) == 0) {
+        out.reply = controls_ ? control(st_, req, info) : notFound(path);
+        return out;
+    }
+    auto it = routes_.find({req.method, path});
+    if (it == routes_.end()) {
+        st_.violation("unknown path " + req.method + " " + path);
+        out.reply = notFound(path);
+        return out;
+    }
+    const Route& route = it->second;
+    Call call{st_, req};
+
+    if (route.apiHeaders) {
+        const std::string random = req.header("random");
+        bool good = std::regex_match(random, std::regex("^[a-z][0-9]{10}$")) &&
+                    (st_.settings.randomHeader.empty() || random == st_.settings.randomHeader);
+        if (!good) {
+            st_.violation("bad \"random\" header on " + path);
+            if (st_.settings.strict) {
+                out.reply = refuseReply("badRandom", std::nullopt, st_.tick());
+                out.reply.status = 400;
+                return out;
+            }
+        }
+    }
+    if (req.headers.count("x-token") && path != "/v1/users/vantrelLogin")
+        st_.violation("X-Token leaked to " + path);
+    if (!req.header("content-disposition").empty() && route.kind != BodyKind::Multipart)
+        st_.violation("Content-Disposition leaked to " + path);
+
+    if (!route.open) {
+        call.session = st_.liveSession(req.header("pauthorization"));
+        if (!call.session) {
+            out.reply = route.serviceEnvelope
+                            ? jsonReply(401, Json{{"s", "-1"}, {"m", "tokenInvalid"}})
+                            : jsonReply(401, Json{{"code", "401"},
+                                                  {"msg", "tokenInvalid"},
+                                                  {"data", Json::object()}});
+            return out;
+        }
+        call.user = st_.userById(call.session->user_id);
+        entry.userId = call.user->user_id;
+    }
+
+    // A fault rule acts instead of, or around, the handler.
+    std::optional<Json> action;
+    for (auto r = st_.faults.begin(); r != st_.faults.end(); ++r) {
+        if (!ruleMatches(*r, req, entry.userId)) continue;
+        action = r->action;
+        if (r->remaining > 0 && --r->remaining == 0) st_.faults.erase(r);
+        break;
+    }
+    if (action) {
+        out.delayMs = action->value("delay_ms", int64_t{0});
+        const std::string drop = action->value("drop", "");
+        if (drop == "before_reply") {
+            out.drop = Outcome::Drop::BeforeReply;
+            return out;
+        }
+        if (drop == "after_handler") out.drop = Outcome::Drop::AfterHandler;
+        if (auto s = action->find("status"); s != action->end() && s->is_number_integer()) {
+            int status = s->get<int>();
+            if (auto b = action->find("body"); b != action->end() && b->is_string())
+                out.reply = textReply(status, b->get<std::string>());
+            else
+                out.reply = jsonReply(status, Json{{"s", "-1"}, {"m", "injected"}});
+            return out;
+        }
+        if (auto r = action->find("reply"); r != action->end()) {
+            out.reply = jsonReply(200, *r);
+            return out;
+        }
+        if (auto raw = action->find("raw_body"); raw != action->end() && raw->is_string()) {
+            out.reply.body = raw->get<std::string>();
+            out.reply.contentType = action->value("content_type", "application/json");
+            return out;
+        }
+        if (action->value("rotate_token", false) && call.session) call.session->rotateArmed = true;
+    }
+
+    // Body per route kind.
+    entry.body = Json{{"kind", kindName(route.kind)}};
+    auto badRequest = [&](const std::string& why) {
+        st_.violation(why + " on " + path);
+        call.t = st_.tick();
+        return route.serviceEnvelope ? call.refuse("badRequest") : partnerRefuse("badRequest");
+    };
+    const std::string media = mediaType(req.header("content-type"));
+    switch (route.kind) {
+        case BodyKind::None:
+            break;
+        case BodyKind::Query:
+            for (auto& [k, v] : parsePairs(req.query())) call.params[k] = v;
+            break;
+        case BodyKind::Form:
+            if (media != "application/x-www-form-urlencoded")
+                st_.violation("form body with type \"" + media + "\" on " + path);
+            for (auto& [k, v] : parsePairs(req.body)) call.params[k] = v;
+            break;
+        case BodyKind::Wrapped:
+        case BodyKind::Envelope:
+        case BodyKind::Unwrapped: {
+            if (media != "application/json")
+                st_.violation("JSON body with type \"" + media + "\" on " + path);
+            auto body = parseObject(req.body);
+            if (!body) {
+                out.reply = badRequest("body is not a JSON object");
+                return out;
+            }
+            if (route.kind == BodyKind::Unwrapped) {
+                call.params = *body;
+            } else {
+                auto d = body->find("d");
+                if (d == body->end() || !d->is_object()) {
+                    out.reply = badRequest("body without an object \"d\"");
+                    return out;
+                }
+                call.params = *d;
+                if (auto r = body->find("r"); r != body->end() && r->is_string())
+                    call.rid = r->get<std::string>();
+                if (auto p = body->find("p"); p != body->end() && p->is_string())
+                    entry.body["p"] = *p;
+            }
+            break;
+        }
+        case BodyKind::Multipart: {
+            auto boundary = multipartBoundary(req.header("content-type"));
+            auto parts = boundary ? parseMultipart(req.body, *boundary) : std::nullopt;
+            if (!parts) {
+                out.reply = badRequest("malformed multipart body");
+                return out;
+            }
+            Json files = Json::array();
+            for (Part& p : *parts) {
+                if (p.name.empty()) continue;  // the header-only part, and any other nameless part
+                if (!p.filename.empty()) {
+                    files.push_back(Json{{"name", p.name},
+                                         {"filename", p.filename},
+                                         {"type", p.contentType},
+                                         {"size", p.body.size()}});
+                    call.files.push_back(std::move(p));
+                } else {
+                    call.params[p.name] = p.body;
+                }
+            }
+            entry.body["files"] = files;
+            break;
+        }
+    }
+    Json keys = Json::array();
+    for (auto& [k, v] : call.params.items()) keys.push_back(k);
+    entry.body["fields"] = keys;
+
+    call.t = st_.tick();
+    if (call.session && call.session->rotateArmed && route.serviceEnvelope) {
+        // The caller gets the refusal that carries the new token; the call itself
+        // does not run, so no change hides behind a reply that reads as refused.
+        std::string fresh = st_.rotate(*call.session);
+        out.reply = jsonReply(
+            200,
+            Json{{"s", "-3"}, {"m", "tokenReplaced"}, {"t", std::to_string(call.t)}, {"d", fresh}});
+        return out;
+    }
+    Reply real = route.fn(call);
+    if (action && action->contains("content_type") && action->at("content_type").is_string())
+        real.contentType = action->at("content_type").get<std::string>();
+    out.reply = std::move(real);
+    return out;
+}
+
+}  // namespace devhost

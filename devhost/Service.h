@@ -1,0 +1,96 @@
+// The request pipeline: exact-path routing, header and token checks, fault
+// rules, body parsing per route, the handlers and the request log.
+#pragma once
+
+#include "devhost/State.h"
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace devhost {
+
+struct Request {
+    std::string method, target, body;
+    std::map<std::string, std::string> headers;  // lower-case names
+    std::string apiBase;                         // "http://127.0.0.1:PORT" or "https://…"
+
+    std::string path() const { return target.substr(0, target.find('?')); }
+    std::string query() const {
+        size_t q = target.find('?');
+        return q == std::string::npos ? std::string() : target.substr(q + 1);
+    }
+    std::string header(const std::string& lowerName) const {
+        auto it = headers.find(lowerName);
+        return it == headers.end() ? std::string() : it->second;
+    }
+};
+
+// What the connection does with a request: write the reply, possibly after a
+// delay, or close without writing.
+struct Outcome {
+    enum class Drop { None, BeforeReply, AfterHandler };
+    Reply reply;
+    int64_t delayMs = 0;
+    Drop drop = Drop::None;
+};
+
+enum class BodyKind { None, Wrapped, Unwrapped, Envelope, Form, Multipart, Query };
+
+// Everything a handler sees of one call.
+struct Call {
+    State& st;
+    const Request& req;
+    Session* session = nullptr;  // set on protected routes
+    User* user = nullptr;
+    Json params = Json::object();
+    std::optional<std::string> rid;
+    std::vector<Part> files;  // multipart parts with a file name
+    int64_t t = 0;            // the reply's host time
+
+    Reply ok(const Json& d) const { return okReply(d, rid, t); }
+    Reply refuse(const std::string& m) const { return refuseReply(m, rid, t); }
+    std::string param(const char* key) const;
+};
+
+using Handler = std::function<Reply(Call&)>;
+
+struct Route {
+    bool open = false;  // no token needed; "pAuthorization" ignored
+    BodyKind kind = BodyKind::None;
+    bool serviceEnvelope = true;  // replies {"s","m",…}; else the partner shape
+    bool apiHeaders = true;       // the client's API transport sends "random" here
+    Handler fn;
+};
+
+using RouteTable = std::map<std::pair<std::string, std::string>, Route>;
+void addAccountRoutes(RouteTable& routes);
+void addFileRoutes(RouteTable& routes);
+
+// Facts about the running server that the controls report.
+struct ServerInfo {
+    uint16_t port = 0;
+    bool tls = false;
+};
+
+// Answers a "/__dev/…" call.
+Reply control(State& st, const Request& req, const ServerInfo& info);
+
+class Service {
+  public:
+    Service(State& st, bool controls);
+    Outcome handle(const Request& req, const ServerInfo& info);
+    // The largest body a route accepts.
+    size_t bodyLimit(const std::string& target) const;
+
+  private:
+    Outcome run(const Request& req, const ServerInfo& info, LogEntry& entry);
+    State& st_;
+    bool controls_;
+    RouteTable routes_;
+};
+
+}  // namespace devhost

@@ -1,0 +1,217 @@
+#include "devhost/State.h"
+
+#include "devhost/Util.h"
+
+#include <chrono>
+#include <regex>
+
+namespace devhost {
+
+namespace {
+constexpr size_t kRequestLogCapacity = 10000;
+constexpr size_t kViolationCapacity = 1000;
+
+bool allDigits(const std::string& s, size_t n) {
+    return s.size() == n &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string text(const Json& obj, const char* key, const std::string& fallback = "") {
+    auto it = obj.find(key);
+    if (it == obj.end()) return fallback;
+    if (it->is_string()) return it->get<std::string>();
+    if (it->is_number()) return it->dump();
+    return fallback;
+}
+
+Json defaultLimits() {
+    return Json{{"friend_max", "3000"},          {"tag_max", "30"},
+                {"tag_member_max", "150"},       {"group_member_max", "5000"},
+                {"group_admin_max", "50"},       {"msg_content_max", "2000"},
+                {"friendDelByList_max", "50"},   {"msgSendByList_max", "1000"},
+                {"groupMembersAdd_max", "1000"}, {"groupMembersSub_max", "1000"},
+                {"groupBanListSet_max", "1000"}};
+}
+}  // namespace
+
+int64_t State::realNow() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+int64_t State::now() const {
+    return realNow() + clockOffset_;
+}
+
+int64_t State::tick() {
+    last_ = std::max(now(), last_ + 1);
+    return last_;
+}
+
+std::optional<std::string> State::load(const Json& seed) {
+    *this = State();
+    auto fail = [this](std::string msg) {
+        *this = State();
+        return std::optional<std::string>(std::move(msg));
+    };
+    if (!seed.is_object()) return fail("seed: not a JSON object");
+    if (auto v = seed.find("version"); v != seed.end() && *v != 1)
+        return fail("seed.version: only 1 is known");
+
+    settings.limits = defaultLimits();
+    if (auto c = seed.find("clock"); c != seed.end() && c->is_object()) {
+        if (auto s = c->find("start_ms"); s != c->end() && s->is_number_integer())
+            setClock(s->get<int64_t>());
+    }
+    if (auto s = seed.find("settings"); s != seed.end()) {
+        if (!s->is_object()) return fail("seed.settings: not an object");
+        settings.randomHeader = text(*s, "random_header");
+        if (!settings.randomHeader.empty() &&
+            !std::regex_match(settings.randomHeader, std::regex("^[a-z][0-9]{10}$")))
+            return fail("seed.settings.random_header: want a lower-case letter and 10 digits");
+        settings.strict = s->value("strict", false);
+        if (auto l = s->find("limits"); l != s->end() && l->is_object())
+            for (auto& [k, v] : l->items())
+                settings.limits[k] = v.is_string() ? v.get<std::string>() : v.dump();
+        settings.loginKeyTtlMs = s->value("login_key_ttl_ms", settings.loginKeyTtlMs);
+        settings.tokenTtlMs = s->value("token_ttl_ms", settings.tokenTtlMs);
+        settings.maxUploadBytes = s->value("max_upload_bytes", settings.maxUploadBytes);
+        settings.stickerMax = s->value("sticker_max", settings.stickerMax);
+        settings.fileOwnerCheck = s->value("file_owner_check", settings.fileOwnerCheck);
+        settings.partnerSaltWord = text(*s, "partner_salt_word");
+        if (auto v = s->find("vod"); v != s->end() && v->is_object()) {
+            settings.vodBucket = text(*v, "bucket", settings.vodBucket);
+            settings.vodTtlMs = v->value("ttl_ms", settings.vodTtlMs);
+        }
+    }
+
+    auto us = seed.find("users");
+    if (us == seed.end() || !us->is_array()) return fail("seed.users: required array");
+    std::set<std::string> accounts, partnerNames;
+    for (size_t i = 0; i < us->size(); ++i) {
+        const Json& u = (*us)[i];
+        const std::string where = "seed.users[" + std::to_string(i) + "]";
+        if (!u.is_object()) return fail(where + ": not an object");
+        User user;
+        user.user_id = text(u, "user_id");
+        user.zv_id = asciiUpper(text(u, "zv_id"));
+        if (!allDigits(user.user_id, 8)) return fail(where + ".user_id: want 8 digits");
+        if (user.zv_id.size() != 10 || user.zv_id[0] != 'M' || !allDigits(user.zv_id.substr(1), 9))
+            return fail(where + ".zv_id: want \"M\" and 9 digits");
+        if (users.count(user.user_id)) return fail(where + ".user_id: duplicate");
+        if (!accounts.insert(user.zv_id).second) return fail(where + ".zv_id: duplicate");
+        user.user_name = text(u, "user_name");
+        user.user_sex = text(u, "user_sex", "3");
+        user.user_area = text(u, "user_area");
+        user.note = text(u, "note");
+        user.frozen = u.value("frozen", false);
+        if (auto pw = u.find("password"); pw != u.end() && pw->is_string())
+            user.digest = md5hex(user.zv_id + pw->get<std::string>());
+        else if (auto d = u.find("password_digest"); d != u.end() && d->is_string())
+            user.digest = asciiLower(d->get<std::string>());
+        if (auto p = u.find("partner"); p != u.end() && p->is_object()) {
+            user.partnerName = text(*p, "userName");
+            if (user.partnerName.empty()) return fail(where + ".partner.userName: required");
+            if (!partnerNames.insert(asciiLower(user.partnerName)).second)
+                return fail(where + ".partner.userName: duplicate");
+            if (auto pw = p->find("password"); pw != p->end() && pw->is_string())
+                user.partnerDigest =
+                    md5hex(asciiLower(user.partnerName) + md5hex(pw->get<std::string>()));
+            else
+                user.partnerDigest = asciiLower(text(*p, "inner_digest"));
+        }
+        users[user.user_id] = user;
+    }
+
+    if (auto gs = seed.find("groups"); gs != seed.end() && gs->is_array()) {
+        for (size_t i = 0; i < gs->size(); ++i) {
+            const Json& g = (*gs)[i];
+            const std::string where = "seed.groups[" + std::to_string(i) + "]";
+            Group group;
+            group.group_id = g.is_object() ? text(g, "group_id") : "";
+            if (!allDigits(group.group_id, 10)) return fail(where + ".group_id: want 10 digits");
+            if (groups.count(group.group_id)) return fail(where + ".group_id: duplicate");
+            if (auto ms = g.find("members"); ms != g.end() && ms->is_array())
+                for (const Json& m : *ms) {
+                    std::string id = m.is_object() ? text(m, "user_id") : "";
+                    if (!users.count(id))
+                        return fail(where + ".members: unknown user \"" + id + "\"");
+                    group.roles[id] = text(m, "role", "3");
+                }
+            groups[group.group_id] = group;
+        }
+    }
+    return std::nullopt;
+}
+
+User* State::userById(const std::string& id) {
+    auto it = users.find(id);
+    return it == users.end() ? nullptr : &it->second;
+}
+
+User* State::userByAccount(const std::string& zvid) {
+    const std::string want = asciiUpper(zvid);
+    for (auto& [id, u] : users)
+        if (u.zv_id == want) return &u;
+    return nullptr;
+}
+
+User* State::userByPartnerName(const std::string& name) {
+    const std::string want = asciiLower(name);
+    for (auto& [id, u] : users)
+        if (!u.partnerName.empty() && asciiLower(u.partnerName) == want) return &u;
+    return nullptr;
+}
+
+Session* State::liveSession(const std::string& token) {
+    if (token.empty()) return nullptr;
+    auto it = sessions.find(token);
+    if (it == sessions.end() || it->second.revoked) return nullptr;
+    if (settings.tokenTtlMs > 0 && now() - it->second.created > settings.tokenTtlMs) return nullptr;
+    if (!users.count(it->second.user_id)) return nullptr;
+    return &it->second;
+}
+
+Session& State::createSession(const std::string& userId, std::optional<std::string> typedZvid) {
+    Session s;
+    s.token = randomHex32();
+    s.user_id = userId;
+    s.typedZvid = std::move(typedZvid);
+    s.created = now();
+    return sessions[s.token] = s;
+}
+
+std::string State::rotate(Session& s) {
+    s.revoked = true;
+    s.rotateArmed = false;
+    Session& fresh = createSession(s.user_id, s.typedZvid);
+    return fresh.token;
+}
+
+void State::violation(std::string text) {
+    if (violations.size() >= kViolationCapacity) violations.erase(violations.begin());
+    violations.push_back(std::move(text));
+}
+
+void State::log(LogEntry e) {
+    e.seq = nextSeq++;
+    if (requests.size() >= kRequestLogCapacity) requests.pop_front();
+    requests.push_back(std::move(e));
+}
+
+bool State::inRoom(const std::string& userId, const std::string& room) const {
+    if (room.size() == 16 && allDigits(room, 16)) {
+        const std::string a = room.substr(0, 8), b = room.substr(8);
+        return a < b && users.count(a) && users.count(b) && (a == userId || b == userId);
+    }
+    return !groupRole(room, userId).empty();
+}
+
+std::string State::groupRole(const std::string& groupId, const std::string& userId) const {
+    auto g = groups.find(groupId);
+    if (g == groups.end()) return {};
+    auto r = g->second.roles.find(userId);
+    return r == g->second.roles.end() ? std::string() : r->second;
+}
+
+}  // namespace devhost

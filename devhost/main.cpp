@@ -1,0 +1,87 @@
+// devhost: the local service host as a program.
+//   devhost --seed FILE [--port N] [--tls-cert F --tls-key F [--client-ca F]
+//           [--require-client-cert]] [--dev-controls]
+#include "devhost/Server.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+namespace {
+volatile std::sig_atomic_t gStop = 0;
+void onSignal(int) {
+    gStop = 1;
+}
+
+int usage() {
+    std::cerr << "usage: devhost --seed FILE [--port N] [--tls-cert F --tls-key F [--client-ca F]"
+                 " [--require-client-cert]] [--dev-controls]\n";
+    return 2;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    devhost::ServerOptions options;
+    std::string seedPath;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= argc) return false;
+            into = argv[++i];
+            return true;
+        };
+        std::string port;
+        if (arg == "--seed") {
+            if (!value(seedPath)) return usage();
+        } else if (arg == "--port") {
+            if (!value(port)) return usage();
+            char* end = nullptr;
+            long n = std::strtol(port.c_str(), &end, 10);
+            if (*end != '\0' || n < 0 || n > 65535) return usage();
+            options.port = static_cast<uint16_t>(n);
+        } else if (arg == "--tls-cert") {
+            if (!value(options.tlsCertFile)) return usage();
+        } else if (arg == "--tls-key") {
+            if (!value(options.tlsKeyFile)) return usage();
+        } else if (arg == "--client-ca") {
+            if (!value(options.clientCaFile)) return usage();
+        } else if (arg == "--require-client-cert") {
+            options.requireClientCert = true;
+        } else if (arg == "--dev-controls") {
+            options.controls = true;
+        } else {
+            return usage();
+        }
+    }
+    if (seedPath.empty()) return usage();
+    std::ifstream in(seedPath);
+    if (!in) {
+        std::cerr << "devhost: cannot read " << seedPath << "\n";
+        return 1;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    options.seed = devhost::Json::parse(text.str(), nullptr, false);
+    if (options.seed.is_discarded()) {
+        std::cerr << "devhost: " << seedPath << ": not valid JSON\n";
+        return 1;
+    }
+    std::string error;
+    auto server = devhost::Server::start(options, &error);
+    if (!server) {
+        std::cerr << "devhost: " << seedPath << ": " << error << "\n";
+        return 1;
+    }
+    std::signal(SIGTERM, onSignal);
+    std::signal(SIGINT, onSignal);
+    std::printf("DEVHOST_LISTENING port=%u tls=%d\n", server->port(), server->tls() ? 1 : 0);
+    std::fflush(stdout);
+    sigset_t none;
+    sigemptyset(&none);
+    while (!gStop) sigsuspend(&none);
+    server->stop();
+    return 0;
+}
