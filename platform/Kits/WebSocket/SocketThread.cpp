@@ -1,0 +1,90 @@
+#include "Kits/WebSocket/SocketThread.h"
+
+#include <pthread.h>
+
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/post.hpp>
+
+#include "Core/TestHooks.h"
+
+namespace platform::detail {
+namespace {
+
+struct SocketThread {
+    std::mutex mutex;
+    // Never destroyed: connections that outlive a shutdown still hold
+    // sockets bound to this context.
+    boost::asio::io_context io;
+    std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work;
+    std::thread thread;
+    std::vector<std::weak_ptr<SocketUser>> users;
+};
+
+SocketThread& socketThread() {
+    static SocketThread* t = [] {
+        auto* created = new SocketThread();
+        platform::testing::registerResetHook("WebSocket.socketThread",
+                                             [] { shutdownSocketThread(); });
+        return created;
+    }();
+    return *t;
+}
+
+void runLoop(boost::asio::io_context& io) {
+    pthread_setname_np(pthread_self(), "WebSocket");
+    // Handlers catch their own errors; a stray exception must still not
+    // end the thread with work pending.
+    for (;;) {
+        try {
+            io.run();
+            return;
+        } catch (...) {
+        }
+    }
+}
+
+}  // namespace
+
+boost::asio::io_context& socketContext() {
+    auto& t = socketThread();
+    std::lock_guard lock(t.mutex);
+    if (!t.thread.joinable()) {
+        t.io.restart();
+        t.work.emplace(t.io.get_executor());
+        t.thread = std::thread([&io = t.io] { runLoop(io); });
+    }
+    return t.io;
+}
+
+void trackSocketUser(std::weak_ptr<SocketUser> user) {
+    auto& t = socketThread();
+    std::lock_guard lock(t.mutex);
+    std::erase_if(t.users, [](const auto& w) { return w.expired(); });
+    t.users.push_back(std::move(user));
+}
+
+void shutdownSocketThread() {
+    auto& t = socketThread();
+    std::vector<std::weak_ptr<SocketUser>> users;
+    std::thread thread;
+    {
+        std::lock_guard lock(t.mutex);
+        if (!t.thread.joinable()) return;
+        users.swap(t.users);
+        thread = std::move(t.thread);
+        t.work.reset();
+    }
+    boost::asio::post(t.io, [users = std::move(users)] {
+        for (auto& w : users)
+            if (auto u = w.lock()) u->abortForShutdown();
+    });
+    // run() returns once the aborted operations have completed.
+    thread.join();
+}
+
+}  // namespace platform::detail
