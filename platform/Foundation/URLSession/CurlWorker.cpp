@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
@@ -58,6 +59,13 @@ struct Transfer {
     bool heldDone = false;
     CURLcode heldResult = CURLE_OK;
     CurlWorker::Impl* owner = nullptr;
+    // The inactivity limit: no byte sent or received for this long (real
+    // time) ends the transfer with a time-out. 0: no limit.
+    std::chrono::steady_clock::duration inactivityLimit{};
+    std::chrono::steady_clock::time_point lastActivity = std::chrono::steady_clock::now();
+    curl_off_t lastDown = 0;
+    curl_off_t lastUp = 0;
+    bool inactive = false;
 
     ~Transfer() {
         if (easy) curl_easy_cleanup(easy);
@@ -94,6 +102,8 @@ struct CurlWorker::Impl {
     void completeFromCurl(Transfer& t, CURLcode code);
     static size_t onHeader(char* data, size_t size, size_t n, void* user);
     static size_t onBody(char* data, size_t size, size_t n, void* user);
+    static int onProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,
+                          curl_off_t ulNow);
 };
 
 CurlWorker::CurlWorker() : impl_(new Impl) {
@@ -154,7 +164,7 @@ void CurlWorker::Impl::run() {
             auto it = transfers.find(key);
             if (it != transfers.end()) completeFromCurl(*it->second, msg->data.result);
         }
-        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        curl_multi_poll(multi, nullptr, 0, 250, nullptr);
     }
     // Transfers in flight end here without callbacks; their tasks stop
     // counting as activity.
@@ -272,6 +282,27 @@ size_t CurlWorker::Impl::onBody(char* data, size_t size, size_t n, void* user) {
     return len;
 }
 
+// libcurl's own low-speed check averages over several seconds, so a request
+// body just sent keeps a stalled reply alive well past the limit. The limit
+// is measured here instead, from the last byte moved in either direction.
+int CurlWorker::Impl::onProgress(void* user, curl_off_t, curl_off_t dlNow, curl_off_t,
+                                 curl_off_t ulNow) {
+    auto& t = *static_cast<Transfer*>(user);
+    const auto now = std::chrono::steady_clock::now();
+    if (dlNow != t.lastDown || ulNow != t.lastUp || t.awaitingAnswer) {
+        // A reply held for the delegate's answer is paused, not stalled.
+        t.lastDown = dlNow;
+        t.lastUp = ulNow;
+        t.lastActivity = now;
+        return 0;
+    }
+    if (t.inactivityLimit.count() > 0 && now - t.lastActivity >= t.inactivityLimit) {
+        t.inactive = true;
+        return 1;  // aborts the transfer
+    }
+    return 0;
+}
+
 void CurlWorker::Impl::configure(Transfer& t) {
     const NSURLRequest& req = t.task->originalRequest();
     const auto& config = t.session->configuration();
@@ -293,8 +324,12 @@ void CurlWorker::Impl::configure(Transfer& t) {
         req.timeoutInterval() != 60.0 ? req.timeoutInterval() : config.timeoutIntervalForRequest();
     if (timeout > 0) {
         curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(timeout * 1000));
-        curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, long(std::ceil(timeout))));
+        t.inactivityLimit = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(timeout));
+        t.lastActivity = std::chrono::steady_clock::now();
+        curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Impl::onProgress);
+        curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t);
+        curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
     }
     if (config.timeoutIntervalForResource() > 0)
         curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, long(config.timeoutIntervalForResource() * 1000));
@@ -414,7 +449,9 @@ void CurlWorker::Impl::completeFromCurl(Transfer& t, CURLcode code) {
     }
     long osErrno = 0;
     curl_easy_getinfo(t.easy, CURLINFO_OS_ERRNO, &osErrno);
-    const int64_t urlCode = urlErrorCodeForCurl(code, osErrno, t.errorBuffer);
+    const int64_t urlCode = code == CURLE_ABORTED_BY_CALLBACK && t.inactive
+                                ? urlErrorCodeForCurl(CURLE_OPERATION_TIMEDOUT, 0, "")
+                                : urlErrorCodeForCurl(code, osErrno, t.errorBuffer);
     NSError error = makeURLError(urlCode, t.url);
     error.userInfo["curlCode"] = int(code);
     finish(t.task.get(), std::move(error));
