@@ -58,6 +58,8 @@ std::string describeArgument(const T& value) {
         return value ? describeArgument(*value) : std::string("(null)");
     } else if constexpr (std::is_null_pointer_v<T>) {
         return "(null)";
+    } else if constexpr (std::is_array_v<T>) {
+        return std::string(value);  // a string literal is never absent
     } else if constexpr (std::is_same_v<std::decay_t<T>, const char*> ||
                          std::is_same_v<std::decay_t<T>, char*>) {
         return value ? std::string(value) : std::string("(null)");

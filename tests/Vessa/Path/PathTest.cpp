@@ -52,7 +52,9 @@ TEST_F(PathTest, ExistsTellsFilesFromFolders) {
     for (const auto& c : cases) {
         bool isDirectory = !c.isDirectory;
         EXPECT_EQ(Path::exists(c.path, &isDirectory), c.exists) << c.path;
-        if (c.exists) EXPECT_EQ(isDirectory, c.isDirectory) << c.path;
+        if (c.exists) {
+            EXPECT_EQ(isDirectory, c.isDirectory) << c.path;
+        }
         EXPECT_EQ(Path::exists(c.path), c.exists) << c.path;
     }
 }

@@ -98,7 +98,9 @@ TEST_F(ArrayGuardTest, SubarrayCutsBackFromInsideAndAnswersNothingFromTheEnd) {
         EXPECT_EQ(g::subarrayWithRange(five, c.range), c.expected);
         auto j = g::subarrayWithRange(json, c.range);
         ASSERT_EQ(j.has_value(), c.expected.has_value());
-        if (j) EXPECT_EQ(*j, JsonValue(*c.expected));
+        if (j) {
+            EXPECT_EQ(*j, JsonValue(*c.expected));
+        }
     }
     EXPECT_EQ(takeErrors(), Texts{});
 }

@@ -172,7 +172,9 @@ TEST_F(AttributedStringGuardTest, MakingAndReadingCutBack) {
         SCOPED_TRACE(g::detail::describeRange(c.range));
         auto sub = g::attributedSubstringFromRange(s, c.range);
         ASSERT_EQ(sub.has_value(), c.expected.has_value());
-        if (sub) EXPECT_EQ(sub->string(), *c.expected);
+        if (sub) {
+            EXPECT_EQ(sub->string(), *c.expected);
+        }
     }
     EXPECT_EQ(takeErrors(), Texts{});
 }

@@ -319,7 +319,9 @@ TEST_F(HTTPSessionManagerTLSTest, ChallengeBlockAnswersWithTheClientIdentity) {
         manager.GET(fixture->url("/secure"), JsonValue(), {}, o.success(), o.failure());
         ASSERT_TRUE(waitFor([&] { return o.finished(); }));
         EXPECT_EQ(o.error ? std::optional<int64_t>(o.error->code) : std::nullopt, c.code);
-        if (!c.code) EXPECT_EQ(o.body, "secret");
+        if (!c.code) {
+            EXPECT_EQ(o.body, "secret");
+        }
         EXPECT_EQ(o.queueLabel, "file.read");
         if (c.installBlock) ++expectedChallenges;
         EXPECT_EQ(challenges.load(), expectedChallenges);
