@@ -1,0 +1,461 @@
+#include "Kits/KeyValueStore/DiskStore.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <dirent.h>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "CommonCrypto/CommonDigest.h"
+#include "Core/Archive.h"
+#include "Core/Associated.h"
+#include "Core/Clock.h"
+#include "Dispatch/Dispatch.h"
+#include "Foundation/NSPathUtilities.h"
+#include "Kits/Logging/LogFacade.h"
+
+namespace kits {
+
+namespace {
+
+constexpr const char* kTempPrefix = ".ds-tmp-";
+
+// Extended data rides on the record object itself.
+const AssociatedKey<NSData> kExtendedDataKey;
+
+std::string md5Hex(const std::string& text) {
+    unsigned char digest[CC_MD5_DIGEST_LENGTH];
+    CC_MD5(text.data(), text.size(), digest);
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned char b : digest) {
+        out.push_back(hex[b >> 4]);
+        out.push_back(hex[b & 15]);
+    }
+    return out;
+}
+
+bool isEntryName(const std::string& name) {
+    if (name.size() != 32) return false;
+    for (char c : name)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+bool makeDirectories(const std::string& path, mode_t mode) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    const auto parent = stringByDeletingLastPathComponent(path);
+    if (!parent.empty() && parent != path && !makeDirectories(parent, 0700)) return false;
+    return ::mkdir(path.c_str(), mode) == 0 || errno == EEXIST;
+}
+
+timespec timespecOf(double seconds) {
+    timespec ts{};
+    double whole = std::floor(seconds);
+    ts.tv_sec = time_t(whole);
+    ts.tv_nsec = long((seconds - whole) * 1e9);
+    if (ts.tv_nsec >= 1000000000L) ts.tv_nsec = 999999999L;
+    return ts;
+}
+
+double secondsOf(const timespec& ts) {
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// Marks the entry as used now (access and modification time).
+void touch(const std::string& path) {
+    const timespec now = timespecOf(platform::clock().wallSeconds());
+    const timespec times[2] = {now, now};
+    ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+std::optional<std::vector<uint8_t>> readFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return std::nullopt;
+    std::vector<uint8_t> bytes;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok) bytes.reserve(size_t(st.st_size));
+    uint8_t buf[64 * 1024];
+    while (ok) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        bytes.insert(bytes.end(), buf, buf + n);
+    }
+    ::close(fd);
+    if (!ok) return std::nullopt;
+    return bytes;
+}
+
+// A temporary file beside `path`, stamped with the current time, renamed
+// over `path`: a reader sees the old value or the new one, never a part.
+bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
+    static std::atomic<uint64_t> counter{0};
+    const auto dir = stringByDeletingLastPathComponent(path);
+    const auto temp =
+        stringByAppendingPathComponent(dir, std::string(kTempPrefix) + std::to_string(::getpid()) +
+                                                "-" + std::to_string(counter.fetch_add(1)));
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    ::fchmod(fd, 0600);  // whatever the umask
+    size_t done = 0;
+    bool ok = true;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        done += size_t(n);
+    }
+    const timespec now = timespecOf(platform::clock().wallSeconds());
+    const timespec times[2] = {now, now};
+    if (ok) ::futimens(fd, times);
+    if (::close(fd) != 0) ok = false;
+    if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return true;
+    ::unlink(temp.c_str());
+    return false;
+}
+
+// On disk a value is CBOR of {"json": value} or {"record": archive}, with
+// "ext" (bytes) beside it when the record carries extended data.
+std::optional<std::vector<uint8_t>> encode(const KVObject& value) {
+    JsonValue envelope = JsonValue::object();
+    if (value.isRecord()) {
+        envelope["record"] = archive(*value.record());
+        if (auto ext = kExtendedDataKey.find(*value.record()))
+            envelope["ext"] = JsonValue::binary(ext->vector());
+    } else {
+        envelope["json"] = value.json();
+    }
+    try {
+        return JsonValue::to_cbor(envelope);
+    } catch (...) {  // never across the store's interface
+        return std::nullopt;
+    }
+}
+
+KVObject decode(const std::vector<uint8_t>& bytes) {
+    JsonValue envelope;
+    try {
+        envelope = JsonValue::from_cbor(bytes, true, false);
+    } catch (...) {
+        return {};
+    }
+    if (!envelope.is_object()) return {};
+    const auto ext = envelope.find("ext");
+    if (ext != envelope.end() && !ext->is_binary()) return {};
+    if (envelope.size() != (ext == envelope.end() ? 1u : 2u)) return {};
+    if (auto it = envelope.find("json"); it != envelope.end()) {
+        if (ext != envelope.end()) return {};
+        return KVObject(std::move(*it));
+    }
+    if (auto it = envelope.find("record"); it != envelope.end()) {
+        auto record = unarchive(*it);
+        if (!record) return {};
+        if (ext != envelope.end()) {
+            const auto& bin = ext->get_binary();
+            kExtendedDataKey.set(*record, NSData(std::vector<uint8_t>(bin.begin(), bin.end())));
+        }
+        return KVObject(std::move(record));
+    }
+    return {};
+}
+
+struct Entry {
+    std::string file;
+    double lastUse = 0;
+    int64_t size = 0;
+};
+
+}  // namespace
+
+struct DiskStore::State {
+    std::string folder;
+    dispatch_queue_t queue;
+    mutable std::mutex mutex;
+
+    std::string fileFor(const std::string& key) const {
+        return stringByAppendingPathComponent(folder, md5Hex(key));
+    }
+
+    bool ensureFolder() {
+        if (!makeDirectories(folder, 0700)) return false;
+        ::chmod(folder.c_str(), 0700);
+        return true;
+    }
+
+    // A read is a use of the entry; asking whether it is there is not.
+    KVObject get(const std::string& key, bool use = true) {
+        std::lock_guard lock(mutex);
+        const auto file = fileFor(key);
+        auto bytes = readFile(file);
+        if (!bytes) return {};
+        auto value = decode(*bytes);
+        if (use && !value.empty()) touch(file);
+        return value;
+    }
+
+    bool has(const std::string& key) { return !get(key, false).empty(); }
+
+    void set(const KVObject& value, const std::string& key) {
+        if (value.empty()) return remove(key);
+        std::lock_guard lock(mutex);
+        auto bytes = encode(value);
+        if (!bytes || !ensureFolder() || !writeFileAtomically(fileFor(key), *bytes)) {
+            LOG_ERROR("disk store: a value could not be written");
+            // Never leave the previous value behind as if it were the new one.
+            ::unlink(fileFor(key).c_str());
+        }
+    }
+
+    void remove(const std::string& key) {
+        std::lock_guard lock(mutex);
+        ::unlink(fileFor(key).c_str());
+    }
+
+    // Entry files only (never a folder or a foreign file), least recently
+    // used first.
+    std::vector<Entry> entries() const {
+        std::vector<Entry> out;
+        if (DIR* dir = ::opendir(folder.c_str())) {
+            while (dirent* e = ::readdir(dir)) {
+                std::string n = e->d_name;
+                if (!isEntryName(n)) continue;
+                Entry entry{stringByAppendingPathComponent(folder, n)};
+                struct stat st {};
+                if (::lstat(entry.file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+                entry.lastUse = secondsOf(st.st_mtim);
+                entry.size = int64_t(st.st_size);
+                out.push_back(std::move(entry));
+            }
+            ::closedir(dir);
+        }
+        std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) {
+            return a.lastUse != b.lastUse ? a.lastUse < b.lastUse : a.file < b.file;
+        });
+        return out;
+    }
+
+    void removeAll() {
+        std::lock_guard lock(mutex);
+        for (auto& e : entries()) ::unlink(e.file.c_str());
+        // Temporary files a crashed writer left behind.
+        if (DIR* dir = ::opendir(folder.c_str())) {
+            std::vector<std::string> temps;
+            while (dirent* e = ::readdir(dir)) {
+                std::string n = e->d_name;
+                if (n.starts_with(kTempPrefix))
+                    temps.push_back(stringByAppendingPathComponent(folder, n));
+            }
+            ::closedir(dir);
+            for (auto& t : temps) ::unlink(t.c_str());
+        }
+    }
+
+    int64_t count() const {
+        std::lock_guard lock(mutex);
+        return int64_t(entries().size());
+    }
+
+    int64_t cost() const {
+        std::lock_guard lock(mutex);
+        int64_t total = 0;
+        for (auto& e : entries()) total += e.size;
+        return total;
+    }
+
+    void trimToCount(uint64_t limit) {
+        if (limit == 0) return removeAll();
+        std::lock_guard lock(mutex);
+        auto all = entries();
+        for (size_t i = 0; uint64_t(all.size() - i) > limit; ++i) ::unlink(all[i].file.c_str());
+    }
+
+    void trimToCost(uint64_t limit) {
+        if (limit == 0) return removeAll();
+        std::lock_guard lock(mutex);
+        auto all = entries();
+        uint64_t total = 0;
+        for (auto& e : all) total += uint64_t(e.size);
+        for (size_t i = 0; i < all.size() && total > limit; ++i) {
+            ::unlink(all[i].file.c_str());
+            total -= uint64_t(all[i].size);
+        }
+    }
+
+    void trimToAge(double age) {
+        if (!(age > 0)) return removeAll();  // NaN too
+        std::lock_guard lock(mutex);
+        const double oldest = platform::clock().wallSeconds() - age;
+        for (auto& e : entries()) {
+            if (e.lastUse >= oldest) break;
+            ::unlink(e.file.c_str());
+        }
+    }
+};
+
+DiskStore::DiskStore(const std::string& path) {
+    if (path.empty()) return;
+    auto s = std::make_shared<State>();
+    s->folder = path;
+    s->queue = dispatch_queue_create("kits.diskstore", DISPATCH_QUEUE_SERIAL);
+    state_ = std::move(s);
+}
+
+DiskStore::~DiskStore() = default;
+
+const std::string& DiskStore::path() const {
+    static const std::string none;
+    return state_ ? state_->folder : none;
+}
+
+std::string DiskStore::filePathForKey(const std::string& key) const {
+    return state_ ? state_->fileFor(key) : std::string();
+}
+
+bool DiskStore::containsObjectForKey(const std::string& key) const {
+    return state_ && state_->has(key);
+}
+
+KVObject DiskStore::objectForKey(const std::string& key) const {
+    return state_ ? state_->get(key) : KVObject();
+}
+
+void DiskStore::setObject(const KVObject& value, const std::string& key) {
+    if (state_) state_->set(value, key);
+}
+
+void DiskStore::removeObjectForKey(const std::string& key) {
+    if (state_) state_->remove(key);
+}
+
+void DiskStore::removeAllObjects() {
+    if (state_) state_->removeAll();
+}
+
+int64_t DiskStore::totalCount() const {
+    return state_ ? state_->count() : 0;
+}
+
+int64_t DiskStore::totalCost() const {
+    return state_ ? state_->cost() : 0;
+}
+
+void DiskStore::trimToCount(uint64_t count) {
+    if (state_) state_->trimToCount(count);
+}
+
+void DiskStore::trimToCost(uint64_t cost) {
+    if (state_) state_->trimToCost(cost);
+}
+
+void DiskStore::trimToAge(double age) {
+    if (state_) state_->trimToAge(age);
+}
+
+void DiskStore::containsObjectForKey(const std::string& key,
+                                     std::function<void(const std::string&, bool)> block) {
+    perform([s = state_, key, block = std::move(block)] {
+        const bool found = s->has(key);
+        if (block) block(key, found);
+    });
+}
+
+void DiskStore::objectForKey(const std::string& key,
+                             std::function<void(const std::string&, KVObject)> block) {
+    perform([s = state_, key, block = std::move(block)] {
+        auto value = s->get(key);
+        if (block) block(key, std::move(value));
+    });
+}
+
+void DiskStore::setObject(const KVObject& value, const std::string& key,
+                          std::function<void()> block) {
+    perform([s = state_, value, key, block = std::move(block)] {
+        s->set(value, key);
+        if (block) block();
+    });
+}
+
+void DiskStore::removeObjectForKey(const std::string& key,
+                                   std::function<void(const std::string&)> block) {
+    perform([s = state_, key, block = std::move(block)] {
+        s->remove(key);
+        if (block) block(key);
+    });
+}
+
+void DiskStore::removeAllObjects(std::function<void()> block) {
+    perform([s = state_, block = std::move(block)] {
+        s->removeAll();
+        if (block) block();
+    });
+}
+
+void DiskStore::totalCount(std::function<void(int64_t)> block) {
+    perform([s = state_, block = std::move(block)] {
+        const auto n = s->count();
+        if (block) block(n);
+    });
+}
+
+void DiskStore::totalCost(std::function<void(int64_t)> block) {
+    perform([s = state_, block = std::move(block)] {
+        const auto n = s->cost();
+        if (block) block(n);
+    });
+}
+
+void DiskStore::trimToCount(uint64_t count, std::function<void()> block) {
+    perform([s = state_, count, block = std::move(block)] {
+        s->trimToCount(count);
+        if (block) block();
+    });
+}
+
+void DiskStore::trimToCost(uint64_t cost, std::function<void()> block) {
+    perform([s = state_, cost, block = std::move(block)] {
+        s->trimToCost(cost);
+        if (block) block();
+    });
+}
+
+void DiskStore::trimToAge(double age, std::function<void()> block) {
+    perform([s = state_, age, block = std::move(block)] {
+        s->trimToAge(age);
+        if (block) block();
+    });
+}
+
+std::optional<NSData> DiskStore::extendedData(const KVObject& value) {
+    if (!value.isRecord()) return std::nullopt;
+    return kExtendedDataKey.find(*value.record());
+}
+
+void DiskStore::setExtendedData(std::optional<NSData> data, const KVObject& value) {
+    if (!value.isRecord()) return;
+    if (data)
+        kExtendedDataKey.set(*value.record(), std::move(*data));
+    else
+        kExtendedDataKey.remove(*value.record());
+}
+
+void DiskStore::perform(std::function<void()> block) {
+    if (!state_ || !block) return;
+    dispatch_async(state_->queue, std::move(block));
+}
+
+}  // namespace kits
