@@ -54,7 +54,7 @@ Reply logout(Call& c) {
     // The body's token is revoked only when it belongs to the caller.
     Session* target = c.st.liveSession(c.param("token"));
     if (!target || target->user_id != c.session->user_id) target = c.session;
-    target->revoked = true;
+    c.st.revoke(*target, 4000, "logout");
     return c.ok(Json::object());
 }
 

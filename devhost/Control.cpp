@@ -53,7 +53,7 @@ Reply token(State& st, const Json& body) {
         if (s.revoked || !((!tok.empty() && t == tok) || (!userId.empty() && s.user_id == userId)))
             continue;
         if (action == "revoke")
-            s.revoked = true;
+            st.revoke(s, 4001, "token revoked");
         else if (action == "rotate")
             s.rotateArmed = true;
         else
@@ -61,6 +61,51 @@ Reply token(State& st, const Json& body) {
         ++touched;
     }
     return okJson(Json{{"sessions", touched}});
+}
+
+// The push socket controls. Each answers how many sockets it reached.
+Reply wsControl(State& st, const std::string& what, const Json& body) {
+    if (!st.hub) return failJson(200, "no push sockets on this host");
+    PushHub& hub = *st.hub;
+    const std::string userId = body.value("user_id", "");
+    if (what == "push") {
+        std::string text;
+        if (auto f = body.find("frame"); f != body.end() && f->is_object())
+            text = f->dump();
+        else if (auto r = body.find("raw"); r != body.end() && r->is_string())
+            text = r->get<std::string>();
+        else
+            return failJson(400, "want a \"frame\" object or \"raw\" text");
+        size_t n = 0;
+        if (body.value("all", false)) {
+            n = hub.push("", text);
+        } else if (auto room = body.find("chatroom"); room != body.end() && room->is_string()) {
+            for (auto& [id, u] : st.users)
+                if (st.inRoom(id, room->get<std::string>())) n += hub.push(id, text);
+        } else if (!userId.empty()) {
+            n = hub.push(userId, text);
+        } else {
+            return failJson(400, "want \"user_id\", \"chatroom\" or \"all\"");
+        }
+        return okJson(Json{{"sockets", n}});
+    }
+    if (what == "close") {
+        const int code = body.value("code", 1000);
+        if (code < 1000 || code > 4999) return failJson(400, "code: want 1000…4999");
+        return okJson(Json{{"sockets", hub.closeUser(userId, static_cast<uint16_t>(code),
+                                                     body.value("reason", ""))}});
+    }
+    if (what == "abort") return okJson(Json{{"sockets", hub.abort(userId)}});
+    if (what == "refuse") {
+        const int count = body.value("count", 1), status = body.value("status", 503);
+        if (count < 0 || status < 400 || status > 599)
+            return failJson(400, "want a \"count\" ≥ 0 and an error \"status\"");
+        hub.refuseNext(count, status);
+        return okJson();
+    }
+    if (what == "blackhole")
+        return okJson(Json{{"sockets", hub.setBlackhole(userId, body.value("on", true))}});
+    return failJson(400, "unknown socket control " + what);
 }
 
 Reply fault(State& st, const Json& body) {
@@ -101,6 +146,10 @@ Reply control(State& st, const Request& req, const ServerInfo& info) {
         return okJson(Json{{"token", st.createSession(id, std::nullopt).token}});
     }
     if (m == "POST" && path == "/__dev/token") return token(st, body);
+    if (m == "GET" && path == "/__dev/ws/sessions")
+        return okJson(Json{{"sessions", st.hub ? st.hub->sessions() : Json::array()}});
+    if (m == "POST" && path.rfind("/__dev/ws/", 0) == 0)
+        return wsControl(st, path.substr(10), body);
     if (m == "POST" && path == "/__dev/fault") return fault(st, body);
     if (m == "DELETE" && path == "/__dev/fault") {
         st.faults.clear();
@@ -109,6 +158,7 @@ Reply control(State& st, const Request& req, const ServerInfo& info) {
     if (m == "POST" && path == "/__dev/reset") {
         auto seed = body.find("seed");
         if (seed == body.end()) return failJson(400, "want \"seed\"");
+        if (st.hub) st.hub->closeUser("", 1012, "reset");
         if (auto error = st.load(*seed)) return failJson(200, *error);
         return okJson();
     }

@@ -1,6 +1,7 @@
 #include "devhost/Server.h"
 
 #include "devhost/Service.h"
+#include "devhost/WsPeer.h"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -12,6 +13,7 @@
 #include <boost/beast/core/detect_ssl.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket/rfc6455.hpp>
 
 #include <future>
 #include <thread>
@@ -31,6 +33,7 @@ struct Server::Impl {
     std::unique_ptr<Service> service;
     ServerInfo info;
     std::unique_ptr<ssl::context> tlsContext;
+    PushHub hub;  // before the I/O context: sockets leave it as they are destroyed
     asio::io_context io{1};
     tcp::acceptor acceptor{io};
     std::thread thread;
@@ -38,8 +41,10 @@ struct Server::Impl {
 
     awaitable<void> acceptLoop();
     awaitable<void> connection(tcp::socket socket);
+    // Serves requests until the connection ends; true when a push socket took
+    // the stream over (the caller must not touch it then).
     template <class Stream>
-    awaitable<void> serve(Stream& stream, beast::flat_buffer& buffer);
+    awaitable<bool> serve(Stream& stream, beast::flat_buffer& buffer);
     Request toRequest(const http::request<http::string_body>& req) const;
 };
 
@@ -59,7 +64,7 @@ Request Server::Impl::toRequest(const http::request<http::string_body>& req) con
 }
 
 template <class Stream>
-awaitable<void> Server::Impl::serve(Stream& stream, beast::flat_buffer& buffer) {
+awaitable<bool> Server::Impl::serve(Stream& stream, beast::flat_buffer& buffer) {
     for (;;) {
         http::request_parser<http::string_body> parser;
         parser.header_limit(64 * 1024);
@@ -83,16 +88,34 @@ awaitable<void> Server::Impl::serve(Stream& stream, beast::flat_buffer& buffer) 
             res.keep_alive(false);
             res.prepare_payload();
             co_await http::async_write(stream, res, use_awaitable);
-            co_return;
+            co_return false;
         }
         if (ec) throw beast::system_error(ec);
         const auto& req = parser.get();
+        if (beast::websocket::is_upgrade(req)) {
+            Upgrade up = service->upgrade(toRequest(req));
+            if (up.refusal) {
+                http::response<http::string_body> res{static_cast<http::status>(up.refusal->status),
+                                                      req.version()};
+                res.set(http::field::server, "devhost");
+                res.set(http::field::content_type, up.refusal->contentType);
+                res.body() = std::move(up.refusal->body);
+                res.keep_alive(false);
+                res.prepare_payload();
+                co_await http::async_write(stream, res, use_awaitable);
+                co_return false;
+            }
+            detail::WsPeer<Stream> peer(std::move(stream), state);
+            co_await peer.run(req, up.userId, up.token);
+            co_return true;
+        }
         Outcome out = service->handle(toRequest(req), info);
         if (out.delayMs > 0) {
             asio::steady_timer timer(io, std::chrono::milliseconds(out.delayMs));
             co_await timer.async_wait(use_awaitable);
         }
-        if (out.drop != Outcome::Drop::None) co_return;  // closing the stream drops the connection
+        if (out.drop != Outcome::Drop::None)
+            co_return false;  // closing the stream drops the connection
         http::response<http::string_body> res{static_cast<http::status>(out.reply.status),
                                               req.version()};
         res.set(http::field::server, "devhost");
@@ -102,7 +125,7 @@ awaitable<void> Server::Impl::serve(Stream& stream, beast::flat_buffer& buffer) 
         res.keep_alive(req.keep_alive());
         res.prepare_payload();
         co_await http::async_write(stream, res, use_awaitable);
-        if (!res.keep_alive()) co_return;
+        if (!res.keep_alive()) co_return false;
     }
 }
 
@@ -117,13 +140,13 @@ awaitable<void> Server::Impl::connection(tcp::socket socket) {
                 size_t used = co_await secure.async_handshake(ssl::stream_base::server,
                                                               buffer.data(), use_awaitable);
                 buffer.consume(used);
-                co_await serve(secure, buffer);
+                if (co_await serve(secure, buffer)) co_return;
                 beast::error_code ignored;
                 co_await secure.async_shutdown(asio::redirect_error(use_awaitable, ignored));
                 co_return;
             }
         }
-        co_await serve(stream, buffer);
+        if (co_await serve(stream, buffer)) co_return;
         beast::error_code ignored;
         stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
     } catch (const std::exception&) {
@@ -150,6 +173,7 @@ std::unique_ptr<Server> Server::start(const ServerOptions& options, std::string*
         return std::unique_ptr<Server>();
     };
     auto impl = std::make_unique<Impl>();
+    impl->state.hub = &impl->hub;
     if (auto e = impl->state.load(options.seed)) return fail(*e);
     impl->service = std::make_unique<Service>(impl->state, options.controls);
 

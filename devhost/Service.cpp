@@ -94,6 +94,30 @@ size_t Service::bodyLimit(const std::string& target) const {
     return kJsonBodyLimit;
 }
 
+Upgrade Service::upgrade(const Request& req) {
+    LogEntry entry;
+    entry.time = st_.now();
+    entry.method = req.method;
+    entry.target = maskTarget(req.target);
+    entry.body = Json{{"kind", "upgrade"}};
+    Upgrade up;
+    if (req.path() != "/ws/v3") {
+        st_.violation("unknown upgrade target " + req.path());
+        up.refusal = notFound(req.path());
+    } else if (auto status = st_.hub ? st_.hub->takeRefusal() : std::nullopt) {
+        up.refusal = textReply(*status, "upgrade refused");
+    } else if (Session* s = st_.liveSession(parsePairs(req.query())["token"])) {
+        up.userId = s->user_id;
+        up.token = s->token;
+        entry.userId = s->user_id;
+    } else {
+        up.refusal = textReply(401, "401 token invalid");
+    }
+    entry.status = up.refusal ? up.refusal->status : 101;
+    st_.log(std::move(entry));
+    return up;
+}
+
 Outcome Service::handle(const Request& req, const ServerInfo& info) {
     LogEntry entry;
     entry.time = st_.now();

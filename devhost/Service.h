@@ -79,8 +79,16 @@ struct ServerInfo {
 // Answers a "/__dev/…" call.
 Reply control(State& st, const Request& req, const ServerInfo& info);
 
+// The answer to a push socket upgrade: a refusal, or the session it opens.
+struct Upgrade {
+    std::optional<Reply> refusal;
+    std::string userId, token;
+};
+
 class Service {
   public:
+    // Checks a WebSocket upgrade request and logs it (its token masked).
+    Upgrade upgrade(const Request& req);
     Service(State& st, bool controls);
     Outcome handle(const Request& req, const ServerInfo& info);
     // The largest body a route accepts.

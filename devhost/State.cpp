@@ -49,9 +49,12 @@ int64_t State::tick() {
 }
 
 std::optional<std::string> State::load(const Json& seed) {
+    PushHub* const keepHub = hub;
     *this = State();
-    auto fail = [this](std::string msg) {
+    hub = keepHub;
+    auto fail = [this, keepHub](std::string msg) {
         *this = State();
+        hub = keepHub;
         return std::optional<std::string>(std::move(msg));
     };
     if (!seed.is_object()) return fail("seed: not a JSON object");
@@ -82,6 +85,13 @@ std::optional<std::string> State::load(const Json& seed) {
         if (auto v = s->find("vod"); v != s->end() && v->is_object()) {
             settings.vodBucket = text(*v, "bucket", settings.vodBucket);
             settings.vodTtlMs = v->value("ttl_ms", settings.vodTtlMs);
+        }
+        if (auto w = s->find("ws"); w != s->end() && w->is_object()) {
+            settings.wsIdleTimeoutMs = w->value("idle_timeout_ms", settings.wsIdleTimeoutMs);
+            settings.wsHandshakeTimeoutMs =
+                w->value("handshake_timeout_ms", settings.wsHandshakeTimeoutMs);
+            if (settings.wsIdleTimeoutMs <= 0 || settings.wsHandshakeTimeoutMs <= 0)
+                return fail("seed.settings.ws: time-outs must be positive");
         }
     }
 
@@ -179,6 +189,11 @@ Session& State::createSession(const std::string& userId, std::optional<std::stri
     s.typedZvid = std::move(typedZvid);
     s.created = now();
     return sessions[s.token] = s;
+}
+
+void State::revoke(Session& s, uint16_t code, const std::string& reason) {
+    s.revoked = true;
+    if (hub) hub->closeToken(s.token, code, reason);
 }
 
 std::string State::rotate(Session& s) {

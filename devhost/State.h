@@ -4,6 +4,7 @@
 #pragma once
 
 #include "devhost/Bodies.h"
+#include "devhost/PushHub.h"
 
 #include <cstdint>
 #include <deque>
@@ -60,6 +61,10 @@ struct Settings {
     std::string partnerSaltWord;
     std::string vodBucket = "devhost-vod";
     int64_t vodTtlMs = 900000;
+    // A push socket that receives nothing (no ping) for this long is closed
+    // with 1001 "idle": a little over three of the client's 30 s heartbeats.
+    int64_t wsIdleTimeoutMs = 95000;
+    int64_t wsHandshakeTimeoutMs = 10000;
 };
 
 struct FaultRule {
@@ -94,6 +99,8 @@ class State {
     // The live session of a token, or nullptr (unknown, revoked or expired).
     Session* liveSession(const std::string& token);
     Session& createSession(const std::string& userId, std::optional<std::string> typedZvid);
+    // Ends the session and closes its push sockets with the given close code.
+    void revoke(Session& s, uint16_t code, const std::string& reason);
     // Revokes the token and makes a new one for the same user.
     std::string rotate(Session& s);
 
@@ -117,6 +124,8 @@ class State {
     std::deque<LogEntry> requests;
     std::vector<std::string> violations;
     uint64_t nextSeq = 1;
+    // The server's push sockets; outlives every reload of the state.
+    PushHub* hub = nullptr;
 
   private:
     static int64_t realNow();
