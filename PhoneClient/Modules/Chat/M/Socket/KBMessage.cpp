@@ -1,0 +1,416 @@
+#include "PhoneClient/Modules/Chat/M/Socket/KBMessage.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include "Core/Clock.h"
+#include "Core/TestHooks.h"
+#include "Foundation/NSData.h"
+#include "Foundation/NSError.h"
+#include "Foundation/NSNotificationCenter.h"
+#include "Foundation/RunLoop/NSRunLoop.h"
+#include "Foundation/RunLoop/NSTimer.h"
+#include "Kits/HTTPClient/NetworkReachabilityManager.h"
+#include "Kits/Logging/LogFacade.h"
+#include "Kits/WebSocket/WebSocketClient.h"
+#include "Vessa/Dispatch/Dispatch.h"
+#include "app/Tools/ZVToolsObject.h"
+
+// Receives one socket's events and forwards them to KBMessage with the
+// socket's identity, so events of a socket already dropped are ignored.
+class KBMessage::SocketEvents : public kits::WebSocketDelegate {
+  public:
+    SocketEvents(Weak<KBMessage> owner, const kits::WebSocketClient* socket)
+        : owner_(std::move(owner)), socket_(socket) {}
+
+    void webSocketDidOpen() override {
+        if (auto o = owner_.lock()) o->onOpen(socket_);
+    }
+    void didFailWithError(const NSError& error) override {
+        // Only the domain and code: a description may quote the URL, which
+        // carries the session token.
+        if (auto o = owner_.lock())
+            o->onFail(socket_, error.domain + " " + std::to_string(error.code));
+    }
+    void didCloseWithCode(int64_t code, const std::string& reason, bool wasClean) override {
+        if (auto o = owner_.lock()) o->onClose(socket_, code, reason, wasClean);
+    }
+    void didReceiveMessage(const std::string& message) override {
+        auto o = owner_.lock();
+        if (o && o->isCurrent(socket_)) o->didReceiveMessage(message);
+    }
+    void didReceivePong(const NSData& data) override {
+        if (auto o = owner_.lock()) o->onPong(socket_, data.toString());
+    }
+
+  private:
+    Weak<KBMessage> owner_;
+    const kits::WebSocketClient* socket_;
+};
+
+namespace {
+
+std::mutex gSharedMutex;
+Ref<KBMessage> gShared;
+
+std::string stringField(const JsonValue& object, const char* key) {
+    auto it = object.find(key);
+    if (it == object.end() || !it->is_string()) return {};
+    return it->get<std::string>();
+}
+
+// Ids only: message text and tokens stay out of the log.
+std::string frameSummary(const JsonValue& frame) {
+    std::string s = "p=" + stringField(frame, "p");
+    auto it = frame.find("msg_id");
+    if (it != frame.end() && (it->is_string() || it->is_number_integer()))
+        s += " msg_id=" +
+             (it->is_string() ? it->get<std::string>() : std::to_string(it->get<int64_t>()));
+    return s;
+}
+
+}  // namespace
+
+Ref<KBMessage> KBMessage::shared() {
+    std::lock_guard lock(gSharedMutex);
+    if (!gShared) {
+        gShared = alloc<KBMessage>();
+        static std::once_flag hook;
+        std::call_once(hook, [] {
+            platform::testing::registerResetHook("KBMessage.shared", [] {
+                Ref<KBMessage> old;
+                {
+                    std::lock_guard l(gSharedMutex);
+                    old = std::move(gShared);
+                }
+            });
+        });
+    }
+    return gShared;
+}
+
+Ref<KBMessage> KBMessage::setupKBMessageForChannel(const std::string& urlString) {
+    auto message = shared();
+    message->urlString_ = urlString;
+    return message;
+}
+
+std::vector<std::string> KBMessage::allRegistereDelegate() {
+    auto message = shared();
+    message->pruneRegistry();
+    std::vector<std::string> keys;
+    for (const auto& [key, entry] : message->notificationDict_) keys.push_back(key);
+    return keys;
+}
+
+std::string KBMessage::channelURL(const std::string& apiHost, const std::string& token) {
+    const auto sep = apiHost.rfind("//");
+    const std::string host = sep == std::string::npos ? apiHost : apiHost.substr(sep + 2);
+    std::string scheme = "ws";
+    if (apiHost.size() >= 6) {
+        std::string head = apiHost.substr(0, 6);
+        for (auto& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (head == "https:") scheme = "wss";
+    }
+    return scheme + "://" + host + "/ws/v3?token=" + token;
+}
+
+std::string KBMessage::pingPayloadForTime(double unixSeconds) {
+    char ms[64];
+    std::snprintf(ms, sizeof ms, "%.0f", unixSeconds * 1000.0);
+    std::string text = ms;
+    text = text.size() > 3 ? text.substr(0, text.size() - 3) : std::string();
+    return text.size() > 5 ? text.substr(text.size() - 5) : text;
+}
+
+KBMessage::KBMessage() = default;
+
+KBMessage::~KBMessage() {
+    if (headerBeatTimer_) headerBeatTimer_->invalidate();
+    if (networkTestingTimer_) networkTestingTimer_->invalidate();
+}
+
+bool KBMessage::isReachable() {
+    // A status not determined yet counts as reachable.
+    return kits::NetworkReachabilityManager::sharedManager().networkReachabilityStatus() !=
+           kits::NetworkReachabilityStatus::NotReachable;
+}
+
+int KBMessage::readyState() const {
+    return webScoket_ ? static_cast<int>(webScoket_->readyState()) : 0;
+}
+
+bool KBMessage::isCurrent(const kits::WebSocketClient* socket) const {
+    return socket != nullptr && webScoket_.get() == socket;
+}
+
+void KBMessage::connectServer() {
+    if (urlString_.empty() || webScoket_) return;
+    // A new connection is not a close by the client, whatever came before.
+    isActiveClose_ = false;
+    webScoket_ = std::make_shared<kits::WebSocketClient>(urlString_);
+    events_ = std::make_shared<SocketEvents>(
+        std::static_pointer_cast<KBMessage>(shared_from_this()), webScoket_.get());
+    webScoket_->setDelegate(events_);
+    connectStartNs_ = platform::clock().monotonicNs();
+    webScoket_->open();
+}
+
+void KBMessage::addDelegate(const std::shared_ptr<KBMSGMessageDelegate>& receiver,
+                            std::optional<KBMSGRegisteredConversation> conversation) {
+    if (!receiver) return;
+    std::string key = kKBMSGConversationTypeAll;
+    if (conversation)
+        key = conversation->conversationType == 1 ? kKBMSGConversationTypeSingle
+                                                  : kKBMSGConversationTypeGroup;
+    // At most one chat screen at a time.
+    notificationDict_.erase(kKBMSGConversationTypeSingle);
+    notificationDict_.erase(kKBMSGConversationTypeGroup);
+    notificationDict_[key] = Entry{receiver, std::move(conversation)};
+}
+
+void KBMessage::pruneRegistry() {
+    std::erase_if(notificationDict_, [](const auto& kv) { return kv.second.receiver.expired(); });
+}
+
+void KBMessage::webSocketClose() {
+    isActiveClose_ = true;
+    isConnect_ = false;
+    socketStatus_ = 0;
+    ++reconnectGeneration_;
+    if (auto socket = std::move(webScoket_)) {
+        webScoket_.reset();
+        socket->close();
+    }
+    events_.reset();
+    destoryHeartBeat();
+    destoryNetWorkStartTesting();
+}
+
+void KBMessage::reConnectServer() {
+    webSocketClose();
+    if (reConnectTime_ > kMaxReConnectTime) {
+        reConnectTime_ = 0;
+        LOG_WARNING("重连次数已用完，停止重连");
+        return;
+    }
+    scheduleReconnect(reConnectTime_);
+}
+
+void KBMessage::scheduleReconnect(double delay) {
+    const uint64_t generation = reconnectGeneration_;
+    Weak<KBMessage> weak = std::static_pointer_cast<KBMessage>(shared_from_this());
+    Dispatch::after(delay, [weak, generation] {
+        auto self = weak.lock();
+        if (!self || self->reconnectGeneration_ != generation) return;
+        const int state = self->readyState();
+        if (self->webScoket_ && (state == 0 || state == 1)) return;
+        self->connectServer();
+        LOG_INFO("重新连接......");
+        self->reConnectTime_ = self->reConnectTime_ == 0 ? 2 : self->reConnectTime_ * 2;
+    });
+}
+
+// --- heartbeat -------------------------------------------------------------
+
+void KBMessage::initHeartBeat() {
+    Weak<KBMessage> weak = std::static_pointer_cast<KBMessage>(shared_from_this());
+    Dispatch::ui([weak] {
+        auto self = weak.lock();
+        if (!self || self->headerBeatTimer_) return;
+        auto timer = NSTimer::timerWithTimeInterval(kHeartBeatInterval, true, [weak] {
+            if (auto s = weak.lock()) s->senderheartBeat();
+        });
+        NSRunLoop::currentRunLoop()->addTimer(timer, NSRunLoopCommonModes);
+        self->headerBeatTimer_ = timer;
+    });
+}
+
+void KBMessage::destoryHeartBeat() {
+    Weak<KBMessage> weak = std::static_pointer_cast<KBMessage>(shared_from_this());
+    Dispatch::ui([weak] {
+        auto self = weak.lock();
+        if (!self || !self->headerBeatTimer_) return;
+        self->headerBeatTimer_->invalidate();
+        self->headerBeatTimer_ = nullptr;
+    });
+}
+
+void KBMessage::senderheartBeat() {
+    LOG_DEBUG("senderheartBeat");
+    const int state = readyState();
+    if (state == 1) {
+        sendPing();
+    } else if (state == 0) {
+        LOG_INFO("正在连接中");
+        // A socket still opening is given its connect time before it is replaced.
+        const double connectingFor =
+            static_cast<double>(platform::clock().monotonicNs() - connectStartNs_) / 1e9;
+        if (webScoket_ && connectingFor < kConnectTimeout) return;
+        reConnectServer();
+    } else {
+        LOG_INFO("断开，重连");
+        reConnectServer();
+    }
+}
+
+void KBMessage::sendPing() {
+    if (!webScoket_) return;
+    const std::string payload = pingPayloadForTime(platform::clock().wallSeconds());
+    LOG_DEBUG("sendPing heart");
+    LOG_DEBUG("截取的值为：%s", payload.c_str());
+    webScoket_->sendPing(NSData::fromString(payload));
+    sendDataToServer();
+}
+
+void KBMessage::sendDataToServer() {
+    if (!isReachable()) {
+        noNetWorkStartTestingTimer();
+        return;
+    }
+    if (!webScoket_) {
+        connectServer();
+        return;
+    }
+    const int state = readyState();
+    if (state == 0) {
+        LOG_INFO("正在连接中，重连后会去自动同步数据");
+    } else if (state >= 2) {
+        reConnectServer();
+    }
+}
+
+// --- reachability probe ------------------------------------------------------
+
+void KBMessage::noNetWorkStartTestingTimer() {
+    Weak<KBMessage> weak = std::static_pointer_cast<KBMessage>(shared_from_this());
+    Dispatch::ui([weak] {
+        auto self = weak.lock();
+        if (!self || self->networkTestingTimer_) return;
+        auto timer = NSTimer::timerWithTimeInterval(kNetworkTestingInterval, true, [weak] {
+            if (auto s = weak.lock()) s->noNetWorkStartTesting();
+        });
+        NSRunLoop::currentRunLoop()->addTimer(timer, NSDefaultRunLoopMode);
+        self->networkTestingTimer_ = timer;
+    });
+}
+
+void KBMessage::destoryNetWorkStartTesting() {
+    Weak<KBMessage> weak = std::static_pointer_cast<KBMessage>(shared_from_this());
+    Dispatch::ui([weak] {
+        auto self = weak.lock();
+        if (!self || !self->networkTestingTimer_) return;
+        self->networkTestingTimer_->invalidate();
+        self->networkTestingTimer_ = nullptr;
+    });
+}
+
+void KBMessage::noNetWorkStartTesting() {
+    if (!isReachable()) return;
+    destoryNetWorkStartTesting();
+    reConnectServer();
+}
+
+// --- socket events -------------------------------------------------------------
+
+void KBMessage::onOpen(const kits::WebSocketClient* socket) {
+    if (!isCurrent(socket)) return;
+    LOG_INFO("已经连接,开启心跳");
+    isConnect_ = true;
+    socketStatus_ = 1;
+    // Only failures in a row count towards giving up.
+    reConnectTime_ = 0;
+    initHeartBeat();
+}
+
+void KBMessage::onFail(const kits::WebSocketClient* socket, const std::string& description) {
+    if (!isCurrent(socket)) return;
+    LOG_WARNING("连接失败 (%s)", description.c_str());
+    isConnect_ = false;
+    socketStatus_ = 2;
+    LOG_INFO("连接失败，这里可以实现掉线自动重连，要注意以下几点");
+    LOG_INFO("1.判断当前网络环境，如果断网了就不要连了，等待网络到来，在发起重连");
+    LOG_INFO("2.判断调用层是否需要连接，不需要的时候不k连接，浪费流量");
+    LOG_INFO("3.连接次数限制，如果连接失败了，重试10次左右就可以了");
+    if (isReachable())
+        reConnectServer();
+    else
+        noNetWorkStartTestingTimer();
+}
+
+void KBMessage::onClose(const kits::WebSocketClient* socket, int64_t code,
+                        const std::string& reason, bool wasClean) {
+    // A socket dropped by a close by the client reports nothing further.
+    if (!isCurrent(socket)) return;
+    isConnect_ = false;
+    if (isActiveClose_) {
+        socketStatus_ = 0;
+        return;
+    }
+    socketStatus_ = 2;
+    LOG_INFO("被关闭连接，code:%ld,reason:%s,wasClean:%d", static_cast<long>(code), reason.c_str(),
+             wasClean ? 1 : 0);
+    destoryHeartBeat();
+    if (isReachable()) {
+        LOG_INFO("关闭网络");
+        reConnectServer();
+    } else {
+        noNetWorkStartTestingTimer();
+    }
+}
+
+void KBMessage::onPong(const kits::WebSocketClient* socket, const std::string& payload) {
+    if (!isCurrent(socket)) return;
+    LOG_DEBUG("接受ping 数据  --> %s", payload.c_str());
+}
+
+// --- frames --------------------------------------------------------------------
+
+void KBMessage::setFrameHandler(FrameHandler handler) {
+    frameHandler_ = std::move(handler);
+}
+
+void KBMessage::didReceiveMessage(const std::string& text) {
+    auto parsed = ZVToolsObject::dictionaryWithJsonString(text);
+    if (!parsed || !parsed->is_object()) {
+        LOG_WARNING("接收消息 ---- 不是 JSON 对象，已丢弃");
+        return;
+    }
+    const JsonValue& frame = *parsed;
+    LOG_DEBUG("接收消息 ---- %s", frameSummary(frame).c_str());
+
+    if (stringField(frame, "p") == "server_noti") {
+        const std::string api = stringField(frame, "api");
+        auto center = NSNotificationCenter::defaultCenter();
+        if (api == "group_member" || api == "group_info" || api == "group_apply" ||
+            api == "addGroupMembers") {
+            center->postNotificationName(kChangeGroup);
+        } else if (api == "user_freeze") {
+            center->postNotificationName(kOutLongfreeze);
+        } else if (api == "friend_updated") {
+            auto d = frame.find("d");
+            if (d != frame.end() && d->is_array() && !d->empty())
+                center->postNotificationName(kFriendUpdated, NotificationObject{(*d)[0]});
+        }
+        return;
+    }
+
+    if (frameHandler_)
+        frameHandler_(text, frame);
+    else
+        LOG_DEBUG("接收消息 ---- 无处理者");
+}
+
+void KBMessage::deliverToReceivers(const std::string& chatroom, const Ref<NSObject>& message) {
+    pruneRegistry();
+    // Copy first: a receiver may register another while being called.
+    std::vector<std::shared_ptr<KBMSGMessageDelegate>> targets;
+    for (const auto& [key, entry] : notificationDict_) {
+        auto receiver = entry.receiver.lock();
+        if (!receiver) continue;
+        if (key == kKBMSGConversationTypeAll ||
+            (entry.conversation && entry.conversation->chatroom == chatroom))
+            targets.push_back(std::move(receiver));
+    }
+    for (const auto& receiver : targets) receiver->onReceiveMessage(message);
+}
