@@ -1,0 +1,133 @@
+#pragma once
+// The object-to-table store of the messaging engine over SQLite. One table
+// per record kind or per chat room; columns "BG_" + field name after the
+// store's own "BG_bg_id", "BG_bg_createTime" and "BG_bg_updateTime", in the
+// order of the record's fields (own fields first, then each base's). The
+// layout is part of the app's stored data.
+//
+// Table names come from chat-room ids and account numbers that outside
+// parties send, so they are checked against a strict pattern (letters,
+// digits, "_" and "-", at most kBGMaxTableName characters) and always quoted;
+// every value is a bound parameter.
+//
+// Every statement runs on the store's own serial queue; the synchronous
+// calls wait for it, the asynchronous reads complete on the store's worker
+// queue. Errors are results (false, nullopt, an empty list) and a log line.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Core/NSObject.h"
+#include "PhoneClient/Modules/Chat/M/Store/BGValueCodec.h"
+
+namespace chat::store {
+
+inline constexpr size_t kBGMaxTableName = 96;
+
+// The unique fields and the composite key a record kind declares (field
+// names, without "BG_"). With a key the table gets a composite primary key
+// over those columns in that order and "BG_bg_id" is a plain integer column.
+struct BGKeys {
+    std::vector<std::string> unique;
+    std::vector<std::string> primaryKey;
+};
+
+// Declares the keys of `cls` (and of subclasses that declare none).
+void bgDeclareKeys(const ClassInfo& cls, BGKeys keys);
+// The keys of `cls` or its nearest base that declared some.
+BGKeys bgKeysFor(const ClassInfo& cls);
+
+// One stored row: the record and the store's own columns.
+struct BGRow {
+    Ref<NSObject> record;
+    int64_t rowid = 0;  // SQLite's row id: the order of insertion
+    int64_t bgId = 0;
+    std::string createTime;
+    std::string updateTime;
+};
+
+// field == value; the field is named without "BG_" ("bg_id" names the
+// store's id). A monostate value matches NULL.
+struct BGCondition {
+    std::string field;
+    BGSqlValue value;
+};
+
+struct BGQuery {
+    std::vector<BGCondition> where;  // all must hold
+    std::string orderBy;             // a field name; empty orders by row id
+    bool descending = false;
+    std::optional<int64_t> limit;
+    int64_t offset = 0;
+};
+
+enum class BGWriteMode {
+    Insert,          // a new row; refused when a unique column or the key collides
+    InsertOrUpdate,  // replaces the row with the same key (or any unique value)
+};
+
+class BGStore : public std::enable_shared_from_this<BGStore> {
+  public:
+    // Documents/"RXMSG_Dir.db" of the current sandbox.
+    static std::string defaultPath();
+    // The process-wide store on defaultPath(), opened on first use and kept
+    // open; nullptr when the file cannot be opened.
+    static std::shared_ptr<BGStore> shared();
+    // Opens (creating) the database at `path` in WAL mode with synchronous
+    // NORMAL; nullptr on failure.
+    static std::shared_ptr<BGStore> open(const std::string& path);
+
+    ~BGStore();
+    BGStore(const BGStore&) = delete;
+    BGStore& operator=(const BGStore&) = delete;
+
+    static bool isValidTableName(std::string_view name);
+
+    // Writes one record into `table`, creating the table or adding missing
+    // columns first. False when refused.
+    bool write(const std::string& table, const NSObject* record, BGWriteMode mode);
+    bool insert(const std::string& table, const NSObject* record) {
+        return write(table, record, BGWriteMode::Insert);
+    }
+    bool save(const std::string& table, const NSObject* record) {
+        return write(table, record, BGWriteMode::InsertOrUpdate);
+    }
+    // Writes many records in one transaction, going on past a row that
+    // fails. Returns one result per record.
+    std::vector<bool> writeAll(const std::string& table, const std::vector<Ref<NSObject>>& records,
+                               BGWriteMode mode);
+
+    // Rows of `table` read as records of `cls`. A missing table gives none.
+    std::vector<BGRow> query(const std::string& table, const ClassInfo& cls, const BGQuery& q = {});
+    void queryAsync(const std::string& table, const ClassInfo& cls, BGQuery q,
+                    std::function<void(std::vector<BGRow>)> completion);
+
+    // Keyset paging: at most `limit` rows with a row id below `beforeRowid`
+    // (all rows when empty), newest first. Rows inserted meanwhile have
+    // larger row ids, so they never shift a page.
+    std::vector<BGRow> pageBefore(const std::string& table, const ClassInfo& cls,
+                                  std::optional<int64_t> beforeRowid, int64_t limit);
+    void pageBeforeAsync(const std::string& table, const ClassInfo& cls,
+                         std::optional<int64_t> beforeRowid, int64_t limit,
+                         std::function<void(std::vector<BGRow>)> completion);
+
+    // Deletes the rows matching every condition (all rows when none).
+    bool remove(const std::string& table, const std::vector<BGCondition>& where);
+    // Number of rows matching; nullopt on a refused name or a failed read
+    // (0 for a missing table).
+    std::optional<int64_t> count(const std::string& table,
+                                 const std::vector<BGCondition>& where = {});
+    bool dropTable(const std::string& table);
+    bool tableExists(const std::string& table);
+
+  private:
+    struct Impl;
+    explicit BGStore(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace chat::store

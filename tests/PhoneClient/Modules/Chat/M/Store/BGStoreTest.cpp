@@ -1,0 +1,432 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cctype>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "Dispatch/Dispatch.h"
+#include "Foundation/NSFieldTraits.h"
+#include "Foundation/NSPathUtilities.h"
+#include "Kits/Logging/LogCapture.h"
+#include "PhoneClient/Modules/Chat/M/Store/BGStore.h"
+#include "Testing/Harness.h"
+
+namespace {
+
+using namespace chat::store;
+
+// A small record hierarchy: two kinds over one base with a field of its own.
+class StoreBase : public NSObject {
+    PF_CLASS(StoreBase, NSObject)
+  public:
+    std::string note;
+    PF_FIELDS(StoreBase, (note))
+};
+
+class Msg : public StoreBase {
+    PF_CLASS(Msg, StoreBase)
+  public:
+    std::string msg_id;
+    std::string chatroom;
+    std::string msg;
+    double time = 0;
+    int64_t state = 0;
+    bool isDel = false;
+    JsonValue d;
+    std::optional<int64_t> num;
+    PF_FIELDS(Msg, (msg_id)(chatroom)(msg)(time)(state)(isDel)(d)(num))
+};
+
+class Conv : public StoreBase {
+    PF_CLASS(Conv, StoreBase)
+  public:
+    std::string chatroom;
+    std::string title;
+    int32_t unread = 0;
+    Ref<Msg> lastModel;
+    std::vector<Ref<Msg>> items;
+    PF_FIELDS(Conv, (chatroom)(title)(unread)(lastModel)(items))
+};
+
+class Blob : public NSObject {
+    PF_CLASS(Blob, NSObject)
+  public:
+    std::string key;
+    NSData data;
+    NSDate when;
+    std::set<std::string> tags;
+    float f = 0;
+    std::optional<double> ratio;
+    JsonValue dict;
+    PF_FIELDS(Blob, (key)(data)(when)(tags)(f)(ratio)(dict))
+};
+
+// The same table read by an older and a newer version of one record kind.
+class NoteV1 : public NSObject {
+    PF_CLASS(NoteV1, NSObject)
+  public:
+    std::string key;
+    PF_FIELDS(NoteV1, (key))
+};
+class NoteV2 : public NSObject {
+    PF_CLASS(NoteV2, NSObject)
+  public:
+    std::string key;
+    int64_t stars = 0;
+    std::string body;
+    PF_FIELDS(NoteV2, (key)(stars)(body))
+};
+
+void declareKeys() {
+    bgDeclareKeys(Msg::classInfo(), {{"msg_id"}, {"msg_id", "chatroom"}});
+    bgDeclareKeys(Conv::classInfo(), {{"chatroom"}, {}});
+    bgDeclareKeys(Blob::classInfo(), {{"key"}, {}});
+    bgDeclareKeys(NoteV1::classInfo(), {{"key"}, {}});
+    bgDeclareKeys(NoteV2::classInfo(), {{"key"}, {}});
+}
+
+Ref<Msg> makeMsg(const std::string& id, const std::string& room = "r1",
+                 const std::string& text = "hi") {
+    auto m = alloc<Msg>();
+    m->msg_id = id;
+    m->chatroom = room;
+    m->msg = text;
+    m->time = 1700000000123.0;
+    return m;
+}
+
+// A second connection on the same file, as a reader from outside the store.
+class RawDb {
+  public:
+    explicit RawDb(const std::string& path) { sqlite3_open(path.c_str(), &db_); }
+    ~RawDb() { sqlite3_close(db_); }
+    std::vector<std::vector<std::string>> rows(const std::string& sql) {
+        std::vector<std::vector<std::string>> out;
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return out;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            std::vector<std::string> row;
+            for (int i = 0; i < sqlite3_column_count(st); ++i) {
+                auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+                row.push_back(t ? t : "<null>");
+            }
+            out.push_back(row);
+        }
+        sqlite3_finalize(st);
+        return out;
+    }
+    std::string one(const std::string& sql) {
+        auto r = rows(sql);
+        return r.empty() || r[0].empty() ? "<none>" : r[0][0];
+    }
+
+  private:
+    sqlite3* db_ = nullptr;
+};
+
+class BGStoreTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        declareKeys();
+        path = BGStore::defaultPath();
+        store = BGStore::open(path);
+        ASSERT_TRUE(store);
+    }
+    void TearDown() override { store.reset(); }
+
+    platform::testing::Harness harness;
+    std::string path;
+    std::shared_ptr<BGStore> store;
+};
+
+TEST_F(BGStoreTest, OpensTheDocumentsDatabaseInWalMode) {
+    EXPECT_EQ(path, harness.home() + "/Documents/RXMSG_Dir.db");
+    ASSERT_TRUE(store->save("c1", makeMsg("1").get()));
+    RawDb raw(path);
+    EXPECT_EQ(raw.one("PRAGMA journal_mode"), "wal");
+}
+
+TEST_F(BGStoreTest, GoldenSchemaOfKeyedAndUniqueTables) {
+    ASSERT_TRUE(store->save("BG_room1", makeMsg("1").get()));
+    auto conv = alloc<Conv>();
+    conv->chatroom = "room1";
+    ASSERT_TRUE(store->save("10001", conv.get()));
+
+    RawDb raw(path);
+    using Cols = std::vector<std::vector<std::string>>;
+    // name, type, position in the primary key
+    Cols msgCols = {{"BG_bg_id", "integer", "0"},      {"BG_bg_createTime", "text", "0"},
+                    {"BG_bg_updateTime", "text", "0"}, {"BG_msg_id", "text", "1"},
+                    {"BG_chatroom", "text", "2"},      {"BG_msg", "text", "0"},
+                    {"BG_time", "real", "0"},          {"BG_state", "integer", "0"},
+                    {"BG_isDel", "integer", "0"},      {"BG_d", "text", "0"},
+                    {"BG_num", "text", "0"},           {"BG_note", "text", "0"}};
+    Cols convCols = {{"BG_bg_id", "integer", "1"},      {"BG_bg_createTime", "text", "0"},
+                     {"BG_bg_updateTime", "text", "0"}, {"BG_chatroom", "text", "0"},
+                     {"BG_title", "text", "0"},         {"BG_unread", "integer", "0"},
+                     {"BG_lastModel", "text", "0"},     {"BG_items", "text", "0"},
+                     {"BG_note", "text", "0"}};
+    struct Case {
+        std::string table;
+        Cols cols;
+        std::string uniqueColumn;
+        bool autoincrement;
+    } cases[] = {{"BG_room1", msgCols, "BG_msg_id", false},
+                 {"10001", convCols, "BG_chatroom", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        Cols got;
+        for (auto& r : raw.rows("PRAGMA table_info(\"" + c.table + "\")")) {
+            std::string type = r[2];  // SQLite reports declared types upper-cased
+            for (char& ch : type) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+            got.push_back({r[1], type, r[5]});
+        }
+        EXPECT_EQ(got, c.cols);
+        std::string sql = raw.one("SELECT sql FROM sqlite_master WHERE name = '" + c.table + "'");
+        EXPECT_NE(sql.find("\"" + c.uniqueColumn + "\" text unique"), std::string::npos) << sql;
+        EXPECT_EQ(sql.find("autoincrement") != std::string::npos, c.autoincrement) << sql;
+        // Ordinary rowid tables: SQLite's row id stays readable.
+        EXPECT_NE(raw.one("SELECT rowid FROM \"" + c.table + "\""), "<none>");
+    }
+}
+
+TEST_F(BGStoreTest, EncodingsRoundTripWithTheStoredLayout) {
+    auto b = alloc<Blob>();
+    b->key = "k";
+    for (int i = 0; i < 60; ++i) b->data.vector().push_back(uint8_t(i));
+    b->when = NSDate::dateWithTimeIntervalSince1970(1768442400.25);  // 2026-01-15 10:00 +08:00
+    b->tags = {"a", "b"};
+    b->f = 1.5f;
+    b->ratio = 0.25;
+    b->dict = JsonValue::parse(R"({"n":1,"list":["x",2],"sub":{"t":true}})");
+    ASSERT_TRUE(store->save("blobs", b.get()));
+
+    RawDb raw(path);
+    auto row = raw.rows(
+        "SELECT BG_data, BG_when, BG_tags, BG_f, BG_ratio, BG_dict, BG_bg_createTime FROM blobs")
+                   [0];
+    std::string b64 = row[0];
+    EXPECT_EQ(b64.find("\r\n"), 64u) << "base64 in lines of 64 characters";
+    EXPECT_EQ(row[1], "2026-01-15 10:00:00.250");
+    EXPECT_EQ(row[2], R"([{"BGValue":"a"},{"BGValue":"b"}])");
+    EXPECT_EQ(row[3], "1.5");
+    EXPECT_EQ(row[4], "0.25");
+    EXPECT_EQ(row[5],
+              R"({"n":{"BGValue":1},"list":{"BGArray":"[{\"BGValue\":\"x\"},{\"BGValue\":2}]"},)"
+              R"("sub":{"BGDictionary":"{\"t\":{\"BGValue\":true}}"}})");
+    EXPECT_EQ(row[6], "2026-01-15 10:00:00.000");  // local time of the virtual clock
+
+    auto rows = store->query("blobs", Blob::classInfo());
+    ASSERT_EQ(rows.size(), 1u);
+    auto back = std::dynamic_pointer_cast<Blob>(rows[0].record);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->data.vector(), b->data.vector());
+    EXPECT_DOUBLE_EQ(back->when.secondsSince1970, b->when.secondsSince1970);
+    EXPECT_EQ(back->tags, b->tags);
+    EXPECT_EQ(back->f, 1.5f);
+    EXPECT_EQ(back->ratio, 0.25);
+    EXPECT_EQ(back->dict, b->dict);
+
+    // A record field and a record list nest as wrapped models.
+    auto conv = alloc<Conv>();
+    conv->chatroom = "r1";
+    conv->lastModel = makeMsg("7");
+    conv->items = {makeMsg("8"), makeMsg("9", "r1", "it's \"quoted\"")};
+    ASSERT_TRUE(store->save("10001", conv.get()));
+    std::string stored = raw.one("SELECT BG_lastModel FROM \"10001\"");
+    EXPECT_EQ(stored.rfind(R"([{"BGModel*Msg":")", 0), 0u) << stored;
+    auto convs = store->query("10001", Conv::classInfo());
+    ASSERT_EQ(convs.size(), 1u);
+    auto c = std::dynamic_pointer_cast<Conv>(convs[0].record);
+    ASSERT_TRUE(c && c->lastModel);
+    EXPECT_EQ(c->lastModel->msg_id, "7");
+    EXPECT_EQ(c->lastModel->time, 1700000000123.0);
+    ASSERT_EQ(c->items.size(), 2u);
+    EXPECT_EQ(c->items[1]->msg, "it's \"quoted\"");
+}
+
+TEST_F(BGStoreTest, InsertOrUpdateByKeyKeepsCreateTimeAndStoredValues) {
+    auto m = makeMsg("1");
+    m->num = 42;
+    ASSERT_TRUE(store->insert("BG_r1", m.get()));
+    EXPECT_FALSE(store->insert("BG_r1", makeMsg("1", "r1", "other").get()));
+    auto before = store->query("BG_r1", Msg::classInfo());
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_EQ(std::dynamic_pointer_cast<Msg>(before[0].record)->msg, "hi");
+
+    platform::testing::advance(2);
+    auto changed = makeMsg("1", "r1", "recalled");  // num left empty: the stored value stays
+    ASSERT_TRUE(store->save("BG_r1", changed.get()));
+    auto after = store->query("BG_r1", Msg::classInfo());
+    ASSERT_EQ(after.size(), 1u);
+    auto got = std::dynamic_pointer_cast<Msg>(after[0].record);
+    EXPECT_EQ(got->msg, "recalled");
+    EXPECT_EQ(got->num, 42);
+    EXPECT_EQ(after[0].createTime, before[0].createTime);
+    EXPECT_NE(after[0].updateTime, before[0].updateTime);
+    EXPECT_EQ(after[0].bgId, 1);
+
+    // The key pair finds no row for another room, and the unique id refuses the insert.
+    EXPECT_FALSE(store->save("BG_r1", makeMsg("1", "r2").get()));
+    EXPECT_EQ(store->count("BG_r1"), 1);
+
+    // "BG_bg_id" is one more than the largest stored value.
+    for (int i = 2; i <= 5; ++i)
+        ASSERT_TRUE(store->save("BG_r1", makeMsg(std::to_string(i)).get()));
+    ASSERT_TRUE(store->remove("BG_r1", {{"msg_id", std::string("5")}}));
+    ASSERT_TRUE(store->save("BG_r1", makeMsg("6").get()));
+    auto last = store->query("BG_r1", Msg::classInfo(), {{{"msg_id", std::string("6")}}});
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_EQ(last[0].bgId, 5);
+}
+
+TEST_F(BGStoreTest, ReopenAddsMissingColumnsAndKeepsRows) {
+    auto v1 = alloc<NoteV1>();
+    v1->key = "a";
+    ASSERT_TRUE(store->save("notes", v1.get()));
+    store.reset();
+
+    store = BGStore::open(path);
+    ASSERT_TRUE(store);
+    auto v2 = alloc<NoteV2>();
+    v2->key = "b";
+    v2->stars = 3;
+    v2->body = "new";
+    ASSERT_TRUE(store->save("notes", v2.get()));
+
+    RawDb raw(path);
+    std::vector<std::string> names;
+    for (auto& r : raw.rows("PRAGMA table_info(notes)")) names.push_back(r[1]);
+    EXPECT_EQ(names, (std::vector<std::string>{"BG_bg_id", "BG_bg_createTime", "BG_bg_updateTime",
+                                               "BG_key", "BG_stars", "BG_body"}));
+    auto rows = store->query("notes", NoteV2::classInfo(), {{}, "key"});
+    ASSERT_EQ(rows.size(), 2u);
+    auto a = std::dynamic_pointer_cast<NoteV2>(rows[0].record);
+    auto b = std::dynamic_pointer_cast<NoteV2>(rows[1].record);
+    EXPECT_EQ(a->key, "a");
+    EXPECT_EQ(a->stars, 0);
+    EXPECT_EQ(b->stars, 3);
+    EXPECT_EQ(b->body, "new");
+    // The unique key still holds for the old column.
+    auto dup = alloc<NoteV2>();
+    dup->key = "a";
+    EXPECT_FALSE(store->insert("notes", dup.get()));
+}
+
+TEST_F(BGStoreTest, RefusesTableNamesOutsideThePattern) {
+    kits::testing::LogCapture log;
+    const std::string refused[] = {
+        "",     "a b",           "x\"; DROP TABLE \"BG_r1\"; --",      "r1' OR '1'='1", "../etc",
+        "名字", "sqlite_master", std::string(kBGMaxTableName + 1, 'a')};
+    ASSERT_TRUE(store->save("BG_r1", makeMsg("1").get()));
+    for (const auto& name : refused) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(BGStore::isValidTableName(name));
+        EXPECT_FALSE(store->save(name, makeMsg("2").get()));
+        EXPECT_TRUE(store->query(name, Msg::classInfo()).empty());
+        EXPECT_FALSE(store->dropTable(name));
+        EXPECT_FALSE(store->count(name).has_value());
+    }
+    EXPECT_FALSE(log.texts(kits::LogFlag::Error).empty());
+    for (const auto& t : log.texts(kits::LogFlag::Error))
+        EXPECT_EQ(t.find("DROP"), std::string::npos);
+    EXPECT_EQ(store->count("BG_r1"), 1);
+
+    for (const auto& ok : std::vector<std::string>{"BG_123-abc", "Member1234567890", "10001",
+                                                   std::string(kBGMaxTableName, 'z')}) {
+        SCOPED_TRACE(ok);
+        EXPECT_TRUE(store->save(ok, makeMsg("1").get()));
+        EXPECT_EQ(store->count(ok), 1);
+    }
+}
+
+TEST_F(BGStoreTest, ValuesWithQuotesAndSqlAreBoundNotRun) {
+    const std::string nasty[] = {"1' OR '1'='1", "'); DROP TABLE \"BG_r1\"; --", "a\"b", "%_*?",
+                                 "line\nbreak"};
+    for (const auto& v : nasty) ASSERT_TRUE(store->save("BG_r1", makeMsg(v, "r1", v).get())) << v;
+    EXPECT_EQ(store->count("BG_r1"), int64_t(std::size(nasty)));
+    for (const auto& v : nasty) {
+        SCOPED_TRACE(v);
+        auto rows = store->query("BG_r1", Msg::classInfo(), {{{"msg_id", v}}});
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(std::dynamic_pointer_cast<Msg>(rows[0].record)->msg, v);
+    }
+    EXPECT_TRUE(store->query("BG_r1", Msg::classInfo(), {{{"msg_id", std::string("x' OR 1=1 --")}}})
+                    .empty());
+    // A field name that is not an identifier is refused, not spliced in.
+    EXPECT_TRUE(
+        store->query("BG_r1", Msg::classInfo(), {{{"msg_id\" OR 1=1 --", std::string("x")}}})
+            .empty());
+    EXPECT_TRUE(store->query("BG_r1", Msg::classInfo(), {{}, "time; DROP TABLE x"}).empty());
+    EXPECT_FALSE(store->remove("BG_r1", {{"1=1 OR msg_id", std::string("x")}}));
+    EXPECT_EQ(store->count("BG_r1"), int64_t(std::size(nasty)));
+}
+
+TEST_F(BGStoreTest, KeysetPagingIsStableUnderInserts) {
+    for (int i = 1; i <= 50; ++i)
+        ASSERT_TRUE(store->save("BG_r1", makeMsg(std::to_string(i)).get()));
+    std::vector<std::string> seen;
+    std::optional<int64_t> cursor;
+    int inserted = 100;
+    for (;;) {
+        auto page = store->pageBefore("BG_r1", Msg::classInfo(), cursor, 22);
+        if (page.empty()) break;
+        for (auto& r : page) seen.push_back(std::dynamic_pointer_cast<Msg>(r.record)->msg_id);
+        cursor = page.back().rowid;
+        // Pushes arrive while the user pages back.
+        for (int k = 0; k < 3; ++k) store->save("BG_r1", makeMsg(std::to_string(inserted++)).get());
+    }
+    std::vector<std::string> expected;
+    for (int i = 50; i >= 1; --i) expected.push_back(std::to_string(i));
+    EXPECT_EQ(seen, expected);
+
+    // Missing table and bad limit give no rows.
+    EXPECT_TRUE(store->pageBefore("BG_none", Msg::classInfo(), std::nullopt, 22).empty());
+    EXPECT_TRUE(store->pageBefore("BG_r1", Msg::classInfo(), std::nullopt, 0).empty());
+}
+
+TEST_F(BGStoreTest, ManyRowsInOneTransactionGoOnPastABadRow) {
+    std::vector<Ref<NSObject>> rows;
+    for (int i = 0; i < 100; ++i) rows.push_back(makeMsg(std::to_string(i)));
+    rows[50] = makeMsg("10");  // collides with row 10's unique id
+    rows[70] = nullptr;
+    auto results = store->writeAll("BG_r1", rows, BGWriteMode::Insert);
+    ASSERT_EQ(results.size(), rows.size());
+    for (size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i], i != 50 && i != 70) << i;
+    EXPECT_EQ(store->count("BG_r1"), 98);
+    EXPECT_EQ(store->count("BG_r1", {{"msg_id", std::string("99")}}), 1);
+
+    // Insert-or-update of the same rows replaces them instead.
+    rows[70] = makeMsg("70");
+    auto again = store->writeAll("BG_r1", rows, BGWriteMode::InsertOrUpdate);
+    for (bool ok : again) EXPECT_TRUE(ok);
+    EXPECT_EQ(store->count("BG_r1"), 99);
+}
+
+TEST_F(BGStoreTest, AsyncReadsCompleteOnTheWorkerQueue) {
+    ASSERT_TRUE(store->save("BG_r1", makeMsg("1").get()));
+    std::atomic<int> done{0};
+    std::string label1, label2;
+    size_t n1 = 0, n2 = 0;
+    store->queryAsync("BG_r1", Msg::classInfo(), {}, [&](std::vector<BGRow> rows) {
+        label1 = dispatch_queue_get_label(DISPATCH_CURRENT_QUEUE_LABEL);
+        n1 = rows.size();
+        ++done;
+    });
+    store->pageBeforeAsync("BG_none", Msg::classInfo(), std::nullopt, 22,
+                           [&](std::vector<BGRow> rows) {
+                               label2 = dispatch_queue_get_label(DISPATCH_CURRENT_QUEUE_LABEL);
+                               n2 = rows.size();
+                               ++done;
+                           });
+    ASSERT_TRUE(platform::testing::waitFor([&] { return done == 2; }));
+    EXPECT_EQ(label1, "BGStore.worker");
+    EXPECT_EQ(label2, "BGStore.worker");
+    EXPECT_EQ(n1, 1u);
+    EXPECT_EQ(n2, 0u);
+}
+
+}  // namespace
