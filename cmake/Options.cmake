@@ -42,50 +42,34 @@ function(pc_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
 
-# pc_glob_module(<target> DIRS <folders relative to the calling CMakeLists>
-#                DEPS ...): a library of every .cpp directly in the folders.
+# pc_glob_module(<target> [RECURSE] DIRS <folders relative to the calling
+#                CMakeLists> DEPS ...): a library of every .cpp directly in the
+#                folders (or anywhere below them with RECURSE).
 function(pc_glob_module name)
-  cmake_parse_arguments(G "" "INCLUDE_ROOT" "DIRS;DEPS" ${ARGN})
-  set(srcs)
-  foreach(d ${G_DIRS})
-    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp)
-    list(APPEND srcs ${found})
-  endforeach()
-  pc_module(${name} SOURCES ${srcs} DEPS ${G_DEPS} INCLUDE_ROOT ${G_INCLUDE_ROOT})
-endfunction()
-
-# pc_glob_test(<target> DIRS <folders under tests/> DEPS ...): one test
-# executable of every .cpp directly in the folders, when there is any.
-function(pc_glob_test name)
-  cmake_parse_arguments(G "" "" "DIRS;DEPS" ${ARGN})
-  set(srcs)
-  foreach(d ${G_DIRS})
-    file(GLOB found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${d}/*.cpp)
-    list(APPEND srcs ${found})
-  endforeach()
-  if(srcs)
-    pc_test(${name} SOURCES ${srcs} DEPS ${G_DEPS} pf_testing GTest::gtest_main)
-    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  cmake_parse_arguments(G "RECURSE" "INCLUDE_ROOT" "DIRS;DEPS" ${ARGN})
+  set(mode GLOB)
+  if(G_RECURSE)
+    set(mode GLOB_RECURSE)
   endif()
-endfunction()
-
-# Like pc_glob_module, but takes every .cpp below the folders.
-function(pc_glob_recurse_module name)
-  cmake_parse_arguments(G "" "INCLUDE_ROOT" "DIRS;DEPS" ${ARGN})
   set(srcs)
   foreach(d ${G_DIRS})
-    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp)
+    file(${mode} found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp)
     list(APPEND srcs ${found})
   endforeach()
   pc_module(${name} SOURCES ${srcs} DEPS ${G_DEPS} INCLUDE_ROOT ${G_INCLUDE_ROOT})
 endfunction()
 
-# Like pc_glob_test, but takes every .cpp below the folders.
-function(pc_glob_recurse_test name)
-  cmake_parse_arguments(G "" "" "DIRS;DEPS" ${ARGN})
+# pc_glob_test(<target> [RECURSE] DIRS <folders under tests/> DEPS ...): one
+# test executable of every .cpp in the folders, when there is any.
+function(pc_glob_test name)
+  cmake_parse_arguments(G "RECURSE" "" "DIRS;DEPS" ${ARGN})
+  set(mode GLOB)
+  if(G_RECURSE)
+    set(mode GLOB_RECURSE)
+  endif()
   set(srcs)
   foreach(d ${G_DIRS})
-    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${d}/*.cpp)
+    file(${mode} found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${d}/*.cpp)
     list(APPEND srcs ${found})
   endforeach()
   if(srcs)

@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "CommonCrypto/CommonDigest.h"
+#include "Kits/KeyValueStore/KVFiles.h"
 #include "Core/Archive.h"
 #include "Core/Associated.h"
 #include "Core/Clock.h"
@@ -28,32 +28,10 @@ constexpr const char* kTempPrefix = ".ds-tmp-";
 // Extended data rides on the record object itself.
 const AssociatedKey<NSData> kExtendedDataKey;
 
-std::string md5Hex(const std::string& text) {
-    unsigned char digest[CC_MD5_DIGEST_LENGTH];
-    CC_MD5(text.data(), text.size(), digest);
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    for (unsigned char b : digest) {
-        out.push_back(hex[b >> 4]);
-        out.push_back(hex[b & 15]);
-    }
-    return out;
-}
-
-bool isEntryName(const std::string& name) {
-    if (name.size() != 32) return false;
-    for (char c : name)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    return true;
-}
-
-bool makeDirectories(const std::string& path, mode_t mode) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-    const auto parent = stringByDeletingLastPathComponent(path);
-    if (!parent.empty() && parent != path && !makeDirectories(parent, 0700)) return false;
-    return ::mkdir(path.c_str(), mode) == 0 || errno == EEXIST;
-}
+using detail::isEntryName;
+using detail::makeDirectories;
+using detail::md5Hex;
+using detail::readFile;
 
 timespec timespecOf(double seconds) {
     timespec ts{};
@@ -75,58 +53,11 @@ void touch(const std::string& path) {
     ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
 
-std::optional<std::vector<uint8_t>> readFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return std::nullopt;
-    std::vector<uint8_t> bytes;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (ok) bytes.reserve(size_t(st.st_size));
-    uint8_t buf[64 * 1024];
-    while (ok) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        bytes.insert(bytes.end(), buf, buf + n);
-    }
-    ::close(fd);
-    if (!ok) return std::nullopt;
-    return bytes;
-}
-
-// A temporary file beside `path`, stamped with the current time, renamed
-// over `path`: a reader sees the old value or the new one, never a part.
+// Stamped with the current time: the file's modification time is the
+// entry's last use.
 bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
-    static std::atomic<uint64_t> counter{0};
-    const auto dir = stringByDeletingLastPathComponent(path);
-    const auto temp =
-        stringByAppendingPathComponent(dir, std::string(kTempPrefix) + std::to_string(::getpid()) +
-                                                "-" + std::to_string(counter.fetch_add(1)));
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    ::fchmod(fd, 0600);  // whatever the umask
-    size_t done = 0;
-    bool ok = true;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        done += size_t(n);
-    }
-    const timespec now = timespecOf(platform::clock().wallSeconds());
-    const timespec times[2] = {now, now};
-    if (ok) ::futimens(fd, times);
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return true;
-    ::unlink(temp.c_str());
-    return false;
+    return detail::writeFileAtomically(path, bytes, kTempPrefix,
+                                       timespecOf(platform::clock().wallSeconds()));
 }
 
 // On disk a value is CBOR of {"json": value} or {"record": archive}, with
