@@ -246,8 +246,12 @@ void RXRequestBase::recordeRequest(const Ref<RXRequestBase>& request) {
         if (auto it = entries.find(identifier); it != entries.end()) {
             auto older = it->second->valueAs<RXRequestBase>();
             if (older && older != box->value()) {
+                // Read before cancelling: our session may complete the
+                // cancelled task on its own thread at once, while the
+                // platform's always still counted it as under way here.
+                const bool underWay = older->isRunning();
                 older->cancel();
-                if (older->isRunning()) {
+                if (underWay) {
                     LOG_WARNING("cancel previous request. %s",
                                 pathForLog(older->buildURL()).c_str());
                 }
