@@ -47,6 +47,7 @@ struct LoopbackWebSocketServer::State : std::enable_shared_from_this<State> {
     mutable std::mutex mutex;
     std::condition_variable upgradedChanged;
     int upgraded = 0;
+    int upgradesStarted = 0;
     int connections = 0;
     std::string lastTarget;
     std::vector<std::string> textFrames;
@@ -91,6 +92,10 @@ struct LoopbackWebSocketServer::State : std::enable_shared_from_this<State> {
     }
 
     void upgrade(const std::shared_ptr<Session>& s) {
+        {
+            std::lock_guard lock(mutex);
+            ++upgradesStarted;
+        }
         s->ws.emplace(std::move(s->socket));
         s->ws->control_callback([this](websocket::frame_type kind, beast::string_view payload) {
             if (kind != websocket::frame_type::ping) return;
@@ -98,7 +103,14 @@ struct LoopbackWebSocketServer::State : std::enable_shared_from_this<State> {
             pings.emplace_back(payload);
         });
         s->ws->async_accept(s->request, [this, s](beast::error_code ec) {
-            if (ec) return;
+            if (ec) {
+                {
+                    std::lock_guard lock(mutex);
+                    --upgradesStarted;
+                }
+                upgradedChanged.notify_all();
+                return;
+            }
             latest = s;
             {
                 std::lock_guard lock(mutex);
@@ -150,11 +162,13 @@ struct LoopbackWebSocketServer::State : std::enable_shared_from_this<State> {
     template <class F>
     void onLatest(F f) {
         // The client may see the upgrade answer before this thread has
-        // finished accepting; wait for that first.
+        // finished accepting; wait until every upgrade begun has finished, so
+        // "latest" is the connection the client just opened.
         {
             std::unique_lock lock(mutex);
-            upgradedChanged.wait_for(lock, std::chrono::seconds(10),
-                                     [this] { return upgraded > 0; });
+            upgradedChanged.wait_for(lock, std::chrono::seconds(10), [this] {
+                return upgraded > 0 && upgraded >= upgradesStarted;
+            });
         }
         // Runs on the io thread; waits so the test's next step sees it done.
         std::promise<void> done;
