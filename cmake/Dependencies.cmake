@@ -14,3 +14,8 @@ endif()
 find_package(ZXing REQUIRED)
 find_package(CURL REQUIRED)
 find_package(Boost 1.74 REQUIRED)
+
+# Drawing and text: cairo for Core Graphics, Pango (HarfBuzz, FreeType,
+# fontconfig) for measuring and drawing text.
+pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
+pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo pangoft2 fontconfig)

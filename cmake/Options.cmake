@@ -56,6 +56,10 @@ function(pc_glob_module name)
     file(${mode} found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp)
     list(APPEND srcs ${found})
   endforeach()
+  # A folder whose first sources are still being written yields no target yet.
+  if(NOT srcs)
+    return()
+  endif()
   pc_module(${name} SOURCES ${srcs} DEPS ${G_DEPS} INCLUDE_ROOT ${G_INCLUDE_ROOT})
 endfunction()
 

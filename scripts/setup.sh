@@ -11,6 +11,9 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # platform core
   nlohmann-json3-dev libicu-dev libplist-dev libssl-dev openssl
+  # drawing, images and text (fonts pinned: the app names only these)
+  libcairo2-dev libpango1.0-dev libfontconfig-dev libharfbuzz-dev libpng-dev libjpeg-dev libgif-dev libwebp-dev
+  fonts-noto-cjk fonts-noto-color-emoji fonts-dejavu-core
   # networking, storage (used by the layers above the platform core)
   libcurl4-openssl-dev libboost-dev libsqlite3-dev
   # QR codes
