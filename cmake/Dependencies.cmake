@@ -19,3 +19,7 @@ find_package(Boost 1.74 REQUIRED)
 # fontconfig) for measuring and drawing text.
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo pangoft2 fontconfig)
+
+# Image codecs.
+pkg_check_modules(IMAGECODECS REQUIRED IMPORTED_TARGET libpng libjpeg libwebp libwebpdemux)
+find_library(GIF_LIBRARY gif REQUIRED)
