@@ -6,6 +6,8 @@
 #include "Foundation/CFStringTransform.h"
 #include "Foundation/NSRegularExpression.h"
 #include "Foundation/NSStringUtil.h"
+#include "UIKit/Text/NSStringDrawing.h"
+#include "UIKit/Text/UIFont.h"
 #include "Vessa/Extension/VSAString.h"
 
 bool isPhoneNumber(std::string_view s) {
@@ -111,13 +113,31 @@ std::string deleteStringWith(std::string_view text) {
 }
 
 namespace {
+// The text engine: the system font of the size, line-fragment origins and
+// the font's leading, as the measuring screens lay their labels out.
+class TextEngineMeasurer : public ZVTextMeasurer {
+  public:
+    ZVTextSize boundingSize(const std::string& text, double fontSize, double maxWidth,
+                            double maxHeight) override {
+        const NSAttributes attributes{{NSFontAttributeName, UIFont::systemFontOfSize(fontSize)}};
+        const CGRect box = boundingRectWithSize(
+            text, CGSizeMake(maxWidth, maxHeight),
+            NSStringDrawingUsesLineFragmentOrigin | NSStringDrawingUsesFontLeading, attributes);
+        return {box.size.width, box.size.height};
+    }
+};
+
+std::shared_ptr<ZVTextMeasurer> defaultMeasurer() {
+    return std::make_shared<TextEngineMeasurer>();
+}
+
 std::mutex gMeasurerMutex;
 std::shared_ptr<ZVTextMeasurer>& measurerSlot() {
     static auto* slot = [] {
-        auto* made = new std::shared_ptr<ZVTextMeasurer>();
+        auto* made = new std::shared_ptr<ZVTextMeasurer>(defaultMeasurer());
         platform::testing::registerResetHook("ZVStringTools.measurer", [made] {
             std::lock_guard lock(gMeasurerMutex);
-            made->reset();
+            *made = defaultMeasurer();
         });
         return made;
     }();

@@ -40,8 +40,8 @@ std::string base64EncodeString(std::string_view text);
 std::string deleteStringWith(std::string_view text);
 
 // --- text measurement ---------------------------------------------------------
-// The text engine measures text in the system font; it installs itself
-// with setZVTextMeasurer. Until then every measure is 0.
+// Text is measured by the text engine in the system font; tests may install
+// another measurer with setZVTextMeasurer (null: every measure is 0).
 struct ZVTextSize {
     double width = 0;
     double height = 0;

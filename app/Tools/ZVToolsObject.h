@@ -21,20 +21,8 @@
 
 class ZVScreenNode;
 
-// An 8-bit grey bitmap without alpha, row after row, 0 black, 255 white.
-struct ZVGreyBitmap {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> bytes;
-};
-
-// A QR symbol as modules (quiet zone included): true is a dark module.
-struct ZVQRMatrix {
-    int width = 0;
-    int height = 0;
-    std::vector<bool> dark;
-    bool isDark(int x, int y) const { return dark[static_cast<size_t>(y) * width + x]; }
-};
+class UIImage;
+class CIImage;
 
 // The photo library's authorisation states, in the platform's numbering.
 enum class ZVPhotoAuthorizationStatus : int {
@@ -89,16 +77,18 @@ class ZVToolsObject {
     static std::shared_ptr<ZVScreenNode> getCurrentVC();
 
     // --- QR codes ---------------------------------------------------------
-    // The QR symbol of the text's UTF-8 bytes (one module of quiet zone), or
-    // nothing when the text does not fit a symbol.
-    static std::optional<ZVQRMatrix> qrMatrixWithString(std::string_view text);
-    // The QR image of the text, scaled without smoothing to fit a square of
-    // `size` points: every module a sharp square of s × s pixels.
-    static std::optional<ZVGreyBitmap> generateQRCodeWithString(std::string_view text, double size);
-    // The scaling step: s = min(size / w, size / h); a bitmap of
-    // trunc(w·s) × trunc(h·s) pixels sampled nearest-module.
-    static ZVGreyBitmap createNonInterpolatedUIImageFromCIImage(const ZVQRMatrix& image,
-                                                                double size);
+    // The QR image of the text's UTF-8 bytes (the platform's QR generator at
+    // its default settings), scaled without smoothing to fit a square of
+    // `size` points: every module a sharp square. Null when the text fits no
+    // symbol or the size leaves no pixels.
+    static std::shared_ptr<const UIImage> generateQRCodeWithString(std::string_view text,
+                                                                   double size);
+    // The scaling step: s = min(size / w, size / h) over the image's
+    // integral extent; an 8-bit grey image of trunc(w·s) × trunc(h·s)
+    // pixels drawn with interpolation off. Null for a null image or a size
+    // that leaves no pixels.
+    static std::shared_ptr<const UIImage> createNonInterpolatedUIImageFromCIImage(
+        const std::shared_ptr<const CIImage>& image, double size);
 
     // --- photo album ------------------------------------------------------
     static void setPhotoAuthorizationStatusSource(

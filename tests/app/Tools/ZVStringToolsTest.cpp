@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Testing/Harness.h"
+#include "platform/CoreText/TextTestSupport.h"
 #include "app/Tools/ZVStringTools.h"
 
 namespace {
@@ -127,7 +130,6 @@ class RecordingMeasurer : public ZVTextMeasurer {
 };
 
 TEST_F(ZVStringToolsTest, MeasurementGoesThroughTheTextEngineWithItsDefaults) {
-    EXPECT_EQ(stringWithStirng(std::string("abc"), 14, 100), 0);  // no engine yet
     auto measurer = std::make_shared<RecordingMeasurer>();
     setZVTextMeasurer(measurer);
 
@@ -146,6 +148,52 @@ TEST_F(ZVStringToolsTest, MeasurementGoesThroughTheTextEngineWithItsDefaults) {
     EXPECT_EQ(w.maxWidth, kZVUnlimitedExtent);
     EXPECT_EQ(w.maxHeight, 20);
     EXPECT_EQ(measurer->calls[2].maxHeight, 30);
+}
+
+// The text engine with the pinned fonts of the repository's resources.
+class ZVStringMeasureTest : public texttest::TextTest {};
+
+TEST_F(ZVStringMeasureTest, HeightsGrowAsTheWidthNarrows) {
+    const std::string texts[] = {
+        "群公告：今晚八点在会议室开会，请大家准时参加，不要迟到。",
+        "Please remember to bring the quarterly report to the meeting tonight.",
+        "混合 mixed 文本 with emoji 😀👍🏽 and numbers 1234567890",
+    };
+    for (const auto& text : texts) {
+        SCOPED_TRACE(text);
+        const double oneLine = stringWithStirng(text, 14, 10000);
+        EXPECT_GT(oneLine, 14);
+        EXPECT_LT(oneLine, 14 * 2);
+        // A wider box never needs more height; a narrow one wraps onto more lines.
+        double previous = 0;
+        for (double width : {10000.0, 400.0, 200.0, 120.0, 60.0}) {
+            const double h = stringWithStirng(text, 14, width);
+            EXPECT_GE(h, previous) << width;
+            previous = h;
+        }
+        EXPECT_GE(stringWithStirng(text, 14, 60), 3 * oneLine - 1);
+        // The same text in a bigger font needs more room both ways.
+        EXPECT_GT(stringWithStirng(text, 20, 120), stringWithStirng(text, 14, 120));
+        EXPECT_GT(textWidthWithStirng(text, 20, 30), textWidthWithStirng(text, 14, 30));
+    }
+}
+
+TEST_F(ZVStringMeasureTest, WidthsOfOneLine) {
+    const double one = textWidthWithStirng(std::string("中"), 16, 30);
+    const double four = textWidthWithStirng(std::string("中文测试"), 16, 30);
+    EXPECT_NEAR(one, 16, 1);  // an ideograph is about one em
+    EXPECT_NEAR(four, 4 * one, 0.5);
+    // The width measure is one line: its width is what a wide box's height
+    // measure fits on one line.
+    const std::string sentence = "A sentence that stays on one line";
+    const double width = textWidthWithStirng(sentence, 14, 20);
+    EXPECT_GT(width, 100);
+    EXPECT_NEAR(stringWithStirng(sentence, 14, std::ceil(width)),
+                stringWithStirng(sentence, 14, 10000), 0.01);
+    EXPECT_GT(stringWithStirng(sentence, 14, width / 2), stringWithStirng(sentence, 14, 10000));
+    // Defaults: font size 0 is 14, a missing text is empty.
+    EXPECT_DOUBLE_EQ(textWidthWithStirng(sentence, 0, 20), width);
+    EXPECT_EQ(textWidthWithStirng(std::nullopt, 14, 20), 0);
 }
 
 }  // namespace
