@@ -1,0 +1,41 @@
+#pragma once
+// The responder chain and the first responder. A view's next responder is
+// its controller when it is the controller's root view, else its
+// superview; a window's is the application. One responder at a time is the
+// first responder.
+#include <vector>
+
+#include "Core/NSObject.h"
+
+class UITouch;
+class UIEvent;
+
+class UIResponder : public NSObject {
+    PF_CLASS(UIResponder, NSObject)
+  public:
+    UIResponder() = default;
+    ~UIResponder() override;
+
+    virtual Ref<UIResponder> nextResponder() const { return nullptr; }
+
+    virtual bool canBecomeFirstResponder() const { return false; }
+    virtual bool canResignFirstResponder() const { return true; }
+    // Makes this the first responder, asking the current one to resign
+    // first. False when this responder declines or the current one will not
+    // resign.
+    virtual bool becomeFirstResponder();
+    // False when this responder declines to resign.
+    virtual bool resignFirstResponder();
+    bool isFirstResponder() const;
+    // The current first responder, if any.
+    static Ref<UIResponder> currentFirstResponder();
+
+    // There is no edit menu; subclasses may still answer.
+    virtual bool canPerformAction(Sel action, const Ref<NSObject>& sender) const { return false; }
+
+    // Touches go up the chain unless a responder handles them.
+    virtual void touchesBegan(const std::vector<Ref<UITouch>>& touches, UIEvent* event);
+    virtual void touchesMoved(const std::vector<Ref<UITouch>>& touches, UIEvent* event);
+    virtual void touchesEnded(const std::vector<Ref<UITouch>>& touches, UIEvent* event);
+    virtual void touchesCancelled(const std::vector<Ref<UITouch>>& touches, UIEvent* event);
+};
