@@ -1,6 +1,7 @@
 // Test-only controls under "/__dev/": present only when the server is started
 // with them enabled.
 #include "devhost/Service.h"
+#include "devhost/Fields.h"
 #include "devhost/Util.h"
 
 namespace devhost {
@@ -108,6 +109,32 @@ Reply wsControl(State& st, const std::string& what, const Json& body) {
     return failJson(400, "unknown socket control " + what);
 }
 
+// A message into a room as the given user, stored and pushed like a send but
+// without the send gate (a former member, a peer who was deleted …).
+Reply message(State& st, const Json& body) {
+    std::string room = textField(body, "chatroom");
+    if (auto p = body.find("private"); p != body.end()) {
+        room.clear();
+        if (p->is_array() && p->size() == 2 && (*p)[0].is_string() && (*p)[1].is_string()) {
+            const std::string a = (*p)[0], b = (*p)[1];
+            room = a < b ? a + b : b + a;
+        }
+    }
+    const std::string sender = textField(body, "sender");
+    if (!st.userById(sender)) return failJson(200, "sender: unknown user");
+    if (!st.privatePair(room) && !st.liveGroup(room))
+        return failJson(200, "want \"private\" with two known users or a live group \"chatroom\"");
+    std::string text = textField(body, "msg");
+    if (auto b = body.find("body"); b != body.end() && (b->is_object() || b->is_array()))
+        text = b->dump();
+    Message* m =
+        st.storeMessage(room, sender, textField(body, "msg_type", "msg"), text,
+                        textField(body, "uuid"), body.value("at_uids", Json::array()), st.tick());
+    if (!m) return failJson(200, "no message id left");
+    st.pushMessage(*m);
+    return okJson(Json{{"msg_id", std::to_string(m->msg_id)}, {"time", m->time}});
+}
+
 Reply fault(State& st, const Json& body) {
     FaultRule r;
     Json match = body.value("match", Json::object());
@@ -151,6 +178,7 @@ Reply control(State& st, const Request& req, const ServerInfo& info) {
     if (m == "POST" && path.rfind("/__dev/ws/", 0) == 0)
         return wsControl(st, path.substr(10), body);
     if (m == "POST" && path == "/__dev/fault") return fault(st, body);
+    if (m == "POST" && path == "/__dev/message") return message(st, body);
     if (m == "DELETE" && path == "/__dev/fault") {
         st.faults.clear();
         return okJson();

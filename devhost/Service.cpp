@@ -1,7 +1,9 @@
 #include "devhost/Service.h"
 
+#include "devhost/Fields.h"
 #include "devhost/Util.h"
 
+#include <cctype>
 #include <regex>
 
 namespace devhost {
@@ -70,6 +72,21 @@ bool ruleMatches(const FaultRule& r, const Request& req, const std::string& user
     return true;
 }
 
+std::string percentEncode(std::string_view s) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 0xF]);
+        }
+    }
+    return out;
+}
+
 Reply notFound(const std::string& path) {
     return textReply(404, "404 page not found: " + path);
 }
@@ -86,6 +103,8 @@ std::string Call::param(const char* key) const {
 Service::Service(State& st, bool controls) : st_(st), controls_(controls) {
     addAccountRoutes(routes_);
     addFileRoutes(routes_);
+    addMessageRoutes(routes_);
+    addContactRoutes(routes_);
 }
 
 size_t Service::bodyLimit(const std::string& target) const {
@@ -119,6 +138,11 @@ Upgrade Service::upgrade(const Request& req) {
 }
 
 Outcome Service::handle(const Request& req, const ServerInfo& info) {
+    if (controls_ && req.method == "POST" && req.path() == "/__dev/as") {
+        Outcome out;
+        out.reply = puppet(req, info);
+        return out;
+    }
     LogEntry entry;
     entry.time = st_.now();
     entry.method = req.method;
@@ -151,7 +175,7 @@ Outcome Service::run(const Request& req, const ServerInfo& info, LogEntry& entry
     const Route& route = it->second;
     Call call{st_, req};
 
-    if (route.apiHeaders) {
+    if (route.apiHeaders && !req.puppet) {
         const std::string random = req.header("random");
         bool good = std::regex_match(random, std::regex("^[a-z][0-9]{10}$")) &&
                     (st_.settings.randomHeader.empty() || random == st_.settings.randomHeader);
@@ -185,7 +209,7 @@ Outcome Service::run(const Request& req, const ServerInfo& info, LogEntry& entry
 
     // A fault rule acts instead of, or around, the handler.
     std::optional<Json> action;
-    for (auto r = st_.faults.begin(); r != st_.faults.end(); ++r) {
+    for (auto r = st_.faults.begin(); r != st_.faults.end() && !req.puppet; ++r) {
         if (!ruleMatches(*r, req, entry.userId)) continue;
         action = r->action;
         if (r->remaining > 0 && --r->remaining == 0) st_.faults.erase(r);
@@ -302,11 +326,73 @@ Outcome Service::run(const Request& req, const ServerInfo& info, LogEntry& entry
             Json{{"s", "-3"}, {"m", "tokenReplaced"}, {"t", std::to_string(call.t)}, {"d", fresh}});
         return out;
     }
-    Reply real = route.fn(call);
+    Reply real;
+    try {
+        real = route.fn(call);
+    } catch (const Json::exception&) {
+        // A field of an unexpected JSON type: refused like a malformed body.
+        st_.violation(std::string("unexpected JSON type on ") + path);
+        real = route.serviceEnvelope ? call.refuse("badRequest") : partnerRefuse("badRequest");
+    }
     if (action && action->contains("content_type") && action->at("content_type").is_string())
         real.contentType = action->at("content_type").get<std::string>();
     out.reply = std::move(real);
     return out;
+}
+
+Reply Service::puppet(const Request& outer, const ServerInfo& info) {
+    auto fail = [](int status, const std::string& error) {
+        return jsonReply(status, Json{{"ok", false}, {"error", error}});
+    };
+    auto body = parseObject(outer.body.empty() ? std::string_view("{}") : outer.body);
+    if (!body) return fail(400, "body: want a JSON object");
+    const std::string userId = textField(*body, "user_id"),
+                      method = textField(*body, "method", "POST"), path = textField(*body, "path");
+    if (!st_.userById(userId)) return fail(200, "unknown user");
+    if (path.empty() || path[0] != '/' || path.rfind("/__dev/", 0) == 0 ||
+        path.find('?') != std::string::npos)
+        return fail(400, "path: want an API path without a query");
+    auto route = routes_.find({method, path});
+    if (route == routes_.end()) return fail(400, "no route " + method + " " + path);
+
+    Request req;
+    req.puppet = true;
+    req.method = method;
+    req.target = path;
+    req.apiBase = outer.apiBase;
+    req.headers["random"] =
+        st_.settings.randomHeader.empty() ? "a0000000000" : st_.settings.randomHeader;
+    req.headers["pauthorization"] = st_.puppetSession(userId).token;
+    req.headers["content-type"] = "application/json";
+    if (auto q = body->find("query"); q != body->end() && q->is_object()) {
+        std::string query;
+        for (auto& [k, v] : q->items())
+            query += (query.empty() ? "" : "&") + percentEncode(k) + "=" +
+                     percentEncode(v.is_string() ? v.get<std::string>() : v.dump());
+        if (!query.empty()) req.target += "?" + query;
+    }
+    if (auto f = body->find("form"); f != body->end() && f->is_object()) {
+        req.headers["content-type"] = "application/x-www-form-urlencoded";
+        for (auto& [k, v] : f->items())
+            req.body += (req.body.empty() ? "" : "&") + percentEncode(k) + "=" +
+                        percentEncode(v.is_string() ? v.get<std::string>() : v.dump());
+    } else if (auto b = body->find("body"); b != body->end() && b->is_object()) {
+        // The parameters alone are wrapped as the client would wrap them.
+        const BodyKind kind = route->second.kind;
+        const bool wrapped = kind == BodyKind::Wrapped || kind == BodyKind::Envelope;
+        req.body = (wrapped && !b->contains("d") ? Json{{"d", *b}} : *b).dump();
+    } else if (route->second.kind == BodyKind::Wrapped ||
+               route->second.kind == BodyKind::Envelope) {
+        req.body = R"({"d":{}})";
+    }
+    LogEntry ignored;
+    Outcome out = run(req, info, ignored);
+    Json reply = Json::parse(out.reply.body, nullptr, false);
+    if (reply.is_discarded())
+        reply = out.reply.contentType.rfind("text/", 0) == 0
+                    ? Json(out.reply.body)
+                    : Json{{"bytes", out.reply.body.size()}, {"type", out.reply.contentType}};
+    return jsonReply(200, Json{{"ok", true}, {"status", out.reply.status}, {"reply", reply}});
 }
 
 }  // namespace devhost

@@ -17,6 +17,9 @@ struct Request {
     std::string method, target, body;
     std::map<std::string, std::string> headers;  // lower-case names
     std::string apiBase;                         // "http://127.0.0.1:PORT" or "https://…"
+    // Made by the control API to act as a user: no fault rule applies and the
+    // request log does not show it.
+    bool puppet = false;
 
     std::string path() const { return target.substr(0, target.find('?')); }
     std::string query() const {
@@ -69,6 +72,8 @@ struct Route {
 using RouteTable = std::map<std::pair<std::string, std::string>, Route>;
 void addAccountRoutes(RouteTable& routes);
 void addFileRoutes(RouteTable& routes);
+void addMessageRoutes(RouteTable& routes);
+void addContactRoutes(RouteTable& routes);
 
 // Facts about the running server that the controls report.
 struct ServerInfo {
@@ -96,6 +101,8 @@ class Service {
 
   private:
     Outcome run(const Request& req, const ServerInfo& info, LogEntry& entry);
+    // "/__dev/as": runs a real handler as the named user and answers its reply.
+    Reply puppet(const Request& req, const ServerInfo& info);
     State& st_;
     bool controls_;
     RouteTable routes_;

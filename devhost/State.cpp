@@ -1,5 +1,6 @@
 #include "devhost/State.h"
 
+#include "devhost/Fields.h"
 #include "devhost/Util.h"
 
 #include <chrono>
@@ -62,6 +63,10 @@ std::optional<std::string> State::load(const Json& seed) {
         return fail("seed.version: only 1 is known");
 
     settings.limits = defaultLimits();
+    settings.groupDefaults = {{"is_allow_add", "1"},       {"is_allow_card", "1"},
+                              {"is_allow_find", "1"},      {"is_allow_invited", "1"},
+                              {"is_manual_validate", "0"}, {"is_allow_share", "1"},
+                              {"is_ban_all", "0"}};
     if (auto c = seed.find("clock"); c != seed.end() && c->is_object()) {
         if (auto s = c->find("start_ms"); s != c->end() && s->is_number_integer())
             setClock(s->get<int64_t>());
@@ -93,6 +98,15 @@ std::optional<std::string> State::load(const Json& seed) {
             if (settings.wsIdleTimeoutMs <= 0 || settings.wsHandshakeTimeoutMs <= 0)
                 return fail("seed.settings.ws: time-outs must be positive");
         }
+        const int64_t page = intField(*s, "history_page_size", 20);
+        if (page <= 0 || page > 1000) return fail("seed.settings.history_page_size: want 1…1000");
+        settings.historyPageSize = static_cast<size_t>(page);
+        settings.recallWindowMs = intField(*s, "recall_window_ms", settings.recallWindowMs);
+        settings.tombstoneTtlMs = intField(*s, "tombstone_ttl_ms", settings.tombstoneTtlMs);
+        if (auto g = s->find("group_defaults"); g != s->end() && g->is_object())
+            for (auto& [k, v] : g->items())
+                if (settings.groupDefaults.count(k))
+                    settings.groupDefaults[k] = v.is_string() ? v.get<std::string>() : v.dump();
     }
 
     auto us = seed.find("users");
@@ -133,24 +147,8 @@ std::optional<std::string> State::load(const Json& seed) {
         users[user.user_id] = user;
     }
 
-    if (auto gs = seed.find("groups"); gs != seed.end() && gs->is_array()) {
-        for (size_t i = 0; i < gs->size(); ++i) {
-            const Json& g = (*gs)[i];
-            const std::string where = "seed.groups[" + std::to_string(i) + "]";
-            Group group;
-            group.group_id = g.is_object() ? text(g, "group_id") : "";
-            if (!allDigits(group.group_id, 10)) return fail(where + ".group_id: want 10 digits");
-            if (groups.count(group.group_id)) return fail(where + ".group_id: duplicate");
-            if (auto ms = g.find("members"); ms != g.end() && ms->is_array())
-                for (const Json& m : *ms) {
-                    std::string id = m.is_object() ? text(m, "user_id") : "";
-                    if (!users.count(id))
-                        return fail(where + ".members: unknown user \"" + id + "\"");
-                    group.roles[id] = text(m, "role", "3");
-                }
-            groups[group.group_id] = group;
-        }
-    }
+    if (auto e = loadContacts(seed)) return fail(*e);
+    if (auto e = loadMessages(seed)) return fail(*e);
     return std::nullopt;
 }
 
@@ -191,6 +189,14 @@ Session& State::createSession(const std::string& userId, std::optional<std::stri
     return sessions[s.token] = s;
 }
 
+Session& State::puppetSession(const std::string& userId) {
+    for (auto& [token, s] : sessions)
+        if (s.puppet && s.user_id == userId && liveSession(token)) return s;
+    Session& s = createSession(userId, std::nullopt);
+    s.puppet = true;
+    return s;
+}
+
 void State::revoke(Session& s, uint16_t code, const std::string& reason) {
     s.revoked = true;
     if (hub) hub->closeToken(s.token, code, reason);
@@ -215,18 +221,15 @@ void State::log(LogEntry e) {
 }
 
 bool State::inRoom(const std::string& userId, const std::string& room) const {
-    if (room.size() == 16 && allDigits(room, 16)) {
-        const std::string a = room.substr(0, 8), b = room.substr(8);
-        return a < b && users.count(a) && users.count(b) && (a == userId || b == userId);
-    }
+    if (auto pair = privatePair(room)) return pair->first == userId || pair->second == userId;
     return !groupRole(room, userId).empty();
 }
 
 std::string State::groupRole(const std::string& groupId, const std::string& userId) const {
     auto g = groups.find(groupId);
-    if (g == groups.end()) return {};
-    auto r = g->second.roles.find(userId);
-    return r == g->second.roles.end() ? std::string() : r->second;
+    if (g == groups.end() || g->second.dismissed) return {};
+    auto m = g->second.members.find(userId);
+    return m == g->second.members.end() || m->second.left ? std::string() : m->second.role;
 }
 
 }  // namespace devhost

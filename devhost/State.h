@@ -1,6 +1,7 @@
-// The host's in-memory model: users, sessions, one-time values, files, the
-// request log, fault rules and the host clock. Owned by the server's one I/O
-// thread, so it needs no lock.
+// The host's in-memory model: users, sessions, one-time values, files,
+// friends, groups, chat rooms and their messages, the request log, fault
+// rules and the host clock. Owned by the server's one I/O thread, so it needs
+// no lock.
 #pragma once
 
 #include "devhost/Bodies.h"
@@ -12,6 +13,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace devhost {
@@ -22,6 +25,7 @@ struct User {
     std::string partnerName;            // empty when the user has no partner account
     std::string partnerDigest;          // md5hex(lower(name) + md5hex(password))
     bool frozen = false;
+    int64_t profile_stamp = 0;  // a profile change reaches every list naming the user
 };
 
 struct Session {
@@ -30,6 +34,7 @@ struct Session {
     int64_t created = 0;
     bool revoked = false;
     bool rotateArmed = false;  // the next envelope reply becomes a "-3"
+    bool puppet = false;       // made for the control API's calls as this user
 };
 
 // A login key, partner token or upload ticket: used once, until it expires.
@@ -44,10 +49,63 @@ struct StoredFile {
     std::set<std::string> owners;
 };
 
-struct Group {
-    std::string group_id;
-    std::map<std::string, std::string> roles;  // user id → "1" owner, "2" admin, "3" member
+// U lists V: one direction of a friendship. A removed edge stays as a
+// tombstone so incremental lists can report it once.
+struct FriendEdge {
+    std::string user_alias, is_mute = "0", is_top = "0";
+    int64_t stamp = 0;
+    bool deleted = false;
 };
+
+// U blocks V; an unblock keeps the record (blocked false) for its stamp.
+struct Block {
+    bool blocked = true;
+    int64_t stamp = 0;
+};
+
+// One user's place in a group. Every period of belonging is kept, so a
+// former member still sees what was sent while he belonged.
+struct Membership {
+    std::string role = "3";  // "1" owner, "2" admin, "3" member
+    std::string member_alias, is_mute = "0", is_top = "0";
+    std::vector<std::pair<int64_t, int64_t>> periods;  // joined, left (INT64_MAX while in)
+    int64_t joined = 0;
+    int64_t stamp = 0;
+    bool left = false;  // tombstone
+};
+
+struct Group {
+    std::string group_id, group_no, group_name, group_info, group_annc;
+    // "is_allow_add", "is_allow_card", "is_allow_find", "is_allow_invited",
+    // "is_manual_validate", "is_allow_share", "is_ban_all"
+    std::map<std::string, std::string> flags;
+    std::set<std::string> ban_list;
+    bool dismissed = false;
+    int64_t info_stamp = 0;
+    std::map<std::string, Membership> members;  // by user id, former members included
+};
+
+struct Message {
+    int64_t msg_id = 0;
+    std::string chatroom, sender, msg_type, msg, uuid, name, role, del, del_by, p = "msgSend";
+    Json at_uids = Json::array();
+    int64_t time = 0, stamp = 0;
+};
+
+struct Room {
+    std::string id;
+    bool group = false;
+    std::vector<Message> messages;  // ascending msg_id
+    int64_t version = 0;            // "msg_ver": counts every change of the room
+};
+
+// A read or clear marker of one user in one room.
+struct Marker {
+    int64_t msg_id = 0;
+    int64_t stamp = 0;
+};
+
+using UserRoom = std::pair<std::string, std::string>;
 
 struct Settings {
     std::string randomHeader;
@@ -65,6 +123,10 @@ struct Settings {
     // with 1001 "idle": a little over three of the client's 30 s heartbeats.
     int64_t wsIdleTimeoutMs = 95000;
     int64_t wsHandshakeTimeoutMs = 10000;
+    size_t historyPageSize = 20;
+    int64_t recallWindowMs = 120000;
+    int64_t tombstoneTtlMs = 30LL * 24 * 3600 * 1000;
+    std::map<std::string, std::string> groupDefaults;
 };
 
 struct FaultRule {
@@ -99,6 +161,8 @@ class State {
     // The live session of a token, or nullptr (unknown, revoked or expired).
     Session* liveSession(const std::string& token);
     Session& createSession(const std::string& userId, std::optional<std::string> typedZvid);
+    // The session through which the control API acts as the user.
+    Session& puppetSession(const std::string& userId);
     // Ends the session and closes its push sockets with the given close code.
     void revoke(Session& s, uint16_t code, const std::string& reason);
     // Revokes the token and makes a new one for the same user.
@@ -107,9 +171,50 @@ class State {
     void violation(std::string text);
     void log(LogEntry e);
 
-    // Whether the user may put files into, or read files of, a chat room.
+    // Whether the user may put files into, or read files of, a chat room: one
+    // of a one-to-one room's pair, or a current member of a live group.
     bool inRoom(const std::string& userId, const std::string& room) const;
+    // The current role in a live group, "" when not a member.
     std::string groupRole(const std::string& groupId, const std::string& userId) const;
+
+    // --- friends, blocks and groups ---
+    // The live edge owner → friend, or nullptr.
+    FriendEdge* friendEdge(const std::string& owner, const std::string& friendId);
+    bool blocks(const std::string& owner, const std::string& target) const;
+    Group* liveGroup(const std::string& groupId);
+    // The user's current membership of a live group, or nullptr.
+    Membership* member(const std::string& groupId, const std::string& userId);
+
+    // --- rooms and messages ---
+    // The two ids of a one-to-one room ("10000001" + "10000002", the one first
+    // in text order in front), when the id has that form and both users exist.
+    std::optional<std::pair<std::string, std::string>> privatePair(const std::string& room) const;
+    // The send gate: the refusal word, or nullopt when the user may send.
+    std::optional<std::string> sendRefusal(const std::string& userId, const std::string& room);
+    // The refusal word when the user may not read the room's history.
+    std::optional<std::string> readRefusal(const std::string& userId, const std::string& room);
+    // Who receives the room's frames now: the pair, or the current members.
+    std::vector<std::string> roomMembers(const std::string& room);
+    Room* findRoom(const std::string& id);
+    Message* findMessage(const std::string& room, int64_t msgId);
+    // Whether the user sees the message: a group message sent while he
+    // belonged, and anything after his clear marker.
+    bool visible(const std::string& userId, const Room& room, const Message& m);
+    // The message stored for (room, sender, uuid) earlier, if any.
+    Message* sentBefore(const std::string& room, const std::string& sender,
+                        const std::string& uuid);
+    // Stores a message with the next id at the given time: the sender's name
+    // and role, file owners, the sender's read marker. nullptr once ids would
+    // leave the 31-bit range.
+    Message* storeMessage(const std::string& room, const std::string& sender,
+                          const std::string& msgType, const std::string& msg,
+                          const std::string& uuid, const Json& atUids, int64_t time);
+    // Sends the message frame (or, after a recall, the recall frame) to every
+    // open socket of the room's members.
+    void pushMessage(const Message& m);
+    static Json messageJson(const Message& m);
+    Marker marker(const std::map<UserRoom, Marker>& markers, const std::string& userId,
+                  const std::string& room) const;
 
     Settings settings;
     std::map<std::string, User> users;  // by user id
@@ -120,6 +225,12 @@ class State {
     std::map<std::string, std::vector<std::string>> stickers;  // user → keys, newest last
     std::map<std::string, int64_t> stickerStamps;
     std::map<std::string, Group> groups;
+    std::map<UserRoom, FriendEdge> friends;  // (owner, friend)
+    std::map<UserRoom, Block> blockList;     // (owner, target)
+    std::map<std::string, Room> rooms;
+    std::map<UserRoom, Marker> readMarkers, clearMarkers;  // (user, room)
+    std::map<std::tuple<std::string, std::string, std::string>, int64_t> sentUuids;
+    int64_t nextMsgId = 1;
     std::vector<FaultRule> faults;
     std::deque<LogEntry> requests;
     std::vector<std::string> violations;
@@ -128,6 +239,8 @@ class State {
     PushHub* hub = nullptr;
 
   private:
+    std::optional<std::string> loadContacts(const Json& seed);
+    std::optional<std::string> loadMessages(const Json& seed);
     static int64_t realNow();
     int64_t clockOffset_ = 0;
     int64_t last_ = 0;
