@@ -43,6 +43,13 @@ class KBMSGConversation : public RXEditableListModel, public RXEditableListItem 
   public:
     using PageBlock = std::function<void(const std::vector<Ref<KBMsgListItemModel>>&)>;
 
+    KBMSGConversation();
+
+    // Declares to the store how conversations and messages are laid out
+    // (keys, the list entries and description columns) and registers both
+    // classes by name. Idempotent; every conversation made calls it.
+    static void declareStoreLayout();
+
     // --- editable-list item -------------------------------------------
     std::optional<std::string> uniqueID() const override { return chatroom; }
     // The signed-in user's account number.
@@ -84,4 +91,10 @@ class KBMSGConversation : public RXEditableListModel, public RXEditableListItem 
     // A new, unsaved conversation: title, pin and mute from the cached group
     // or friend, type 2 for ids of at most 10 characters, else 1.
     static Ref<KBMSGConversation> conversationWithTarget(const std::string& chatroom);
+
+  private:
+    // SQLite row id of the oldest message row the paging reads have handed
+    // out; 0 before the first page (row ids start at 1). Working state like
+    // allItems: not a field, never stored.
+    int64_t oldestRowid_ = 0;
 };

@@ -6,11 +6,13 @@
 #include <mutex>
 #include <set>
 
+#include "Core/TestHooks.h"
 #include "Dispatch/Dispatch.h"
 #include "Foundation/NSDate.h"
 #include "Foundation/NSDateFormatter.h"
 #include "Foundation/NSPathUtilities.h"
 #include "Kits/Logging/LogFacade.h"
+#include "PhoneClient/Modules/Chat/M/Store/BGRecordBaseColumns.h"
 
 namespace chat::store {
 namespace {
@@ -183,22 +185,28 @@ struct BGStore::Impl {
         return cols;
     }
 
-    // Creates the table of `cls`, or adds the columns of fields it lacks.
+    // Creates the table of `cls`, adds the columns of fields it lacks, or
+    // rebuilds it when the record has lost fields.
     bool ensureTable(const std::string& table, const ClassInfo& cls) {
-        auto fields = allFields(cls, FieldOrder::OwnThenBases);
+        auto columns = bgColumnsFor(cls);
         auto known = knownColumns.find(table);
         if (known == knownColumns.end()) {
-            if (!tableExists(table)) return createTable(table, cls, fields);
+            if (!tableExists(table)) return createTable(table, table, cls, columns);
             known = knownColumns.emplace(table, readColumns(table)).first;
         }
+        std::set<std::string> wanted = {"BG_bg_id", "BG_bg_createTime", "BG_bg_updateTime"};
+        for (const BGColumn& c : columns) wanted.insert("BG_" + c.name);
+        for (const auto& name : known->second) {
+            if (!wanted.count(name)) return rebuildTable(table, cls, columns, known->second);
+        }
         bool altered = false;
-        for (const FieldInfo* f : fields) {
-            std::string name = "BG_" + f->name;
+        for (const BGColumn& c : columns) {
+            std::string name = "BG_" + c.name;
             if (known->second.count(name)) continue;
             // SQLite cannot add a unique column; the key columns exist from
             // the table's creation, so only plain columns are added here.
             std::string sql = "ALTER TABLE " + sqlName(table) + " ADD COLUMN " + sqlName(name) +
-                              " " + bgColumnType(f->kind);
+                              " " + bgColumnType(c.kind);
             if (!exec(sql.c_str())) return false;
             known->second.insert(name);
             altered = true;
@@ -207,29 +215,31 @@ struct BGStore::Impl {
         return true;
     }
 
-    bool createTable(const std::string& table, const ClassInfo& cls,
-                     const std::vector<const FieldInfo*>& fields) {
+    // `create` is the name the statement creates; `table` the one whose
+    // columns are remembered (they differ while a table is rebuilt).
+    bool createTable(const std::string& table, const std::string& create, const ClassInfo& cls,
+                     const std::vector<BGColumn>& columns) {
         BGKeys keys = bgKeysFor(cls);
-        auto hasField = [&](const std::string& n) {
-            for (const FieldInfo* f : fields) {
-                if (f->name == n) return true;
+        auto hasColumn = [&](const std::string& n) {
+            for (const BGColumn& c : columns) {
+                if (c.name == n) return true;
             }
             return false;
         };
         std::vector<std::string> pk;
         for (const auto& k : keys.primaryKey) {
-            if (hasField(k)) pk.push_back(k);
+            if (hasColumn(k)) pk.push_back(k);
         }
         std::string sql =
-            "CREATE TABLE IF NOT EXISTS " + sqlName(table) + " (" + sqlName("BG_bg_id") +
+            "CREATE TABLE IF NOT EXISTS " + sqlName(create) + " (" + sqlName("BG_bg_id") +
             (pk.empty() ? " integer primary key autoincrement" : " integer") + ", " +
             sqlName("BG_bg_createTime") + " text, " + sqlName("BG_bg_updateTime") + " text";
         std::set<std::string> cols = {"BG_bg_id", "BG_bg_createTime", "BG_bg_updateTime"};
-        for (const FieldInfo* f : fields) {
-            if (!cols.insert("BG_" + f->name).second) continue;
-            sql += ", " + column(f->name) + " " + bgColumnType(f->kind);
+        for (const BGColumn& c : columns) {
+            if (!cols.insert("BG_" + c.name).second) continue;
+            sql += ", " + column(c.name) + " " + bgColumnType(c.kind);
             for (const auto& u : keys.unique) {
-                if (u == f->name) {
+                if (u == c.name) {
                     sql += " unique";
                     break;
                 }
@@ -243,6 +253,39 @@ struct BGStore::Impl {
         sql += ")";
         if (!exec(sql.c_str())) return false;
         knownColumns[table] = std::move(cols);
+        return true;
+    }
+
+    // The record has lost fields: a new table with the current columns takes
+    // the rows over (the columns both have, SQLite's row ids included so the
+    // insertion order stays), all or nothing. A savepoint nests inside a
+    // transaction of writeAll.
+    bool rebuildTable(const std::string& table, const ClassInfo& cls,
+                      const std::vector<BGColumn>& columns, std::set<std::string> old) {
+        const std::string temp = table + "__bg_rebuild";
+        forgetStatements(table);
+        if (!exec("SAVEPOINT bg_rebuild")) return false;
+        auto fail = [&] {
+            exec("ROLLBACK TO bg_rebuild");
+            exec("RELEASE bg_rebuild");
+            knownColumns.erase(table);
+            return false;
+        };
+        std::string drop = "DROP TABLE IF EXISTS " + sqlName(temp);
+        if (!exec(drop.c_str()) || !createTable(table, temp, cls, columns)) return fail();
+        std::string shared = "rowid";
+        for (const auto& name : knownColumns[table]) {
+            if (old.count(name)) shared += ", " + sqlName(name);
+        }
+        std::string copy = "INSERT INTO " + sqlName(temp) + " (" + shared + ") SELECT " + shared +
+                           " FROM " + sqlName(table);
+        std::string dropOld = "DROP TABLE " + sqlName(table);
+        std::string rename = "ALTER TABLE " + sqlName(temp) + " RENAME TO " + sqlName(table);
+        if (!exec(copy.c_str()) || !exec(dropOld.c_str()) || !exec(rename.c_str())) {
+            return fail();
+        }
+        if (!exec("RELEASE bg_rebuild")) return fail();
+        LOG_INFO("BGStore rebuilt table %s without its dropped columns", table.c_str());
         return true;
     }
 
@@ -288,17 +331,17 @@ struct BGStore::Impl {
         std::vector<std::pair<std::string, BGSqlValue>> values;
         std::map<std::string, BGSqlValue> byName;
         std::set<std::string> seen;
-        for (const FieldInfo* f : allFields(cls, FieldOrder::OwnThenBases)) {
-            if (!seen.insert(f->name).second) continue;
-            auto v = bgEncodeField(*f, *record, dates, ok);
+        for (const BGColumn& c : bgColumnsFor(cls)) {
+            if (!seen.insert(c.name).second) continue;
+            auto v = bgEncodeColumn(c, *record, dates, ok);
             if (!ok) {
                 LOG_ERROR("BGStore refused a row for table %s: field %s too large", table.c_str(),
-                          f->name.c_str());
+                          c.name.c_str());
                 return false;
             }
             if (!v) continue;
-            values.emplace_back(f->name, *v);
-            byName.emplace(f->name, *v);
+            values.emplace_back(c.name, *v);
+            byName.emplace(c.name, *v);
         }
         std::string stamp = now();
         if (mode == BGWriteMode::InsertOrUpdate) {
@@ -375,9 +418,32 @@ struct BGStore::Impl {
     static bool whereClause(const std::vector<BGCondition>& where, std::string& sql) {
         for (size_t i = 0; i < where.size(); ++i) {
             if (!isIdentifier(where[i].field)) return false;
-            sql += (i ? " AND " : " WHERE ") + column(where[i].field) + " IS ?";
+            sql += (i ? " AND " : " WHERE ") + column(where[i].field);
+            sql += where[i].match == BGMatch::Prefix ? " LIKE ? ESCAPE '\\'" : " IS ?";
         }
         return true;
+    }
+
+    // The value bound for a condition: a prefix becomes a LIKE pattern with
+    // its own wildcard characters escaped, so they match only themselves.
+    static BGSqlValue conditionArg(const BGCondition& c) {
+        if (c.match == BGMatch::Equal) return c.value;
+        std::string text;
+        if (auto* s = std::get_if<std::string>(&c.value)) {
+            text = *s;
+        } else if (auto* i = std::get_if<int64_t>(&c.value)) {
+            text = std::to_string(*i);
+        } else {
+            return std::monostate{};  // LIKE NULL matches nothing
+        }
+        std::string pattern;
+        pattern.reserve(text.size() + 2);
+        for (char ch : text) {
+            if (ch == '%' || ch == '_' || ch == '\\') pattern += '\\';
+            pattern += ch;
+        }
+        pattern += '%';
+        return pattern;
     }
 
     std::vector<BGRow> select(const std::string& table, const ClassInfo& cls,
@@ -388,10 +454,14 @@ struct BGStore::Impl {
         if (!stmt) return rows;
         for (size_t i = 0; i < args.size(); ++i) bind(stmt, int(i + 1), args[i]);
         int n = sqlite3_column_count(stmt);
-        std::vector<const FieldInfo*> fieldOf(size_t(n), nullptr);
+        auto columns = bgColumnsFor(cls);
+        std::vector<const BGColumn*> fieldOf(size_t(n), nullptr);
         for (int c = 1; c < n; ++c) {
             std::string_view name = sqlite3_column_name(stmt, c);
-            if (name.rfind("BG_", 0) == 0) fieldOf[size_t(c)] = findField(cls, name.substr(3));
+            if (name.rfind("BG_", 0) != 0) continue;
+            for (const BGColumn& col : columns) {
+                if (col.name == name.substr(3)) fieldOf[size_t(c)] = &col;
+            }
         }
         int rc;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -409,7 +479,7 @@ struct BGStore::Impl {
                 } else if (name == "BG_bg_updateTime") {
                     if (auto* s = std::get_if<std::string>(&v)) row.updateTime = *s;
                 } else if (fieldOf[size_t(c)]) {
-                    bgDecodeField(*fieldOf[size_t(c)], *row.record, v, dates);
+                    bgDecodeColumn(*fieldOf[size_t(c)], *row.record, v, dates);
                 }
             }
             rows.push_back(std::move(row));
@@ -423,7 +493,7 @@ struct BGStore::Impl {
         std::string sql = "SELECT rowid, * FROM " + sqlName(table);
         std::vector<BGSqlValue> args;
         if (!whereClause(q.where, sql)) return {};
-        for (const auto& c : q.where) args.push_back(c.value);
+        for (const auto& c : q.where) args.push_back(conditionArg(c));
         if (q.orderBy.empty()) {
             sql += " ORDER BY rowid";
         } else {
@@ -462,14 +532,28 @@ std::string BGStore::defaultPath() {
 }
 
 std::shared_ptr<BGStore> BGStore::shared() {
-    static std::mutex m;
-    static std::shared_ptr<BGStore> store;
-    std::lock_guard lock(m);
-    if (!store) store = open(defaultPath());
-    return store;
+    // Never destroyed: the test harness's reset hook may run during exit,
+    // after function statics are gone.
+    struct Slot {
+        std::mutex m;
+        std::shared_ptr<BGStore> store;
+    };
+    static Slot* slot = [] {
+        auto* s = new Slot;
+        // Each test has a home of its own: the store of the last one is let go.
+        platform::testing::registerResetHook("BGStore.shared", [s] {
+            std::lock_guard lock(s->m);
+            s->store.reset();
+        });
+        return s;
+    }();
+    std::lock_guard lock(slot->m);
+    if (!slot->store) slot->store = open(defaultPath());
+    return slot->store;
 }
 
 std::shared_ptr<BGStore> BGStore::open(const std::string& path) {
+    bgDeclareRecordBaseColumns();
     auto impl = std::make_unique<Impl>();
     impl->path = path;
     int rc = sqlite3_open_v2(path.c_str(), &impl->db,
@@ -613,7 +697,9 @@ bool BGStore::remove(const std::string& table, const std::vector<BGCondition>& w
         if (!Impl::whereClause(where, sql)) return false;
         sqlite3_stmt* stmt = impl_->prepare(table, sql);
         if (!stmt) return false;
-        for (size_t i = 0; i < where.size(); ++i) Impl::bind(stmt, int(i + 1), where[i].value);
+        for (size_t i = 0; i < where.size(); ++i) {
+            Impl::bind(stmt, int(i + 1), Impl::conditionArg(where[i]));
+        }
         int rc = sqlite3_step(stmt);
         sqlite3_reset(stmt);
         if (rc != SQLITE_DONE) impl_->logFailure("delete", table);
@@ -630,7 +716,9 @@ std::optional<int64_t> BGStore::count(const std::string& table,
         if (!Impl::whereClause(where, sql)) return std::nullopt;
         sqlite3_stmt* stmt = impl_->prepare(table, sql);
         if (!stmt) return std::nullopt;
-        for (size_t i = 0; i < where.size(); ++i) Impl::bind(stmt, int(i + 1), where[i].value);
+        for (size_t i = 0; i < where.size(); ++i) {
+            Impl::bind(stmt, int(i + 1), Impl::conditionArg(where[i]));
+        }
         std::optional<int64_t> n;
         if (sqlite3_step(stmt) == SQLITE_ROW) n = sqlite3_column_int64(stmt, 0);
         sqlite3_reset(stmt);

@@ -2,7 +2,8 @@
 // The object-to-table store of the messaging engine over SQLite. One table
 // per record kind or per chat room; columns "BG_" + field name after the
 // store's own "BG_bg_id", "BG_bg_createTime" and "BG_bg_updateTime", in the
-// order of the record's fields (own fields first, then each base's). The
+// order of the record's fields (own fields first, then each base's, each
+// class followed by the extra columns it declares, see BGValueCodec.h). The
 // layout is part of the app's stored data.
 //
 // Table names come from chat-room ids and account numbers that outside
@@ -50,11 +51,18 @@ struct BGRow {
     std::string updateTime;
 };
 
-// field == value; the field is named without "BG_" ("bg_id" names the
-// store's id). A monostate value matches NULL.
+enum class BGMatch {
+    Equal,   // the column equals the value; a monostate value matches NULL
+    Prefix,  // the column's text begins with the value's text (LIKE rules:
+             // ASCII letters match either case; "%", "_" and "\\" are literal)
+};
+
+// A condition on one field, named without "BG_" ("bg_id" names the store's
+// id).
 struct BGCondition {
     std::string field;
     BGSqlValue value;
+    BGMatch match = BGMatch::Equal;
 };
 
 struct BGQuery {
@@ -88,7 +96,9 @@ class BGStore : public std::enable_shared_from_this<BGStore> {
     static bool isValidTableName(std::string_view name);
 
     // Writes one record into `table`, creating the table or adding missing
-    // columns first. False when refused.
+    // columns first; when the record has lost fields, the table is rebuilt
+    // with the current columns and keeps its rows (the columns both have,
+    // row ids included). False when refused.
     bool write(const std::string& table, const NSObject* record, BGWriteMode mode);
     bool insert(const std::string& table, const NSObject* record) {
         return write(table, record, BGWriteMode::Insert);

@@ -2,6 +2,9 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <map>
+#include <mutex>
+#include <set>
 
 #include "Foundation/NSData.h"
 #include "Foundation/NSDate.h"
@@ -81,12 +84,28 @@ BGSqlValue jsonToSql(const JsonValue& j) {
     return std::monostate{};
 }
 
-// A nested record: its fields as an object of encoded column values.
+std::mutex& extrasMutex() {
+    static std::mutex m;
+    return m;
+}
+// Entries are never erased, so pointers into the vectors stay valid until a
+// class declares its columns again (done once, at start-up).
+std::map<const ClassInfo*, std::vector<BGExtraColumn>>& extrasRegistry() {
+    static std::map<const ClassInfo*, std::vector<BGExtraColumn>> r;
+    return r;
+}
+
+std::map<const ClassInfo*, std::vector<std::pair<std::string, FieldKind>>>& kindsRegistry() {
+    static std::map<const ClassInfo*, std::vector<std::pair<std::string, FieldKind>>> r;
+    return r;
+}
+
+// A nested record: its columns as an object of encoded column values.
 JsonValue recordFields(const NSObject& record, const NSDateFormatter& dates, bool& ok) {
     JsonValue out = JsonValue::object();
-    for (const FieldInfo* f : allFields(record.objcClass(), FieldOrder::OwnThenBases)) {
-        auto value = bgEncodeField(*f, record, dates, ok);
-        if (value) out[f->name] = sqlToJson(*value);
+    for (const BGColumn& c : bgColumnsFor(record.objcClass())) {
+        auto value = bgEncodeColumn(c, record, dates, ok);
+        if (value) out[c.name] = sqlToJson(*value);
     }
     return out;
 }
@@ -96,6 +115,18 @@ JsonValue wrapRecord(const NSObject& record, const NSDateFormatter& dates, bool&
     return JsonValue{{key, recordFields(record, dates, ok).dump()}};
 }
 
+// The class to build for a wrapped record: the one its key names when that
+// is registered, can be made and fits `base`; else `fallback`.
+const ClassInfo* wrappedClass(const JsonValue& wrapped, const ClassInfo& base,
+                              const ClassInfo* fallback) {
+    if (!wrapped.is_object() || wrapped.size() != 1) return fallback;
+    const std::string& key = wrapped.begin().key();
+    if (key.rfind(kModelPrefix, 0) != 0) return fallback;
+    const ClassInfo* named = NSClassFromString(std::string_view(key).substr(kModelPrefix.size()));
+    if (named && named->hasFactory() && named->isSubclassOf(base)) return named;
+    return fallback;
+}
+
 Ref<NSObject> unwrapRecord(const ClassInfo* cls, const JsonValue& wrapped,
                            const NSDateFormatter& dates) {
     if (!cls) return nullptr;
@@ -103,10 +134,11 @@ Ref<NSObject> unwrapRecord(const ClassInfo* cls, const JsonValue& wrapped,
     if (!fields.is_object()) return nullptr;
     Ref<NSObject> record = cls->alloc();
     if (!record) return nullptr;
+    std::map<std::string, BGColumn, std::less<>> byName;
+    for (BGColumn& c : bgColumnsFor(*cls)) byName.emplace(c.name, std::move(c));
     for (auto it = fields.begin(); it != fields.end(); ++it) {
-        if (const FieldInfo* f = findField(*cls, it.key())) {
-            bgDecodeField(*f, *record, jsonToSql(it.value()), dates);
-        }
+        auto c = byName.find(it.key());
+        if (c != byName.end()) bgDecodeColumn(c->second, *record, jsonToSql(it.value()), dates);
     }
     return record;
 }
@@ -207,12 +239,9 @@ std::optional<BGSqlValue> bgEncodeField(const FieldInfo& field, const NSObject& 
                 arr.push_back(wrapRecord(*x, dates, ok));
                 return BGSqlValue(arr.dump());
             } else if constexpr (std::is_same_v<T, FieldRecords>) {
-                if (x.empty()) return std::nullopt;
-                JsonValue arr = JsonValue::array();
-                for (const auto& r : x) {
-                    if (r) arr.push_back(wrapRecord(*r, dates, ok));
-                }
-                return BGSqlValue(arr.dump());
+                std::vector<const NSObject*> list;
+                for (const auto& r : x) list.push_back(r.get());
+                return bgEncodeRecords(list, dates, ok);
             } else {
                 return std::nullopt;
             }
@@ -300,21 +329,100 @@ bool bgDecodeField(const FieldInfo& field, NSObject& record, const BGSqlValue& v
             if (!text) return false;
             JsonValue j = parseOrNull(*text);
             if (!j.is_array() || j.size() != 1) return false;
-            Ref<NSObject> r = unwrapRecord(field.recordClass, j[0], dates);
+            if (!field.recordClass) return false;
+            const ClassInfo* cls = wrappedClass(j[0], *field.recordClass, field.recordClass);
+            Ref<NSObject> r = unwrapRecord(cls, j[0], dates);
             return r && field.set(record, r);
         }
         case FieldKind::RecordArray: {
-            if (!text) return false;
+            if (!text || !field.recordClass) return false;
             JsonValue j = parseOrNull(*text);
             if (!j.is_array()) return false;
-            FieldRecords list;
-            for (const auto& e : j) {
-                if (auto r = unwrapRecord(field.recordClass, e, dates)) list.push_back(r);
-            }
-            return field.set(record, list);
+            return field.set(record,
+                             bgDecodeRecords(*text, *field.recordClass, field.recordClass, dates));
         }
     }
     return false;
+}
+
+void bgDeclareExtraColumns(const ClassInfo& cls, std::vector<BGExtraColumn> columns) {
+    std::lock_guard lock(extrasMutex());
+    extrasRegistry()[&cls] = std::move(columns);
+}
+
+void bgDeclareColumnKinds(const ClassInfo& cls,
+                          std::vector<std::pair<std::string, FieldKind>> kinds) {
+    std::lock_guard lock(extrasMutex());
+    kindsRegistry()[&cls] = std::move(kinds);
+}
+
+std::vector<BGColumn> bgColumnsFor(const ClassInfo& cls) {
+    std::vector<BGColumn> out;
+    std::set<std::string, std::less<>> seen;
+    std::lock_guard lock(extrasMutex());
+    // The nearest declaration of a column's kind wins.
+    std::map<std::string, FieldKind, std::less<>> kinds;
+    for (const ClassInfo* c = &cls; c; c = c->superclass()) {
+        auto it = kindsRegistry().find(c);
+        if (it == kindsRegistry().end()) continue;
+        for (const auto& [name, kind] : it->second) kinds.emplace(name, kind);
+    }
+    auto kindOf = [&](const std::string& name, FieldKind own) {
+        auto it = kinds.find(name);
+        return it == kinds.end() ? own : it->second;
+    };
+    for (const ClassInfo* c = &cls; c; c = c->superclass()) {
+        for (const FieldInfo& f : c->fields()) {
+            if (seen.insert(f.name).second) {
+                out.push_back({f.name, kindOf(f.name, f.kind), &f, nullptr});
+            }
+        }
+        auto extras = extrasRegistry().find(c);
+        if (extras == extrasRegistry().end()) continue;
+        for (const BGExtraColumn& e : extras->second) {
+            if (seen.insert(e.name).second) {
+                out.push_back({e.name, kindOf(e.name, e.kind), nullptr, &e});
+            }
+        }
+    }
+    return out;
+}
+
+std::optional<BGSqlValue> bgEncodeColumn(const BGColumn& column, const NSObject& record,
+                                         const NSDateFormatter& dates, bool& ok) {
+    if (column.field) return bgEncodeField(*column.field, record, dates, ok);
+    if (column.extra && column.extra->encode) return column.extra->encode(record, dates, ok);
+    return std::nullopt;
+}
+
+bool bgDecodeColumn(const BGColumn& column, NSObject& record, const BGSqlValue& value,
+                    const NSDateFormatter& dates) {
+    if (column.field) return bgDecodeField(*column.field, record, value, dates);
+    if (std::holds_alternative<std::monostate>(value)) return true;
+    if (column.extra && column.extra->decode) return column.extra->decode(record, value, dates);
+    return true;  // written only
+}
+
+std::optional<BGSqlValue> bgEncodeRecords(const std::vector<const NSObject*>& records,
+                                          const NSDateFormatter& dates, bool& ok) {
+    JsonValue arr = JsonValue::array();
+    for (const NSObject* r : records) {
+        if (r) arr.push_back(wrapRecord(*r, dates, ok));
+    }
+    if (arr.empty()) return std::nullopt;
+    return BGSqlValue(arr.dump());
+}
+
+std::vector<Ref<NSObject>> bgDecodeRecords(const std::string& text, const ClassInfo& base,
+                                           const ClassInfo* fallback,
+                                           const NSDateFormatter& dates) {
+    std::vector<Ref<NSObject>> out;
+    JsonValue j = parseOrNull(text);
+    if (!j.is_array()) return out;
+    for (const auto& e : j) {
+        if (auto r = unwrapRecord(wrappedClass(e, base, fallback), e, dates)) out.push_back(r);
+    }
+    return out;
 }
 
 }  // namespace chat::store

@@ -5,9 +5,11 @@
 // base64 in lines of 64 characters, arrays, sets and dictionaries as JSON
 // text whose elements are wrapped in one-key objects naming their kind.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "Core/Reflection.h"
 
@@ -35,6 +37,61 @@ std::optional<BGSqlValue> bgEncodeField(const FieldInfo& field, const NSObject& 
 // fit the field (the field is then left as it was).
 bool bgDecodeField(const FieldInfo& field, NSObject& record, const BGSqlValue& value,
                    const NSDateFormatter& dates);
+
+// ---- columns a class adds beside its reflected fields ----
+// Some record bases keep state that their JSON mapping must not see (the
+// entries of an editable list, the text description of a record); the store
+// still writes it. A class declares such columns once; they follow that
+// class's own fields in the column order.
+using BGEncodeFn = std::function<std::optional<BGSqlValue>(const NSObject& record,
+                                                           const NSDateFormatter& dates, bool& ok)>;
+using BGDecodeFn =
+    std::function<bool(NSObject& record, const BGSqlValue& value, const NSDateFormatter& dates)>;
+
+struct BGExtraColumn {
+    std::string name;  // without "BG_"
+    FieldKind kind = FieldKind::String;
+    BGEncodeFn encode;  // nullopt: not written
+    BGDecodeFn decode;  // empty for a column that is written but never read back
+};
+
+// Declares the extra columns of `cls` (replacing an earlier declaration).
+void bgDeclareExtraColumns(const ClassInfo& cls, std::vector<BGExtraColumn> columns);
+
+// Column kinds that differ from the field's own kind (field name -> kind),
+// for a class and its subclasses: a nullable number stored in a "real"
+// column, say. The value is still written as the field's encoding; the
+// column's type decides how SQLite keeps it.
+void bgDeclareColumnKinds(const ClassInfo& cls,
+                          std::vector<std::pair<std::string, FieldKind>> kinds);
+
+// One column of a record's table: a reflected field or a declared extra.
+struct BGColumn {
+    std::string name;  // without "BG_"
+    FieldKind kind = FieldKind::String;
+    const FieldInfo* field = nullptr;      // a reflected field
+    const BGExtraColumn* extra = nullptr;  // else a declared column
+};
+
+// The columns of `cls` after the store's own three, in table order: each
+// class from `cls` up to the root, its own fields then its extra columns; a
+// name already listed is skipped.
+std::vector<BGColumn> bgColumnsFor(const ClassInfo& cls);
+
+std::optional<BGSqlValue> bgEncodeColumn(const BGColumn& column, const NSObject& record,
+                                         const NSDateFormatter& dates, bool& ok);
+bool bgDecodeColumn(const BGColumn& column, NSObject& record, const BGSqlValue& value,
+                    const NSDateFormatter& dates);
+
+// A list of records as stored: a JSON array of {"BGModel*<class>": fields}.
+// nullopt for an empty list.
+std::optional<BGSqlValue> bgEncodeRecords(const std::vector<const NSObject*>& records,
+                                          const NSDateFormatter& dates, bool& ok);
+// The records of a stored list. Each is built as the class its wrapper
+// names when that class is registered and is `base` or below it, otherwise
+// as `fallback` (nullptr: the entry is skipped).
+std::vector<Ref<NSObject>> bgDecodeRecords(const std::string& text, const ClassInfo& base,
+                                           const ClassInfo* fallback, const NSDateFormatter& dates);
 
 // The wrapped JSON forms, exposed for tests of the stored layout.
 JsonValue bgWrapJson(const JsonValue& value);

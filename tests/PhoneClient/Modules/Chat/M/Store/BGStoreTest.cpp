@@ -80,7 +80,49 @@ class NoteV2 : public NSObject {
     PF_FIELDS(NoteV2, (key)(stars)(body))
 };
 
+// A slimmer version of Msg: a table of Msg rows written with it loses columns.
+class MsgSlim : public NSObject {
+    PF_CLASS(MsgSlim, NSObject)
+  public:
+    std::string msg_id;
+    std::string chatroom;
+    std::string msg;
+    PF_FIELDS(MsgSlim, (msg_id)(chatroom)(msg))
+};
+
+// Nested records declared as a base class, holding subclasses.
+class Animal : public NSObject {
+    PF_CLASS(Animal, NSObject)
+  public:
+    std::string name;
+    PF_FIELDS(Animal, (name))
+};
+class Dog : public Animal {
+    PF_CLASS(Dog, Animal)
+  public:
+    int64_t barks = 0;
+    PF_FIELDS(Dog, (barks))
+};
+class Car : public NSObject {
+    PF_CLASS(Car, NSObject)
+  public:
+    std::string name;
+    PF_FIELDS(Car, (name))
+};
+class Owner : public NSObject {
+    PF_CLASS(Owner, NSObject)
+  public:
+    std::string key;
+    Ref<Animal> pet;
+    std::vector<Ref<Animal>> pets;
+    PF_FIELDS(Owner, (key)(pet)(pets))
+};
+
 void declareKeys() {
+    bgDeclareKeys(MsgSlim::classInfo(), {{"msg_id"}, {"msg_id", "chatroom"}});
+    bgDeclareKeys(Owner::classInfo(), {{"key"}, {}});
+    PF_REGISTER_CLASS(Dog);
+    PF_REGISTER_CLASS(Car);
     bgDeclareKeys(Msg::classInfo(), {{"msg_id"}, {"msg_id", "chatroom"}});
     bgDeclareKeys(Conv::classInfo(), {{"chatroom"}, {}});
     bgDeclareKeys(Blob::classInfo(), {{"key"}, {}});
@@ -365,6 +407,37 @@ TEST_F(BGStoreTest, ValuesWithQuotesAndSqlAreBoundNotRun) {
     EXPECT_EQ(store->count("BG_r1"), int64_t(std::size(nasty)));
 }
 
+TEST_F(BGStoreTest, PrefixConditionsMatchTheStartOfTheTextOnly) {
+    for (const char* v : {"abc", "ABC", "cab", "50%off", "50x", "5_0", "500", "a\\b", "axb"})
+        ASSERT_TRUE(store->save("BG_r1", makeMsg(v).get())) << v;
+    struct Case {
+        std::string prefix;
+        std::set<std::string> ids;
+    } cases[] = {
+        {"ab", {"abc", "ABC"}},
+        {"50%", {"50%off"}},
+        {"5_", {"5_0"}},
+        {"a\\", {"a\\b"}},
+        {"zz", {}},
+        {"", {"abc", "ABC", "cab", "50%off", "50x", "5_0", "500", "a\\b", "axb"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        BGCondition cond{"msg_id", c.prefix, BGMatch::Prefix};
+        std::set<std::string> got;
+        for (auto& r : store->query("BG_r1", Msg::classInfo(), {{cond}}))
+            got.insert(std::dynamic_pointer_cast<Msg>(r.record)->msg_id);
+        EXPECT_EQ(got, c.ids);
+        EXPECT_EQ(store->count("BG_r1", {cond}), int64_t(c.ids.size()));
+    }
+    // Mixed with an equality, and through delete.
+    EXPECT_EQ(store->count("BG_r1", {{"msg_id", std::string("ab"), BGMatch::Prefix},
+                                     {"msg_id", std::string("ABC")}}),
+              1);
+    ASSERT_TRUE(store->remove("BG_r1", {{"msg_id", std::string("50"), BGMatch::Prefix}}));
+    EXPECT_EQ(store->count("BG_r1"), 6);  // "50%off", "50x", "500" gone
+}
+
 TEST_F(BGStoreTest, KeysetPagingIsStableUnderInserts) {
     for (int i = 1; i <= 50; ++i)
         ASSERT_TRUE(store->save("BG_r1", makeMsg(std::to_string(i)).get()));
@@ -427,6 +500,103 @@ TEST_F(BGStoreTest, AsyncReadsCompleteOnTheWorkerQueue) {
     EXPECT_EQ(label2, "BGStore.worker");
     EXPECT_EQ(n1, 1u);
     EXPECT_EQ(n2, 0u);
+}
+
+TEST_F(BGStoreTest, NestedRecordsComeBackAsTheClassTheyWereStoredAs) {
+    auto owner = alloc<Owner>();
+    owner->key = "o";
+    auto dog = alloc<Dog>();
+    dog->name = "rex";
+    dog->barks = 3;
+    auto plain = alloc<Animal>();
+    plain->name = "generic";
+    owner->pet = dog;
+    owner->pets = {plain, dog};
+    ASSERT_TRUE(store->save("owners", owner.get()));
+
+    auto read = [&] {
+        auto rows = store->query("owners", Owner::classInfo());
+        return rows.size() == 1 ? std::dynamic_pointer_cast<Owner>(rows[0].record) : nullptr;
+    };
+    auto back = read();
+    ASSERT_TRUE(back && back->pet);
+    auto backDog = std::dynamic_pointer_cast<Dog>(back->pet);
+    ASSERT_TRUE(backDog);
+    EXPECT_EQ(backDog->barks, 3);
+    EXPECT_EQ(backDog->name, "rex");
+    ASSERT_EQ(back->pets.size(), 2u);
+    EXPECT_EQ(back->pets[0]->objcClass().name(), "Animal");
+    EXPECT_TRUE(std::dynamic_pointer_cast<Dog>(back->pets[1]));
+
+    // A name the registry does not know, or a class the field cannot hold,
+    // reads as the field's own class.
+    struct Case {
+        std::string wrapper;
+    } cases[] = {{"BGModel*Unknown"}, {"BGModel*Car"}, {"BGModel*NSObject"}};
+    RawDb raw(path);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wrapper);
+        std::string wrapped = "{\"" + c.wrapper + "\":\"{\\\"name\\\":\\\"vw\\\"}\"}";
+        raw.rows("UPDATE owners SET BG_pet = '[" + wrapped + "]', BG_pets = '[" + wrapped + "," +
+                 wrapped + "]'");
+        back = read();
+        ASSERT_TRUE(back && back->pet);
+        EXPECT_EQ(back->pet->objcClass().name(), "Animal");
+        EXPECT_EQ(back->pet->name, "vw");
+        ASSERT_EQ(back->pets.size(), 2u);
+        for (const auto& p : back->pets) EXPECT_EQ(p->objcClass().name(), "Animal");
+    }
+}
+
+TEST_F(BGStoreTest, ARecordThatLostFieldsRebuildsItsTableKeepingRows) {
+    for (const char* id : {"1", "2", "3"}) {
+        auto m = makeMsg(id);
+        m->state = 7;
+        ASSERT_TRUE(store->save("BG_r1", m.get()));
+    }
+    ASSERT_TRUE(store->remove("BG_r1", {{"msg_id", std::string("2")}}));
+    RawDb raw(path);
+    auto before =
+        raw.rows("SELECT rowid, BG_bg_id, BG_bg_createTime, BG_msg_id, BG_msg FROM BG_r1");
+
+    auto slim = alloc<MsgSlim>();
+    slim->msg_id = "4";
+    slim->chatroom = "r1";
+    slim->msg = "slim";
+    ASSERT_TRUE(store->save("BG_r1", slim.get()));
+
+    std::vector<std::string> names;
+    for (auto& r : raw.rows("PRAGMA table_info(BG_r1)")) names.push_back(r[1]);
+    EXPECT_EQ(names, (std::vector<std::string>{"BG_bg_id", "BG_bg_createTime", "BG_bg_updateTime",
+                                               "BG_msg_id", "BG_chatroom", "BG_msg"}));
+    auto after = raw.rows("SELECT rowid, BG_bg_id, BG_bg_createTime, BG_msg_id, BG_msg FROM BG_r1");
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after[0], before[0]);
+    EXPECT_EQ(after[1], before[1]);
+    EXPECT_EQ(after[2][1], "4") << "one more than the largest id kept";
+    std::string sql = raw.one("SELECT sql FROM sqlite_master WHERE name = 'BG_r1'");
+    EXPECT_NE(sql.find("\"BG_msg_id\" text unique"), std::string::npos) << sql;
+    EXPECT_NE(sql.find("primary key(\"BG_msg_id\", \"BG_chatroom\")"), std::string::npos) << sql;
+    EXPECT_FALSE(store->insert("BG_r1", slim.get()));
+    EXPECT_EQ(raw.one("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE '%rebuild%'"), "0");
+
+    // The full record again adds the columns back; a slim batch inside one
+    // transaction rebuilds again and keeps every row.
+    ASSERT_TRUE(store->save("BG_r1", makeMsg("5").get()));
+    std::vector<Ref<NSObject>> batch;
+    for (const char* id : {"6", "7"}) {
+        auto s = alloc<MsgSlim>();
+        s->msg_id = id;
+        s->chatroom = "r1";
+        batch.push_back(s);
+    }
+    auto results = store->writeAll("BG_r1", batch, BGWriteMode::InsertOrUpdate);
+    EXPECT_EQ(results, (std::vector<bool>{true, true}));
+    EXPECT_EQ(store->count("BG_r1"), 6);
+    EXPECT_EQ(raw.rows("PRAGMA table_info(BG_r1)").size(), 6u);
+    auto slimRows = store->query("BG_r1", MsgSlim::classInfo(), {{}, "msg_id"});
+    ASSERT_EQ(slimRows.size(), 6u);
+    EXPECT_EQ(std::dynamic_pointer_cast<MsgSlim>(slimRows[0].record)->msg, "hi");
 }
 
 }  // namespace

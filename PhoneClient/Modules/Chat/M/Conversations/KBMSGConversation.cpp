@@ -1,0 +1,241 @@
+#include "PhoneClient/Modules/Chat/M/Conversations/KBMSGConversation.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "Kits/Logging/LogFacade.h"
+#include "PhoneClient/Modules/Chat/M/Store/BGRecordBaseColumns.h"
+#include "PhoneClient/Modules/Chat/M/Store/BGStore.h"
+#include "Vessa/Dispatch/Dispatch.h"
+#include "Vessa/Networking/Session/RXLogonSingleton.h"
+#include "app/Tools/ZVDateTools.h"
+
+using chat::store::BGQuery;
+using chat::store::BGRow;
+using chat::store::BGSqlValue;
+using chat::store::BGStore;
+using chat::store::BGWriteMode;
+
+namespace {
+
+std::shared_ptr<BGStore> store() {
+    return BGStore::shared();
+}
+
+Ref<KBMsgListItemModel> messageOf(const BGRow& row) {
+    return std::dynamic_pointer_cast<KBMsgListItemModel>(row.record);
+}
+
+void logRows(const std::vector<BGRow>& rows, const std::string& table) {
+    for (const auto& row : rows) {
+        auto m = messageOf(row);
+        if (!m) continue;
+        LOG_DEBUG("message %s isDel %s rowid %lld table %s created %s updated %s",
+                  m->msg_id.value_or("").c_str(), m->isDel.value_or("").c_str(),
+                  static_cast<long long>(row.rowid), table.c_str(), row.createTime.c_str(),
+                  row.updateTime.c_str());
+    }
+}
+
+}  // namespace
+
+KBMSGConversation::KBMSGConversation() {
+    declareStoreLayout();
+}
+
+void KBMSGConversation::declareStoreLayout() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        PF_REGISTER_CLASS(KBMsgListItemModel);
+        PF_REGISTER_CLASS(KBMSGConversation);
+        chat::store::bgDeclareKeys(KBMsgListItemModel::classInfo(),
+                                   {{"msg_id"}, {"msg_id", "chatroom"}});
+        // A message's time is kept as a real number, its frame stamp as text.
+        chat::store::bgDeclareColumnKinds(KBMsgListItemModel::classInfo(),
+                                          {{"time", FieldKind::Double}});
+        chat::store::bgDeclareKeys(classInfo(), {{"chatroom"}, {"loginState", "chatroom"}});
+        chat::store::bgDeclareRecordBaseColumns();
+        // A conversation's entries are its messages: an entry whose class
+        // name is unknown is still read as a message.
+        chat::store::bgDeclareExtraColumns(
+            classInfo(), {chat::store::bgListEntriesColumn(&KBMsgListItemModel::classInfo())});
+    });
+}
+
+std::optional<std::string> KBMSGConversation::zvid() const {
+    return RXLogonSingleton::shared()->zv_id();
+}
+
+std::optional<std::string> KBMSGConversation::timeStr() const {
+    // No time yet: nothing to show (rather than the label of 1970).
+    if (!time) return std::string();
+    if (static_cast<int64_t>(*time) < 0) return std::string();
+    return kb_formattedStringFromTimeInterval(*time / 1000.0);
+}
+
+std::string KBMSGConversation::messageTableName() const {
+    return "BG_" + chatroom.value_or("");
+}
+
+bool KBMSGConversation::insertMessage(const KBMsgListItemModel& message) {
+    auto s = store();
+    return s && s->insert(messageTableName(), &message);
+}
+
+bool KBMSGConversation::updateMessage(const KBMsgListItemModel& message) {
+    auto s = store();
+    return s && s->save(messageTableName(), &message);
+}
+
+Ref<KBMsgListItemModel> KBMSGConversation::loadMessageWithId(const std::string& msgId) {
+    auto s = store();
+    if (!s) return nullptr;
+    BGQuery q;
+    q.where = {{"msg_id", msgId}};
+    q.limit = 1;
+    auto rows = s->query(messageTableName(), KBMsgListItemModel::classInfo(), q);
+    return rows.empty() ? nullptr : messageOf(rows.front());
+}
+
+bool KBMSGConversation::deleteMessageWithId(const std::string& msgId) {
+    auto s = store();
+    return s && s->remove(messageTableName(), {{"msg_id", msgId}});
+}
+
+bool KBMSGConversation::deleteAllMessages() {
+    auto s = store();
+    return s && s->dropTable(messageTableName());
+}
+
+void KBMSGConversation::deletToKBMSGConversationDb() {
+    deleteAllMessages();
+}
+
+Ref<KBMsgListItemModel> KBMSGConversation::latestMessageFromOthers() {
+    auto s = store();
+    if (!s) return nullptr;
+    auto rows = s->pageBefore(messageTableName(), KBMsgListItemModel::classInfo(), std::nullopt, 1);
+    return rows.empty() ? nullptr : messageOf(rows.front());
+}
+
+// Paging walks the message table by SQLite's row id (the order of
+// insertion), newest first, and remembers the row id of the oldest row it
+// has handed out. A further page reads only rows below that id, so messages
+// pushed while the user pages back (they get larger row ids) never shift a
+// page: nothing is repeated and nothing is skipped.
+//
+// The page sizes are those of offset paging in which each further page
+// re-reads the previous page's oldest row and then drops it: page 1 holds
+// the L newest rows, page 2 the next L - 1 rows, every page after that the
+// next L rows. For 50 rows and L = 22 that is 22, 21 and 7.
+void KBMSGConversation::loadMessagesPage(int32_t page, int32_t limit, PageBlock block) {
+    removeAllItems();
+    auto s = store();
+    auto self = std::static_pointer_cast<KBMSGConversation>(shared_from_this());
+    auto finish = [self, block](const std::vector<BGRow>& rows) {
+        for (const auto& row : rows) {
+            if (auto m = messageOf(row)) self->allItems().push_back(m);
+        }
+        if (!rows.empty()) {
+            self->lastModel = messageOf(rows.back());
+            self->oldestRowid_ = rows.back().rowid;
+        }
+        self->sortItemsByDate();
+        if (block) block(self->messages());
+    };
+    if (!s || page < 1 || limit < 1) {
+        finish({});
+        return;
+    }
+    BGQuery q;
+    q.descending = true;  // by row id
+    q.limit = limit;
+    q.offset = int64_t(page) - 1;
+    std::string table = messageTableName();
+    s->queryAsync(table, KBMsgListItemModel::classInfo(), q,
+                  [finish, table](std::vector<BGRow> rows) {
+                      logRows(rows, table);
+                      finish(rows);
+                  });
+}
+
+void KBMSGConversation::loadMoreMessagesPage(int32_t page, int32_t limit, PageBlock block) {
+    removeAllItems();
+    auto s = store();
+    auto self = std::static_pointer_cast<KBMSGConversation>(shared_from_this());
+    const int64_t want = page == 2 ? int64_t(limit) - 1 : int64_t(limit);
+    auto finish = [self, block, want](std::vector<BGRow> rows) {
+        Dispatch::ui([self, block, want, rows = std::move(rows)] {
+            for (const auto& row : rows) {
+                if (auto m = messageOf(row)) self->allItems().push_back(m);
+            }
+            if (!rows.empty()) {
+                self->oldestRowid_ = rows.back().rowid;
+                if (int64_t(rows.size()) == want) self->lastModel = messageOf(rows.back());
+            }
+            self->sortItemsByDate();
+            if (block) block(self->messages());
+        });
+    };
+    if (!s || page < 2 || want < 1) {
+        finish({});
+        return;
+    }
+    std::string table = messageTableName();
+    auto done = [finish, table](std::vector<BGRow> rows) {
+        logRows(rows, table);
+        finish(std::move(rows));
+    };
+    if (oldestRowid_ > 0) {
+        s->pageBeforeAsync(table, KBMsgListItemModel::classInfo(), oldestRowid_, want, done);
+        return;
+    }
+    // No page read yet: start where the first pages would have ended.
+    BGQuery q;
+    q.descending = true;
+    q.limit = want;
+    q.offset = (int64_t(page) - 1) * limit - (page == 2 ? 0 : 1);
+    s->queryAsync(table, KBMsgListItemModel::classInfo(), q, done);
+}
+
+void KBMSGConversation::saveDBModelNSArray(const std::vector<Ref<KBMsgListItemModel>>& rows) {
+    std::string stamp = timeStr().value_or("");
+    std::vector<Ref<NSObject>> records;
+    records.reserve(rows.size());
+    for (const auto& row : rows) {
+        if (!row) continue;
+        row->chatroom = chatroom;
+        row->temptimestr = stamp;
+        records.push_back(row);
+    }
+    if (auto s = store()) {
+        // One transaction; a row the store refuses does not stop the rest.
+        auto results = s->writeAll(messageTableName(), records, BGWriteMode::InsertOrUpdate);
+        size_t failed = size_t(std::count(results.begin(), results.end(), false));
+        if (failed) LOG_ERROR("saving history rows: %zu of %zu refused", failed, results.size());
+    }
+    for (const auto& row : rows) {
+        if (!row) continue;
+        if (!isAlreadyInList(row)) allItems().push_back(row);
+    }
+    sortItemsByDate();
+}
+
+void KBMSGConversation::sortItemsByDate() {
+    auto timeOf = [](const RXListItemRef& item) {
+        auto* m = dynamic_cast<const KBMsgListItemModel*>(item.get());
+        return m && m->time ? *m->time : 0.0;
+    };
+    std::stable_sort(
+        allItems().begin(), allItems().end(),
+        [&](const RXListItemRef& a, const RXListItemRef& b) { return timeOf(a) < timeOf(b); });
+}
+
+std::vector<Ref<KBMsgListItemModel>> KBMSGConversation::messages() const {
+    std::vector<Ref<KBMsgListItemModel>> out;
+    out.reserve(allItems().size());
+    for (const auto& item : allItems()) {
+        if (auto m = std::dynamic_pointer_cast<KBMsgListItemModel>(item)) out.push_back(m);
+    }
+    return out;
+}

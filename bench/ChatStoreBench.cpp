@@ -1,0 +1,272 @@
+// The message store of a chat room.
+//  - Receive path: a push frame's JSON text parsed into the wire record,
+//    converted to its display message, stored with insertMessage and copied
+//    into the conversation; beside a bare SQLite loop that inserts the same
+//    rows into the same file, one statement prepared per row, each row in
+//    its own transaction. Target: the engine keeps at least half the bare
+//    loop's rate (ReceiveRatio prints engine / bare).
+//  - Paging: the latest page and a page deep in history of a room of
+//    100,000 messages (target under 1 ms each).
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "PhoneClient/Modules/Chat/M/Conversations/KBMSGConversation.h"
+#include "PhoneClient/Modules/Chat/M/Messages/KBChatBaseMessage.h"
+#include "PhoneClient/Modules/Chat/M/Messages/KBChatinfoData.h"
+#include "PhoneClient/Modules/Chat/M/Messages/KBMsgListItemModel.h"
+#include "PhoneClient/Modules/Chat/M/Store/BGStore.h"
+#include "Testing/Harness.h"
+#include "Vessa/Networking/Session/RXLogonSingleton.h"
+
+namespace {
+
+using chat::store::BGStore;
+using chat::store::BGWriteMode;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kRoom = "1000000110000002";
+constexpr const char* kBigRoom = "1000000110000003";
+constexpr int64_t kBigRoomRows = 100000;
+
+// One sandbox for the whole run: main thread, temporary home, database.
+void ensureEnvironment() {
+    static platform::testing::Harness harness;
+    static bool signedIn = [] {
+        RXLogonSingleton::shared()->setToken(std::string("bench-token"));
+        RXLogonSingleton::shared()->setZv_id(std::string("10000001"));
+        return true;
+    }();
+    (void)signedIn;
+}
+
+std::string frameText(int64_t id) {
+    char buf[512];
+    std::snprintf(buf, sizeof buf,
+                  R"({"p":"msgSend","msg_id":"%lld","sender":"10000002","chatroom":"%s",)"
+                  R"("msg_type":"msg","msg":"hello there, message number %lld",)"
+                  R"("time":%lld,"t":%lld,"uuid":"ios%s%lld","name":"Bob","role":"",)"
+                  R"("ref_g":"","at_uids":[],"del":"","del_by":""})",
+                  static_cast<long long>(id), kRoom, static_cast<long long>(id),
+                  static_cast<long long>(1767225600000 + id),
+                  static_cast<long long>(1767225600000 + id), kRoom, static_cast<long long>(id));
+    return buf;
+}
+
+double gEngineRate = 0;
+double gBareRate = 0;
+int64_t gNextId = 1;
+
+void BM_ReceivePath(benchmark::State& state) {
+    ensureEnvironment();
+    auto conv = alloc<KBMSGConversation>();
+    conv->chatroom = kRoom;
+    conv->conversationType = 1;
+    KBChatRoomInfo room{kRoom, 1};
+    int64_t frames = 0;
+    Clock::duration spent{};
+    for (auto _ : state) {
+        std::string text = frameText(gNextId++);
+        auto start = Clock::now();
+        auto record = KBMsgListItemModel::configJson(text);
+        auto shown = KBChatinfoData::cofigMessageForModel(*record, room);
+        bool stored = conv->insertMessage(*record);
+        if (stored) {
+            conv->msg_id = record->msg_id;
+            conv->sender = record->sender;
+            conv->msg = record->msg;
+            conv->time = record->time;
+            conv->msg_type = record->msg_type;
+            conv->name = record->name;
+            conv->uuid = record->uuid;
+        }
+        spent += Clock::now() - start;
+        benchmark::DoNotOptimize(shown);
+        ++frames;
+        if (!stored) state.SkipWithError("insert refused");
+    }
+    gEngineRate = double(frames) / std::chrono::duration<double>(spent).count();
+    state.counters["frames_per_s"] = gEngineRate;  // wall clock: the store works on its own queue
+}
+BENCHMARK(BM_ReceivePath)->Iterations(20000);
+
+// The store's share of the receive path: insertMessage of parsed records.
+void BM_InsertMessageOnly(benchmark::State& state) {
+    ensureEnvironment();
+    auto conv = alloc<KBMSGConversation>();
+    conv->chatroom = kRoom;
+    int64_t frames = 0;
+    Clock::duration spent{};
+    for (auto _ : state) {
+        auto record = KBMsgListItemModel::configJson(frameText(gNextId++));
+        auto start = Clock::now();
+        bool stored = conv->insertMessage(*record);
+        spent += Clock::now() - start;
+        ++frames;
+        if (!stored) state.SkipWithError("insert refused");
+    }
+    state.counters["rows_per_s"] = double(frames) / std::chrono::duration<double>(spent).count();
+}
+BENCHMARK(BM_InsertMessageOnly)->Iterations(20000);
+
+// The same rows as the receive path writes, in a table of the same shape in
+// the same database file, with nothing but SQLite calls.
+void BM_BareSqliteInsert(benchmark::State& state) {
+    ensureEnvironment();
+    sqlite3* db = nullptr;
+    if (sqlite3_open(BGStore::defaultPath().c_str(), &db) != SQLITE_OK) {
+        state.SkipWithError("open");
+        return;
+    }
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr,
+                 nullptr);
+    sqlite3_exec(db,
+                 "CREATE TABLE IF NOT EXISTS bare_room (BG_bg_id integer, BG_bg_createTime text, "
+                 "BG_bg_updateTime text, BG_msg_id text unique, BG_sender text, BG_msg text, "
+                 "BG_del_by text, BG_del text, BG_time real, BG_ref_g text, BG_at_uids text, "
+                 "BG_name text, BG_uuid text, BG_role text, BG_msg_type text, BG_p text, "
+                 "BG_chatroom text, BG_api text, BG_isDel text, BG_state text, BG_d text, "
+                 "BG_temptimestr text, BG_t text, BG_allItems text, BG_description text, "
+                 "primary key(BG_msg_id, BG_chatroom))",
+                 nullptr, nullptr, nullptr);
+    const char* sql =
+        "INSERT INTO bare_room (BG_bg_id, BG_bg_createTime, BG_bg_updateTime, BG_msg_id, "
+        "BG_sender, BG_msg, BG_time, BG_at_uids, BG_name, BG_uuid, BG_msg_type, BG_p, "
+        "BG_chatroom, BG_t) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    int64_t frames = 0;
+    int64_t id = 1;
+    Clock::duration spent{};
+    for (auto _ : state) {
+        std::string msgId = std::to_string(id);
+        std::string msg = "hello there, message number " + msgId;
+        std::string uuid = std::string("ios") + kRoom + msgId;
+        double time = 1767225600000.0 + double(id);
+        std::string t = std::to_string(int64_t(time));
+        auto start = Clock::now();
+        sqlite3_stmt* st = nullptr;
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+        auto text = [&](int i, const std::string& v) {
+            sqlite3_bind_text(st, i, v.data(), int(v.size()), SQLITE_STATIC);
+        };
+        sqlite3_bind_int64(st, 1, id);
+        text(2, "2026-01-01 08:00:00.000");
+        text(3, "2026-01-01 08:00:00.000");
+        text(4, msgId);
+        text(5, "10000002");
+        text(6, msg);
+        sqlite3_bind_double(st, 7, time);
+        text(8, "[]");
+        text(9, "Bob");
+        text(10, uuid);
+        text(11, "msg");
+        text(12, "msgSend");
+        text(13, kRoom);
+        text(14, t);
+        bool ok = sqlite3_step(st) == SQLITE_DONE;
+        sqlite3_finalize(st);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        spent += Clock::now() - start;
+        ++id;
+        ++frames;
+        if (!ok) state.SkipWithError("insert failed");
+    }
+    sqlite3_exec(db, "DROP TABLE bare_room", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    gBareRate = double(frames) / std::chrono::duration<double>(spent).count();
+    state.counters["rows_per_s"] = gBareRate;
+}
+BENCHMARK(BM_BareSqliteInsert)->Iterations(20000);
+
+void BM_ReceiveRatio(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(gEngineRate);
+    state.counters["engine_frames_per_s"] = gEngineRate;
+    state.counters["bare_rows_per_s"] = gBareRate;
+    state.counters["engine_over_bare"] = gBareRate > 0 ? gEngineRate / gBareRate : 0;
+}
+BENCHMARK(BM_ReceiveRatio)->Iterations(1);
+
+Ref<KBMSGConversation> bigRoom() {
+    ensureEnvironment();
+    static Ref<KBMSGConversation> conv = [] {
+        auto c = alloc<KBMSGConversation>();
+        c->chatroom = kBigRoom;
+        auto store = BGStore::shared();
+        for (int64_t base = 0; base < kBigRoomRows; base += 5000) {
+            std::vector<Ref<NSObject>> rows;
+            for (int64_t i = base; i < base + 5000; ++i) {
+                auto m = alloc<KBMsgListItemModel>();
+                m->msg_id = std::to_string(i + 1);
+                m->chatroom = kBigRoom;
+                m->sender = "10000002";
+                m->msg = "history message " + std::to_string(i);
+                m->msg_type = "msg";
+                m->p = "msgSend";
+                m->time = 1767225600000.0 + double(i);
+                m->t = m->time;
+                m->at_uids = JsonValue::array();
+                rows.push_back(m);
+            }
+            store->writeAll(c->messageTableName(), rows, BGWriteMode::Insert);
+        }
+        return c;
+    }();
+    return conv;
+}
+
+// The first page: completes on the store's worker queue.
+void BM_LatestPage(benchmark::State& state) {
+    auto conv = bigRoom();
+    size_t rows = 0;
+    for (auto _ : state) {
+        std::atomic<bool> done{false};
+        conv->loadMessagesPage(1, 22, [&](const auto& list) {
+            rows = list.size();
+            done = true;
+        });
+        while (!done.load()) {
+        }
+    }
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_LatestPage)->Unit(benchmark::kMicrosecond);
+
+// A page about 90,000 messages back: the conversation pages there first in
+// large steps, then each timed read takes the next 22 older rows and
+// completes on the main thread.
+void BM_DeepPage(benchmark::State& state) {
+    auto conv = alloc<KBMSGConversation>();
+    conv->chatroom = bigRoom()->chatroom;
+    auto page = [&](int32_t p, int32_t limit) {
+        bool done = false;
+        size_t n = 0;
+        conv->loadMoreMessagesPage(p, limit, [&](const auto& list) {
+            n = list.size();
+            done = true;
+        });
+        platform::testing::waitFor([&] { return done; }, 60);
+        return n;
+    };
+    std::atomic<bool> first{false};
+    conv->loadMessagesPage(1, 22, [&](const auto&) { first = true; });
+    while (!first.load()) {
+    }
+    for (int i = 0; i < 18; ++i) page(3, 5000);
+    size_t rows = 0;
+    for (auto _ : state) {
+        rows = page(3, 22);
+        if (rows != 22) {
+            state.SkipWithError("ran out of history");
+            break;
+        }
+    }
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_DeepPage)->Iterations(200)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
