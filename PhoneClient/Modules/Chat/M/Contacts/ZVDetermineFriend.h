@@ -6,11 +6,14 @@
 // Ids are compared as exact strings and the first match wins.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Core/NSObject.h"
 
+class NSData;
+class UIImage;
 class ZVFriendListModel;
 class ZVGroupListModel;
 
@@ -40,4 +43,19 @@ class ZVDetermineFriend {
     // "<API host>/api/file/v2/get?owner=<id>&type=user_avatar" / "group_avatar".
     static std::string ZVHeadImageUrlImage(const std::string& userId);
     static std::string ZVgroupHeadImageUrlImage(const std::string& groupId);
+
+    // Forgets the avatar of a user or group (10-character ids are groups)
+    // in the shared image cache, in memory and on disk.
+    static void cleaWebImageWith(const std::string& id);
+    // Empties the shared image cache: the disk asynchronously, then memory.
+    static void cleaWebImage();
+
+    // A small store of image bytes under keys, as base64 text in a property
+    // list in Documents. Absent arguments store nothing.
+    static void saveImageDataWith(const std::optional<NSData>& data,
+                                  const std::optional<std::string>& key);
+    // The image stored under `key`, or nullptr (missing, or a text of 10
+    // characters or fewer).
+    static Ref<const UIImage> getImageDataWith(const std::string& key);
+    static void clearPlistImageData();
 };
