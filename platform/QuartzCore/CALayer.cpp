@@ -1,12 +1,14 @@
 #include "QuartzCore/CALayer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 #include "Core/MainThreadChecker.h"
 #include "CoreGraphics/CGImage.h"
 #include "CoreGraphics/CGPath.h"
 #include "Core/NSAssertionHandler.h"
+#include "Foundation/NSLog.h"
 
 // Mutators drop the call off the main thread (after reporting it).
 #define PF_LAYER_MUTATOR(op) \
@@ -17,6 +19,21 @@ CGRect boundingBox(CGRect rect, const CGAffineTransform& t) {
     return CGRectApplyAffineTransform(rect, t);
 }
 }  // namespace
+
+namespace platform::detail {
+namespace {
+// Constant-initialised, so a renderer installing itself during static
+// initialisation cannot run before it.
+std::atomic<LayerRenderHook> gLayerRenderHook{nullptr};
+}  // namespace
+
+void setLayerRenderHook(LayerRenderHook hook) {
+    gLayerRenderHook.store(hook);
+}
+LayerRenderHook layerRenderHook() {
+    return gLayerRenderHook.load();
+}
+}  // namespace platform::detail
 
 CALayer::~CALayer() = default;
 
@@ -334,4 +351,15 @@ std::string CALayer::description() const {
                   std::string(objcClass().name()).c_str(), static_cast<const void*>(this),
                   f.origin.x, f.origin.y, f.size.width, f.size.height);
     return buf;
+}
+
+void CALayer::renderInContext(CGContext& context) {
+    const auto hook = platform::detail::layerRenderHook();
+    if (!hook) {
+        NSLog("CALayer.renderInContext: no renderer is installed; nothing drawn");
+        return;
+    }
+    // A layer lives in a Ref (alloc); one that does not cannot be shared.
+    Ref<CALayer> self = std::static_pointer_cast<CALayer>(weak_from_this().lock());
+    if (self) hook(self, context);
 }

@@ -25,6 +25,16 @@ class CALayer;
 // where they are made or drawn.
 class CGImage;
 class CGPath;
+class CGContext;
+
+namespace platform::detail {
+// Draws a layer tree into a context. The renderer sits above this library,
+// so it hands its drawing function down at start-up; until then
+// renderInContext has nothing to draw with.
+using LayerRenderHook = void (*)(const Ref<CALayer>& layer, CGContext& context);
+void setLayerRenderHook(LayerRenderHook hook);
+LayerRenderHook layerRenderHook();
+}  // namespace platform::detail
 
 // Told about the layer's display and size changes; a view is its layer's
 // delegate. Not retained by the layer: its owner clears it before dying.
@@ -149,6 +159,10 @@ class CALayer : public NSObject {
     bool needsDisplay() const { return needsDisplay_; }
     // Asks the delegate to fill the layer when its content is stale.
     void displayIfNeeded();
+    // Draws this layer and its sublayers into `context`, the layer's bounds
+    // mapped onto the context's user space. Without the renderer linked and
+    // installed it logs an error and draws nothing.
+    void renderInContext(CGContext& context);
 
     CALayerDelegate* delegate() const { return delegate_; }
     void setDelegate(CALayerDelegate* delegate);

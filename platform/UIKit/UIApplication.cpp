@@ -1,11 +1,13 @@
 #include "UIKit/UIApplication.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 #include "Core/MainThreadChecker.h"
 #include "Core/TestHooks.h"
 #include "Dispatch/Dispatch.h"
+#include "Foundation/NSLog.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "Foundation/RunLoop/MainLoop.h"
 #include "UIKit/UIScreen.h"
@@ -167,6 +169,30 @@ void UIApplication::moveToState(UIApplicationState target) {
                 break;
         }
     }
+}
+
+namespace platform::detail {
+namespace {
+// Constant-initialised, so a renderer installing itself during static
+// initialisation cannot run before it.
+std::atomic<ApplicationSnapshotHook> gApplicationSnapshotHook{nullptr};
+}  // namespace
+
+void setApplicationSnapshotHook(ApplicationSnapshotHook hook) {
+    gApplicationSnapshotHook.store(hook);
+}
+ApplicationSnapshotHook applicationSnapshotHook() {
+    return gApplicationSnapshotHook.load();
+}
+}  // namespace platform::detail
+
+bool UIApplication::snapshotPNG(const std::string& path, const UISnapshotOptions& options) {
+    const auto hook = platform::detail::applicationSnapshotHook();
+    if (!hook) {
+        NSLog("UIApplication.snapshotPNG: the renderer is not installed; nothing written");
+        return false;
+    }
+    return hook(path, options);
 }
 
 namespace platform::testing {

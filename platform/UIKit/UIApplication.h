@@ -4,6 +4,7 @@
 // bar, the badge number and opening URLs (recorded, never leaving the
 // process). After every run-loop turn the windows are laid out, top-down.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,20 @@
 
 class UIApplication;
 class UIWindow;
+
+// How UIApplication::snapshotPNG draws the screen.
+struct UISnapshotOptions {
+    // Pixels per point; empty: the screen's scale.
+    std::optional<CGFloat> scale;
+};
+
+namespace platform::detail {
+// Writes the screen (every visible window) as a PNG. The renderer sits above
+// this library and installs it; until then UIApplication::snapshotPNG fails.
+using ApplicationSnapshotHook = bool (*)(const std::string& path, const UISnapshotOptions& options);
+void setApplicationSnapshotHook(ApplicationSnapshotHook hook);
+ApplicationSnapshotHook applicationSnapshotHook();
+}  // namespace platform::detail
 
 enum class UIApplicationState : int64_t { Active = 0, Inactive = 1, Background = 2 };
 enum class UIStatusBarStyle : int64_t { Default = 0, LightContent = 1, DarkContent = 3 };
@@ -105,6 +120,11 @@ class UIApplication : public UIResponder {
 
     // The commit-phase layout: layoutIfNeeded over the windows, in order.
     void layoutWindows();
+
+    // Writes the screen with every visible window, laid out, as a PNG (the
+    // folder must exist). False, with an error logged, when the renderer is
+    // not installed; false when the file cannot be written.
+    bool snapshotPNG(const std::string& path, const UISnapshotOptions& options = {});
 
     // Used by UIWindow.
     void addWindow(const Ref<UIWindow>& window);

@@ -33,6 +33,10 @@ class UIResponder : public NSObject {
     // There is no edit menu; subclasses may still answer.
     virtual bool canPerformAction(Sel action, const Ref<NSObject>& sender) const { return false; }
 
+    // Runs once on each object a nib builds, after the whole nib exists and
+    // its outlets are set (see UINib).
+    virtual void awakeFromNib() {}
+
     // Touches go up the chain unless a responder handles them.
     virtual void touchesBegan(const std::vector<Ref<UITouch>>& touches, UIEvent* event);
     virtual void touchesMoved(const std::vector<Ref<UITouch>>& touches, UIEvent* event);

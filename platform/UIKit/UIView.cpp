@@ -2,6 +2,7 @@
 #include "UIKit/UIView.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 #include "Core/MainThreadChecker.h"
@@ -366,6 +367,19 @@ void UIView::removeFromSuperview() {
 // ---- Responder ----
 
 namespace platform::detail {
+namespace {
+// Constant-initialised, so a renderer installing itself during static
+// initialisation cannot run before it.
+std::atomic<ViewSnapshotHook> gViewSnapshotHook{nullptr};
+}  // namespace
+
+void setViewSnapshotHook(ViewSnapshotHook hook) {
+    gViewSnapshotHook.store(hook);
+}
+ViewSnapshotHook viewSnapshotHook() {
+    return gViewSnapshotHook.load();
+}
+
 void setOwningController(UIView& view, const Weak<UIResponder>& controller) {
     view.controller_ = controller;
 }
@@ -410,4 +424,13 @@ std::string UIView::description() const {
     if (!userInteractionEnabled_) out += "; userInteractionEnabled = NO";
     out += "; layer = " + layer_->description() + ">";
     return out;
+}
+
+bool UIView::snapshotPNG(const std::string& path) {
+    const auto hook = platform::detail::viewSnapshotHook();
+    if (!hook) {
+        NSLog("%s: snapshotPNG needs the renderer, which is not installed", description().c_str());
+        return false;
+    }
+    return hook(self(), path);
 }

@@ -27,6 +27,12 @@ namespace platform::detail {
 // view. View controllers set and clear it when they load or drop their view.
 void setOwningController(UIView& view, const Weak<UIResponder>& controller);
 Ref<UIResponder> owningController(const UIView& view);
+
+// Writes a picture of a view as a PNG. The renderer sits above this library
+// and installs it; until then UIView::snapshotPNG fails.
+using ViewSnapshotHook = bool (*)(const Ref<UIView>& view, const std::string& path);
+void setViewSnapshotHook(ViewSnapshotHook hook);
+ViewSnapshotHook viewSnapshotHook();
 }  // namespace platform::detail
 
 enum class UIViewContentMode : int64_t {
@@ -183,6 +189,10 @@ class UIView : public UIResponder, public CALayerDelegate {
     bool needsDisplay() const { return layer_->needsDisplay(); }
     CGFloat contentScaleFactor() const { return layer_->contentsScale(); }
     void setContentScaleFactor(CGFloat scale);
+    // Writes the view, laid out, as a PNG of its bounds at the screen's scale
+    // (the folder must exist). False, with an error logged, when the
+    // renderer is not installed; false when the file cannot be written.
+    bool snapshotPNG(const std::string& path);
 
     // ---- Coordinates and hits ----
     // nullptr stands for this view's window (or the root of its tree).
