@@ -1,0 +1,437 @@
+#include "PhoneClient/Modules/Chat/M/Conversations/KBChatManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <mutex>
+
+#include "Core/Archive.h"
+#include "Core/TestHooks.h"
+#include "Foundation/NSStringUtil.h"
+#include "Kits/Logging/LogFacade.h"
+#include "PhoneClient/Modules/Chat/M/Contacts/ZVDetermineFriend.h"
+#include "PhoneClient/Modules/Chat/M/Contacts/ZVFriendListModel.h"
+#include "PhoneClient/Modules/Chat/M/Conversations/KBMSGConversation.h"
+#include "PhoneClient/Modules/Chat/M/Conversations/KBMessageSearchResultModel.h"
+#include "PhoneClient/Modules/Chat/M/Messages/KBChatinfoData.h"
+#include "PhoneClient/Modules/Chat/M/Messages/KBMsgRequests.h"
+#include "PhoneClient/Modules/Chat/M/Messages/KBMsgSyncModels.h"
+#include "PhoneClient/Modules/Chat/M/Socket/KBMessage.h"
+#include "PhoneClient/Modules/Chat/M/Store/BGStore.h"
+#include "Vessa/Dispatch/Dispatch.h"
+#include "Vessa/Networking/Session/KBAccountGetModel.h"
+#include "Vessa/Networking/Session/RXLogonSingleton.h"
+
+using chat::store::BGCondition;
+using chat::store::BGMatch;
+using chat::store::BGQuery;
+using chat::store::BGRow;
+using chat::store::BGStore;
+using chat::store::BGWriteMode;
+
+namespace {
+
+std::mutex gSharedLock;
+Ref<KBChatManager> gShared;
+
+[[maybe_unused]] const bool kResetRegistered = [] {
+    platform::testing::registerResetHook("KBChatManager", [] {
+        std::lock_guard<std::mutex> guard(gSharedLock);
+        gShared.reset();
+    });
+    return true;
+}();
+
+Ref<KBMSGConversation> asConversation(const RXListItemRef& item) {
+    return std::dynamic_pointer_cast<KBMSGConversation>(item);
+}
+
+// The own user id from the own profile, "" when it is not known.
+std::string ownUserId() {
+    auto profile = RXLogonSingleton::shared()->userModel();
+    if (!profile) profile = KBAccountGetModel::getData();
+    return profile && profile->user_id ? *profile->user_id : std::string();
+}
+
+// A time that sorts after every real one: missing, or not a number.
+double sortTime(const KBMSGConversation* c) {
+    if (!c || !c->time || std::isnan(*c->time)) return -std::numeric_limits<double>::infinity();
+    return *c->time;
+}
+
+std::vector<Ref<KBMSGConversation>> conversationsOf(std::vector<BGRow>& rows) {
+    std::vector<Ref<KBMSGConversation>> out;
+    out.reserve(rows.size());
+    for (auto& row : rows) {
+        if (auto c = std::dynamic_pointer_cast<KBMSGConversation>(row.record)) {
+            out.push_back(std::move(c));
+        }
+    }
+    return out;
+}
+
+// What one history search shares between its reads.
+struct SearchRun {
+    std::mutex lock;
+    std::vector<Ref<KBMessageSearchResultModel>> results;
+    size_t remaining = 0;
+    KBChatManager::SearchCompletion complete;
+
+    // On the main queue, after the current main-thread work.
+    static void finish(const std::shared_ptr<SearchRun>& run) {
+        Dispatch::async([run] {
+            LOG_DEBUG("聊天记录搜索结果 %zu 个会话", run->results.size());
+            if (run->complete) run->complete(run->results);
+        });
+    }
+};
+
+}  // namespace
+
+KBChatManager::KBChatManager()
+    : tableQueue_(dispatch_queue_create("KBChatManager.table", DISPATCH_QUEUE_SERIAL)) {}
+
+Ref<KBChatManager> KBChatManager::sharedManager() {
+    std::lock_guard<std::mutex> guard(gSharedLock);
+    if (!gShared) gShared = alloc<KBChatManager>();
+    return gShared;
+}
+
+std::optional<std::string> KBChatManager::ownAccountNumber() {
+    auto session = RXLogonSingleton::shared();
+    auto typed = session->zv_id();
+    if (!typed || typed->empty()) return std::nullopt;
+    // The number typed at sign-in may differ in letter case from the one the
+    // server keeps (the login digest upper-cases it); the profile's number is
+    // the server's, so it names the table whenever it is the same account.
+    auto profile = session->userModel();
+    if (!profile) profile = KBAccountGetModel::getData();
+    if (profile && profile->zv_id && !profile->zv_id->empty() &&
+        uppercase(*profile->zv_id) == uppercase(*typed)) {
+        return *profile->zv_id;
+    }
+    return uppercase(*typed);
+}
+
+template <class Fn>
+auto KBChatManager::onTableQueue(Fn&& fn) -> decltype(fn()) {
+    decltype(fn()) result{};
+    dispatch_sync(tableQueue_, [&] { result = fn(); });
+    return result;
+}
+
+void KBChatManager::saveInBackground(const std::string& table,
+                                     const std::vector<Ref<KBMSGConversation>>& items) {
+    auto store = BGStore::shared();
+    if (!store || items.empty()) return;
+    // Copies: the listed objects go on changing on the main thread while
+    // the save runs.
+    std::vector<Ref<NSObject>> copies;
+    copies.reserve(items.size());
+    for (const auto& c : items) {
+        if (auto copy = copyByFields(*c)) copies.push_back(std::move(copy));
+    }
+    dispatch_async(tableQueue_, [store, table, copies = std::move(copies)] {
+        store->writeAll(table, copies, BGWriteMode::InsertOrUpdate);
+    });
+}
+
+void KBChatManager::getAllConversationFromDBComplete(std::function<void()> complete) {
+    LOG_INFO("从数据库中加载会话");
+    auto self = std::static_pointer_cast<KBChatManager>(shared_from_this());
+    auto own = ownAccountNumber();
+    if (!own) {
+        LOG_ERROR("加载会话失败");
+        Dispatch::ui([self, complete = std::move(complete)] {
+            self->removeAllItems();
+            if (complete) complete();
+        });
+        return;
+    }
+    auto store = BGStore::shared();
+    const uint64_t generation = generation_;
+    // On the table queue, behind every save queued before this load.
+    dispatch_async(tableQueue_, [self, store, own, generation, complete = std::move(complete)] {
+        std::vector<BGRow> rows;
+        if (store) rows = store->query(*own, KBMSGConversation::classInfo());
+        auto loaded = std::make_shared<std::vector<Ref<KBMSGConversation>>>(conversationsOf(rows));
+        Dispatch::ui([self, own, generation, loaded, complete] {
+            // A reset or another sign-in since the read began: these rows
+            // belong to a session that is over.
+            if (self->generation_ == generation && ownAccountNumber() == own) {
+                if (!loaded->empty()) LOG_INFO("获取数据%lu个", (unsigned long)loaded->size());
+                std::vector<RXListItemRef> items(loaded->begin(), loaded->end());
+                self->setAllItems(std::move(items));
+                self->sortItemsByDate();
+            }
+            if (complete) complete();
+        });
+    });
+}
+
+Ref<KBMSGConversation> KBChatManager::getConversationForChatRoom(const std::string& chatroom) {
+    auto own = ownAccountNumber();
+    auto store = BGStore::shared();
+    if (!own || !store) return nullptr;
+    BGQuery q;
+    q.where.push_back(BGCondition{"chatroom", chatroom});
+    q.limit = 1;
+    auto rows = onTableQueue([&] { return store->query(*own, KBMSGConversation::classInfo(), q); });
+    auto found = conversationsOf(rows);
+    return found.empty() ? nullptr : found.front();
+}
+
+Ref<KBMSGConversation> KBChatManager::getForData(const KBUnreadListData& row) {
+    auto c = KBMSGConversation::conversationWithTarget(row.chatroom.value_or(""));
+    c->chatroom = row.chatroom;
+    c->unread = row.unread;
+    c->msg_id = row.msg_id;
+    c->sender = row.sender;
+    c->msg = row.msg;
+    c->time = row.time;
+    c->ref_g = row.ref_g;
+    c->is_at = row.is_at;
+    c->mapping_key = row.mapping_key;
+    c->name = row.name;
+    c->uuid = row.uuid;
+    c->role = row.role;
+    c->msg_type = row.msg_type;
+    c->msg_ver = row.msg_ver;
+    if (c->conversationType == 1) {
+        auto peer = ZVDetermineFriend::getFriendInforWith(row.mapping_key.value_or(""));
+        c->title = peer ? peer->user_name : RXText(std::string());
+    }
+    return c;
+}
+
+void KBChatManager::saveDBModelNSArray(const std::vector<Ref<KBUnreadListData>>& rows) {
+    if (rows.empty()) return;
+    std::vector<Ref<KBMSGConversation>> collected;
+    for (const auto& row : rows) {
+        if (!row) continue;
+        // Mass sends carry uuids beginning with "skip"; they open no chat.
+        if (row->uuid && hasPrefix(*row->uuid, "skip")) continue;
+        collected.push_back(getForData(*row));
+    }
+    if (auto own = ownAccountNumber()) {
+        for (auto& c : collected) c->loginState = *own;
+        saveInBackground(*own, collected);
+    } else {
+        LOG_WARNING("未登录，会话未保存");
+    }
+    for (auto& c : collected) {
+        if (isAlreadyInList(c)) {
+            replaceItem(c);
+        } else {
+            appendItem(c);
+        }
+    }
+    sortItemsByDate();
+}
+
+bool KBChatManager::updateConversation(const Ref<KBMSGConversation>& conversation) {
+    if (!conversation || !isAlreadyInList(conversation)) return false;
+    replaceItem(conversation);
+    auto own = ownAccountNumber();
+    auto store = BGStore::shared();
+    if (!own || !store) return false;
+    // The row is found by (loginState, chatroom): a conversation made
+    // elsewhere carries no owner yet.
+    conversation->loginState = *own;
+    return onTableQueue([&] { return store->save(*own, conversation.get()); });
+}
+
+bool KBChatManager::deleteConversation(const Ref<KBMSGConversation>& conversation) {
+    if (!conversation || !isAlreadyInList(conversation)) return false;
+    auto own = ownAccountNumber();
+    auto store = BGStore::shared();
+    if (!own || !store) return false;
+    const std::string chatroom = conversation->chatroom.value_or("");
+    return onTableQueue([&] { return store->remove(*own, {BGCondition{"chatroom", chatroom}}); });
+}
+
+void KBChatManager::updateAllConversation() {
+    sortItemsByDate();
+}
+
+void KBChatManager::sortItemsByDate() {
+    auto& items = allItems();
+    std::stable_sort(items.begin(), items.end(),
+                     [](const RXListItemRef& a, const RXListItemRef& b) {
+                         auto* x = dynamic_cast<const KBMSGConversation*>(a.get());
+                         auto* y = dynamic_cast<const KBMSGConversation*>(b.get());
+                         const std::string topX = x && x->is_top ? *x->is_top : "";
+                         const std::string topY = y && y->is_top ? *y->is_top : "";
+                         if (topX != topY) return topX > topY;
+                         return sortTime(x) > sortTime(y);
+                     });
+}
+
+std::optional<std::string> KBChatManager::getNumber() const {
+    if (allItems().empty()) return std::nullopt;
+    int64_t sum = 0;
+    for (const auto& item : allItems()) {
+        auto* c = dynamic_cast<const KBMSGConversation*>(item.get());
+        if (c && c->unread) sum += intValue(*c->unread);
+    }
+    if (sum == 0) return std::nullopt;
+    if (sum > 99) return std::string("99+");
+    return std::to_string(sum);
+}
+
+void KBChatManager::readConversation(const Ref<KBMSGConversation>& conversation) {
+    if (!conversation) return;
+    JsonValue params{{"chatroom", conversation->chatroom.value_or("")},
+                     {"msg_id", conversation->msg_id.value_or("")}};
+    alloc<KBMsgReadReuqest>()->post(params, [](const Ref<VSAResult>&) {});
+}
+
+std::string KBChatManager::getChatRoomForUserID(const std::string& userId) const {
+    const std::string own = ownUserId();
+    return userId < own ? userId + own : own + userId;
+}
+
+std::string KBChatManager::getUserIdForChatRoom(const std::string& chatroom) const {
+    const std::string own = ownUserId();
+    if (own.empty()) return {};
+    // A one-to-one room is the two ids joined, so the own id is its exact
+    // prefix or suffix. Cutting it anywhere else (the old split at every
+    // occurrence) answered "" for a short peer id written first, such as
+    // "3" of "35" with own id "5", and could cut an own id met inside the
+    // peer's; here both rooms of a pair give the peer back.
+    if (hasPrefix(chatroom, own)) return chatroom.substr(own.size());
+    if (hasSuffix(chatroom, own)) return chatroom.substr(0, chatroom.size() - own.size());
+    return {};
+}
+
+void KBChatManager::searchChatHistoryWithKeyword(const std::string& keyword,
+                                                 SearchCompletion complete) {
+    auto run = std::make_shared<SearchRun>();
+    run->complete = std::move(complete);
+    auto listed = conversations();
+    auto store = BGStore::shared();
+    if (listed.empty() || !store) {
+        SearchRun::finish(run);
+        return;
+    }
+    run->remaining = listed.size();
+    // One read per conversation, dealt in turn to a fixed set of read
+    // connections: each runs its reads one by one on its own queue, so a
+    // search takes a bounded number of threads however many conversations
+    // there are, and the scans of different tables overlap.
+    const auto readers = searchReaders(store);
+    size_t turn = 0;
+    for (const auto& c : listed) {
+        const auto& reader = readers[turn++ % readers.size()];
+        const std::string title = c->title.value_or("");
+        const std::string userID = c->mapping_key.value_or("");
+        const KBChatRoomInfo room{c->chatroom.value_or(""), c->conversationType};
+        const std::string table = "BG_" + room.chatroom;
+        BGQuery q;
+        q.where.push_back(BGCondition{"msg", keyword, BGMatch::Prefix});
+        reader->queryAsync(
+            table, KBMsgListItemModel::classInfo(), std::move(q),
+            [run, title, userID, room, keyword](std::vector<BGRow> rows) {
+                Ref<KBMessageSearchResultModel> row;
+                if (!rows.empty()) {
+                    row = alloc<KBMessageSearchResultModel>();
+                    row->title = title;
+                    row->userID = userID;
+                    auto first = std::dynamic_pointer_cast<KBMsgListItemModel>(rows.front().record);
+                    if (first) row->message = KBChatinfoData::cofigMessageForModel(*first, room);
+                    if (rows.size() == 1) {
+                        row->text = (row->message ? row->message->getDateStr() : std::string()) +
+                                    " 包含" +
+                                    (row->message ? row->message->content : std::string());
+                    } else {
+                        row->text = "共" + std::to_string(rows.size()) + "条 包含" + keyword;
+                    }
+                }
+                bool last = false;
+                {
+                    std::lock_guard<std::mutex> guard(run->lock);
+                    if (row) run->results.push_back(std::move(row));
+                    last = --run->remaining == 0;
+                }
+                if (last) SearchRun::finish(run);
+            });
+    }
+}
+
+std::vector<std::shared_ptr<BGStore>> KBChatManager::searchReaders(
+    const std::shared_ptr<BGStore>& store) {
+    // WAL lets several connections read the file at once while the store
+    // writes; a scan of every message table is bound by reading, so it is
+    // spread over a few of them.
+    constexpr size_t kSearchReaders = 4;
+    if (readersOf_.lock() != store || readers_.empty()) {
+        readers_.clear();
+        readersOf_ = store;
+        for (size_t i = 0; i < kSearchReaders; ++i) {
+            if (auto reader = BGStore::open(BGStore::defaultPath())) readers_.push_back(reader);
+        }
+        if (readers_.empty()) readers_.push_back(store);
+    }
+    return readers_;
+}
+
+void KBChatManager::addConversation(const Ref<KBMSGConversation>& conversation) {
+    if (!conversation || isAlreadyInList(conversation)) return;
+    auto& items = allItems();
+    auto first = items.empty() ? nullptr : asConversation(items.front());
+    const size_t at = first && first->is_top == "1" ? 1 : 0;
+    items.insert(items.begin() + std::ptrdiff_t(std::min(at, items.size())), conversation);
+    auto own = ownAccountNumber();
+    auto store = BGStore::shared();
+    if (!own || !store) return;
+    conversation->loginState = *own;
+    onTableQueue([&] { return store->insert(*own, conversation.get()); });
+}
+
+void KBChatManager::reloadConversationModelToTop(const Ref<KBMSGConversation>& conversation) {
+    if (!conversation) return;
+    const auto& items = allItems();
+    if (!items.empty() && items.front() && items.front()->uniqueID() == conversation->uniqueID()) {
+        return;
+    }
+    addItem(conversation);
+}
+
+void KBChatManager::addConversationModel(const Ref<KBMSGConversation>& conversation) {
+    if (!conversation || !conversation->chatroom) return;
+    allConversationModels_[*conversation->chatroom] = conversation;
+}
+
+void KBChatManager::removeConversationModel(const Ref<KBMSGConversation>& conversation) {
+    if (!conversation || !conversation->chatroom) return;
+    allConversationModels_.erase(*conversation->chatroom);
+}
+
+Ref<KBMSGConversation> KBChatManager::conversationModelForConversationId(
+    const std::string& chatroom) const {
+    auto it = allConversationModels_.find(chatroom);
+    return it == allConversationModels_.end() ? nullptr : it->second;
+}
+
+void KBChatManager::deletToKBMSGConversationDb() {
+    auto own = ownAccountNumber();
+    auto store = BGStore::shared();
+    if (!own || !store) return;
+    onTableQueue([&] { return store->dropTable(*own); });
+}
+
+void KBChatManager::clearSql() {
+    RXLogonSingleton::shared()->setZv_id(std::string());
+    KBMessage::shared()->webSocketClose();
+    removeAllItems();
+    ++generation_;
+}
+
+std::vector<Ref<KBMSGConversation>> KBChatManager::conversations() const {
+    std::vector<Ref<KBMSGConversation>> out;
+    out.reserve(allItems().size());
+    for (const auto& item : allItems()) {
+        if (auto c = asConversation(item)) out.push_back(std::move(c));
+    }
+    return out;
+}
