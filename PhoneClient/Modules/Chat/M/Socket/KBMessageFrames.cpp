@@ -1,0 +1,111 @@
+#include "PhoneClient/Modules/Chat/M/Socket/KBMessageFrames.h"
+
+#include "Foundation/NSNotificationCenter.h"
+#include "Kits/Logging/LogFacade.h"
+#include "PhoneClient/Modules/Chat/M/Conversations/KBMSGConversation.h"
+#include "PhoneClient/Modules/Chat/M/Messages/KBChatContext.h"
+#include "PhoneClient/Modules/Chat/M/Messages/KBChatinfoData.h"
+#include "PhoneClient/Modules/Chat/M/Messages/KBMsgListItemModel.h"
+#include "PhoneClient/Modules/Chat/M/Socket/KBMessage.h"
+#include "PhoneClient/Modules/Chat/M/Store/BGStore.h"
+#include "app/Tools/ZVToolsObject.h"
+
+namespace {
+
+const char* idText(const RXText& text) {
+    return text ? text->c_str() : "";
+}
+
+bool isRecall(const RXText& p) {
+    return p && (*p == "recall" || *p == "msgRecall");
+}
+
+// The notification a notice message's code asks for, or "".
+std::string notificationForNotice(const RXText& msg) {
+    auto body = ZVToolsObject::dictionaryWithJsonString(msg);
+    if (!body || !body->is_object()) return {};
+    auto m = body->find("m");
+    if (m == body->end() || !m->is_string()) return {};
+    const auto& code = m->get_ref<const std::string&>();
+    if (code == "alreadyFriends") return kChangeFriends;
+    if (code == "groupMembersSub" || code == "updateGroupName" || code == "groupLeave" ||
+        code == "addGroupMembers")
+        return kChangeGroup;
+    return {};
+}
+
+}  // namespace
+
+void installMessageFrameHandler() {
+    KBMessage::shared()->setFrameHandler(handleMessageFrame);
+}
+
+void handleMessageFrame(const std::string& /*text*/, const JsonValue& frame) {
+    auto record = KBMsgListItemModel::configJsonDic(frame);
+    if (!record) {
+        LOG_WARNING("接收消息 ---- 不是消息记录，已丢弃");
+        return;
+    }
+    const std::string chatroom = record->chatroom.value_or("");
+    // The room id names a table: one that cannot be a safe table name is
+    // never stored.
+    if (chatroom.empty() || !chat::store::BGStore::isValidTableName("BG_" + chatroom)) {
+        LOG_ERROR("接收消息 ---- 无效的聊天室，已丢弃 msg_id=%s", idText(record->msg_id));
+        return;
+    }
+
+    // The id is the row's key: a frame without one could only pile up rows
+    // that no later push, recall or history page can ever match.
+    if (!record->msg_id || record->msg_id->empty()) {
+        LOG_WARNING("接收消息 ---- 无消息 id，已丢弃 chatroom=%s", chatroom.c_str());
+        return;
+    }
+
+    auto conversation = KBMSGConversation::conversationWithTarget(chatroom);
+    if (!conversation) {
+        LOG_ERROR("接收消息 ---- 无会话，已丢弃 msg_id=%s", idText(record->msg_id));
+        return;
+    }
+    const KBChatRoomInfo room{chatroom, conversation->conversationType};
+
+    Ref<KBChatBaseMessage> display;
+    if (isRecall(record->p)) {
+        // A recall names a message this device holds; anything else is
+        // noise from the server and must not create a row or reach a screen.
+        auto stored = conversation->loadMessageWithId(*record->msg_id);
+        if (!stored) {
+            LOG_WARNING("撤回消息 ---- 未找到消息，已忽略 chatroom=%s msg_id=%s", chatroom.c_str(),
+                        idText(record->msg_id));
+            return;
+        }
+        stored->del = record->del;
+        stored->del_by = record->del_by;
+        stored->p = record->p;
+        if (!conversation->updateMessage(*record))
+            LOG_ERROR("撤回消息 ---- 保存失败 chatroom=%s msg_id=%s", chatroom.c_str(),
+                      idText(record->msg_id));
+        display = KBChatinfoData::cofigMessageForModel(*stored, room);
+        LOG_INFO("撤回消息 chatroom=%s msg_id=%s", chatroom.c_str(), idText(record->msg_id));
+    } else {
+        display = KBChatinfoData::cofigMessageForModel(*record, room);
+        // Refused when the message is stored already (pushed twice): one row.
+        if (!conversation->insertMessage(*record))
+            LOG_INFO("接收消息 ---- 已存在 chatroom=%s msg_id=%s", chatroom.c_str(),
+                     idText(record->msg_id));
+        else
+            LOG_INFO("接收消息 chatroom=%s msg_id=%s", chatroom.c_str(), idText(record->msg_id));
+    }
+
+    auto center = NSNotificationCenter::defaultCenter();
+    const std::string ownId = KBChatContext::shared()->ownUserId();
+    const bool fromSelf = record->sender && *record->sender == ownId;
+    const bool muted = conversation->is_mute && *conversation->is_mute == "1";
+    if (!fromSelf && !muted) center->postNotificationName(kVoicePlay);
+
+    if (KBChatinfoData::wireNumber(record->msg_type) == KBWireMsgTypeNotice) {
+        const std::string name = notificationForNotice(record->msg);
+        if (!name.empty()) center->postNotificationName(name);
+    }
+
+    KBMessage::shared()->deliverToReceivers(chatroom, display);
+}

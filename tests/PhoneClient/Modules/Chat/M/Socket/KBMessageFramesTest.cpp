@@ -1,0 +1,363 @@
+// Pushed chat frames through the socket's dispatcher into the real store:
+// the stored row, the display message the receivers get, recalls, the
+// new-message sound, notice codes and frames that must be dropped.
+#include "PhoneClient/Modules/Chat/M/Socket/KBMessageFrames.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Foundation/NSNotificationCenter.h"
+#include "Kits/Logging/LogCapture.h"
+#include "PhoneClient/Modules/Chat/M/Contacts/ZVGroupListModel.h"
+#include "PhoneClient/Modules/Chat/M/Conversations/KBMSGConversation.h"
+#include "PhoneClient/Modules/Chat/M/Messages/KBChatBaseMessage.h"
+#include "PhoneClient/Modules/Chat/M/Messages/KBChatContext.h"
+#include "PhoneClient/Modules/Chat/M/Socket/KBMessage.h"
+#include "PhoneClient/Modules/Chat/M/Store/BGStore.h"
+#include "Testing/Harness.h"
+
+namespace {
+
+using chat::store::BGStore;
+
+const std::string kMe = "10000001";
+const std::string kBob = "10000002";
+const std::string kPair = "1000000110000002";
+const std::string kGroup = "2000000001";
+const std::string kMutedGroup = "2000000009";
+
+class Context : public KBChatContext {
+  public:
+    std::string ownUserId() const override { return kMe; }
+    std::string ownUserName() const override { return "Alice"; }
+    std::string apiHost() const override { return "http://127.0.0.1:1"; }
+};
+
+struct Recorder : KBMSGMessageDelegate {
+    std::vector<Ref<NSObject>> received;
+    void onReceiveMessage(const Ref<NSObject>& message) override { received.push_back(message); }
+    Ref<KBChatBaseMessage> last() const {
+        return received.empty() ? nullptr
+                                : std::dynamic_pointer_cast<KBChatBaseMessage>(received.back());
+    }
+};
+
+JsonValue frame(const std::string& room, const std::string& msgId, const std::string& sender,
+                const std::string& type, const std::string& msg) {
+    return JsonValue{{"p", "msgSend"},
+                     {"msg_id", msgId},
+                     {"sender", sender},
+                     {"chatroom", room},
+                     {"msg_type", type},
+                     {"msg", msg},
+                     {"time", 1767225600123.0},
+                     {"t", 1767225600123.0},
+                     {"uuid", "ios" + room + "1767225600001"},
+                     {"name", sender == kMe ? "Alice" : "Bob"},
+                     {"role", ""},
+                     {"ref_g", ""},
+                     {"at_uids", JsonValue::array()},
+                     {"del", ""},
+                     {"del_by", ""}};
+}
+
+JsonValue recallOf(JsonValue original, const std::string& by) {
+    original["p"] = "msgRecall";
+    original["del"] = "1";
+    original["del_by"] = by;
+    return original;
+}
+
+class KBMessageFramesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        KBChatContext::setShared(std::make_shared<Context>());
+        // The cached group list: one group muted.
+        auto groups = alloc<ZVGroupListArarryModel>();
+        for (const auto& [id, mute] :
+             std::map<std::string, std::string>{{kGroup, "0"}, {kMutedGroup, "1"}}) {
+            auto g = alloc<ZVGroupListModel>();
+            g->group_id = id;
+            g->group_name = "G" + id;
+            g->status = "1";
+            g->is_mute = mute;
+            groups->dataAr.push_back(g);
+        }
+        groups->saveData();
+
+        installMessageFrameHandler();
+        for (const char* name : {kVoicePlay, kChangeFriends, kChangeGroup})
+            observers_.push_back(NSNotificationCenter::defaultCenter()->addObserverForName(
+                name, nullptr, nullptr,
+                [this](const NSNotification& n) { posted_.push_back(n.name); }));
+        KBMessage::shared()->addDelegate(tab_, std::nullopt);
+    }
+
+    void TearDown() override {
+        observers_.clear();
+        KBChatContext::setShared(nullptr);
+    }
+
+    static void push(const JsonValue& f) { KBMessage::shared()->didReceiveMessage(f.dump()); }
+
+    static Ref<KBMsgListItemModel> stored(const std::string& room, const std::string& msgId) {
+        return KBMSGConversation::conversationWithTarget(room)->loadMessageWithId(msgId);
+    }
+
+    static int64_t rows(const std::string& room) {
+        return BGStore::shared()->count("BG_" + room).value_or(-1);
+    }
+
+    int count(const std::string& name) const {
+        return static_cast<int>(std::count(posted_.begin(), posted_.end(), name));
+    }
+
+    platform::testing::Harness harness_;
+    kits::testing::LogCapture logs_;
+    std::shared_ptr<Recorder> tab_ = std::make_shared<Recorder>();
+    std::vector<NotificationToken> observers_;
+    std::vector<std::string> posted_;
+};
+
+TEST_F(KBMessageFramesTest, TextFrameIsStoredConvertedAndReachesTheScreensOfItsRoom) {
+    auto open = std::make_shared<Recorder>();
+    KBMessage::shared()->addDelegate(open, KBMSGRegisteredConversation{1, kPair});
+
+    push(frame(kPair, "1042", kBob, "msg", "你好"));
+
+    auto row = stored(kPair, "1042");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->msg, "你好");
+    EXPECT_EQ(row->sender, kBob);
+    EXPECT_EQ(row->chatroom, kPair);
+    EXPECT_EQ(row->msg_type, "msg");
+    EXPECT_EQ(row->p, "msgSend");
+    EXPECT_EQ(row->uuid, "ios" + kPair + "1767225600001");
+    EXPECT_EQ(row->time, 1767225600123.0);
+
+    for (const auto& receiver : {tab_, open}) {
+        ASSERT_EQ(receiver->received.size(), 1u);
+        auto shown = receiver->last();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->type, KBChatMessageTypeText);
+        EXPECT_EQ(shown->content, "你好");
+        EXPECT_EQ(shown->msgID, "1042");
+        EXPECT_EQ(shown->owner, KBChatMessageOwnerOther);
+        EXPECT_EQ(shown->chatRoom, kPair);
+    }
+    EXPECT_EQ(count(kVoicePlay), 1);
+
+    // A chat screen of another room hears nothing of this room.
+    auto other = std::make_shared<Recorder>();
+    KBMessage::shared()->addDelegate(other, KBMSGRegisteredConversation{2, kGroup});
+    push(frame(kPair, "1043", kBob, "msg", "again"));
+    EXPECT_TRUE(other->received.empty());
+    EXPECT_EQ(tab_->received.size(), 2u);
+}
+
+TEST_F(KBMessageFramesTest, AFramePushedTwiceLeavesOneRowAndKeepsTheFirst) {
+    push(frame(kGroup, "7", kBob, "msg", "first"));
+    push(frame(kGroup, "7", kBob, "msg", "second"));
+    EXPECT_EQ(rows(kGroup), 1);
+    EXPECT_EQ(stored(kGroup, "7")->msg, "first");
+    // Receivers hear both pushes; the screen replaces by message id.
+    EXPECT_EQ(tab_->received.size(), 2u);
+}
+
+TEST_F(KBMessageFramesTest, RecallSwapsTheStoredMessageAndShowsTheNotice) {
+    auto open = std::make_shared<Recorder>();
+    KBMessage::shared()->addDelegate(open, KBMSGRegisteredConversation{1, kPair});
+    const auto original = frame(kPair, "1042", kBob, "msg", "你好");
+    push(original);
+    posted_.clear();
+
+    push(recallOf(original, kBob));
+
+    EXPECT_EQ(rows(kPair), 1);
+    auto row = stored(kPair, "1042");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->del, "1");
+    EXPECT_EQ(row->del_by, kBob);
+    EXPECT_EQ(row->p, "msgRecall");
+
+    ASSERT_EQ(open->received.size(), 2u);
+    auto shown = open->last();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->msgID, "1042");  // the screen replaces the bubble in place
+    EXPECT_EQ(shown->type, KBChatMessageTypeSystem);
+    EXPECT_EQ(shown->content, "Bob撤回了一条消息");
+    EXPECT_EQ(count(kVoicePlay), 1);
+}
+
+TEST_F(KBMessageFramesTest, RecallOfAMessageOrRoomNotHeldIsIgnored) {
+    push(frame(kGroup, "5", kBob, "msg", "kept"));
+    tab_->received.clear();
+    posted_.clear();
+
+    struct Case {
+        const char* what;
+        std::string room, msgId;
+    } cases[] = {
+        {"message not stored", kGroup, "6"},
+        {"room never seen", "2000000077", "5"},
+        {"no message id", kGroup, ""},
+    };
+    for (const auto& c : cases) {
+        auto f = recallOf(frame(c.room, c.msgId, kBob, "msg", "x"), kBob);
+        if (c.msgId.empty()) f.erase("msg_id");
+        push(f);
+        EXPECT_TRUE(tab_->received.empty()) << c.what;
+        EXPECT_TRUE(posted_.empty()) << c.what;
+    }
+    EXPECT_EQ(rows(kGroup), 1);
+    EXPECT_EQ(stored(kGroup, "5")->del, std::nullopt);
+    EXPECT_EQ(rows("2000000077"), 0);
+    EXPECT_FALSE(logs_.texts(kits::LogFlag::Warning).empty());
+}
+
+TEST_F(KBMessageFramesTest, NewMessageSoundUnlessFromTheUserOrMuted) {
+    struct Case {
+        const char* what;
+        std::string room, sender;
+        int sounds;
+    } cases[] = {
+        {"from a friend", kPair, kBob, 1},
+        {"from the user", kPair, kMe, 0},
+        {"into a group", kGroup, kBob, 1},
+        {"into a muted group", kMutedGroup, kBob, 0},
+        {"own message into a muted group", kMutedGroup, kMe, 0},
+    };
+    int id = 100;
+    for (const auto& c : cases) {
+        posted_.clear();
+        const auto before = tab_->received.size();
+        push(frame(c.room, std::to_string(++id), c.sender, "msg", "hi"));
+        EXPECT_EQ(count(kVoicePlay), c.sounds) << c.what;
+        // Stored and dispatched either way.
+        EXPECT_TRUE(stored(c.room, std::to_string(id))) << c.what;
+        EXPECT_EQ(tab_->received.size(), before + 1) << c.what;
+    }
+}
+
+TEST_F(KBMessageFramesTest, NoticeCodesPostTheirNotifications) {
+    struct Case {
+        std::string code;
+        const char* expected;  // nullptr: none
+    } cases[] = {
+        {"alreadyFriends", kChangeFriends}, {"groupMembersSub", kChangeGroup},
+        {"updateGroupName", kChangeGroup},  {"groupLeave", kChangeGroup},
+        {"addGroupMembers", kChangeGroup},  {"somethingElse", nullptr},
+    };
+    int id = 200;
+    for (const auto& c : cases) {
+        posted_.clear();
+        const auto before = tab_->received.size();
+        push(frame(kGroup, std::to_string(++id), kBob, "notice", JsonValue{{"m", c.code}}.dump()));
+        EXPECT_EQ(count(kChangeFriends), c.expected == kChangeFriends ? 1 : 0) << c.code;
+        EXPECT_EQ(count(kChangeGroup), c.expected == kChangeGroup ? 1 : 0) << c.code;
+        EXPECT_EQ(count(kVoicePlay), 1) << c.code;
+        EXPECT_EQ(tab_->received.size(), before + 1) << c.code;
+    }
+    // A notice body that is not JSON posts no code notification.
+    posted_.clear();
+    push(frame(kGroup, "299", kBob, "notice", "not json"));
+    EXPECT_EQ(count(kChangeGroup) + count(kChangeFriends), 0);
+}
+
+TEST_F(KBMessageFramesTest, FramesWithoutAUsableRoomAreDropped) {
+    struct Case {
+        const char* what;
+        JsonValue room;  // null: key absent
+    } cases[] = {
+        {"quote and statement", "2000000001\"; DROP TABLE x; --"},
+        {"path", "../2000000001"},
+        {"space", "2000 000001"},
+        {"too long", std::string(200, '1')},
+        {"empty", ""},
+        {"absent", nullptr},
+        {"object", JsonValue{{"id", kGroup}}},
+        {"array", JsonValue{kGroup}},
+    };
+    int id = 300;
+    for (const auto& c : cases) {
+        auto f = frame(kGroup, std::to_string(++id), kBob, "msg", "hi");
+        if (c.room.is_null())
+            f.erase("chatroom");
+        else
+            f["chatroom"] = c.room;
+        push(f);
+        EXPECT_TRUE(tab_->received.empty()) << c.what;
+        EXPECT_TRUE(posted_.empty()) << c.what;
+    }
+    EXPECT_FALSE(BGStore::shared()->tableExists("BG_" + kGroup));
+    EXPECT_EQ(logs_.texts(kits::LogFlag::Error).size(), std::size(cases));
+}
+
+TEST_F(KBMessageFramesTest, FramesWithoutAMessageIdAreDropped) {
+    struct Case {
+        const char* what;
+        JsonValue id;  // null: key absent
+    } cases[] = {{"absent", nullptr},
+                 {"empty", ""},
+                 {"object", JsonValue{{"id", "1"}}},
+                 {"array", JsonValue{"1"}}};
+    for (const auto& c : cases) {
+        auto f = frame(kGroup, "x", kBob, "msg", "hi");
+        if (c.id.is_null())
+            f.erase("msg_id");
+        else
+            f["msg_id"] = c.id;
+        push(f);
+        push(f);
+        EXPECT_TRUE(tab_->received.empty()) << c.what;
+        EXPECT_TRUE(posted_.empty()) << c.what;
+    }
+    EXPECT_EQ(rows(kGroup), 0);
+}
+
+TEST_F(KBMessageFramesTest, FieldsOfTheWrongTypeReadAsAbsent) {
+    auto f = frame(kGroup, "400", kBob, "msg", "hi");
+    f["name"] = JsonValue{{"nested", true}};
+    f["role"] = JsonValue::array({"3"});
+    f["time"] = "not a number";
+    push(f);
+    auto row = stored(kGroup, "400");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->msg, "hi");
+    EXPECT_EQ(row->name, std::nullopt);
+    EXPECT_EQ(row->role, std::nullopt);
+    EXPECT_EQ(row->time, std::nullopt);
+    EXPECT_EQ(tab_->received.size(), 1u);
+}
+
+TEST_F(KBMessageFramesTest, InstallingTwiceHandlesEachFrameOnce) {
+    installMessageFrameHandler();
+    push(frame(kGroup, "500", kBob, "msg", "once"));
+    EXPECT_EQ(tab_->received.size(), 1u);
+    EXPECT_EQ(count(kVoicePlay), 1);
+}
+
+TEST_F(KBMessageFramesTest, LogsAboveDebugCarryIdsNeverText) {
+    const std::string secretText = "my bank pin is 4321";
+    const auto original = frame(kGroup, "600", kBob, "msg", secretText);
+    push(original);
+    push(original);
+    push(recallOf(original, kBob));
+    push(recallOf(frame(kGroup, "601", kBob, "msg", secretText), kBob));
+
+    bool sawId = false;
+    for (auto flag : {kits::LogFlag::Error, kits::LogFlag::Warning, kits::LogFlag::Info}) {
+        for (const auto& text : logs_.texts(flag)) {
+            EXPECT_EQ(text.find(secretText), std::string::npos) << text;
+            if (text.find("600") != std::string::npos) sawId = true;
+        }
+    }
+    EXPECT_TRUE(sawId);
+}
+
+}  // namespace
