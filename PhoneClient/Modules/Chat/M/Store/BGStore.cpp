@@ -557,7 +557,7 @@ std::shared_ptr<BGStore> BGStore::open(const std::string& path) {
     auto impl = std::make_unique<Impl>();
     impl->path = path;
     int rc = sqlite3_open_v2(path.c_str(), &impl->db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                              nullptr);
     if (rc != SQLITE_OK) {
         LOG_ERROR("BGStore cannot open the database: %s",
@@ -568,6 +568,9 @@ std::shared_ptr<BGStore> BGStore::open(const std::string& path) {
     if (!impl->exec("PRAGMA journal_mode=WAL") || !impl->exec("PRAGMA synchronous=NORMAL")) {
         return nullptr;
     }
+    // Reads map the file instead of copying pages: a history search scans
+    // every message table. Not essential, so a refusal is ignored.
+    impl->exec("PRAGMA mmap_size=268435456");
     impl->dates.setDateFormat(kStoreTimeFormat);
     impl->dbQueue = dispatch_queue_create("BGStore.db", DISPATCH_QUEUE_SERIAL);
     impl->workerQueue = dispatch_queue_create("BGStore.worker", DISPATCH_QUEUE_SERIAL);
