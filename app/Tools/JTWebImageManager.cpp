@@ -12,6 +12,7 @@
 #include "Foundation/NSPathUtilities.h"
 #include "Kits/KeyValueStore/KVFiles.h"
 #include "Kits/Logging/LogFacade.h"
+#include "UIKit/Image/UIImage.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ constexpr const char* kTempPrefix = ".jtwebimage-";
 constexpr size_t kMemoryCostLimit = 64u << 20;
 
 struct Entry {
-    Ref<NSObject> image;
+    Ref<const UIImage> image;
     JTWebImageManager::Bytes bytes;
 };
 
@@ -76,8 +77,8 @@ std::string JTWebImageManager::diskPathForKey(const std::string& key) {
     return stringByAppendingPathComponent(folder, kits::detail::md5Hex(key));
 }
 
-void JTWebImageManager::storeImage(Ref<NSObject> image, const Bytes& data, const std::string& key,
-                                   bool toDisk) {
+void JTWebImageManager::storeImage(Ref<const UIImage> image, const Bytes& data,
+                                   const std::string& key, bool toDisk) {
     if (key.empty()) return;
     auto entry = std::make_shared<const Entry>(Entry{std::move(image), data});
     state_->memory.setObject(entry, key, data.size());
@@ -108,10 +109,16 @@ std::optional<JTWebImageManager::Bytes> JTWebImageManager::getImageDataForKey(
     return bytes;
 }
 
-Ref<NSObject> JTWebImageManager::getImageForKey(const std::string& key) const {
+Ref<const UIImage> JTWebImageManager::getImageForKey(const std::string& key) const {
     if (key.empty()) return nullptr;
-    auto hit = state_->memory.objectForKey(key);
-    return hit ? (*hit)->image : nullptr;
+    if (auto hit = state_->memory.objectForKey(key); hit && (*hit)->image) return (*hit)->image;
+    auto bytes = getImageDataForKey(key);
+    if (!bytes) return nullptr;
+    auto image = UIImage::imageWithData(NSData(*bytes));
+    if (!image) return nullptr;
+    state_->memory.setObject(std::make_shared<const Entry>(Entry{image, *bytes}), key,
+                             bytes->size());
+    return image;
 }
 
 bool JTWebImageManager::diskImageExistsForKey(const std::string& key) const {

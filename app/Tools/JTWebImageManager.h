@@ -5,9 +5,9 @@
 // Library/Caches/"JTWebImageCache", named by the MD5 hex of the key so a
 // key never becomes a path. Nothing here downloads.
 //
-// There is no decoded image type yet: the image argument is kept as given
-// (any object, or null) beside the bytes, and readers get the bytes.
-// Decoded images join when the image type exists.
+// Memory keeps the decoded image beside its bytes; an entry known only by
+// its bytes (read back from disk, or stored without an image) is decoded on
+// the first getImageForKey.
 //
 // Safe from any thread. Nothing reports an error: a write that fails leaves
 // the entry out, a missing or unreadable file reads as no bytes.
@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "Core/NSObject.h"
+
+class UIImage;
 
 class JTWebImageManager : public NSObject {
     PF_CLASS(JTWebImageManager, NSObject)
@@ -33,13 +35,15 @@ class JTWebImageManager : public NSObject {
 
     // Keeps `image` and `data` under `key` in memory, and the bytes on disk
     // too when `toDisk` is set. An empty key stores nothing.
-    void storeImage(Ref<NSObject> image, const Bytes& data, const std::string& key, bool toDisk);
+    void storeImage(Ref<const UIImage> image, const Bytes& data, const std::string& key,
+                    bool toDisk);
     // The bytes under `key`: memory first, then disk (a disk hit is kept in
     // memory again).
     std::optional<Bytes> getImageDataForKey(const std::string& key) const;
-    // The image object kept in memory under `key`, if any. Bytes read back
-    // from disk give no object until images can be decoded.
-    Ref<NSObject> getImageForKey(const std::string& key) const;
+    // The image under `key`: from memory, else decoded from the stored bytes
+    // (memory, then disk) and kept in memory; null when there is none or the
+    // bytes are not an image.
+    Ref<const UIImage> getImageForKey(const std::string& key) const;
     bool diskImageExistsForKey(const std::string& key) const;
     // Forgets `key` in memory and on disk.
     void removeImageForKey(const std::string& key);

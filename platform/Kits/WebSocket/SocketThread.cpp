@@ -2,6 +2,9 @@
 
 #include <pthread.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -14,6 +17,9 @@
 
 namespace platform::detail {
 namespace {
+
+// How long shutting down waits for aborted operations to finish.
+constexpr std::chrono::seconds kShutdownGrace{2};
 
 struct SocketThread {
     std::mutex mutex;
@@ -79,12 +85,24 @@ void shutdownSocketThread() {
         thread = std::move(t.thread);
         t.work.reset();
     }
+    auto finished = std::make_shared<std::promise<void>>();
+    auto done = finished->get_future();
     boost::asio::post(t.io, [users = std::move(users)] {
         for (auto& w : users)
             if (auto u = w.lock()) u->abortForShutdown();
     });
-    // run() returns once the aborted operations have completed.
-    thread.join();
+    // run() returns once the aborted operations have completed. A WebSocket
+    // operation that Beast parked behind another one (a close waiting for
+    // the read that has already finished) is never resumed and keeps the
+    // context busy for ever; after a grace period the context is stopped so
+    // shutting down cannot hang. Such an operation's handler is simply never
+    // run: the connection was being torn down anyway.
+    std::thread waiter([thread = std::move(thread), finished]() mutable {
+        thread.join();
+        finished->set_value();
+    });
+    if (done.wait_for(kShutdownGrace) != std::future_status::ready) t.io.stop();
+    waiter.join();
 }
 
 }  // namespace platform::detail

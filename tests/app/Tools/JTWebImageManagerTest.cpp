@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "ImageIO/ImageEncoder.h"
 #include "Testing/Harness.h"
+#include "UIKit/Image/UIImage.h"
 #include "app/Tools/JTWebImageManager.h"
 
 namespace {
@@ -16,6 +18,16 @@ using Bytes = JTWebImageManager::Bytes;
 
 Bytes bytesOf(const std::string& text) {
     return Bytes(text.begin(), text.end());
+}
+
+// A real 3 × 2 PNG, made here.
+Bytes pngBytes() {
+    ImageFrame frame;
+    frame.width = 3;
+    frame.height = 2;
+    frame.pixels.assign(6, 0xFFFF0000u);  // opaque red
+    auto data = ImageEncoder::encodePNG(frame);
+    return data ? Bytes(data->bytes(), data->bytes() + data->length()) : Bytes{};
 }
 
 mode_t modeOf(const std::string& path) {
@@ -35,7 +47,8 @@ TEST_F(JTWebImageManagerTest, SharedManagerIsOneObject) {
 }
 
 TEST_F(JTWebImageManagerTest, MemoryOnlyEntryIsReadableButNotOnDisk) {
-    auto image = alloc<NSObject>();
+    auto image = UIImage::imageWithData(NSData(pngBytes()));
+    ASSERT_TRUE(image);
     cache->storeImage(image, bytesOf("jpeg-bytes"), "k-mem", false);
     EXPECT_EQ(cache->getImageDataForKey("k-mem"), bytesOf("jpeg-bytes"));
     EXPECT_EQ(cache->getImageForKey("k-mem"), image);
@@ -61,8 +74,22 @@ TEST_F(JTWebImageManagerTest, DiskEntryIsAPrivateFileNamedByDigestAndOutlivesMem
 
     auto fresh = alloc<JTWebImageManager>();
     EXPECT_EQ(fresh->getImageDataForKey("9f2c-file-key"), bytesOf("png-bytes"));
-    // Read back from disk, there are bytes but no image object yet.
+    // Bytes that are no image decode to nothing.
     EXPECT_EQ(fresh->getImageForKey("9f2c-file-key"), nullptr);
+}
+
+TEST_F(JTWebImageManagerTest, ImagesKnownOnlyByTheirBytesAreDecodedOnceAndKept) {
+    // Stored without an image (as after an upload), then read by a fresh
+    // facade (as after a restart): decoded from the disk bytes.
+    cache->storeImage(nullptr, pngBytes(), "file-key", true);
+    auto fresh = alloc<JTWebImageManager>();
+    auto image = fresh->getImageForKey("file-key");
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size().width, 3);
+    EXPECT_EQ(image->size().height, 2);
+    // Kept in memory: the same object comes back, even with the file gone.
+    fresh->clearDisk();
+    EXPECT_EQ(fresh->getImageForKey("file-key"), image);
 }
 
 TEST_F(JTWebImageManagerTest, KeysThatLookLikePathsStayInsideTheFolder) {
@@ -115,7 +142,7 @@ TEST_F(JTWebImageManagerTest, RemoveAndClearForgetMemoryAndDisk) {
 }
 
 TEST_F(JTWebImageManagerTest, EmptyKeyStoresAndFindsNothing) {
-    cache->storeImage(alloc<NSObject>(), bytesOf("x"), "", true);
+    cache->storeImage(nullptr, bytesOf("x"), "", true);
     EXPECT_EQ(cache->getImageDataForKey(""), std::nullopt);
     EXPECT_EQ(cache->getImageForKey(""), nullptr);
     EXPECT_FALSE(cache->diskImageExistsForKey(""));

@@ -6,7 +6,9 @@
 #include "Foundation/NSDate.h"
 #include "PhoneClient/Modules/Chat/M/Messages/KBChatContext.h"
 #include "PhoneClient/Modules/Chat/M/Messages/KBConverterModel.h"
+#include "UIKit/Image/UIImage.h"
 #include "Vessa/JSON/JSON.h"
+#include "app/Tools/JTWebImageManager.h"
 #include "app/Tools/ZVDateTools.h"
 
 Ref<KBChatBaseMessage> KBChatBaseMessage::initWithContent(std::optional<std::string> content,
@@ -257,4 +259,11 @@ std::string KBChatBaseMessage::description() const {
     return "--------KBChatMessage Start-------\nowner : " + nickname +
            "\ntype:" + std::to_string(type) + "\nstate:" + std::to_string(state()) +
            "\ncontent:" + content + "\n--------KBChatMessage End---------";
+}
+
+Ref<const UIImage> KBChatBaseMessage::image() const {
+    if (!fileKey.empty()) return JTWebImageManager::sharedManager()->getImageForKey(fileKey);
+    if (!filedata.empty()) return UIImage::imageWithData(NSData(filedata));
+    if (!localaddress.empty()) return UIImage::imageWithContentsOfFile(localaddress);
+    return nullptr;
 }

@@ -55,6 +55,8 @@ enum KBChatMessageType : uint64_t {
     KBChatMessageTypePlan = 110,
 };
 
+class UIImage;
+
 class KBChatBaseMessage : public NSObject {
     PF_CLASS(KBChatBaseMessage, NSObject)
   public:
@@ -125,6 +127,10 @@ class KBChatBaseMessage : public NSObject {
     // The audio file type the voice player opens: 0 without a URL, MP3
     // ('MPG3') for a web URL, else WAVE ('WAVE').
     uint32_t fileTypeID() const;
+    // The picture: with a file key, what the image cache holds under it (may
+    // be nothing); else decoded from `filedata`; else read from
+    // `localaddress`; else nothing.
+    Ref<const UIImage> image() const;
     // Bubble size of an image or video on a screen `screenWidth` points wide.
     std::pair<double, double> cellOfPicSize(double screenWidth) const;
     // The chat label of `time`.

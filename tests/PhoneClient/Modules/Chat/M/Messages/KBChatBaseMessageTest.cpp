@@ -3,7 +3,12 @@
 #include "PhoneClient/Modules/Chat/M/Messages/KBChatBaseMessage.h"
 #include "PhoneClient/Modules/Chat/M/Messages/KBChatContext.h"
 #include "PhoneClient/Modules/Chat/M/Messages/KBConverterModel.h"
+#include "Foundation/NSData.h"
+#include "Foundation/NSPathUtilities.h"
+#include "ImageIO/ImageEncoder.h"
 #include "Testing/Harness.h"
+#include "UIKit/Image/UIImage.h"
+#include "app/Tools/JTWebImageManager.h"
 #include "Vessa/JSON/JSON.h"
 
 namespace {
@@ -231,3 +236,55 @@ TEST(KBChatBaseMessageTest, SummaryTitles) {
 }
 
 }  // namespace
+
+namespace {
+
+// A real PNG of `width` × 1 opaque pixels.
+std::vector<uint8_t> pngOfWidth(int width) {
+    ImageFrame frame;
+    frame.width = width;
+    frame.height = 1;
+    frame.pixels.assign(size_t(width), 0xFF0000FFu);
+    auto data = ImageEncoder::encodePNG(frame);
+    return data ? std::vector<uint8_t>(data->bytes(), data->bytes() + data->length())
+                : std::vector<uint8_t>{};
+}
+
+}  // namespace
+
+TEST(KBChatBaseMessageTest, ImageComesFromTheCacheThenTheBytesThenTheFile) {
+    platform::testing::Harness harness;
+    const std::string file = stringByAppendingPathComponent(NSTemporaryDirectory(), "picture.png");
+    ASSERT_TRUE(NSData(pngOfWidth(4)).writeToFile(file, true));
+    JTWebImageManager::sharedManager()->storeImage(nullptr, pngOfWidth(2), "cached-key", true);
+
+    struct Case {
+        const char* name;
+        std::string fileKey;
+        std::vector<uint8_t> filedata;
+        std::string localaddress;
+        double width;  // 0: no image
+    } cases[] = {
+        {"cached file key", "cached-key", pngOfWidth(3), file, 2},
+        // A file key wins even when the cache has nothing under it.
+        {"unknown file key", "missing-key", pngOfWidth(3), file, 0},
+        {"bytes", "", pngOfWidth(3), file, 3},
+        {"local file", "", {}, file, 4},
+        {"bytes that are no image", "", {1, 2, 3}, file, 0},
+        {"nothing", "", {}, "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = KBChatBaseMessage::initWithtype(KBChatMessageTypeImage, 10, 1);
+        m->fileKey = c.fileKey;
+        m->filedata = c.filedata;
+        m->localaddress = c.localaddress;
+        auto image = m->image();
+        if (c.width == 0) {
+            EXPECT_EQ(image, nullptr);
+        } else {
+            ASSERT_TRUE(image);
+            EXPECT_EQ(image->size().width, c.width);
+        }
+    }
+}
