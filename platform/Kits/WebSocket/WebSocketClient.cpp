@@ -33,8 +33,6 @@ using tcp = boost::asio::ip::tcp;
 namespace {
 
 constexpr double kDefaultHandshakeTimeout = 15;
-// Seconds a close handshake may take before the socket is torn down.
-constexpr double kCloseTimeout = 5;
 std::atomic<double> gHandshakeTimeout{kDefaultHandshakeTimeout};
 
 // Codes a client may put in a close frame (RFC 6455 7.4).
@@ -357,27 +355,10 @@ struct WebSocketClient::Impl : platform::detail::SocketUser,
         finishClosed(code, std::move(reason), true);
     }
 
-    // A close handshake the peer (or the stream) never finishes must not
-    // leave the socket closing for ever: after the limit it ends as an
-    // abnormal close and the socket is torn down.
-    void armCloseTimer() {
-        if (!timer) return;
-        timer->expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::chrono::duration<double>(kCloseTimeout)));
-        timer->async_wait([self = shared_from_this()](beast::error_code ec) {
-            if (ec || self->phase != Phase::Closing) return;
-            LOG_WARNING("WebSocket %s: the close handshake timed out", self->loggable().c_str());
-            self->finishClosed(WebSocketCloseAbnormal, "", false);
-        });
-    }
-
     // ---- writing: one frame at a time, in order ----
     void enqueue(Outgoing out) {
         if (phase != Phase::Open) return;
-        if (out.kind == Outgoing::Close) {
-            phase = Phase::Closing;
-            armCloseTimer();
-        }
+        if (out.kind == Outgoing::Close) phase = Phase::Closing;
         outgoing.push_back(std::move(out));
         pumpWrites();
     }
