@@ -1,8 +1,11 @@
 #include "Dispatch/Dispatch.h"
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <future>
+#include <thread>
 #include <pthread.h>
 #include <vector>
 
@@ -316,10 +319,26 @@ void shutdown() {
     };
     auto& pool = ThreadPool::instance();
     pool.beginShutdown();
-    // Dropping strand items before the join breaks the promise of any pool
-    // thread blocked in dispatch_sync on one of them, so the join ends.
+    // Dropping strand items breaks the promise of any pool thread blocked in
+    // dispatch_sync on one of them, so the join ends. A pool thread still
+    // running a task may block in dispatch_sync only after a drop, so the
+    // drops go on until every pool thread has been joined.
     dropStrands();
-    pool.finishShutdown();
+    if (ThreadPool::isPoolThread()) {
+        pool.finishShutdown();  // does nothing on a pool thread
+        dropStrands();
+        return;
+    }
+    std::atomic<bool> joined{false};
+    std::thread joiner([&] {
+        pool.finishShutdown();
+        joined = true;
+    });
+    while (!joined) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        dropStrands();
+    }
+    joiner.join();
     dropStrands();
 }
 
