@@ -9,7 +9,14 @@ bash scripts/setup.sh
 
 build="${PC_BUILD_DIR:-build}"
 jobs="$(nproc)"
-export CCACHE_DIR="${CCACHE_DIR:-$root/.cache/ccache}"
+# The compiler cache lives outside the clone, so a fresh clone (CI) reuses
+# what earlier builds on this machine compiled; paths are taken relative to
+# the clone so clones in other folders share entries.
+export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/phoneclient-ccache}"
+export CCACHE_BASEDIR="$root"
+export CCACHE_NOHASHDIR=1
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPC_SANITIZE=ON -DPC_BUILD_TESTS=ON
 cmake --build "$build" -j "$jobs"
