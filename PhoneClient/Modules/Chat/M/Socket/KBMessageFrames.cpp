@@ -2,9 +2,12 @@
 
 #include "Foundation/NSNotificationCenter.h"
 #include "Kits/Logging/LogFacade.h"
+#include "PhoneClient/Modules/Chat/M/Conversations/KBChatManager.h"
 #include "PhoneClient/Modules/Chat/M/Conversations/KBMSGConversation.h"
+#include "PhoneClient/Modules/Chat/M/Conversations/KBPendingRecalls.h"
 #include "PhoneClient/Modules/Chat/M/Messages/KBChatContext.h"
 #include "PhoneClient/Modules/Chat/M/Messages/KBChatinfoData.h"
+#include "PhoneClient/Modules/Chat/M/Messages/KBMsgIdCheck.h"
 #include "PhoneClient/Modules/Chat/M/Messages/KBMsgListItemModel.h"
 #include "PhoneClient/Modules/Chat/M/Socket/KBMessage.h"
 #include "PhoneClient/Modules/Chat/M/Store/BGStore.h"
@@ -12,8 +15,20 @@
 
 namespace {
 
-const char* idText(const RXText& text) {
-    return text ? text->c_str() : "";
+// Ids and room names from a frame go into log lines escaped and cut short:
+// a frame must not be able to forge or flood the log.
+std::string idText(const RXText& text) {
+    return kb_logSafe(text.value_or(""));
+}
+
+// A recalled message's room is one this device knows: listed in the
+// conversation list, or holding a message table.
+bool isKnownRoom(const KBMSGConversation& conversation) {
+    const std::string room = conversation.chatroom.value_or("");
+    for (const auto& c : KBChatManager::sharedManager()->conversations())
+        if (c->chatroom == room) return true;
+    auto store = chat::store::BGStore::shared();
+    return store && store->tableExists(conversation.messageTableName());
 }
 
 bool isRecall(const RXText& p) {
@@ -50,20 +65,23 @@ void handleMessageFrame(const std::string& /*text*/, const JsonValue& frame) {
     // The room id names a table: one that cannot be a safe table name is
     // never stored.
     if (chatroom.empty() || !chat::store::BGStore::isValidTableName("BG_" + chatroom)) {
-        LOG_ERROR("接收消息 ---- 无效的聊天室，已丢弃 msg_id=%s", idText(record->msg_id));
+        LOG_ERROR("接收消息 ---- 无效的聊天室，已丢弃 msg_id=%s", idText(record->msg_id).c_str());
         return;
     }
 
-    // The id is the row's key: a frame without one could only pile up rows
-    // that no later push, recall or history page can ever match.
-    if (!record->msg_id || record->msg_id->empty()) {
-        LOG_WARNING("接收消息 ---- 无消息 id，已丢弃 chatroom=%s", chatroom.c_str());
+    // The id is the row's key and must be one the service issues (decimal
+    // digits): anything else could only pile up rows that no later push,
+    // recall or history page can ever match. Content beyond any real
+    // message's size is refused rather than stored whole.
+    if (auto refusal = kb_refusalOf(*record)) {
+        LOG_WARNING("接收消息 ---- 已拒绝 chatroom=%s: %s", idText(chatroom).c_str(),
+                    refusal->c_str());
         return;
     }
 
     auto conversation = KBMSGConversation::conversationWithTarget(chatroom);
     if (!conversation) {
-        LOG_ERROR("接收消息 ---- 无会话，已丢弃 msg_id=%s", idText(record->msg_id));
+        LOG_ERROR("接收消息 ---- 无会话，已丢弃 msg_id=%s", idText(record->msg_id).c_str());
         return;
     }
     const KBChatRoomInfo room{chatroom, conversation->conversationType};
@@ -74,26 +92,39 @@ void handleMessageFrame(const std::string& /*text*/, const JsonValue& frame) {
         // noise from the server and must not create a row or reach a screen.
         auto stored = conversation->loadMessageWithId(*record->msg_id);
         if (!stored) {
-            LOG_WARNING("撤回消息 ---- 未找到消息，已忽略 chatroom=%s msg_id=%s", chatroom.c_str(),
-                        idText(record->msg_id));
+            // The history reply carrying the message may still be on its
+            // way: in a room this device knows, the recall is kept and
+            // applied when the message is stored.
+            if (isKnownRoom(*conversation)) {
+                KBPendingRecalls::shared().remember(chatroom, *record);
+                LOG_INFO("撤回消息 ---- 消息尚未到达，已记下 chatroom=%s msg_id=%s",
+                         idText(chatroom).c_str(), idText(record->msg_id).c_str());
+            } else {
+                LOG_WARNING("撤回消息 ---- 未找到消息，已忽略 chatroom=%s msg_id=%s",
+                            idText(chatroom).c_str(), idText(record->msg_id).c_str());
+            }
             return;
         }
         stored->del = record->del;
         stored->del_by = record->del_by;
         stored->p = record->p;
         if (!conversation->updateMessage(*record))
-            LOG_ERROR("撤回消息 ---- 保存失败 chatroom=%s msg_id=%s", chatroom.c_str(),
-                      idText(record->msg_id));
+            LOG_ERROR("撤回消息 ---- 保存失败 chatroom=%s msg_id=%s", idText(chatroom).c_str(),
+                      idText(record->msg_id).c_str());
         display = KBChatinfoData::cofigMessageForModel(*stored, room);
-        LOG_INFO("撤回消息 chatroom=%s msg_id=%s", chatroom.c_str(), idText(record->msg_id));
+        LOG_INFO("撤回消息 chatroom=%s msg_id=%s", idText(chatroom).c_str(),
+                 idText(record->msg_id).c_str());
     } else {
+        // Recalled before it arrived: stored and shown as recalled.
+        KBPendingRecalls::shared().applyTo(chatroom, *record);
         display = KBChatinfoData::cofigMessageForModel(*record, room);
         // Refused when the message is stored already (pushed twice): one row.
         if (!conversation->insertMessage(*record))
-            LOG_INFO("接收消息 ---- 已存在 chatroom=%s msg_id=%s", chatroom.c_str(),
-                     idText(record->msg_id));
+            LOG_INFO("接收消息 ---- 已存在 chatroom=%s msg_id=%s", idText(chatroom).c_str(),
+                     idText(record->msg_id).c_str());
         else
-            LOG_INFO("接收消息 chatroom=%s msg_id=%s", chatroom.c_str(), idText(record->msg_id));
+            LOG_INFO("接收消息 chatroom=%s msg_id=%s", idText(chatroom).c_str(),
+                     idText(record->msg_id).c_str());
     }
 
     auto center = NSNotificationCenter::defaultCenter();

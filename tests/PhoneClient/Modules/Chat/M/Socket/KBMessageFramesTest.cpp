@@ -15,6 +15,8 @@
 #include "Kits/Logging/LogCapture.h"
 #include "PhoneClient/Modules/Chat/M/Contacts/ZVGroupListModel.h"
 #include "PhoneClient/Modules/Chat/M/Conversations/KBMSGConversation.h"
+#include "PhoneClient/Modules/Chat/M/Conversations/KBPendingRecalls.h"
+#include "PhoneClient/Modules/Chat/M/Messages/KBMsgIdCheck.h"
 #include "PhoneClient/Modules/Chat/M/Messages/KBChatBaseMessage.h"
 #include "PhoneClient/Modules/Chat/M/Messages/KBChatContext.h"
 #include "PhoneClient/Modules/Chat/M/Socket/KBMessage.h"
@@ -358,6 +360,118 @@ TEST_F(KBMessageFramesTest, LogsAboveDebugCarryIdsNeverText) {
         }
     }
     EXPECT_TRUE(sawId);
+}
+
+TEST_F(KBMessageFramesTest, OnlyTheServicesDigitIdsAreStoredAndLogsEscapeTheRest) {
+    struct Case {
+        const char* what;
+        std::string id;
+        bool stored;
+    } cases[] = {
+        {"digits", "701", true},
+        {"the largest id", "9223372036854775807", true},
+        {"beyond 64 bits", "9223372036854775808", false},
+        {"far too long", "123456789012345678901234567890", false},
+        {"letters", "70a", false},
+        {"sign", "-702", false},
+        {"space", "70 3", false},
+        {"full-width digits", "\xef\xbc\x97\xef\xbc\x90", false},
+        {"a forged log line", "704\n[ERROR] forged line", false},
+        {"quote", "705' OR '1'='1", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tab_->received.clear();
+        push(frame(kGroup, c.id, kBob, "msg", "hi"));
+        EXPECT_EQ(stored(kGroup, c.id) != nullptr, c.stored);
+        EXPECT_EQ(tab_->received.size(), c.stored ? 1u : 0u);
+    }
+    EXPECT_EQ(rows(kGroup), 2);
+    for (auto flag : {kits::LogFlag::Error, kits::LogFlag::Warning, kits::LogFlag::Info}) {
+        for (const auto& text : logs_.texts(flag)) {
+            EXPECT_EQ(text.find('\n'), std::string::npos) << text;
+            EXPECT_EQ(text.find("123456789012345678901234567890"), std::string::npos)
+                << "ids are cut short";
+        }
+    }
+}
+
+TEST_F(KBMessageFramesTest, AMessageOverTheSizeCapIsRefusedWithALoggedReason) {
+    push(frame(kGroup, "801", kBob, "msg", std::string(kKBMsgContentMaxBytes, 'a')));
+    EXPECT_TRUE(stored(kGroup, "801"));
+    push(frame(kGroup, "802", kBob, "msg", std::string(kKBMsgContentMaxBytes + 1, 'a')));
+    push(frame(kGroup, "803", kBob, "msg", std::string(10 << 20, 'a')));
+    EXPECT_FALSE(stored(kGroup, "802"));
+    EXPECT_FALSE(stored(kGroup, "803"));
+    EXPECT_EQ(rows(kGroup), 1);
+    EXPECT_EQ(tab_->received.size(), 1u);
+    int refusals = 0;
+    for (const auto& text : logs_.texts(kits::LogFlag::Warning))
+        if (text.find("exceeds") != std::string::npos) ++refusals;
+    EXPECT_EQ(refusals, 2);
+}
+
+TEST_F(KBMessageFramesTest, ARecallThatArrivesBeforeItsMessageIsAppliedWhenItIsStored) {
+    push(frame(kGroup, "900", kBob, "msg", "makes the room known"));
+    const auto pushedLater = frame(kGroup, "901", kBob, "msg", "recalled before pushed");
+    push(recallOf(pushedLater, kBob));
+    push(recallOf(frame(kGroup, "902", kBob, "msg", "x"), kBob));
+    push(recallOf(frame("2000000078", "903", kBob, "msg", "x"), kBob));  // room never seen
+    EXPECT_TRUE(KBPendingRecalls::shared().contains(kGroup, "901"));
+    EXPECT_TRUE(KBPendingRecalls::shared().contains(kGroup, "902"));
+    EXPECT_FALSE(KBPendingRecalls::shared().contains("2000000078", "903"));
+    EXPECT_EQ(rows(kGroup), 1);
+
+    // Pushed after its recall: stored and shown as recalled.
+    tab_->received.clear();
+    push(pushedLater);
+    auto row = stored(kGroup, "901");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->del, "1");
+    EXPECT_EQ(row->del_by, kBob);
+    ASSERT_TRUE(tab_->last());
+    EXPECT_EQ(tab_->last()->type, KBChatMessageTypeSystem);
+
+    // Fetched with the history after its recall: stored recalled as well.
+    auto conversation = KBMSGConversation::conversationWithTarget(kGroup);
+    auto fetched = KBMsgListItemModel::configJsonDic(frame(kGroup, "902", kBob, "msg", "x"));
+    conversation->saveDBModelNSArray({fetched});
+    row = stored(kGroup, "902");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->del, "1");
+    EXPECT_EQ(conversation->messages().back()->del, "1");
+    EXPECT_EQ(KBPendingRecalls::shared().size(), 0u);
+
+    // Applied once: the same message pushed again is left alone.
+    EXPECT_FALSE(KBPendingRecalls::shared().applyTo(kGroup, *fetched));
+}
+
+TEST(KBPendingRecallsTest, KeepsTheNewestRecallsUpToItsCapacity) {
+    platform::testing::Harness harness;
+    auto& pending = KBPendingRecalls::shared();
+    const size_t n = KBPendingRecalls::kCapacity + 10;
+    for (size_t i = 1; i <= n; ++i) {
+        auto recall = alloc<KBMsgListItemModel>();
+        recall->msg_id = std::to_string(i);
+        recall->del = "1";
+        recall->p = "msgRecall";
+        pending.remember("R", *recall);
+    }
+    EXPECT_EQ(pending.size(), KBPendingRecalls::kCapacity);
+    for (size_t i = 1; i <= 10; ++i) EXPECT_FALSE(pending.contains("R", std::to_string(i))) << i;
+    EXPECT_TRUE(pending.contains("R", "11"));
+    EXPECT_TRUE(pending.contains("R", std::to_string(n)));
+    EXPECT_FALSE(pending.contains("other room", std::to_string(n)));
+
+    // Remembering and applying many more stays within the capacity.
+    for (size_t i = n + 1; i <= n + 3 * KBPendingRecalls::kCapacity; ++i) {
+        auto m = alloc<KBMsgListItemModel>();
+        m->msg_id = std::to_string(i);
+        m->del = "1";
+        pending.remember("R", *m);
+        EXPECT_TRUE(pending.applyTo("R", *m));
+    }
+    EXPECT_EQ(pending.size(), KBPendingRecalls::kCapacity);
 }
 
 }  // namespace
