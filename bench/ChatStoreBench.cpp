@@ -219,18 +219,18 @@ Ref<KBMSGConversation> bigRoom() {
     return conv;
 }
 
-// The first page: completes on the store's worker queue.
+// The first page: read on the store's worker queue, laid in on the main
+// thread.
 void BM_LatestPage(benchmark::State& state) {
     auto conv = bigRoom();
     size_t rows = 0;
     for (auto _ : state) {
-        std::atomic<bool> done{false};
+        bool done = false;
         conv->loadMessagesPage(1, 22, [&](const auto& list) {
             rows = list.size();
             done = true;
         });
-        while (!done.load()) {
-        }
+        platform::testing::waitFor([&] { return done; }, 60);
     }
     state.counters["rows"] = double(rows);
 }
@@ -252,10 +252,9 @@ void BM_DeepPage(benchmark::State& state) {
         platform::testing::waitFor([&] { return done; }, 60);
         return n;
     };
-    std::atomic<bool> first{false};
+    bool first = false;
     conv->loadMessagesPage(1, 22, [&](const auto&) { first = true; });
-    while (!first.load()) {
-    }
+    platform::testing::waitFor([&] { return first; }, 60);
     for (int i = 0; i < 18; ++i) page(3, 5000);
     size_t rows = 0;
     for (auto _ : state) {

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <mutex>
 
+#include "Core/Archive.h"
+#include "Core/MainThreadChecker.h"
 #include "Kits/Logging/LogFacade.h"
+#include "PhoneClient/Modules/Chat/M/Conversations/KBPendingRecalls.h"
 #include "PhoneClient/Modules/Chat/M/Store/BGRecordBaseColumns.h"
 #include "PhoneClient/Modules/Chat/M/Store/BGStore.h"
 #include "Vessa/Dispatch/Dispatch.h"
@@ -79,7 +82,16 @@ std::string KBMSGConversation::messageTableName() const {
 
 bool KBMSGConversation::insertMessage(const KBMsgListItemModel& message) {
     auto s = store();
-    return s && s->insert(messageTableName(), &message);
+    if (!s) return false;
+    // A recall that came before its message is applied as the row is made.
+    if (message.msg_id &&
+        KBPendingRecalls::shared().contains(chatroom.value_or(""), *message.msg_id)) {
+        if (auto copy = std::dynamic_pointer_cast<KBMsgListItemModel>(copyByFields(message))) {
+            KBPendingRecalls::shared().applyTo(chatroom.value_or(""), *copy);
+            return s->insert(messageTableName(), copy.get());
+        }
+    }
+    return s->insert(messageTableName(), &message);
 }
 
 bool KBMSGConversation::updateMessage(const KBMsgListItemModel& message) {
@@ -132,16 +144,23 @@ void KBMSGConversation::loadMessagesPage(int32_t page, int32_t limit, PageBlock 
     removeAllItems();
     auto s = store();
     auto self = std::static_pointer_cast<KBMSGConversation>(shared_from_this());
-    auto finish = [self, block](const std::vector<BGRow>& rows) {
-        for (const auto& row : rows) {
-            if (auto m = messageOf(row)) self->allItems().push_back(m);
-        }
-        if (!rows.empty()) {
-            self->lastModel = messageOf(rows.back());
-            self->oldestRowid_ = rows.back().rowid;
-        }
-        self->sortItemsByDate();
-        if (block) block(self->messages());
+    // allItems, lastModel and the paging anchor are also touched on the
+    // main thread (history rows, further pages): the page is laid in there.
+    auto finish = [self, block](std::vector<BGRow> rows) {
+        Dispatch::ui([self, block, rows = std::move(rows)] {
+            MainThreadChecker::requireMain("KBMSGConversation.loadMessagesPage");
+            // History rows stored while the read ran may be listed already.
+            for (const auto& row : rows) {
+                auto m = messageOf(row);
+                if (m && !self->isAlreadyInList(m)) self->allItems().push_back(m);
+            }
+            if (!rows.empty()) {
+                self->lastModel = messageOf(rows.back());
+                self->oldestRowid_ = rows.back().rowid;
+            }
+            self->sortItemsByDate();
+            if (block) block(self->messages());
+        });
     };
     if (!s || page < 1 || limit < 1) {
         finish({});
@@ -155,7 +174,7 @@ void KBMSGConversation::loadMessagesPage(int32_t page, int32_t limit, PageBlock 
     s->queryAsync(table, KBMsgListItemModel::classInfo(), q,
                   [finish, table](std::vector<BGRow> rows) {
                       logRows(rows, table);
-                      finish(rows);
+                      finish(std::move(rows));
                   });
 }
 
@@ -166,6 +185,7 @@ void KBMSGConversation::loadMoreMessagesPage(int32_t page, int32_t limit, PageBl
     const int64_t want = page == 2 ? int64_t(limit) - 1 : int64_t(limit);
     auto finish = [self, block, want](std::vector<BGRow> rows) {
         Dispatch::ui([self, block, want, rows = std::move(rows)] {
+            MainThreadChecker::requireMain("KBMSGConversation.loadMoreMessagesPage");
             for (const auto& row : rows) {
                 if (auto m = messageOf(row)) self->allItems().push_back(m);
             }
@@ -199,6 +219,10 @@ void KBMSGConversation::loadMoreMessagesPage(int32_t page, int32_t limit, PageBl
 }
 
 void KBMSGConversation::saveDBModelNSArray(const std::vector<Ref<KBMsgListItemModel>>& rows) {
+    // allItems belongs to the main thread (the page completions fill it
+    // there); a call from elsewhere is reported, not dropped, so no history
+    // row is lost.
+    MainThreadChecker::requireMain("KBMSGConversation.saveDBModelNSArray");
     std::string stamp = timeStr().value_or("");
     std::vector<Ref<NSObject>> records;
     records.reserve(rows.size());
@@ -206,6 +230,7 @@ void KBMSGConversation::saveDBModelNSArray(const std::vector<Ref<KBMsgListItemMo
         if (!row) continue;
         row->chatroom = chatroom;
         row->temptimestr = stamp;
+        KBPendingRecalls::shared().applyTo(chatroom.value_or(""), *row);
         records.push_back(row);
     }
     if (auto s = store()) {

@@ -73,7 +73,8 @@ class KBMSGConversation : public RXEditableListModel, public RXEditableListItem 
     Ref<KBMsgListItemModel> latestMessageFromOthers();
 
     // --- paging (asynchronous) -------------------------------------------
-    // The newest `limit` rows. Completes on the store's worker queue.
+    // The newest `limit` rows. Completes on the main thread, where the
+    // page is laid into allItems.
     void loadMessagesPage(int32_t page, int32_t limit, PageBlock block);
     // The next older page (page >= 2). Completes on the main thread.
     void loadMoreMessagesPage(int32_t page, int32_t limit, PageBlock block);

@@ -244,7 +244,7 @@ TEST_F(KBMSGConversationTest, PagesOfFiftyRowsAreTwentyTwoTwentyOneAndSeven) {
     insertRange(1, 50);
     auto p1 = first(1, 22);
     EXPECT_EQ(p1.ids, range(29, 50)) << "the 22 newest, oldest first";
-    EXPECT_EQ(p1.queue, "BGStore.worker");
+    EXPECT_TRUE(p1.onMain) << "the page is laid in on the main thread, where allItems lives";
     ASSERT_TRUE(conv->lastModel);
     EXPECT_EQ(conv->lastModel->msg_id, "29");
 
@@ -369,6 +369,31 @@ TEST_F(KBMSGConversationTest, HistoryRowsAreStoredOnceEachAndMergedWithoutDuplic
     conv->saveDBModelNSArray({row("0", kNowMs - 1000000 - 1)});
     EXPECT_EQ(BGStore::shared()->count("BG_" + std::string(kRoom)), 5);
     EXPECT_EQ(conv->messages().size(), 5u);
+}
+
+TEST_F(KBMSGConversationTest, HistoryStoredWhileTheFirstPageIsReadIsKeptOnce) {
+    insertRange(1, 5);
+    // The chat screen asks for its first page and, before the read has
+    // come back, stores a history reply (one row the page may read too).
+    bool done = false;
+    bool onMain = false;
+    std::vector<std::string> delivered;
+    conv->loadMessagesPage(1, 22, [&](const auto& list) {
+        delivered = ids(list);
+        onMain = NSThread::isMainThread();
+        done = true;
+    });
+    conv->saveDBModelNSArray({message("6", kNowMs + 6), message("0", kNowMs - 1.0e9)});
+    ASSERT_TRUE(platform::testing::waitFor([&] { return done; }));
+    EXPECT_TRUE(onMain);
+    // Every message once, oldest first, whichever side saw "6".
+    const std::vector<std::string> all{"0", "1", "2", "3", "4", "5", "6"};
+    EXPECT_EQ(delivered, all);
+    EXPECT_EQ(ids(conv->messages()), all);
+    ASSERT_TRUE(conv->lastModel);
+    EXPECT_EQ(conv->lastModel->msg_id, "1") << "the page's oldest row";
+    // Further pages go on below the oldest row the first page read.
+    EXPECT_TRUE(more(2, 22).ids.empty());
 }
 
 TEST_F(KBMSGConversationTest, SortIsByTimeAndKeepsTheOrderOfEqualTimes) {
