@@ -8,9 +8,10 @@
 #include <filesystem>
 
 #include "PhoneClient/Modules/Chat/M/Conversations/KBChatManager.h"
+#include "PhoneClient/Modules/Chat/M/Conversations/KBChatSync.h"
 #include "PhoneClient/Modules/Chat/M/Conversations/KBMSGConversation.h"
 #include "PhoneClient/Modules/Chat/M/Messages/KBMsgRequests.h"
-#include "PhoneClient/Modules/Chat/M/Socket/KBMessageFrames.h"
+#include "PhoneClient/Modules/Chat/M/Engine/KBChatEngine.h"
 #include "PhoneClient/Modules/Chat/M/Store/BGStore.h"
 #include "Vessa/Networking/Config/AppConfig.h"
 #include "Vessa/Networking/Login/KBLoginKeyGetRequest.h"
@@ -36,9 +37,12 @@ devhost::Json seed() {
       {"user_id": "10000002", "zv_id": "M000000002", "password": "chat-pass-2", "user_name": "Bob"},
       {"user_id": "10000003", "zv_id": "M000000003", "password": "chat-pass-3", "user_name": "Carol"}
     ],
-    "friends": [{"a": "10000001", "b": "10000002"}, {"a": "10000002", "b": "10000003"}],
+    "friends": [{"a": "10000001", "b": "10000002", "a_alias": "老鲍"},
+                {"a": "10000002", "b": "10000003"}],
     "groups": [{"group_id": "2000000001", "group_no": "600001", "group_name": "开发群",
-                "members": [{"user_id": "10000001", "role": "1"}, {"user_id": "10000002", "role": "3"}]}]
+                "members": [{"user_id": "10000001", "role": "1", "member_alias": "群主爱丽丝"},
+                            {"user_id": "10000002", "role": "3", "member_alias": "鲍组员"},
+                            {"user_id": "10000003", "role": "2", "member_alias": "卡管理"}]}]
   })");
 }
 
@@ -94,16 +98,8 @@ void ChatsTab::onReceiveMessage(const Ref<NSObject>& message) {
 
 void ChatsTab::sync() {
     ++counts_->started;
-    auto cached = KBUnreadListGetModel::getMsg();
     auto counts = counts_;
-    alloc<KBUnreadListGetReuqest>()->post(
-        KBUnreadListGetReuqest::parametersFor(cached.get()), [counts](const Ref<VSAResult>& r) {
-            if (auto reply = r ? vsa_cast<KBUnreadListGetModel>(r->value()) : nullptr) {
-                reply->saveToDisk();
-                KBChatManager::sharedManager()->saveDBModelNSArray(reply->unreadList);
-            }
-            ++counts->finished;
-        });
+    KBChatSync::syncUnread([counts](bool) { ++counts->finished; });
 }
 
 bool ChatsTab::settle(double seconds) const {
@@ -132,6 +128,8 @@ void ChatE2ETest::SetUp() {
     server_ = devhost::Server::start(options, &error);
     ASSERT_TRUE(server_) << error;
     hostEnv_.emplace(AppConfig::kHostEnvironmentKey, apiHost());
+    // What the app does at launch, before anyone signs in.
+    KBChatEngine::start();
     ASSERT_EQ(AppConfig::shared()->apiHost(), apiHost());
 
     auto made = control("/__dev/session", Json{{"user_id", kBob}});
@@ -195,7 +193,6 @@ bool ChatE2ETest::signInAlice() {
 bool ChatE2ETest::connectAlice() {
     auto message =
         KBMessage::setupKBMessageForChannel(KBMessage::channelURL(apiHost(), aliceToken()));
-    installMessageFrameHandler();
     message->connectServer();
     return waitFor([&] { return message->socketStatus() == 1; });
 }

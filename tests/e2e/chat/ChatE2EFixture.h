@@ -36,8 +36,10 @@ inline constexpr const char* kAliceBob = "1000000110000002";
 inline constexpr const char* kAliceCarol = "1000000110000003";
 inline constexpr const char* kGroup = "2000000001";
 
-// Alice and Bob are friends and share the group 2000000001; Carol knows
-// Bob but is not Alice's friend.
+// Alice and Bob are friends (her remark for him: "老鲍") and share the group
+// 2000000001 with Carol, who knows Bob but is not Alice's friend. In the
+// group Alice is the owner, Carol an admin and Bob a member, each with a
+// member alias.
 devhost::Json seed();
 
 // Sets an environment variable for the life of the object, then restores it.

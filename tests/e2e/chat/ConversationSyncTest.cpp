@@ -4,8 +4,11 @@
 // the unread and history synchronisations fill the gap without losing or
 // duplicating a message.
 #include <algorithm>
+#include <optional>
 
 #include "PhoneClient/Modules/Chat/M/Conversations/KBChatManager.h"
+#include "PhoneClient/Modules/Chat/M/Conversations/KBChatSync.h"
+#include "PhoneClient/Modules/Chat/M/Conversations/KBPendingRecalls.h"
 #include "PhoneClient/Modules/Chat/M/Conversations/KBMSGConversation.h"
 #include "PhoneClient/Modules/Chat/M/Messages/KBChatinfoData.h"
 #include "PhoneClient/Modules/Chat/M/Messages/KBMsgRequests.h"
@@ -55,22 +58,38 @@ class ConversationSyncTest : public ChatE2ETest {
         return id;
     }
 
-    // The history synchronisation the chat screen runs: asks for what lies
-    // before the conversation's latest id + 1 and stores it through the
-    // conversation.
-    bool historySync(const Ref<KBMSGConversation>& conversation) {
-        auto done = std::make_shared<int>(0);
-        auto rows = std::make_shared<std::vector<Ref<KBMsgListItemModel>>>();
-        alloc<KBMsgListGetReuqest>()->post(
-            KBMsgListGetReuqest::parametersFor(*conversation->chatroom, conversation->msg_id),
-            [done, rows](const Ref<VSAResult>& r) {
-                if (auto page = r ? vsa_cast<KBMsgListGetModel>(r->value()) : nullptr)
-                    *rows = page->dataAr;
-                ++*done;
-            });
-        if (!waitFor([done] { return *done > 0; })) return false;
-        if (!rows->empty()) conversation->saveDBModelNSArray(*rows);
-        return true;
+    // The history synchronisation the chat screen runs, to its end; true
+    // when it finished without a failed request.
+    static bool historySync(const Ref<KBMSGConversation>& conversation) {
+        auto outcome = std::make_shared<std::optional<bool>>();
+        KBChatSync::syncHistory(conversation, [outcome](bool ok) { *outcome = ok; });
+        return waitFor([outcome] { return outcome->has_value(); }) && **outcome;
+    }
+
+    // Alice's push socket closed by the client; true once the host no
+    // longer holds a socket of hers, so nothing more reaches her.
+    bool aliceGoesAway() {
+        socket()->webSocketClose();
+        return waitFor([&] {
+            for (const auto& s : wsSessions())
+                if (s.value("user_id", "") == kAlice) return false;
+            return true;
+        });
+    }
+    bool aliceComesBack() {
+        socket()->connectServer();
+        return waitFor([&] { return socket()->socketStatus() == 1; });
+    }
+
+    // Bob sends `n` text messages; their ids on the host, oldest first.
+    std::vector<std::string> bobSendsMany(const std::string& room, int n) {
+        std::vector<std::string> out;
+        for (int i = 0; i < n; ++i) {
+            auto reply = bobSends(room, "msg", "missed " + std::to_string(i));
+            EXPECT_EQ(reply.value("s", ""), "1") << reply.dump();
+            out.push_back(latestHostId(room));
+        }
+        return out;
     }
 
     static std::vector<std::string> ids(const std::vector<Ref<KBMsgListItemModel>>& list) {
@@ -80,6 +99,11 @@ class ConversationSyncTest : public ChatE2ETest {
     }
 
     std::shared_ptr<ChatsTab> tab_ = std::make_shared<ChatsTab>();
+};
+
+// A chats tab that does nothing with what arrives.
+struct Silent : KBMSGMessageDelegate {
+    void onReceiveMessage(const Ref<NSObject>&) override {}
 };
 
 TEST_F(ConversationSyncTest, EachReceivedMessageUpdatesUnreadCountAndSummary) {
@@ -187,6 +211,143 @@ TEST_F(ConversationSyncTest, AfterTheSocketWasDownSyncsLoseAndDuplicateNothing) 
     expected.push_back(later);
     EXPECT_EQ(ids(rows(kAliceBob)), expected);
     EXPECT_EQ(listed(kAliceBob)->unread, "5");
+}
+
+TEST_F(ConversationSyncTest, AfterALongAbsenceEveryMissedMessageIsFetched) {
+    // More missed messages than two history pages hold.
+    constexpr int kMissed = 2 * int(KBChatSync::kHistoryPageSize) + 5;
+    const std::string first = bobSendsAndAliceSyncs(kAliceBob, "msg", "before leaving");
+    ASSERT_TRUE(aliceGoesAway());
+    const auto missed = bobSendsMany(kAliceBob, kMissed);
+    ASSERT_EQ(rows(kAliceBob).size(), 1u);
+    ASSERT_TRUE(aliceComesBack());
+
+    tab_->sync();
+    ASSERT_TRUE(tab_->settle());
+    auto conversation = listed(kAliceBob);
+    ASSERT_TRUE(conversation);
+    EXPECT_EQ(conversation->msg_id, missed.back());
+    ASSERT_TRUE(historySync(conversation));
+
+    std::vector<std::string> expected{first};
+    expected.insert(expected.end(), missed.begin(), missed.end());
+    auto stored = ids(rows(kAliceBob));
+    std::sort(stored.begin(), stored.end(), [](const std::string& a, const std::string& b) {
+        return std::stoll(a) < std::stoll(b);
+    });
+    EXPECT_EQ(stored, expected);
+    // Three pages: two full ones, then the one that reaches the message
+    // stored before leaving.
+    EXPECT_EQ(requestLog("/api/srvc/v2/msgListGet").size(), 3u);
+
+    // Once caught up, a further pass asks once and stores nothing new.
+    ASSERT_TRUE(historySync(listed(kAliceBob)));
+    EXPECT_EQ(requestLog("/api/srvc/v2/msgListGet").size(), 4u);
+    EXPECT_EQ(rows(kAliceBob).size(), expected.size());
+}
+
+TEST_F(ConversationSyncTest, AHistoryOfFewerThanAPageIsFetchedInOneCall) {
+    // A conversation Alice has never stored anything of.
+    ASSERT_TRUE(aliceGoesAway());
+    const auto missed = bobSendsMany(kAliceBob, 3);
+    ASSERT_TRUE(aliceComesBack());
+    tab_->sync();
+    ASSERT_TRUE(tab_->settle());
+    ASSERT_TRUE(listed(kAliceBob));
+    ASSERT_TRUE(historySync(listed(kAliceBob)));
+    EXPECT_EQ(ids(rows(kAliceBob)), missed);
+    EXPECT_EQ(requestLog("/api/srvc/v2/msgListGet").size(), 1u);
+}
+
+TEST_F(ConversationSyncTest, ARecallThatOvertakesTheHistoryReplyIsApplied) {
+    bobSendsAndAliceSyncs(kAliceBob, "msg", "known room");
+    ASSERT_TRUE(aliceGoesAway());
+    const std::string recalled = bobSendsMany(kAliceBob, 1).front();
+    ASSERT_TRUE(aliceComesBack());
+    tab_->sync();
+    ASSERT_TRUE(tab_->settle());
+    auto conversation = listed(kAliceBob);
+    ASSERT_TRUE(conversation);
+
+    // The history reply is made now, with the message not yet recalled, and
+    // held back while Bob recalls it.
+    control("/__dev/fault", Json{{"match", {{"path", "/api/srvc/v2/msgListGet"}}},
+                                 {"action", {{"delay_ms", 1500}}}});
+    auto outcome = std::make_shared<std::optional<bool>>();
+    KBChatSync::syncHistory(conversation, [outcome](bool ok) { *outcome = ok; });
+    ASSERT_TRUE(waitFor([&] { return requestLog("/api/srvc/v2/msgListGet").size() == 1; }));
+    auto reply = call(bobToken_, "/api/srvc/v1/msgRecall",
+                      Json{{"p", "msgRecall"},
+                           {"d", {{"chatroom", kAliceBob}, {"msg_id", recalled}}},
+                           {"r", "ios1767225600998"}});
+    ASSERT_EQ(reply.value("s", ""), "1") << reply.dump();
+    ASSERT_TRUE(waitFor([&] { return KBPendingRecalls::shared().contains(kAliceBob, recalled); }));
+    ASSERT_FALSE(outcome->has_value()) << "the reply was not held back";
+
+    ASSERT_TRUE(waitFor([outcome] { return outcome->has_value(); }));
+    ASSERT_TRUE(**outcome);
+    auto row = waitForRow(kAliceBob, recalled);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->del, "1");
+    EXPECT_EQ(row->del_by, kBob);
+    EXPECT_EQ(row->p, "msgRecall");
+    EXPECT_FALSE(KBPendingRecalls::shared().contains(kAliceBob, recalled));
+    // The conversation's loaded list shows it recalled too.
+    const auto loaded = conversation->messages();
+    auto shown = std::find_if(loaded.begin(), loaded.end(),
+                              [&](const auto& m) { return m->msg_id == recalled; });
+    ASSERT_NE(shown, loaded.end());
+    EXPECT_EQ((*shown)->del, "1");
+}
+
+TEST_F(ConversationSyncTest, AnOvertakenUnreadReplyTakesNothingBack) {
+    // The tab's own syncs on each push would race the ones this test
+    // orders, so it leaves the socket's receivers.
+    auto silent = std::make_shared<Silent>();
+    socket()->addDelegate(silent, std::nullopt);
+    const std::string older = bobSendsMany(kAliceBob, 1).front();
+    ASSERT_TRUE(waitForRow(kAliceBob, older));
+
+    // The first reply is made with one message and held back; the second,
+    // made after Bob's next message, arrives first.
+    control("/__dev/fault", Json{{"match", {{"path", "/api/srvc/v2/unreadListGet"}}},
+                                 {"action", {{"delay_ms", 1500}}}});
+    auto first = std::make_shared<std::optional<bool>>();
+    KBChatSync::syncUnread([first](bool ok) { *first = ok; });
+    ASSERT_TRUE(waitFor([&] { return requestLog("/api/srvc/v2/unreadListGet").size() == 1; }));
+    const std::string newer = bobSendsMany(kAliceBob, 1).front();
+    auto second = std::make_shared<std::optional<bool>>();
+    KBChatSync::syncUnread([second](bool ok) { *second = ok; });
+    ASSERT_TRUE(waitFor([second] { return second->has_value(); }));
+    ASSERT_FALSE(first->has_value()) << "the first reply was not held back";
+    const auto newerT = KBUnreadListGetModel::getMsg()->t;
+    ASSERT_TRUE(waitFor([first] { return first->has_value(); }));
+
+    auto conversation = listed(kAliceBob);
+    ASSERT_TRUE(conversation);
+    EXPECT_EQ(conversation->msg_id, newer);
+    EXPECT_EQ(conversation->unread, "2");
+    EXPECT_EQ(KBChatManager::sharedManager()->getNumber(), "2");
+    EXPECT_EQ(KBUnreadListGetModel::getMsg()->t, newerT) << "the cached time went back";
+
+    // The stored row is the newer one as well.
+    bool loaded = false;
+    KBChatManager::sharedManager()->getAllConversationFromDBComplete([&] { loaded = true; });
+    ASSERT_TRUE(waitFor([&] { return loaded; }));
+    ASSERT_TRUE(listed(kAliceBob));
+    EXPECT_EQ(listed(kAliceBob)->msg_id, newer);
+
+    // The read receipt names the newest message: the host's read marker
+    // (which only moves forward) lands on it.
+    KBChatManager::sharedManager()->readConversation(listed(kAliceBob));
+    int64_t marker = 0;
+    ASSERT_TRUE(waitFor([&] {
+        server_->withState([&](devhost::State& st) {
+            marker = st.marker(st.readMarkers, kAlice, kAliceBob).msg_id;
+        });
+        return marker != 0;
+    }));
+    EXPECT_EQ(std::to_string(marker), newer);
 }
 
 }  // namespace

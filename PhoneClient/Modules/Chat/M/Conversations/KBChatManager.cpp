@@ -14,6 +14,7 @@
 #include "PhoneClient/Modules/Chat/M/Conversations/KBMSGConversation.h"
 #include "PhoneClient/Modules/Chat/M/Conversations/KBMessageSearchResultModel.h"
 #include "PhoneClient/Modules/Chat/M/Messages/KBChatinfoData.h"
+#include "PhoneClient/Modules/Chat/M/Messages/KBMsgIdCheck.h"
 #include "PhoneClient/Modules/Chat/M/Messages/KBMsgRequests.h"
 #include "PhoneClient/Modules/Chat/M/Messages/KBMsgSyncModels.h"
 #include "PhoneClient/Modules/Chat/M/Socket/KBMessage.h"
@@ -57,6 +58,29 @@ std::string ownUserId() {
 double sortTime(const KBMSGConversation* c) {
     if (!c || !c->time || std::isnan(*c->time)) return -std::numeric_limits<double>::infinity();
     return *c->time;
+}
+
+// Whether `incoming` describes an older latest message than `listed`, by
+// message id (the service numbers messages in order). Ids that are not the
+// service's numbers decide nothing: the incoming row wins, as it always did.
+bool isOlderThan(const KBMSGConversation& incoming, const KBMSGConversation& listed) {
+    auto in = kb_messageIdNumber(incoming.msg_id.value_or(""));
+    auto have = kb_messageIdNumber(listed.msg_id.value_or(""));
+    return in && have && *in < *have;
+}
+
+// Merges `c` into `items` by chat room: in place of the listed entry, or
+// appended. An entry with a newer latest message is kept (an unread reply
+// that was overtaken by a later one must not bring back the older message,
+// its unread count or its id). True when `c` went in.
+bool mergeConversation(RXEditableListModel& list, const Ref<KBMSGConversation>& c) {
+    if (auto listed = asConversation(list.isAlreadyInList(c))) {
+        if (isOlderThan(*c, *listed)) return false;
+        list.replaceItem(c);
+    } else {
+        list.appendItem(c);
+    }
+    return true;
 }
 
 std::vector<Ref<KBMSGConversation>> conversationsOf(std::vector<BGRow>& rows) {
@@ -150,20 +174,29 @@ void KBChatManager::getAllConversationFromDBComplete(std::function<void()> compl
     }
     auto store = BGStore::shared();
     const uint64_t generation = generation_;
+    // Merges made from here on are saved behind this read on the table
+    // queue, so the rows read will not hold them: they are noted and laid
+    // over the loaded rows when the list is replaced.
+    const uint64_t mergesBefore = mergeSeq_;
+    ++loadsRunning_;
     // On the table queue, behind every save queued before this load.
-    dispatch_async(tableQueue_, [self, store, own, generation, complete = std::move(complete)] {
+    dispatch_async(tableQueue_, [self, store, own, generation, mergesBefore,
+                                 complete = std::move(complete)] {
         std::vector<BGRow> rows;
         if (store) rows = store->query(*own, KBMSGConversation::classInfo());
         auto loaded = std::make_shared<std::vector<Ref<KBMSGConversation>>>(conversationsOf(rows));
-        Dispatch::ui([self, own, generation, loaded, complete] {
+        Dispatch::ui([self, own, generation, mergesBefore, loaded, complete] {
             // A reset or another sign-in since the read began: these rows
             // belong to a session that is over.
             if (self->generation_ == generation && ownAccountNumber() == own) {
                 if (!loaded->empty()) LOG_INFO("获取数据%lu个", (unsigned long)loaded->size());
                 std::vector<RXListItemRef> items(loaded->begin(), loaded->end());
                 self->setAllItems(std::move(items));
+                for (const auto& [seq, merged] : self->mergeLog_)
+                    if (seq > mergesBefore) mergeConversation(*self, merged);
                 self->sortItemsByDate();
             }
+            if (--self->loadsRunning_ == 0) self->mergeLog_.clear();
             if (complete) complete();
         });
     });
@@ -213,18 +246,24 @@ void KBChatManager::saveDBModelNSArray(const std::vector<Ref<KBUnreadListData>>&
         if (row->uuid && hasPrefix(*row->uuid, "skip")) continue;
         collected.push_back(getForData(*row));
     }
+    // Only what wins against the listed entry is listed and stored: a reply
+    // that arrives after a newer one leaves the newer rows in place.
+    std::vector<Ref<KBMSGConversation>> merged;
+    for (auto& c : collected) {
+        if (!mergeConversation(*this, c)) {
+            LOG_INFO("未读列表 ---- 已有更新的消息，忽略 chatroom=%s msg_id=%s",
+                     kb_logSafe(c->chatroom.value_or("")).c_str(),
+                     kb_logSafe(c->msg_id.value_or("")).c_str());
+            continue;
+        }
+        merged.push_back(c);
+        if (loadsRunning_ > 0) mergeLog_.emplace_back(++mergeSeq_, c);
+    }
     if (auto own = ownAccountNumber()) {
-        for (auto& c : collected) c->loginState = *own;
-        saveInBackground(*own, collected);
+        for (auto& c : merged) c->loginState = *own;
+        saveInBackground(*own, merged);
     } else {
         LOG_WARNING("未登录，会话未保存");
-    }
-    for (auto& c : collected) {
-        if (isAlreadyInList(c)) {
-            replaceItem(c);
-        } else {
-            appendItem(c);
-        }
     }
     sortItemsByDate();
 }

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Dispatch/Dispatch.h"
@@ -47,7 +48,8 @@ class KBChatManager : public RXEditableListModel {
     static std::optional<std::string> ownAccountNumber();
 
     // --- the list and its table ------------------------------------------
-    // Replaces the list with every stored row of the own table, sorted, and
+    // Replaces the list with every stored row of the own table, with the
+    // unread merges made while the read ran laid over them, sorted, and
     // then calls `complete` on the main thread. Without an own account
     // number the list is emptied and `complete` still runs.
     void getAllConversationFromDBComplete(std::function<void()> complete);
@@ -57,7 +59,9 @@ class KBChatManager : public RXEditableListModel {
     Ref<KBMSGConversation> getForData(const KBUnreadListData& row);
     // Merges unread-list rows into the list (in place, or appended) and
     // saves them in the background; rows whose uuid begins with "skip"
-    // (mass sends) are left out.
+    // (mass sends) are left out, and so is a row whose latest message is
+    // older (by id) than the listed one's, so replies merged out of order
+    // never take a conversation back.
     void saveDBModelNSArray(const std::vector<Ref<KBUnreadListData>>& rows);
     // Puts a listed conversation in its entry's place and stores it. True
     // only when it was listed and the store kept it.
@@ -136,4 +140,9 @@ class KBChatManager : public RXEditableListModel {
     dispatch_queue_t tableQueue_;
     // Bumped by every reset; a load that started before one is dropped.
     uint64_t generation_ = 0;
+    // Unread merges made while a load runs, numbered, so each load lays
+    // the ones made after it began over the rows it read. Main thread.
+    uint64_t mergeSeq_ = 0;
+    int loadsRunning_ = 0;
+    std::vector<std::pair<uint64_t, Ref<KBMSGConversation>>> mergeLog_;
 };
