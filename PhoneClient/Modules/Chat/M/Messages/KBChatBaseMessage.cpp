@@ -126,7 +126,7 @@ JsonValue KBChatBaseMessage::jsonTextStr() {
 // Pairs without a value are left out of the bodies.
 JsonValue KBChatBaseMessage::jsonImagStr() {
     JsonValue body = JsonValue::object();
-    if (!fileKey.empty()) body["src"] = fileKey;
+    if (fileKey) body["src"] = *fileKey;
     if (width) body["width"] = num(*width);
     if (height) body["height"] = num(*height);
     return bodyWith(msg, body, "img");
@@ -134,14 +134,14 @@ JsonValue KBChatBaseMessage::jsonImagStr() {
 
 JsonValue KBChatBaseMessage::jsonVoiceStr() {
     JsonValue body = JsonValue::object();
-    if (!fileKey.empty()) body["src"] = fileKey;
+    if (fileKey) body["src"] = *fileKey;
     body["time"] = std::to_string(voiceLength);
     return bodyWith(msg, body, "audio");
 }
 
 JsonValue KBChatBaseMessage::jsonVideoStr() {
     JsonValue body = JsonValue::object();
-    if (!fileKey.empty()) body["src"] = fileKey;
+    if (fileKey) body["src"] = *fileKey;
     body["time"] = getDurationStr();
     if (height) body["height"] = num(*height);
     if (width) body["width"] = num(*width);
@@ -200,6 +200,16 @@ std::pair<double, double> KBChatBaseMessage::cellOfPicSize(double screenWidth) c
         return {w, h};
     }
     return {200, 112.5};
+}
+
+KBChatBaseMessage::PhotoFrame KBChatBaseMessage::photoLargerInWindow(double screenWidth,
+                                                                     double screenHeight) const {
+    const auto [w, h] = cellOfPicSize(screenWidth);
+    PhotoFrame frame;
+    frame.width = screenWidth;
+    frame.height = w > 0 ? h / w * screenWidth : 0;
+    frame.y = screenHeight > frame.height ? (screenHeight - frame.height) * 0.5 : 0;
+    return frame;
 }
 
 std::string KBChatBaseMessage::getDateStr() const {
@@ -262,7 +272,8 @@ std::string KBChatBaseMessage::description() const {
 }
 
 Ref<const UIImage> KBChatBaseMessage::image() const {
-    if (!fileKey.empty()) return JTWebImageManager::sharedManager()->getImageForKey(fileKey);
+    if (fileKey && !fileKey->empty())
+        return JTWebImageManager::sharedManager()->getImageForKey(*fileKey);
     if (!filedata.empty()) return UIImage::imageWithData(NSData(filedata));
     if (!localaddress.empty()) return UIImage::imageWithContentsOfFile(localaddress);
     return nullptr;

@@ -100,7 +100,9 @@ class KBChatBaseMessage : public NSObject {
     std::string localaddress;
     std::string acurl;
     std::vector<uint8_t> filedata;
-    std::string fileKey;
+    // The file service's key of the media; nullopt until uploaded. An empty
+    // key is a key all the same (the sender does not upload again).
+    std::optional<std::string> fileKey;
     std::optional<double> width;
     std::optional<double> height;
     double vtime = 0;
@@ -133,6 +135,16 @@ class KBChatBaseMessage : public NSObject {
     Ref<const UIImage> image() const;
     // Bubble size of an image or video on a screen `screenWidth` points wide.
     std::pair<double, double> cellOfPicSize(double screenWidth) const;
+    // The picture enlarged to the screen's width, centred vertically when
+    // it is shorter than the screen, else from the top. The screen's size
+    // comes from the caller, which owns the screen (the engine has none).
+    struct PhotoFrame {
+        double x = 0, y = 0, width = 0, height = 0;
+        bool operator==(const PhotoFrame&) const = default;
+    };
+    PhotoFrame photoLargerInWindow(double screenWidth, double screenHeight) const;
+    // Where the picture lives, as text: the content (a path or URL).
+    std::string imagePath() const { return content; }
     // The chat label of `time`.
     std::string getDateStr() const;
     std::string audioFileHost() const { return localaddress.empty() ? "3" : "1"; }

@@ -129,6 +129,13 @@ void setRecallContent(KBChatBaseMessage& m, const KBMsgListItemModel& r, const K
     if (sender == delBy) m.content = m.nickname + verb + "了一条消息";
 }
 
+// The body's file key as sent: absent when the body names none, so that a
+// missing key and an empty one stay apart.
+std::optional<std::string> fileKeyOf(const Ref<KBConverterModel>& body) {
+    if (!body || !body->src) return std::nullopt;
+    return *body->src;
+}
+
 }  // namespace
 
 int64_t KBChatinfoData::wireNumber(const std::optional<std::string>& name) {
@@ -228,14 +235,14 @@ Ref<KBChatBaseMessage> KBChatinfoData::cofigMessageForModel(const KBMsgListItemM
             return m;
         case KBWireMsgTypeAudio:
             m->type = KBChatMessageTypeVoice;
-            m->fileKey = src;
+            m->fileKey = fileKeyOf(body);
             m->voiceLength = body ? integerValue(body->time) : 0;
             m->acurl = mediaURL(host, room.chatroom, src);
             return m;
         case KBWireMsgTypeVideo:
             m->acurl = mediaURL(host, room.chatroom, src);
             m->type = KBChatMessageTypeVideo;
-            m->fileKey = src;
+            m->fileKey = fileKeyOf(body);
             if (body) {
                 m->vTimeStr = str(body->time);
                 m->width = body->width;
@@ -246,7 +253,7 @@ Ref<KBChatBaseMessage> KBChatinfoData::cofigMessageForModel(const KBMsgListItemM
             return m;
         case KBWireMsgTypeImage:
             m->acurl = mediaURL(host, room.chatroom, src);
-            m->fileKey = src;
+            m->fileKey = fileKeyOf(body);
             if (body) {
                 m->width = body->width;
                 m->height = body->height;

@@ -111,7 +111,8 @@ void KBChatSendServer::sendMessage(const Ref<KBChatBaseMessage>& message) {
     if (!message) return;
     const bool media =
         message->type == KBChatMessageTypeImage || message->type == KBChatMessageTypeVoice;
-    if (media && message->fileKey.empty()) {
+    // Only a missing key means "not uploaded yet"; an empty one is a key.
+    if (media && !message->fileKey) {
         sendImageAndVoiceForMessage(message);
     } else {
         sendForMessage(message);
@@ -173,12 +174,12 @@ void KBChatSendServer::sendImageAndVoiceForMessage(const Ref<KBChatBaseMessage>&
                             markFailed(*message);
                             return;
                         }
-                        message->fileKey = reply->file_key.value_or("");
+                        message->fileKey = reply->file_key;
                         if (message->type == KBChatMessageTypeImage) {
                             // The chat cell shows the picture without
                             // downloading it again.
                             JTWebImageManager::sharedManager()->storeImage(
-                                nullptr, message->filedata, message->fileKey, true);
+                                nullptr, message->filedata, message->fileKey.value_or(""), true);
                         }
                         if (auto self = weak.lock()) {
                             self->sendForMessage(message);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <nlohmann/json.hpp>
@@ -61,7 +62,9 @@ Ref<KBChatBaseMessage> message(uint64_t type, const std::string& content = "") {
     return m;
 }
 
-Ref<KBChatBaseMessage> media(uint64_t type, const std::string& bytes, const std::string& key = "") {
+// No key (nullopt): not uploaded yet.
+Ref<KBChatBaseMessage> media(uint64_t type, const std::string& bytes,
+                             std::optional<std::string> key = std::nullopt) {
     auto m = message(type);
     m->filedata.assign(bytes.begin(), bytes.end());
     m->fileKey = key;
@@ -212,14 +215,17 @@ TEST_F(KBChatSendServerTest, MediaWithoutAKeyIsUploadedFirstAndWithAKeyIsPostedA
     struct Case {
         const char* name;
         uint64_t type;
-        std::string key;
+        std::optional<std::string> key;
         std::vector<std::string> calls;
         std::string src;  // the file key that goes out
     };
     const std::vector<Case> cases = {
-        {"image without key", KBChatMessageTypeImage, "", {kPutPath, kSendPath}, "fk-1"},
+        {"image without key", KBChatMessageTypeImage, std::nullopt, {kPutPath, kSendPath}, "fk-1"},
         {"image with key", KBChatMessageTypeImage, "k0", {kSendPath}, "k0"},
         {"voice with key", KBChatMessageTypeVoice, "k1", {kSendPath}, "k1"},
+        // An empty key is a key: posted as it is, never uploaded again.
+        {"image with an empty key", KBChatMessageTypeImage, "", {kSendPath}, ""},
+        {"voice with an empty key", KBChatMessageTypeVoice, "", {kSendPath}, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
