@@ -16,3 +16,13 @@ Ref<KBConverterModel> KBConverterModel::cofigJson(const std::string& text) {
     if (!parsed) return nullptr;
     return cofigJsonDic(*parsed);
 }
+
+Ref<KBGroupInfo> KBGroupInfo::cofigJsonDic(const JsonValue& dict) {
+    if (!dict.is_object()) return nullptr;
+    return RXJSONModel::modelWithDictionary<KBGroupInfo>(dict);
+}
+
+Ref<KBConverterMessage> KBConverterMessage::shared() {
+    static const Ref<KBConverterMessage> instance = alloc<KBConverterMessage>();
+    return instance;
+}

@@ -48,3 +48,24 @@ class KBConverterModel : public RXJSONModel {
     static Ref<KBConverterModel> cofigJson(const std::string& text);
     static Ref<KBConverterModel> cofigJsonDic(const JsonValue& dict);
 };
+
+// A group summary; nothing in the client reads one yet.
+class KBGroupInfo : public RXJSONModel {
+    PF_CLASS(KBGroupInfo, RXJSONModel)
+  public:
+    RXText group_id, group_no, group_name;
+    std::optional<double> is_allow_add, is_allow_card, is_allow_share, status;
+    PF_FIELDS(KBGroupInfo,
+              (group_id)(group_no)(group_name)(is_allow_add)(is_allow_card)(is_allow_share)(status))
+  public:
+    bool propertyIsOptional(const std::string&) const override { return true; }
+    // nullptr when `dict` is not an object or does not map.
+    static Ref<KBGroupInfo> cofigJsonDic(const JsonValue& dict);
+};
+
+// The converter's process-wide instance; it has no operation of its own.
+class KBConverterMessage : public NSObject {
+    PF_CLASS(KBConverterMessage, NSObject)
+  public:
+    static Ref<KBConverterMessage> shared();
+};

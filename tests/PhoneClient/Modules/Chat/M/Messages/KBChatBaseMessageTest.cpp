@@ -288,3 +288,32 @@ TEST(KBChatBaseMessageTest, ImageComesFromTheCacheThenTheBytesThenTheFile) {
         }
     }
 }
+
+TEST(KBChatBaseMessageTest, PhotoEnlargedToTheScreenWidth) {
+    struct Case {
+        const char* what;
+        std::optional<double> w, h;
+        KBChatBaseMessage::PhotoFrame frame;
+    } cases[] = {
+        // Bubble 170 x 85 on a 375 x 667 screen: 375 x 187.5, centred.
+        {"wide, centred", 1000, 500, {0, 239.75, 375, 187.5}},
+        // Bubble 100 x 400: 375 x 1500, taller than the screen, from the top.
+        {"tall, from the top", 100, 400, {0, 0, 375, 1500}},
+        // No size: the default bubble 200 x 112.5.
+        {"no size", std::nullopt, std::nullopt, {0, 228.03125, 375, 210.9375}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto m = KBChatBaseMessage::initWithtype(KBChatMessageTypeImage, 10, 1);
+        m->width = c.w;
+        m->height = c.h;
+        auto f = m->photoLargerInWindow(375, 667);
+        EXPECT_DOUBLE_EQ(f.x, c.frame.x);
+        EXPECT_DOUBLE_EQ(f.y, c.frame.y);
+        EXPECT_DOUBLE_EQ(f.width, c.frame.width);
+        EXPECT_DOUBLE_EQ(f.height, c.frame.height);
+    }
+    auto m = KBChatBaseMessage::initWithtype(KBChatMessageTypeImage, 10, 1);
+    m->content = "https://example.invalid/p.png";
+    EXPECT_EQ(m->imagePath(), "https://example.invalid/p.png");
+}
