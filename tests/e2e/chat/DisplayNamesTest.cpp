@@ -110,7 +110,9 @@ TEST_F(DisplayNamesTest, MessagesShowTheFriendsRemarkAndTheMembersNamesAndRoles)
         ASSERT_TRUE(message);
         EXPECT_EQ(message->content, c.what);
         EXPECT_EQ(message->nickname, c.nickname);
-        if (!c.role.empty()) EXPECT_EQ(message->role, c.role);
+        if (!c.role.empty()) {
+            EXPECT_EQ(message->role, c.role);
+        }
     }
 }
 
