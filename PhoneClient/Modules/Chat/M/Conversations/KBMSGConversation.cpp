@@ -70,10 +70,11 @@ std::optional<std::string> KBMSGConversation::zvid() const {
 }
 
 std::optional<std::string> KBMSGConversation::timeStr() const {
-    // No time yet: nothing to show (rather than the label of 1970).
-    if (!time) return std::string();
-    if (static_cast<int64_t>(*time) < 0) return std::string();
-    return kb_formattedStringFromTimeInterval(*time / 1000.0);
+    // No time reads as 0, as a missing number does everywhere else in the
+    // conversation's row: the label of the start of 1970.
+    const double ms = time.value_or(0);
+    if (static_cast<int64_t>(ms) < 0) return std::string();
+    return kb_formattedStringFromTimeInterval(ms / 1000.0);
 }
 
 std::string KBMSGConversation::messageTableName() const {

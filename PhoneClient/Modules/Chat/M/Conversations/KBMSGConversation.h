@@ -54,7 +54,8 @@ class KBMSGConversation : public RXEditableListModel, public RXEditableListItem 
     std::optional<std::string> uniqueID() const override { return chatroom; }
     // The signed-in user's account number.
     std::optional<std::string> zvid() const override;
-    // "" for a negative time, else the chat label of time / 1000 s.
+    // "" for a negative time, else the chat label of time / 1000 s; a
+    // missing time counts as 0.
     std::optional<std::string> timeStr() const override;
 
     // The message table of this conversation: "BG_" + chatroom.

@@ -409,7 +409,10 @@ TEST_F(KBMSGConversationTest, TimeStrAndIdentity) {
         std::string label;
     } cases[] = {
         {-1, ""},
-        {std::nullopt, ""},
+        // Without a time, the label of time 0 (08:00 on 1 January 1970 in the
+        // harness's zone).
+        {std::nullopt, "70-1-01 08:00"},
+        {0, "70-1-01 08:00"},
         {kNowMs, "10:00"},
         {kNowMs - 86400000.0, "昨天 10:00"},
         {kNowMs - 999.0, "09:59"},  // the fraction of a second counts
