@@ -7,6 +7,7 @@
 #include "Core/MainThreadChecker.h"
 #include "Kits/Logging/LogFacade.h"
 #include "PhoneClient/Modules/Chat/M/Conversations/KBPendingRecalls.h"
+#include "PhoneClient/Modules/Chat/M/Messages/KBMsgIdCheck.h"
 #include "PhoneClient/Modules/Chat/M/Store/BGRecordBaseColumns.h"
 #include "PhoneClient/Modules/Chat/M/Store/BGStore.h"
 #include "Vessa/Dispatch/Dispatch.h"
@@ -34,9 +35,9 @@ void logRows(const std::vector<BGRow>& rows, const std::string& table) {
         auto m = messageOf(row);
         if (!m) continue;
         LOG_DEBUG("message %s isDel %s rowid %lld table %s created %s updated %s",
-                  m->msg_id.value_or("").c_str(), m->isDel.value_or("").c_str(),
-                  static_cast<long long>(row.rowid), table.c_str(), row.createTime.c_str(),
-                  row.updateTime.c_str());
+                  kb_logSafe(m->msg_id.value_or("")).c_str(),
+                  kb_logSafe(m->isDel.value_or("")).c_str(), static_cast<long long>(row.rowid),
+                  table.c_str(), row.createTime.c_str(), row.updateTime.c_str());
     }
 }
 
