@@ -272,7 +272,7 @@ TEST_F(ConversationSyncTest, ARecallThatOvertakesTheHistoryReplyIsApplied) {
     // The history reply is made now, with the message not yet recalled, and
     // held back while Bob recalls it.
     control("/__dev/fault", Json{{"match", {{"path", "/api/srvc/v2/msgListGet"}}},
-                                 {"action", {{"delay_ms", 1500}}}});
+                                 {"action", {{"delay_ms", 3000}}}});
     auto outcome = std::make_shared<std::optional<bool>>();
     KBChatSync::syncHistory(conversation, [outcome](bool ok) { *outcome = ok; });
     ASSERT_TRUE(waitFor([&] { return requestLog("/api/srvc/v2/msgListGet").size() == 1; }));
@@ -311,7 +311,7 @@ TEST_F(ConversationSyncTest, AnOvertakenUnreadReplyTakesNothingBack) {
     // The first reply is made with one message and held back; the second,
     // made after Bob's next message, arrives first.
     control("/__dev/fault", Json{{"match", {{"path", "/api/srvc/v2/unreadListGet"}}},
-                                 {"action", {{"delay_ms", 1500}}}});
+                                 {"action", {{"delay_ms", 3000}}}});
     auto first = std::make_shared<std::optional<bool>>();
     KBChatSync::syncUnread([first](bool ok) { *first = ok; });
     ASSERT_TRUE(waitFor([&] { return requestLog("/api/srvc/v2/unreadListGet").size() == 1; }));
