@@ -410,6 +410,16 @@ struct WebSocketClient::Impl : platform::detail::SocketUser,
                         [done](beast::error_code ec) { done(ec); });
                     break;
                 case Outgoing::Close:
+                    // A read that starts on frames already buffered yields
+                    // once, holding the stream's read side, before it hands
+                    // a control frame to the callback. Should the peer's close
+                    // frame be among them and our close frame's write finish
+                    // during that yield, the close waits for the read side and
+                    // the read then waits for the write side the close holds:
+                    // neither ever resumes. Without a callback such a read
+                    // takes the close frame at once and the close completes
+                    // from it. Pongs are ignored from here on anyway.
+                    s.control_callback();
                     s.async_close(
                         websocket::close_reason(static_cast<websocket::close_code>(writing->code),
                                                 beast::string_view(writing->payload)),

@@ -411,6 +411,30 @@ TEST_F(WebSocketClientTest, DeadDelegateAndNullQueueAreHarmless) {
     platform::testing::runUntilIdle();
 }
 
+// A close that crosses a frame the server just pushed: the server's close
+// answer often lands in the same read as that frame, behind it. The
+// handshake must still finish cleanly every time; several rounds give the
+// crossing more chances to happen.
+TEST_F(WebSocketClientTest, CloseRightAfterAPushedFrameFinishesTheHandshake) {
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        recorder_ = std::make_shared<Recorder>();
+        LoopbackWebSocketServer server;
+        auto client = openTo(server);
+        server.sendText("last words");
+        client->close();
+        ASSERT_TRUE(waitFor([&] { return recorder_->ended(); }));
+        EXPECT_FALSE(recorder_->error);
+        EXPECT_TRUE(recorder_->closeClean);
+        EXPECT_EQ(recorder_->closeCode, kits::WebSocketCloseNormal);
+        EXPECT_EQ(client->readyState(), WebSocketReadyState::Closed);
+        ASSERT_TRUE(waitFor([&] { return server.clientClose().has_value(); }));
+        EXPECT_EQ(server.clientClose()->first, kits::WebSocketCloseNormal);
+        platform::testing::runUntilIdle();
+        EXPECT_EQ(platform::detail::pendingActivityCount(), 0u);
+    }
+}
+
 // Puts an environment variable back as it was when the scope ends.
 class EnvironmentGuard {
   public:
