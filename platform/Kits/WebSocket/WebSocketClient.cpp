@@ -71,8 +71,13 @@ struct WebSocketClient::Impl : platform::detail::SocketUser,
     std::mutex mutex;
     std::weak_ptr<WebSocketDelegate> delegate;
     dispatch_queue_t queue;
+    // The state the owner sees. Only the owner's side writes it: close()
+    // on the owner's thread, every other change on the delegate queue just
+    // before the event that reports it. So a state read on that queue moves
+    // only between the owner's own steps, never behind its back.
     std::atomic<int> readyState{static_cast<int>(WebSocketReadyState::Connecting)};
-    std::atomic<bool> detached{false};  // the owning client is gone
+    std::atomic<bool> openDelivered{false};  // the delegate heard of the open
+    std::atomic<bool> detached{false};       // the owning client is gone
     bool openCalled = false;
 
     // ---- socket thread only ----
@@ -105,15 +110,18 @@ struct WebSocketClient::Impl : platform::detail::SocketUser,
     }
 
     // ---- delivery ----
-    void deliver(std::function<void(WebSocketDelegate&)> event) {
+    // What an event does to the owner's state when it reaches the queue.
+    enum class Transition { None, ToOpen, ToClosed };
+
+    void deliver(Transition transition, std::function<void(WebSocketDelegate&)> event) {
         dispatch_queue_t q;
         {
             std::lock_guard lock(mutex);
             q = queue;
         }
         if (detached) return;
-        dispatch_async(q, [self = shared_from_this(), event = std::move(event)] {
-            if (self->detached) return;
+        dispatch_async(q, [self = shared_from_this(), transition, event = std::move(event)] {
+            if (self->detached || !self->applyTransition(transition)) return;
             std::shared_ptr<WebSocketDelegate> d;
             {
                 std::lock_guard lock(self->mutex);
@@ -123,7 +131,29 @@ struct WebSocketClient::Impl : platform::detail::SocketUser,
         });
     }
 
-    void setState(WebSocketReadyState s) { readyState = static_cast<int>(s); }
+    // On the delegate queue: moves the owner's state; false when the event
+    // must not reach the delegate.
+    bool applyTransition(Transition transition) {
+        switch (transition) {
+            case Transition::ToOpen: {
+                // An owner that closed meanwhile never hears of the open; the
+                // close it asked for ends the fresh connection.
+                int expected = static_cast<int>(WebSocketReadyState::Connecting);
+                if (!readyState.compare_exchange_strong(
+                        expected, static_cast<int>(WebSocketReadyState::Open)))
+                    return false;
+                openDelivered = true;
+                return true;
+            }
+            case Transition::ToClosed:
+                readyState = static_cast<int>(WebSocketReadyState::Closed);
+                return true;
+            case Transition::None:
+                // Messages and pongs only ever follow an open event.
+                return openDelivered;
+        }
+        return false;
+    }
 
     // ---- ending ----
     // Stops every pending operation on the socket; handlers then see errors
@@ -140,31 +170,31 @@ struct WebSocketClient::Impl : platform::detail::SocketUser,
     void fail(int64_t code, std::string description, JsonValue userInfo = JsonValue::object()) {
         if (phase == Phase::Done) return;
         phase = Phase::Done;
-        setState(WebSocketReadyState::Closed);
         teardown();
         LOG_WARNING("WebSocket %s failed: %s", loggable().c_str(), description.c_str());
         NSError error = NSError::make(WebSocketErrorDomain, code, std::move(description));
         error.userInfo = std::move(userInfo);
-        deliver([error](WebSocketDelegate& d) { d.didFailWithError(error); });
+        deliver(Transition::ToClosed, [error](WebSocketDelegate& d) { d.didFailWithError(error); });
         pending.end();
     }
 
     void finishClosed(int64_t code, std::string reason, bool clean) {
         if (phase == Phase::Done) return;
         phase = Phase::Done;
-        setState(WebSocketReadyState::Closed);
         teardown();
         LOG_INFO("WebSocket %s closed: code %lld, clean %d", loggable().c_str(),
                  static_cast<long long>(code), clean ? 1 : 0);
-        deliver([code, reason = std::move(reason), clean](WebSocketDelegate& d) {
-            d.didCloseWithCode(code, reason, clean);
-        });
+        deliver(Transition::ToClosed,
+                [code, reason = std::move(reason), clean](WebSocketDelegate& d) {
+                    d.didCloseWithCode(code, reason, clean);
+                });
         pending.end();
     }
 
     void abortForShutdown() override {
         phase = Phase::Done;
-        setState(WebSocketReadyState::Closed);
+        // Nothing is delivered any more, so the state is set here.
+        readyState = static_cast<int>(WebSocketReadyState::Closed);
         detached = true;
         teardown();
         pending.end();
@@ -265,7 +295,7 @@ struct WebSocketClient::Impl : platform::detail::SocketUser,
                 // Runs inside a read this object's handlers keep alive.
                 if (kind != websocket::frame_type::pong || phase == Phase::Done) return;
                 NSData data(payload.data(), payload.size());
-                deliver([data](WebSocketDelegate& d) { d.didReceivePong(data); });
+                deliver(Transition::None, [data](WebSocketDelegate& d) { d.didReceivePong(data); });
             });
             s.async_handshake(
                 upgradeResponse, url->hostHeader, url->target,
@@ -295,13 +325,10 @@ struct WebSocketClient::Impl : platform::detail::SocketUser,
         timer->cancel();
         phase = Phase::Open;
         // When the owner asked to close meanwhile, that request (queued
-        // behind this handler) closes the fresh connection; no open event.
-        int expected = static_cast<int>(WebSocketReadyState::Connecting);
-        if (readyState.compare_exchange_strong(expected,
-                                               static_cast<int>(WebSocketReadyState::Open))) {
-            LOG_INFO("WebSocket %s open", loggable().c_str());
-            deliver([](WebSocketDelegate& d) { d.webSocketDidOpen(); });
-        }
+        // behind this handler) closes the fresh connection, and the open
+        // event is dropped on the delegate queue.
+        LOG_INFO("WebSocket %s open", loggable().c_str());
+        deliver(Transition::ToOpen, [](WebSocketDelegate& d) { d.webSocketDidOpen(); });
         pending.end();  // an idle open socket is not pending work
         readNext();
         pumpWrites();
@@ -321,7 +348,8 @@ struct WebSocketClient::Impl : platform::detail::SocketUser,
         if (!ec) {
             std::string text = beast::buffers_to_string(readBuffer.data());
             readBuffer.consume(readBuffer.size());
-            deliver([text = std::move(text)](WebSocketDelegate& d) { d.didReceiveMessage(text); });
+            deliver(Transition::None,
+                    [text = std::move(text)](WebSocketDelegate& d) { d.didReceiveMessage(text); });
             readNext();
             return;
         }
@@ -382,6 +410,16 @@ struct WebSocketClient::Impl : platform::detail::SocketUser,
                         [done](beast::error_code ec) { done(ec); });
                     break;
                 case Outgoing::Close:
+                    // A read that starts on frames already buffered yields
+                    // once, holding the stream's read side, before it hands
+                    // a control frame to the callback. Should the peer's close
+                    // frame be among them and our close frame's write finish
+                    // during that yield, the close waits for the read side and
+                    // the read then waits for the write side the close holds:
+                    // neither ever resumes. Without a callback such a read
+                    // takes the close frame at once and the close completes
+                    // from it. Pongs are ignored from here on anyway.
+                    s.control_callback();
                     s.async_close(
                         websocket::close_reason(static_cast<websocket::close_code>(writing->code),
                                                 beast::string_view(writing->payload)),
@@ -505,10 +543,9 @@ void WebSocketClient::closeWithCode(int64_t code, const std::string& reason) {
     }
     if (!started) {
         // Never opened: no socket to close; report it like a cancelled open.
-        impl_->setState(WebSocketReadyState::Closed);
-        impl_->phase = Impl::Phase::Done;
-        impl_->deliver(
-            [](WebSocketDelegate& d) { d.didCloseWithCode(WebSocketCloseAbnormal, "", false); });
+        impl_->deliver(Impl::Transition::ToClosed, [](WebSocketDelegate& d) {
+            d.didCloseWithCode(WebSocketCloseAbnormal, "", false);
+        });
         return;
     }
     auto token = platform::detail::beginActivity("WebSocket closing " + impl_->loggable());

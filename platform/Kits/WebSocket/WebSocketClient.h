@@ -1,8 +1,9 @@
 #pragma once
 // A WebSocket client (RFC 6455) for ws: and wss: URLs. All network work runs
 // on one socket thread; every event reaches the delegate on the delegate
-// queue (the main queue unless set), in the order it happened. A client
-// opens once: after it closes or fails, make a new one.
+// queue (the main queue unless set), in the order it happened. Call the
+// client from that queue. A client opens once: after it closes or fails,
+// make a new one.
 //
 //   auto socket = std::make_shared<kits::WebSocketClient>("ws://127.0.0.1:8080/ws");
 //   socket->setDelegate(self);
@@ -89,6 +90,11 @@ class WebSocketClient {
     bool sendString(const std::string& text);
     bool sendPing(const NSData& data);
 
+    // Changes only on the owner's side: to Closing inside close(), to Open
+    // and Closed on the delegate queue just before the event that reports
+    // it. Read on that queue (the owner's), it is what the owner last did
+    // or was last told, so right after close() it is Closing until the
+    // close (or failure) event arrives.
     WebSocketReadyState readyState() const;
 
     struct Impl;

@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <boost/asio/post.hpp>
 
 #include "Core/MainThread.h"
 #include "Dispatch/Activity.h"
+#include "Kits/WebSocket/SocketThread.h"
 #include "Testing/Harness.h"
 #include "platform/Kits/WebSocket/LoopbackTlsWebSocketServer.h"
 #include "platform/Kits/WebSocket/LoopbackWebSocketServer.h"
@@ -59,6 +65,32 @@ struct Recorder : kits::WebSocketDelegate {
     }
     bool ended() const { return error || (!events.empty() && events.back() == "close"); }
 };
+
+// Returns once the socket thread has run everything queued to it so far:
+// the connection's own reaction to a request is then done, while nothing it
+// sent to the main queue has run yet.
+void drainSocketThread() {
+    std::promise<void> done;
+    boost::asio::post(platform::detail::socketContext(), [&] { done.set_value(); });
+    done.get_future().wait();
+}
+
+// Waits for real I/O without running the main queue, so what the socket
+// thread posted there stays queued. True when `pred` held in time.
+bool waitOffMain(const std::function<bool()>& pred) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+bool stillOpening() {
+    for (const auto& what : platform::detail::pendingActivities())
+        if (what.rfind("WebSocket opening", 0) == 0) return true;
+    return false;
+}
 
 class WebSocketClientTest : public ::testing::Test {
   protected:
@@ -248,6 +280,61 @@ TEST_F(WebSocketClientTest, ClosingWhileConnectingReportsAnUncleanCloseNotAFailu
     EXPECT_EQ(client->readyState(), WebSocketReadyState::Closed);
 }
 
+// The owner's view moves only on its own queue: after close() it reads
+// Closing until the close event arrives there, however long ago the
+// connection itself ended.
+TEST_F(WebSocketClientTest, StateAfterCloseWaitsForTheCloseEvent) {
+    struct Case {
+        const char* name;
+        bool opened;  // open() called (against a server that never answers)
+    } cases[] = {{"closed while connecting", true}, {"closed before opening", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder_ = std::make_shared<Recorder>();
+        LoopbackWebSocketServer server(LoopbackWebSocketServer::Mode::Stall);
+        auto client = makeClient(server.url());
+        if (c.opened) {
+            client->open();
+            ASSERT_TRUE(waitFor([&] { return server.connections() == 1; }));
+        }
+        client->close();
+        drainSocketThread();
+        EXPECT_EQ(client->readyState(), WebSocketReadyState::Closing);
+        EXPECT_TRUE(recorder_->events.empty());
+        ASSERT_TRUE(waitFor([&] { return recorder_->ended(); }));
+        EXPECT_EQ(recorder_->events, std::vector<std::string>{"close"});
+        EXPECT_EQ(recorder_->statesAtEvent,
+                  std::vector<WebSocketReadyState>{WebSocketReadyState::Closed});
+        EXPECT_EQ(recorder_->closeCode, kits::WebSocketCloseAbnormal);
+        EXPECT_FALSE(recorder_->closeClean);
+        EXPECT_EQ(client->readyState(), WebSocketReadyState::Closed);
+        platform::testing::runUntilIdle();
+        EXPECT_EQ(platform::detail::pendingActivityCount(), 0u);
+    }
+}
+
+// The socket opened, but the open event still waits on the owner's queue:
+// the owner still reads Connecting and cannot send. Closing then ends the
+// fresh connection with a close handshake and the owner never hears of the
+// open, only of the close.
+TEST_F(WebSocketClientTest, OwnerClosingBeforeTheOpenEventNeverSeesItOpen) {
+    LoopbackWebSocketServer server;
+    auto client = makeClient(server.url());
+    client->open();
+    ASSERT_TRUE(waitOffMain([] { return !stillOpening(); }));
+    EXPECT_EQ(client->readyState(), WebSocketReadyState::Connecting);
+    EXPECT_FALSE(client->sendString("too early"));
+    client->close();
+    EXPECT_EQ(client->readyState(), WebSocketReadyState::Closing);
+    ASSERT_TRUE(waitFor([&] { return recorder_->ended(); }));
+    EXPECT_EQ(recorder_->events, std::vector<std::string>{"close"});
+    EXPECT_TRUE(recorder_->closeClean);
+    EXPECT_EQ(recorder_->closeCode, kits::WebSocketCloseNormal);
+    EXPECT_EQ(client->readyState(), WebSocketReadyState::Closed);
+    ASSERT_TRUE(waitFor([&] { return server.clientClose().has_value(); }));
+    EXPECT_EQ(server.clientClose()->first, kits::WebSocketCloseNormal);
+}
+
 TEST_F(WebSocketClientTest, FailuresBeforeTheUpgrade) {
     // A port nobody listens on: bind one, note it, close it.
     unsigned short deadPort;
@@ -322,6 +409,30 @@ TEST_F(WebSocketClientTest, DeadDelegateAndNullQueueAreHarmless) {
     client->close();
     ASSERT_TRUE(waitFor([&] { return client->readyState() == WebSocketReadyState::Closed; }));
     platform::testing::runUntilIdle();
+}
+
+// A close that crosses a frame the server just pushed: the server's close
+// answer often lands in the same read as that frame, behind it. The
+// handshake must still finish cleanly every time; several rounds give the
+// crossing more chances to happen.
+TEST_F(WebSocketClientTest, CloseRightAfterAPushedFrameFinishesTheHandshake) {
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        recorder_ = std::make_shared<Recorder>();
+        LoopbackWebSocketServer server;
+        auto client = openTo(server);
+        server.sendText("last words");
+        client->close();
+        ASSERT_TRUE(waitFor([&] { return recorder_->ended(); }));
+        EXPECT_FALSE(recorder_->error);
+        EXPECT_TRUE(recorder_->closeClean);
+        EXPECT_EQ(recorder_->closeCode, kits::WebSocketCloseNormal);
+        EXPECT_EQ(client->readyState(), WebSocketReadyState::Closed);
+        ASSERT_TRUE(waitFor([&] { return server.clientClose().has_value(); }));
+        EXPECT_EQ(server.clientClose()->first, kits::WebSocketCloseNormal);
+        platform::testing::runUntilIdle();
+        EXPECT_EQ(platform::detail::pendingActivityCount(), 0u);
+    }
 }
 
 // Puts an environment variable back as it was when the scope ends.
