@@ -72,7 +72,7 @@ Reply wsControl(State& st, const std::string& what, const Json& body) {
     if (what == "push") {
         std::string text;
         if (auto f = body.find("frame"); f != body.end() && f->is_object())
-            text = f->dump();
+            text = f->dump(-1, ' ', false, Json::error_handler_t::replace);
         else if (auto r = body.find("raw"); r != body.end() && r->is_string())
             text = r->get<std::string>();
         else
@@ -126,7 +126,7 @@ Reply message(State& st, const Json& body) {
         return failJson(200, "want \"private\" with two known users or a live group \"chatroom\"");
     std::string text = textField(body, "msg");
     if (auto b = body.find("body"); b != body.end() && (b->is_object() || b->is_array()))
-        text = b->dump();
+        text = b->dump(-1, ' ', false, Json::error_handler_t::replace);
     Message* m =
         st.storeMessage(room, sender, textField(body, "msg_type", "msg"), text,
                         textField(body, "uuid"), body.value("at_uids", Json::array()), st.tick());

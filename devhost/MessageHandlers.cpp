@@ -23,7 +23,8 @@ int64_t contentLimit(const State& st) {
 // as JSON instead of JSON text): its JSON text then.
 std::string textOrJson(const Call& c, const char* key) {
     auto it = c.params.find(key);
-    if (it != c.params.end() && (it->is_object() || it->is_array())) return it->dump();
+    if (it != c.params.end() && (it->is_object() || it->is_array()))
+        return it->dump(-1, ' ', false, Json::error_handler_t::replace);
     return c.param(key);
 }
 

@@ -89,7 +89,9 @@ std::optional<std::string> State::loadContacts(const Json& seed) {
         if (auto fl = g.find("flags"); fl != g.end() && fl->is_object())
             for (auto& [k, v] : fl->items())
                 if (group.flags.count(k))
-                    group.flags[k] = v.is_string() ? v.get<std::string>() : v.dump();
+                    group.flags[k] = v.is_string()
+                                         ? v.get<std::string>()
+                                         : v.dump(-1, ' ', false, Json::error_handler_t::replace);
         group.info_stamp = tick();
         if (auto ms = g.find("members"); ms != g.end()) {
             if (!ms->is_array()) return where + ".members: not an array";
@@ -139,7 +141,8 @@ std::optional<std::string> State::loadMessages(const Json& seed) {
                                    : groups.at(room).members.count(sender) > 0;
             if (!inIt) return where + ".sender: not in the room";
             std::string text = textField(m, "msg");
-            if (auto b = m.find("body"); b != m.end() && b->is_object()) text = b->dump();
+            if (auto b = m.find("body"); b != m.end() && b->is_object())
+                text = b->dump(-1, ' ', false, Json::error_handler_t::replace);
             const int64_t time = base - std::max<int64_t>(0, intField(m, "age_ms", 0));
             if (time < lastTime) return where + ".age_ms: messages must be listed oldest first";
             lastTime = time;

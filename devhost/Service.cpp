@@ -368,19 +368,24 @@ Reply Service::puppet(const Request& outer, const ServerInfo& info) {
         std::string query;
         for (auto& [k, v] : q->items())
             query += (query.empty() ? "" : "&") + percentEncode(k) + "=" +
-                     percentEncode(v.is_string() ? v.get<std::string>() : v.dump());
+                     percentEncode(v.is_string()
+                                       ? v.get<std::string>()
+                                       : v.dump(-1, ' ', false, Json::error_handler_t::replace));
         if (!query.empty()) req.target += "?" + query;
     }
     if (auto f = body->find("form"); f != body->end() && f->is_object()) {
         req.headers["content-type"] = "application/x-www-form-urlencoded";
         for (auto& [k, v] : f->items())
             req.body += (req.body.empty() ? "" : "&") + percentEncode(k) + "=" +
-                        percentEncode(v.is_string() ? v.get<std::string>() : v.dump());
+                        percentEncode(v.is_string()
+                                          ? v.get<std::string>()
+                                          : v.dump(-1, ' ', false, Json::error_handler_t::replace));
     } else if (auto b = body->find("body"); b != body->end() && b->is_object()) {
         // The parameters alone are wrapped as the client would wrap them.
         const BodyKind kind = route->second.kind;
         const bool wrapped = kind == BodyKind::Wrapped || kind == BodyKind::Envelope;
-        req.body = (wrapped && !b->contains("d") ? Json{{"d", *b}} : *b).dump();
+        req.body = (wrapped && !b->contains("d") ? Json{{"d", *b}} : *b)
+                       .dump(-1, ' ', false, Json::error_handler_t::replace);
     } else if (route->second.kind == BodyKind::Wrapped ||
                route->second.kind == BodyKind::Envelope) {
         req.body = R"({"d":{}})";

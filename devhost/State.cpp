@@ -80,7 +80,9 @@ std::optional<std::string> State::load(const Json& seed) {
         settings.strict = s->value("strict", false);
         if (auto l = s->find("limits"); l != s->end() && l->is_object())
             for (auto& [k, v] : l->items())
-                settings.limits[k] = v.is_string() ? v.get<std::string>() : v.dump();
+                settings.limits[k] = v.is_string()
+                                         ? v.get<std::string>()
+                                         : v.dump(-1, ' ', false, Json::error_handler_t::replace);
         settings.loginKeyTtlMs = s->value("login_key_ttl_ms", settings.loginKeyTtlMs);
         settings.tokenTtlMs = s->value("token_ttl_ms", settings.tokenTtlMs);
         settings.maxUploadBytes = s->value("max_upload_bytes", settings.maxUploadBytes);
@@ -106,7 +108,9 @@ std::optional<std::string> State::load(const Json& seed) {
         if (auto g = s->find("group_defaults"); g != s->end() && g->is_object())
             for (auto& [k, v] : g->items())
                 if (settings.groupDefaults.count(k))
-                    settings.groupDefaults[k] = v.is_string() ? v.get<std::string>() : v.dump();
+                    settings.groupDefaults[k] =
+                        v.is_string() ? v.get<std::string>()
+                                      : v.dump(-1, ' ', false, Json::error_handler_t::replace);
     }
 
     auto us = seed.find("users");

@@ -18,11 +18,12 @@ std::string elementText(const T& value) {
     if constexpr (std::is_convertible_v<const T&, std::string_view>) {
         return std::string(std::string_view(value));
     } else if constexpr (std::is_same_v<T, JsonValue>) {
-        return value.is_string() ? value.template get<std::string>() : value.dump();
+        return value.is_string() ? value.template get<std::string>()
+                                 : value.dump(-1, ' ', false, JsonValue::error_handler_t::replace);
     } else if constexpr (std::is_same_v<T, bool>) {
         return value ? "1" : "0";
     } else if constexpr (std::is_arithmetic_v<T>) {
-        return JsonValue(value).dump();
+        return JsonValue(value).dump(-1, ' ', false, JsonValue::error_handler_t::replace);
     } else {
         return value.description();
     }

@@ -89,7 +89,7 @@ std::string encodeQueryPart(std::string_view s) {
 namespace vsa::detail {
 std::string textForm(const JsonValue& value) {
     if (value.is_string()) return value.get<std::string>();
-    return value.dump();
+    return value.dump(-1, ' ', false, JsonValue::error_handler_t::replace);
 }
 }  // namespace vsa::detail
 

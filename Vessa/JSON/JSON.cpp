@@ -65,7 +65,8 @@ std::optional<JsonValue> JSON::parse(const NSData& data) {
 
 std::optional<JsonValue> JSON::parse(const JsonValue& content) {
     if (content.is_object()) return content;
-    LOG_WARNING("unsupport content %s", content.dump().c_str());
+    LOG_WARNING("unsupport content %s",
+                content.dump(-1, ' ', false, JsonValue::error_handler_t::replace).c_str());
     return std::nullopt;
 }
 

@@ -27,7 +27,8 @@ std::string VSADescribeValue(const std::any& value) {
     if (!value.has_value()) return "(null)";
     if (auto* s = std::any_cast<std::string>(&value)) return *s;
     if (auto* j = std::any_cast<JsonValue>(&value))
-        return j->is_string() ? j->get<std::string>() : j->dump();
+        return j->is_string() ? j->get<std::string>()
+                              : j->dump(-1, ' ', false, JsonValue::error_handler_t::replace);
     if (auto* o = std::any_cast<Ref<NSObject>>(&value)) return *o ? (*o)->description() : "(null)";
     if (auto* e = std::any_cast<NSError>(&value)) return VSADescribeError(*e);
     if (auto* d = std::any_cast<NSData>(&value))

@@ -98,7 +98,9 @@ ZVToolsObject::DayGrouping ZVToolsObject::groupByDay(const std::vector<std::stri
         const std::string s = secondsPart(t);
         const NSDate day =
             calendar->startOfDayForDate(NSDate{static_cast<double>(integerValue(s))});
-        if (day == today) {
+        // A record stamped exactly at midnight is not "today" yet: it goes
+        // to the weekday group of its date.
+        if (day == today && static_cast<double>(integerValue(s)) > today.timeIntervalSince1970()) {
             out.titles.push_back(timeWithTimeIntervalString(t));
             out.groups.push_back({index});
             groupDay.push_back(-1);  // a group of its own; never joined

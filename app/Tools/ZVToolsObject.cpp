@@ -17,6 +17,9 @@ namespace {
 struct Sources {
     std::mutex mutex;
     std::function<std::string()> apiHost;
+    // The configuration's host, installed when the HTTP layer is linked in;
+    // kept across test resets like any code that is linked in.
+    std::function<std::string()> defaultAPIHost;
     std::function<std::shared_ptr<ZVScreenNode>()> keyWindowRoot;
     std::function<ZVPhotoAuthorizationStatus()> photoStatus;
 };
@@ -78,8 +81,14 @@ void ZVToolsObject::setAPIHostSource(std::function<std::string()> source) {
     sources().apiHost = std::move(source);
 }
 
+void ZVToolsObject::setDefaultAPIHostSource(std::function<std::string()> source) {
+    std::lock_guard lock(sources().mutex);
+    sources().defaultAPIHost = std::move(source);
+}
+
 std::string ZVToolsObject::apiHost() {
     auto source = sourceCopy(&Sources::apiHost);
+    if (!source) source = sourceCopy(&Sources::defaultAPIHost);
     return source ? source() : std::string();
 }
 

@@ -52,9 +52,13 @@ class ZVToolsObject {
         const std::optional<std::string>& jsonString);
 
     // --- the API host -----------------------------------------------------
-    // The HTTP layer installs the source of the configured API host
-    // (scheme "://" host[:port][/path]); until then the host is empty.
+    // The configured API host (scheme "://" host[:port][/path]). The HTTP
+    // layer installs the default source when it is linked in, reading the
+    // app configuration on demand; a source set with setAPIHostSource (a
+    // test's) takes its place until a reset. Without either the host is
+    // empty.
     static void setAPIHostSource(std::function<std::string()> source);
+    static void setDefaultAPIHostSource(std::function<std::string()> source);
     static std::string apiHost();
     // The host without its scheme and "://": "http://a.b:80/x" → "a.b:80/x".
     // A host without "://" is returned as it is.

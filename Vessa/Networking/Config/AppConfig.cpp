@@ -54,6 +54,13 @@ std::optional<std::string> configText(const JsonValue& configs, const char* key)
     return std::nullopt;
 }
 
+// The tools object's host forms read the configuration on demand, so they
+// are right before anything has made the configuration.
+[[maybe_unused]] const bool kHostSourceInstalled = [] {
+    ZVToolsObject::setDefaultAPIHostSource([] { return AppConfig::shared()->apiHost(); });
+    return true;
+}();
+
 bool isHostChar(char c) {
     return std::isalnum((unsigned char)c) || c == '.' || c == '-' || c == '_';
 }
@@ -61,13 +68,11 @@ bool isHostChar(char c) {
 }  // namespace
 
 Ref<AppConfig> AppConfig::shared() {
-    bool made = false;
     Ref<AppConfig> instance;
     {
         std::lock_guard<std::mutex> guard(gLock);
         if (!gShared) {
             gShared = alloc<AppConfig>();
-            made = true;
             auto bundle = NSBundle::mainBundle();
             std::string path = bundle ? bundle->pathForResource("config", "plist") : std::string();
             if (!path.empty()) {
@@ -78,9 +83,6 @@ Ref<AppConfig> AppConfig::shared() {
             }
         }
         instance = gShared;
-    }
-    if (made) {
-        ZVToolsObject::setAPIHostSource([] { return AppConfig::shared()->apiHost(); });
     }
     return instance;
 }

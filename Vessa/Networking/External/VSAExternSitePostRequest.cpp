@@ -23,7 +23,7 @@ JsonValue VSAExternSitePostRequest::headers() const {
 
 std::optional<NSData> VSAExternSitePostRequest::body() const {
     if (!siteBody) return std::nullopt;
-    return NSData::fromString(siteBody->dump(2));
+    return NSData::fromString(siteBody->dump(2, ' ', false, JsonValue::error_handler_t::replace));
 }
 
 void VSAExternSitePostRequest::fetchComplete(Completion completion) {

@@ -127,7 +127,8 @@ int MSCNetworkTypeMonitor::networkTypeForFlags(SCNetworkReachabilityFlags flags)
     }
     if (flags & kSCNetworkReachabilityFlagsIsWWAN) {
         auto technology = VSARadioAccess::currentTechnology();
-        if (technology) {
+        // An empty name names no technology.
+        if (technology && !technology->empty()) {
             if (*technology == VSARadioTechnology::LTE) return MSCNetworkType4G;
             if (*technology == VSARadioTechnology::Edge ||
                 *technology == VSARadioTechnology::GPRS) {

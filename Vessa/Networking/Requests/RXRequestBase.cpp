@@ -342,7 +342,9 @@ void RXPostRequest::sendJSON(const JsonValue& body, RXCompletion completion) {
     auto me = std::static_pointer_cast<RXPostRequest>(self());
     std::string url = buildURL();
     JsonValue hdrs = mergedHeaders();
-    NSData bytes = NSData::fromString(body.is_null() ? std::string("null") : body.dump());
+    NSData bytes = NSData::fromString(
+        body.is_null() ? std::string("null")
+                       : body.dump(-1, ' ', false, JsonValue::error_handler_t::replace));
     auto task = RXSessionManager::shared()->POST(
         url, hdrs, bytes,
         [me, completion](const VSAURLResponse& response, const NSData& data) {

@@ -1,5 +1,7 @@
 #include "Vessa/Networking/Session/RXLogonSingleton.h"
 
+#include <strings.h>
+
 #include "Core/TestHooks.h"
 #include "Vessa/Cache/JTCache.h"
 #include "Vessa/Cache/JTCacheKeys.h"
@@ -20,6 +22,12 @@ Ref<RXLogonSingleton> gShared;
 }();
 
 }  // namespace
+
+bool RXLogonSingleton::sameAccount(const std::optional<std::string>& a,
+                                   const std::optional<std::string>& b) {
+    if (!a || !b) return !a && !b;
+    return a->size() == b->size() && strncasecmp(a->data(), b->data(), a->size()) == 0;
+}
 
 Ref<RXLogonSingleton> RXLogonSingleton::shared() {
     std::lock_guard<std::mutex> guard(gSharedLock);
@@ -52,12 +60,12 @@ void RXLogonSingleton::setZv_id(std::optional<std::string> zvId) {
     {
         std::lock_guard<std::mutex> guard(lock_);
         zvId_ = zvId;
-        if (signingIn && userModel_ && userModel_->zv_id != zvId) userModel_.reset();
+        if (signingIn && userModel_ && !sameAccount(userModel_->zv_id, zvId)) userModel_.reset();
     }
     if (!signingIn) return;
     // A profile cached by another account must not be shown or used as ours.
     auto cached = KBAccountGetModel::getData();
-    if (cached && cached->zv_id != zvId) KBAccountGetModel::removeData();
+    if (cached && !sameAccount(cached->zv_id, zvId)) KBAccountGetModel::removeData();
 }
 
 Ref<KBAccountGetModel> RXLogonSingleton::userModel() const {

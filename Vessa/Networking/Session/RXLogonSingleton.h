@@ -20,6 +20,10 @@ class RXLogonSingleton : public NSObject {
     PF_CLASS(RXLogonSingleton, NSObject)
   public:
     static Ref<RXLogonSingleton> shared();
+    // Whether two account numbers name one account: the service takes "m…"
+    // and "M…" alike (the login digest upper-cases the number).
+    static bool sameAccount(const std::optional<std::string>& a,
+                            const std::optional<std::string>& b);
 
     bool hasLogin() const;
 
@@ -27,7 +31,8 @@ class RXLogonSingleton : public NSObject {
     std::optional<std::string> token() const;
     void setToken(std::optional<std::string> token);
     std::optional<std::string> zv_id() const;
-    // Setting an account number that differs from the own profile's drops
+    // Setting an account number that differs (other than in letter case)
+    // from the own profile's drops
     // that profile, in memory and in the cache: it belongs to another user.
     void setZv_id(std::optional<std::string> zvId);
     Ref<KBAccountGetModel> userModel() const;

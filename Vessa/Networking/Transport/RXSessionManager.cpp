@@ -24,7 +24,9 @@ NSHTTPHeaderFields headerFields(const JsonValue& headers) {
     NSHTTPHeaderFields out;
     if (!headers.is_object()) return out;
     for (auto it = headers.begin(); it != headers.end(); ++it) {
-        out[it.key()] = it->is_string() ? it->get<std::string>() : it->dump();
+        out[it.key()] = it->is_string()
+                            ? it->get<std::string>()
+                            : it->dump(-1, ' ', false, JsonValue::error_handler_t::replace);
     }
     return out;
 }
@@ -116,10 +118,14 @@ class RXSessionManager::Impl {
         return NSURLSessionAuthChallengeDisposition::UseCredential;
     }
 
-    // A transfer that failed below HTTP after the identity could not be
-    // imported reports the import's error instead.
+    // A transfer whose server asked for the client certificate, after the
+    // identity could not be imported, reports the import's error instead.
+    // Any other failure to that origin keeps its own error.
     NSError explain(const std::string& url, const NSError& error) {
         if (error.domain != NSURLErrorDomain) return error;
+        if (!error.userInfo.is_object() ||
+            !error.userInfo.value(NSURLErrorClientCertificateRequestedKey, false))
+            return error;
         switch (error.code) {
             case NSURLErrorCancelled:
             case NSURLErrorTimedOut:
@@ -279,6 +285,26 @@ Ref<NSURLSessionDataTask> RXSessionManager::POST(const std::string& URLString,
                                kits::HTTPSessionManager::ConstructingBody(bodyBuilder),
                                impl_->success(Kind::Multipart, URLString, std::move(success)),
                                impl_->failure(Kind::Multipart, URLString, std::move(failure)));
+}
+
+Ref<NSURLSessionDataTask> RXSessionManager::POST(const std::string& URLString,
+                                                 const JsonValue& headers,
+                                                 const JsonValue& parameters, Success success,
+                                                 Failure failure) {
+    NSHTTPHeaderFields fields = headerFields(headers);
+    fields["Content-Type"] = "application/json";
+    return impl_->client->POST(URLString, parameters, fields, std::optional<NSData>(),
+                               impl_->success(Kind::FormPost, URLString, std::move(success)),
+                               impl_->failure(Kind::FormPost, URLString, std::move(failure)));
+}
+
+void RXSessionManager::cancelAllOperations() {}
+
+void RXSessionManager::invalidateSessionCancelingTasks(bool cancelPendingTasks) {
+    auto me = std::static_pointer_cast<RXSessionManager>(shared_from_this());
+    Dispatch::ui([me, cancelPendingTasks] {
+        me->impl_->client->invalidateSessionCancelingTasks(cancelPendingTasks);
+    });
 }
 
 double RXSessionManager::timeoutInterval() const {

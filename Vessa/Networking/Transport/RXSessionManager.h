@@ -74,6 +74,21 @@ class RXSessionManager : public NSObject {
                                    const JsonValue& parameters, const BodyBuilder& bodyBuilder,
                                    Success success, Failure failure);
 
+    // POST; parameters form-encoded in the body, yet "Content-Type"
+    // "application/json". Error rules when a failure closure is given.
+    Ref<NSURLSessionDataTask> POST(const std::string& URLString, const JsonValue& headers,
+                                   const JsonValue& parameters, Success success, Failure failure);
+
+    // Maintenance, not called by the client. Nothing waits on a queue of
+    // the session's own (every task carries its own completion), so there
+    // is nothing for cancelAllOperations to drop; it is kept for callers
+    // written against it.
+    void cancelAllOperations();
+    // On the main thread: invalidates the session, cancelling running tasks
+    // when `cancelPendingTasks`, else letting them finish. Requests made
+    // afterwards fail with −999.
+    void invalidateSessionCancelingTasks(bool cancelPendingTasks);
+
     // Applies to requests started afterwards; 0 (the start) means 15 s.
     double timeoutInterval() const;
     void setTimeoutInterval(double seconds);

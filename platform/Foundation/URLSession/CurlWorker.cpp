@@ -1,8 +1,12 @@
 #include "Foundation/URLSession/CurlWorker.h"
 
 #include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <strings.h>
 
+#include <atomic>
 #include <chrono>
+#include <cctype>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
@@ -28,6 +32,35 @@ bool isFollowedRedirect(long code, bool hasLocation) {
     return hasLocation && (code == 301 || code == 302 || code == 303 || code == 307 || code == 308);
 }
 
+// Redirects are followed here rather than by libcurl, which would send every
+// request header to whatever host the Location names.
+constexpr int kMaxRedirects = 16;
+
+// The headers that still go to a redirect target of another origin: they
+// describe the body and what the client accepts, never who it is.
+bool keptAcrossOrigins(const std::string& name) {
+    static const char* const kKept[] = {"Accept",     "Accept-Language", "Accept-Encoding",
+                                        "User-Agent", "Content-Type",    "Expect"};
+    for (const char* k : kKept) {
+        if (strcasecmp(name.c_str(), k) == 0) return true;
+    }
+    return false;
+}
+
+std::string lowered(std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// scheme://host:port, the unit a server's trust is granted to.
+std::string originOf(const std::string& url) {
+    auto u = NSURL::URLWithString(url);
+    if (!u) return "";
+    const std::string scheme = lowered(u->scheme());
+    const long port = u->port() ? long(*u->port()) : (scheme == "https" ? 443 : 80);
+    return scheme + "://" + lowered(u->host()) + ":" + std::to_string(port);
+}
+
 std::string trim(std::string s) {
     while (!s.empty() &&
            (s.back() == '\r' || s.back() == '\n' || s.back() == ' ' || s.back() == '\t'))
@@ -35,6 +68,37 @@ std::string trim(std::string s) {
     size_t b = 0;
     while (b < s.size() && (s[b] == ' ' || s[b] == '\t')) ++b;
     return s.substr(b);
+}
+
+// Whether the TLS server of a connection asked for a client certificate.
+// OpenSSL only calls the client-certificate callback when it has none to
+// send, which is exactly when an answer is missing. The flag is shared with
+// the connection's context, which libcurl may keep after the transfer ends.
+using AskedFlag = std::shared_ptr<std::atomic<bool>>;
+
+void freeAskedFlag(void*, void* ptr, CRYPTO_EX_DATA*, int, long, void*) {
+    delete static_cast<AskedFlag*>(ptr);
+}
+
+int askedFlagIndex() {
+    static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, &freeAskedFlag);
+    return index;
+}
+
+int onClientCertificateRequest(SSL* ssl, X509**, EVP_PKEY**) {
+    auto* flag =
+        static_cast<AskedFlag*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), askedFlagIndex()));
+    if (flag && *flag) (*flag)->store(true);
+    return 0;  // nothing to send
+}
+
+CURLcode onSslContext(CURL*, void* context, void* user) {
+    auto* ctx = static_cast<SSL_CTX*>(context);
+    const auto& flag = *static_cast<AskedFlag*>(user);
+    delete static_cast<AskedFlag*>(SSL_CTX_get_ex_data(ctx, askedFlagIndex()));
+    SSL_CTX_set_ex_data(ctx, askedFlagIndex(), new AskedFlag(flag));
+    SSL_CTX_set_client_cert_cb(ctx, &onClientCertificateRequest);
+    return CURLE_OK;
 }
 
 }  // namespace
@@ -46,7 +110,16 @@ struct Transfer {
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
     std::string url;
+    // What goes out on the current hop; a redirect may change all three.
+    std::string method;
     std::string body;
+    bool sendsBody = false;
+    NSHTTPHeaderFields requestHeaders;
+    std::string firstOrigin;
+    AskedFlag certificateAsked = std::make_shared<std::atomic<bool>>(false);
+    int redirects = 0;
+    // The head read was a redirect to follow: its body is dropped.
+    bool redirecting = false;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     Ref<NSURLCredential> credential;
     bool added = false;
@@ -95,6 +168,8 @@ struct CurlWorker::Impl {
     void run();
     void begin(const Ref<NSURLSessionTask>& task);
     void configure(Transfer& t);
+    void configureHandle(Transfer& t);
+    void followRedirect(Transfer& t);
     void add(Transfer& t);
     void finish(NSURLSessionTask* task, std::optional<NSError> error);
     void headersDone(Transfer& t);
@@ -243,6 +318,7 @@ size_t CurlWorker::Impl::onHeader(char* data, size_t size, size_t n, void* user)
     std::string line(data, size * n);
     if (line.rfind("HTTP/", 0) == 0) {
         t.fields.clear();
+        t.redirecting = false;
         const auto sp = line.find(' ');
         t.version = trim(line.substr(0, sp));
         t.status = sp == std::string::npos ? 0 : std::atol(line.c_str() + sp + 1);
@@ -261,6 +337,7 @@ size_t CurlWorker::Impl::onBody(char* data, size_t size, size_t n, void* user) {
     auto& t = *static_cast<Transfer*>(user);
     if (t.awaitingAnswer) return CURL_WRITEFUNC_PAUSE;
     const size_t len = size * n;
+    if (t.redirecting) return len;
     auto& task = *t.task;
     task.received_ += int64_t(len);
     if (task.completion_) {
@@ -306,18 +383,36 @@ int CurlWorker::Impl::onProgress(void* user, curl_off_t, curl_off_t dlNow, curl_
 void CurlWorker::Impl::configure(Transfer& t) {
     const NSURLRequest& req = t.task->originalRequest();
     const auto& config = t.session->configuration();
+    t.firstOrigin = originOf(t.url);
+    t.requestHeaders = config.HTTPAdditionalHeaders();
+    for (const auto& [k, v] : req.allHTTPHeaderFields()) t.requestHeaders[k] = v;
+    // Bodies go at once; waiting for "100 Continue" only adds a delay.
+    t.requestHeaders.emplace("Expect", "");
+    t.method = req.HTTPMethod();
+    if (t.task->isUpload_ || !req.HTTPBody().empty() || t.method == "POST" || t.method == "PUT") {
+        const NSData& body = t.task->isUpload_ ? t.task->uploadBody_ : req.HTTPBody();
+        t.body.assign(reinterpret_cast<const char*>(body.bytes()), body.length());
+        t.sendsBody = true;
+    }
+    configureHandle(t);
+}
+
+void CurlWorker::Impl::configureHandle(Transfer& t) {
+    const NSURLRequest& req = t.task->originalRequest();
+    const auto& config = t.session->configuration();
     CURL* e = t.easy = curl_easy_init();
     curl_easy_setopt(e, CURLOPT_URL, t.url.c_str());
     curl_easy_setopt(e, CURLOPT_PRIVATE, t.task.get());
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 16L);
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Impl::onHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::onBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &onSslContext);
+    curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, &t.certificateAsked);
 
     // An inactivity limit: no connection, or no byte, for that long.
     const double timeout =
@@ -340,20 +435,14 @@ void CurlWorker::Impl::configure(Transfer& t) {
         curl_easy_setopt(e, CURLOPT_CAPATH, "/etc/ssl/certs");
     }
 
-    NSHTTPHeaderFields headers = config.HTTPAdditionalHeaders();
-    for (const auto& [k, v] : req.allHTTPHeaderFields()) headers[k] = v;
-    // Bodies go at once; waiting for "100 Continue" only adds a delay.
-    headers.emplace("Expect", "");
-    for (const auto& [k, v] : headers) {
+    for (const auto& [k, v] : t.requestHeaders) {
         const std::string line = v.empty() ? k + ":" : k + ": " + v;
         t.headers = curl_slist_append(t.headers, line.c_str());
     }
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers);
 
-    const std::string method = req.HTTPMethod();
-    if (t.task->isUpload_ || !req.HTTPBody().empty() || method == "POST" || method == "PUT") {
-        const NSData& body = t.task->isUpload_ ? t.task->uploadBody_ : req.HTTPBody();
-        t.body.assign(reinterpret_cast<const char*>(body.bytes()), body.length());
+    const std::string& method = t.method;
+    if (t.sendsBody) {
         curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(t.body.size()));
         curl_easy_setopt(e, CURLOPT_POSTFIELDS, t.body.data());
         if (method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
@@ -386,7 +475,10 @@ void CurlWorker::Impl::add(Transfer& t) {
 void CurlWorker::Impl::headersDone(Transfer& t) {
     const long code = t.status;
     if (code / 100 == 1) return;
-    if (isFollowedRedirect(code, t.fields.count("Location") > 0)) return;
+    if (isFollowedRedirect(code, t.fields.count("Location") > 0)) {
+        t.redirecting = true;
+        return;
+    }
     char* effective = nullptr;
     curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &effective);
     auto url = NSURL::URLWithString(effective ? effective : t.url);
@@ -440,6 +532,10 @@ void CurlWorker::Impl::completeFromCurl(Transfer& t, CURLcode code) {
         t.heldResult = code;
         return;
     }
+    if (code == CURLE_OK && t.redirecting) {
+        followRedirect(t);
+        return;
+    }
     if (code == CURLE_OK) {
         curl_off_t sent = 0;
         curl_easy_getinfo(t.easy, CURLINFO_SIZE_UPLOAD_T, &sent);
@@ -454,7 +550,55 @@ void CurlWorker::Impl::completeFromCurl(Transfer& t, CURLcode code) {
                                 : urlErrorCodeForCurl(code, osErrno, t.errorBuffer);
     NSError error = makeURLError(urlCode, t.url);
     error.userInfo["curlCode"] = int(code);
+    if (t.certificateAsked->load()) error.userInfo[NSURLErrorClientCertificateRequestedKey] = true;
     finish(t.task.get(), std::move(error));
+}
+
+void CurlWorker::Impl::followRedirect(Transfer& t) {
+    char* target = nullptr;
+    curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_URL, &target);
+    if (!target || !*target || !NSURL::URLWithString(target)) {
+        finish(t.task.get(), makeURLError(NSURLErrorBadURL, t.url));
+        return;
+    }
+    if (++t.redirects > kMaxRedirects) {
+        finish(t.task.get(),
+               makeURLError(urlErrorCodeForCurl(CURLE_TOO_MANY_REDIRECTS, 0, ""), t.url));
+        return;
+    }
+    const long status = t.status;
+    // libcurl's rule, kept: 303 turns anything but HEAD into a GET, 301 and
+    // 302 turn a POST into one; 307 and 308 repeat the request as it was.
+    const bool toGet = (status == 303 && t.method != "HEAD") ||
+                       ((status == 301 || status == 302) && t.method == "POST");
+    if (toGet) {
+        t.method = "GET";
+        t.sendsBody = false;
+        t.body.clear();
+        t.requestHeaders.erase("Content-Type");
+        t.requestHeaders.erase("Content-Length");
+    }
+    t.url = target;
+    if (originOf(t.url) != t.firstOrigin) {
+        // Tokens, session headers and the client identity stay with the
+        // origin they were meant for.
+        for (auto it = t.requestHeaders.begin(); it != t.requestHeaders.end();) {
+            it = keptAcrossOrigins(it->first) ? std::next(it) : t.requestHeaders.erase(it);
+        }
+        t.credential.reset();
+    }
+    if (t.added) curl_multi_remove_handle(multi, t.easy);
+    t.added = false;
+    curl_easy_cleanup(t.easy);
+    t.easy = nullptr;
+    curl_slist_free_all(t.headers);
+    t.headers = nullptr;
+    t.redirecting = false;
+    t.fields.clear();
+    t.lastDown = t.lastUp = 0;
+    t.lastActivity = std::chrono::steady_clock::now();
+    configureHandle(t);
+    add(t);
 }
 
 void CurlWorker::Impl::finish(NSURLSessionTask* key, std::optional<NSError> error) {

@@ -22,6 +22,10 @@ inline constexpr int64_t NSURLErrorSecureConnectionFailed = -1200;
 inline constexpr int64_t NSURLErrorServerCertificateUntrusted = -1202;
 
 inline constexpr const char* NSURLErrorFailingURLStringErrorKey = "NSErrorFailingURLStringKey";
+// Set (true) on a failure whose TLS server asked for a client certificate
+// that was not sent.
+inline constexpr const char* NSURLErrorClientCertificateRequestedKey =
+    "NSURLErrorClientCertificateRequested";
 
 namespace platform::detail {
 // An NSURLErrorDomain error with the platform's wording and the failing URL.

@@ -156,6 +156,14 @@ Ref<NSURLSessionDataTask> HTTPSessionManager::run(std::optional<NSMutableURLRequ
     return task;
 }
 
+void HTTPSessionManager::invalidateSessionCancelingTasks(bool cancelPendingTasks) {
+    if (cancelPendingTasks) {
+        session_->invalidateAndCancel();
+    } else {
+        session_->finishTasksAndInvalidate();
+    }
+}
+
 void HTTPSessionManager::failLater(const NSError& error, Failure failure) const {
     if (!failure) return;
     dispatch_queue_t queue = completionQueue();

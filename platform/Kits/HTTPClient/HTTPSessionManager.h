@@ -101,6 +101,10 @@ class HTTPSessionManager {
                                    const ConstructingBody& constructingBody, Success success,
                                    Failure failure);
 
+    // Invalidates the session: running tasks are cancelled when
+    // `cancelPendingTasks`, else left to finish. Later requests fail with −999.
+    void invalidateSessionCancelingTasks(bool cancelPendingTasks);
+
     // A task for a request built elsewhere, not yet resumed, with the same
     // reply handling as the operations above.
     Ref<NSURLSessionDataTask> dataTaskWithRequest(const NSURLRequest& request, Success success,

@@ -79,8 +79,10 @@ void MultipartFormData::appendPartWithHeaders(const JsonValue& headers, const NS
     Headers list;
     if (headers.is_object()) {
         for (auto it = headers.begin(); it != headers.end(); ++it) {
-            list.emplace_back(it.key(), it.value().is_string() ? it.value().get<std::string>()
-                                                               : it.value().dump());
+            list.emplace_back(it.key(), it.value().is_string()
+                                            ? it.value().get<std::string>()
+                                            : it.value().dump(-1, ' ', false,
+                                                              JsonValue::error_handler_t::replace));
         }
     }
     appendPartWithHeaders(std::move(list), body);

@@ -17,7 +17,7 @@ std::string leafText(const JsonValue& v) {
     if (v.is_boolean()) return v.get<bool>() ? "1" : "0";
     if (v.is_number_integer()) return v.dump();
     if (v.is_number_float()) return NSNumberFormatting::plain(v.get<double>());
-    return v.dump();
+    return v.dump(-1, ' ', false, JsonValue::error_handler_t::replace);
 }
 
 void flatten(const std::string& key, const JsonValue& value, std::vector<QueryStringPair>& out) {

@@ -83,6 +83,8 @@ TEST_F(ZVToolsDatesTest, DayGroupingByCalendarDate) {
         {"fourteenDaysAgo", ms(kTodayMidnight - 14 * kDay + 3600)},  // Thursday again
         {"yesterdayEarly", ms(kTodayMidnight - kDay + 7 * 3600)},
         {"midnight", ms(kTodayMidnight)},
+        {"justAfterMidnight", ms(kTodayMidnight + 1)},
+        {"midnightAgain", ms(kTodayMidnight)},
     };
     int calls = 0;
     std::vector<std::string> titles;
@@ -94,12 +96,21 @@ TEST_F(ZVToolsDatesTest, DayGroupingByCalendarDate) {
             groups = std::move(g);
         });
     EXPECT_EQ(calls, 1);
-    const std::vector<std::string> expectedTitles = {"09:00:00", "08:00:00", "00:00:00", "昨天",
-                                                     "周一",     "周四",     "周三",     "周四"};
+    // Only records strictly later than the start of today count as today's;
+    // those stamped exactly at midnight share today's weekday group.
+    const std::vector<std::string> expectedTitles = {
+        "09:00:00", "08:00:00", "00:00:01", "周四", "昨天", "周一", "周四", "周三", "周四"};
     EXPECT_EQ(titles, expectedTitles);
     const std::vector<std::vector<std::string>> expectedGroups = {
-        {"today0900"},    {"today0800"},    {"midnight"},     {"yesterdayLate", "yesterdayEarly"},
-        {"threeDaysAgo"}, {"sevenDaysAgo"}, {"eightDaysAgo"}, {"fourteenDaysAgo"}};
+        {"today0900"},
+        {"today0800"},
+        {"justAfterMidnight"},
+        {"midnight", "midnightAgain"},
+        {"yesterdayLate", "yesterdayEarly"},
+        {"threeDaysAgo"},
+        {"sevenDaysAgo"},
+        {"eightDaysAgo"},
+        {"fourteenDaysAgo"}};
     ASSERT_EQ(groups.size(), expectedGroups.size());
     for (size_t i = 0; i < groups.size(); ++i) EXPECT_EQ(ids(groups[i]), expectedGroups[i]) << i;
 }

@@ -143,6 +143,20 @@ TEST_F(AppConfigTest, ApiHostFollowsTheCacheAndFallsBackToTheSetting) {
     EXPECT_EQ(config->apiHost(), "http://127.0.0.1:7001");
 }
 
+// The tools object's host forms come from the configuration even before
+// anything has asked for the configuration itself.
+TEST_F(AppConfigTest, HostFormsNeedNoConfigurationMadeFirst) {
+    writeResource("apihost.plist", plist("<key>apiHost</key><string>http://api.b.c:7001</string>"));
+    platform::testing::runResetHooks();  // no configuration object exists now
+    EXPECT_EQ(ZVToolsObject::getTypeUrl(), "api.b.c:7001");
+    EXPECT_EQ(ZVToolsObject::getTypeComUrl(), "b.c:7001");
+    EXPECT_EQ(ZVToolsObject::apiHost(), "http://api.b.c:7001");
+    // A host chosen later is followed at once.
+    JTCache::sharedCache()->setObject(std::string("https://x.y.z:8443"),
+                                      JTCacheKeys::kConfigAppHost);
+    EXPECT_EQ(ZVToolsObject::getTypeUrl(), "x.y.z:8443");
+}
+
 TEST_F(AppConfigTest, DefaultHostSettingOrder) {
     writeResource("apihost.plist",
                   plist("<key>apiHost</key><string>http://127.0.0.1:7001</string>"));

@@ -2,6 +2,8 @@
 
 #include "Core/TestHooks.h"
 #include "Testing/Harness.h"
+#include "Vessa/Cache/JTCache.h"
+#include "Vessa/Cache/JTCacheKeys.h"
 #include "Vessa/Networking/Config/ZVBaseConfigGModel.h"
 
 namespace {
@@ -34,6 +36,49 @@ TEST_F(ZVBaseConfigGModelTest, DefaultsUntilARepliedRecordIsSaved) {
     EXPECT_EQ(cached->friend_max, "500");
     EXPECT_FALSE(cached->groupBanListSet_max.has_value());
     EXPECT_EQ(ZVBaseConfigGModel::limitValue(cached->groupBanListSet_max), 0);
+}
+
+// The limits are cached as the record, in memory and on disk; what an
+// older version stored (the reply dictionary) still reads, and anything
+// else counts as no cached limits.
+TEST_F(ZVBaseConfigGModelTest, CachedAsTheRecordAndOlderFormsStillRead) {
+    const std::string key = JTCacheKeys::kConfligforDataKey;
+    auto reply = RXJSONModel::modelWithDictionary<ZVBaseConfigGModel>(
+        JsonValue{{"s", "1"}, {"m", "ok"}, {"d", {{"friend_max", "500"}}}});
+    ASSERT_NE(reply, nullptr);
+    reply->saveData();
+    reply->friend_max = "1";  // the cache keeps what was saved
+    for (bool relaunched : {false, true}) {
+        SCOPED_TRACE(relaunched ? "from disk" : "in memory");
+        if (relaunched) platform::testing::runResetHooks();
+        EXPECT_TRUE(JTCache::sharedCache()->objectForKey(key).recordAs<ZVBaseConfigGModel>());
+        auto cached = ZVBaseConfigGModel::getData();
+        EXPECT_EQ(cached->friend_max, "500");
+        EXPECT_FALSE(cached->tag_max.has_value());
+    }
+
+    struct Case {
+        const char* what;
+        JsonValue stored;
+        std::string friendMax;  // "3000": the defaults
+    };
+    const Case cases[] = {
+        {"reply dictionary", {{"s", "1"}, {"m", "ok"}, {"d", {{"friend_max", "42"}}}}, "42"},
+        {"without envelope status", {{"d", {{"friend_max", "43"}}}}, "43"},
+        {"text", "friend_max", "3000"},
+        {"list", JsonValue::array({1, 2}), "3000"},
+        {"unmappable field",
+         {{"s", "1"}, {"m", "ok"}, {"d", {{"friend_max", {{"x", 1}}}}}},
+         "3000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        JTCache::sharedCache()->setObject(kits::KVObject(c.stored), key);
+        platform::testing::runResetHooks();
+        auto limits = ZVBaseConfigGModel::getData();
+        ASSERT_NE(limits, nullptr);
+        EXPECT_EQ(limits->friend_max, c.friendMax);
+    }
 }
 
 }  // namespace

@@ -63,6 +63,23 @@ TEST_F(ExternSiteRequestsTest, EachCallPostsItsParametersAsAFormToItsPath) {
     }
 }
 
+TEST_F(ExternSiteRequestsTest, BytesThatAreNotUtf8NeverFailTheCall) {
+    // As JSON the broken bytes become U+FFFD.
+    const JsonValue params{{"note", {{"t", "x\xff"}}}};
+    auto request = VSAExternSitePostRequest::initWithParameters<KBOpenRedEnvelope>(params);
+    auto json = request->body();
+    ASSERT_TRUE(json.has_value());
+    EXPECT_EQ(json->toString(), "{\n  \"note\": {\n    \"t\": \"x\uFFFD\"\n  }\n}");
+
+    server.route("/api/v1/transfer/openRedEnvelope", jsonReply(kPartnerReply));
+    Outcome outcome;
+    request->fetchComplete(outcome.siteCompletion());
+    ASSERT_TRUE(wait(outcome));
+    auto sent = seen("/api/v1/transfer/openRedEnvelope");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].body, "note%5Bt%5D=x%FF");  // form fields carry the bytes as they are
+}
+
 TEST_F(ExternSiteRequestsTest, SignedOutSendsRandomButNoAuthorization) {
     server.route("/v1/users/login", jsonReply(kPartnerReply));
     Outcome outcome;

@@ -92,6 +92,10 @@ TEST_F(NetworkMonitorsTest, NetworkTypeForFlags) {
         {R | W | T | C, std::string(VSARadioTechnology::HSDPA), 4},
         // A technology name does not matter off the mobile network.
         {R, std::string(VSARadioTechnology::LTE), 1},
+        // An empty name names no technology.
+        {R | W, std::string(), 2},
+        {R | W | T, std::string(), 4},
+        {R | W | T | C, std::string(), 3},
     };
     for (const auto& c : cases) {
         VSARadioAccess::setCurrentTechnology(c.technology);
@@ -244,6 +248,11 @@ TEST_F(NetworkMonitorsTest, DeviceNetworkTypeFallsBackInOrder) {
         Network::set(network);
         EXPECT_EQ(VSADeviceNetwork::networkTypeFromMSCNetworkType(), text);
     }
+    VSARadioAccess::setCurrentTechnology(std::string());
+    Network::set(NetworkStatus::ReachableViaWWAN);
+    EXPECT_EQ(VSADeviceNetwork::networkTypeFromMSCNetworkType(), "network");
+    VSARadioAccess::setCurrentTechnology(std::nullopt);
+    Network::set(NetworkStatus::ReachableViaWiFi);
 
     // Once the service names a type, it wins.
     auto service = VSANetworkService::shared();

@@ -43,6 +43,17 @@ TEST_F(RXRequestBaseTest, PostFormsSendTheirEnvelopesAndCommonHeaders) {
          true},
         {"postNoD", true, {{"a", "1"}}, R"({"a":"1"})", true},
         {"unicode", false, {{"text", "你好"}}, R"({"d":{"text":"你好"}})", true},
+        // Bytes that are not UTF-8 go out as U+FFFD rather than failing the call.
+        {"invalid UTF-8",
+         false,
+         {{"text", "a\xff\xc3"}},
+         "{\"d\":{\"text\":\"a\uFFFD\uFFFD\"}}",
+         true},
+        {"postNoD invalid UTF-8",
+         true,
+         {{"k\xfe", {"\xc0\xaf"}}},
+         "{\"k\uFFFD\":[\"\uFFFD\uFFFD\"]}",
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -111,6 +111,73 @@ TEST_F(RXLogonSingletonTest, SigningInAsAnotherAccountDropsTheStaleProfile) {
     EXPECT_EQ(RXLogonSingleton::shared()->zv_id(), std::nullopt);
 }
 
+// Account numbers are typed as "m…" or "M…": both name one account, whose
+// profile stays; any other number drops it.
+TEST_F(RXLogonSingletonTest, AccountNumbersCompareWithoutRegardToCase) {
+    struct Case {
+        const char* cached;
+        const char* typed;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"M000000001", "m000000001", true}, {"m000000001", "M000000001", true},
+        {"M000000001", "M000000001", true}, {"M000000001", "m000000002", false},
+        {"M00000000a", "m00000000A", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.cached) + " / " + c.typed);
+        relaunch();
+        JTCache::sharedCache()->removeAllObjects();
+        profile(c.cached, "u-1")->saveData();
+        auto session = RXLogonSingleton::shared();
+        session->updataByModel(login("tok-1"));
+        session->setUserModel(KBAccountGetModel::getData());
+        session->setZv_id(c.typed);
+        EXPECT_EQ(session->zv_id(), c.typed);
+        EXPECT_EQ(session->userModel() != nullptr, c.kept);
+        EXPECT_EQ(KBAccountGetModel::getData() != nullptr, c.kept);
+    }
+}
+
+// The own profile is cached as the record; a profile an older version
+// stored as its reply dictionary still reads, anything else is no profile.
+TEST_F(RXLogonSingletonTest, ProfileIsCachedAsTheRecord) {
+    auto mine = profile("800123", "u-1");
+    mine->saveData();
+    mine->user_name = "changed later";
+    for (bool relaunched : {false, true}) {
+        SCOPED_TRACE(relaunched ? "from disk" : "in memory");
+        if (relaunched) relaunch();
+        EXPECT_TRUE(JTCache::sharedCache()
+                        ->objectForKey(JTCacheKeys::kSelfInforDataKey)
+                        .recordAs<KBAccountGetModel>());
+        auto cached = KBAccountGetModel::getData();
+        ASSERT_NE(cached, nullptr);
+        EXPECT_EQ(cached->user_name, "me");
+        EXPECT_EQ(cached->user_sex, "2");
+        EXPECT_FALSE(cached->note.has_value());
+    }
+
+    struct Case {
+        const char* what;
+        JsonValue stored;
+        std::optional<std::string> zvId;  // none: no profile
+    };
+    const Case cases[] = {
+        {"reply dictionary", {{"s", "1"}, {"m", "ok"}, {"d", {{"zv_id", "M1"}}}}, "M1"},
+        {"without envelope status", {{"d", {{"zv_id", "M2"}}}}, "M2"},
+        {"text", "M3", std::nullopt},
+        {"unmappable field", {{"d", {{"zv_id", {{"x", 1}}}}}}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        JTCache::sharedCache()->setObject(kits::KVObject(c.stored), JTCacheKeys::kSelfInforDataKey);
+        relaunch();
+        auto cached = KBAccountGetModel::getData();
+        EXPECT_EQ(cached ? cached->zv_id : std::nullopt, c.zvId);
+    }
+}
+
 TEST_F(RXLogonSingletonTest, TokenNeverReachesTheCacheFiles) {
     RXLogonSingleton::shared()->updataByModel(login("tok-secret-77"));
     profile("800123", "u-1")->saveData();

@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Core/TestHooks.h"
+#include "Foundation/URLSession/NSURLSessionTask.h"
+#include "Kits/HTTPClient/MultipartFormData.h"
 #include "SystemConfiguration/NetworkMonitor.h"
 #include "Vessa/Networking/Requests/RXRequestTestKit.h"
 #include "Vessa/Networking/Transport/RXClientIdentity.h"
@@ -80,6 +83,159 @@ TEST_F(RXSessionManagerTest, BuildsOneSessionWithTheListedContentTypes) {
         EXPECT_EQ(notices.count(), 0);
         EXPECT_EQ(RXLogonSingleton::shared()->token().value_or(""), kToken);
         EXPECT_TRUE(prompter->titles.empty());
+    }
+}
+
+// Every kind of request leaves with the transport's 15 s limit and never
+// from a local cache, until a limit is set; 0 brings the 15 s back.
+TEST_F(RXSessionManagerTest, EveryRequestKindCarriesTheTransportDefaults) {
+    server.route("/t", json(R"({"s":"1","m":"ok"})"));
+    const std::string url = server.url("/t");
+    auto manager = RXSessionManager::shared();
+    using Start = std::function<Ref<NSURLSessionDataTask>()>;
+    const std::pair<const char*, Start> kinds[] = {
+        {"GET", [&] { return manager->GET(url, JsonValue::object(), nullptr, nullptr, nullptr); }},
+        {"form POST",
+         [&] {
+             return manager->POST(url, JsonValue::object(), JsonValue{{"a", "1"}}, std::nullopt,
+                                  nullptr, nullptr);
+         }},
+        {"JSON POST",
+         [&] {
+             return manager->POST(url, JsonValue::object(), NSData::fromString("{}"), nullptr,
+                                  nullptr);
+         }},
+        {"multipart",
+         [&] {
+             return manager->POST(url, JsonValue::object(), JsonValue::object(),
+                                  RXSessionManager::BodyBuilder([](kits::MultipartFormData&) {}),
+                                  nullptr, nullptr);
+         }},
+    };
+    struct Step {
+        double set;  // < 0: leave as started
+        double expected;
+    };
+    const Step steps[] = {{-1, 15.0}, {4.5, 4.5}, {0, 15.0}};
+    for (const auto& step : steps) {
+        if (step.set >= 0) manager->setTimeoutInterval(step.set);
+        for (const auto& [what, start] : kinds) {
+            SCOPED_TRACE(std::string(what) + " after setting " + std::to_string(step.set));
+            auto task = start();
+            ASSERT_TRUE(task);
+            EXPECT_EQ(task->originalRequest().timeoutInterval(), step.expected);
+            EXPECT_EQ(task->originalRequest().cachePolicy(),
+                      NSURLRequestCachePolicy::ReloadIgnoringLocalCacheData);
+            ASSERT_TRUE(
+                platform::testing::waitFor([&] { return !RXSessionManager::runing(task); }));
+        }
+    }
+    EXPECT_EQ(RXSessionManager::kDefaultTimeout, 15.0);
+}
+
+// The POST of parameters alone sends them form-encoded under a JSON content
+// type, and applies the error rules only when it has a failure closure.
+TEST_F(RXSessionManagerTest, ParametersOnlyPostFormEncodesUnderAJsonContentType) {
+    signIn();
+    server.route("/p", json(R"({"s":"1","m":"ok"})"));
+    server.route("/refused", json(R"({"s":"0"})", 500));
+    auto manager = RXSessionManager::shared();
+    std::atomic<int> successes{0}, failures{0};
+    manager->POST(
+        server.url("/p"), JsonValue{{"X-Token", "x1"}}, JsonValue{{"a", "1"}, {"b", "二"}},
+        [&](const VSAURLResponse&, const NSData& data) {
+            EXPECT_EQ(data.toString(), R"({"s":"1","m":"ok"})");
+            ++successes;
+        },
+        [&](const NSError&) { ++failures; });
+    ASSERT_TRUE(platform::testing::waitFor([&] { return successes + failures > 0; }));
+    EXPECT_EQ(successes, 1);
+    auto sent = seen("/p");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].method, "POST");
+    EXPECT_EQ(sent[0].header("Content-Type"), "application/json");
+    EXPECT_EQ(sent[0].header("X-Token"), "x1");
+    EXPECT_EQ(sent[0].body, "a=1&b=%E4%BA%8C");
+
+    struct Case {
+        bool withFailure;
+        int notices;
+    };
+    for (const Case c : {Case{false, 0}, Case{true, 1}}) {
+        SCOPED_TRACE(c.withFailure ? "with failure closure" : "without");
+        signIn();
+        NoticeCounter notices;
+        const size_t before = seen("/refused").size();
+        std::atomic<int> failed{0};
+        auto task = manager->POST(server.url("/refused"), JsonValue::object(),
+                                  JsonValue{{"a", "1"}}, nullptr,
+                                  c.withFailure ? RXSessionManager::Failure([&](const NSError& e) {
+                                      EXPECT_EQ(e.code, NSURLErrorBadServerResponse);
+                                      ++failed;
+                                  })
+                                                : RXSessionManager::Failure());
+        ASSERT_TRUE(platform::testing::waitFor([&] {
+            return seen("/refused").size() > before && !RXSessionManager::runing(task) &&
+                   (!c.withFailure || failed > 0);
+        }));
+        platform::testing::runUntilIdle();
+        EXPECT_EQ(notices.count(), c.notices);
+        EXPECT_EQ(RXLogonSingleton::shared()->hasLogin(), c.notices == 0);
+    }
+}
+
+// Invalidating the session on the main thread: with cancelling, a running
+// request fails with −999; without, it finishes. Either way later requests
+// fail with −999. Cancelling queued operations leaves running ones alone.
+TEST_F(RXSessionManagerTest, InvalidatingTheSessionCancelsOrLetsTasksFinish) {
+    for (bool cancelling : {true, false}) {
+        SCOPED_TRACE(cancelling ? "cancelling" : "letting finish");
+        platform::testing::runResetHooks();  // a fresh session
+        HttpReply slow = json(R"({"s":"1","m":"late"})");
+        slow.delivery = HttpReply::Delivery::Drip;
+        slow.dripChunk = 4;
+        slow.dripInterval = 0.05;
+        server.route("/slow", slow);
+        auto manager = RXSessionManager::shared();
+        std::atomic<int> ok{0};
+        std::optional<int64_t> runningError, laterError;
+        std::mutex m;
+        auto running = manager->GET(
+            server.url("/slow"), JsonValue::object(), nullptr,
+            [&](const VSAURLResponse&, const NSData&) { ++ok; },
+            [&](const NSError& e) {
+                std::lock_guard lock(m);
+                runningError = e.code;
+            });
+        ASSERT_TRUE(platform::testing::waitFor([&] { return !seen("/slow").empty(); }));
+        manager->cancelAllOperations();
+        EXPECT_TRUE(RXSessionManager::runing(running));
+        manager->invalidateSessionCancelingTasks(cancelling);
+        ASSERT_TRUE(platform::testing::waitFor([&] {
+            std::lock_guard lock(m);
+            return ok > 0 || runningError.has_value();
+        }));
+        {
+            std::lock_guard lock(m);
+            if (cancelling) {
+                EXPECT_EQ(runningError, NSURLErrorCancelled);
+                EXPECT_EQ(ok, 0);
+            } else {
+                EXPECT_EQ(runningError, std::nullopt);
+                EXPECT_EQ(ok, 1);
+            }
+        }
+        manager->GET(server.url("/slow"), JsonValue::object(), nullptr, nullptr,
+                     [&](const NSError& e) {
+                         std::lock_guard lock(m);
+                         laterError = e.code;
+                     });
+        ASSERT_TRUE(platform::testing::waitFor([&] {
+            std::lock_guard lock(m);
+            return laterError.has_value();
+        }));
+        std::lock_guard lock(m);
+        EXPECT_EQ(laterError, NSURLErrorCancelled);
     }
 }
 
@@ -229,6 +385,59 @@ TEST_F(RXSessionManagerTest, HttpsAnswersTheClientCertificateChallengeWithTheIde
         }
     }
     EXPECT_GT(asking.handshakesFailed(), 0u);
+}
+
+// A failed import only explains a failure where the server asked for a
+// certificate; other failures to the same origin keep their own error.
+TEST_F(RXSessionManagerTest, IdentityErrorOnlyWhereTheServerAskedForACertificate) {
+    platform::testing::TestCertificates certs;
+    std::string error;
+    ASSERT_TRUE(platform::testing::makeTestCertificates(harness.home() + "/certs", "Throwaway-p12!",
+                                                        &certs, &error))
+        << error;
+    const std::string resources = harness.home() + "/resources";
+    fs::create_directories(resources);  // holds no "client.p12"
+    setenv("PHONECLIENT_RESOURCES", resources.c_str(), 1);
+    HttpFixture notAsking(HttpFixtureTls{certs.serverCertificatePEM, certs.serverKeyPEM, ""});
+    ASSERT_TRUE(notAsking.start(&error)) << error;
+    notAsking.route("/api/srvc/v2/testPost", json(R"({"s":"1","m":"tls"})"));
+    std::string origin = notAsking.url("/");
+    origin.pop_back();
+    setenv("PHONECLIENT_API_HOST", origin.c_str(), 1);
+
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+        std::optional<int64_t> urlError;  // empty: success
+    };
+    const Case cases[] = {
+        {"reached without an identity",
+         [&] { setenv("PHONECLIENT_CA_FILE", certs.caFile.c_str(), 1); }, std::nullopt},
+        {"untrusted server", [&] { unsetenv("PHONECLIENT_CA_FILE"); },
+         NSURLErrorServerCertificateUntrusted},
+        {"server gone",
+         [&] {
+             setenv("PHONECLIENT_CA_FILE", certs.caFile.c_str(), 1);
+             notAsking.stop();
+         },
+         NSURLErrorCannotConnectToHost},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        Outcome o;
+        alloc<PostRequest>()->post(nullptr, o.completion());
+        ASSERT_TRUE(platform::testing::waitFor([&] { return o.calls > 0; }, 20));
+        ASSERT_TRUE(o.result);
+        if (!c.urlError) {
+            EXPECT_FALSE(o.result->error());
+            continue;
+        }
+        ASSERT_TRUE(o.result->error());
+        EXPECT_EQ(o.result->error()->domain, NSURLErrorDomain);
+        EXPECT_EQ(o.result->error()->code, *c.urlError);
+    }
+    unsetenv("PHONECLIENT_CA_FILE");
 }
 
 }  // namespace

@@ -156,6 +156,114 @@ TEST_F(NSURLSessionTest, HeadersTimeoutsAndRedirectsFollowTheConfiguration) {
     }
 }
 
+// Two loopback servers on different ports are two origins: a redirect to
+// the other one must not carry the caller's tokens or the session's headers.
+TEST_F(NSURLSessionTest, RedirectsToAnotherOriginDropTheCallersHeaders) {
+    HttpFixture other;
+    ASSERT_TRUE(other.start());
+    const HttpReply landed{200, {{"Content-Type", "text/plain"}}, "landed"};
+    fixture.route("/land", landed);
+    other.route("/land", landed);
+    fixture.route("/hop", HttpReply{302, {{"Location", other.url("/hop2")}}, ""});
+    other.route("/hop2", HttpReply{302, {{"Location", fixture.url("/land")}}, ""});
+    struct Case {
+        const char* what;
+        int status;
+        bool crossOrigin;
+        std::string method;    // sent
+        std::string landedAs;  // method the target receives
+        std::string landedBody;
+    };
+    const Case cases[] = {
+        {"same origin 302 GET", 302, false, "GET", "GET", ""},
+        {"same origin 307 POST", 307, false, "POST", "POST", "a=1"},
+        {"other origin 302 GET", 302, true, "GET", "GET", ""},
+        {"other origin 302 POST", 302, true, "POST", "GET", ""},
+        {"other origin 303 POST", 303, true, "POST", "GET", ""},
+        {"other origin 307 POST", 307, true, "POST", "POST", "a=1"},
+        {"other origin 308 PUT", 308, true, "PUT", "PUT", "a=1"},
+    };
+    auto config = NSURLSessionConfiguration::ephemeralSessionConfiguration();
+    config.setHTTPAdditionalHeaders({{"X-Session", "s"}});
+    auto session = NSURLSession::sessionWithConfiguration(config, {}, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HttpFixture& target = c.crossOrigin ? other : fixture;
+        fixture.route("/from", HttpReply{c.status, {{"Location", target.url("/land")}}, ""});
+        auto landings = [&] {
+            std::vector<platform::testing::HttpRecordedRequest> out;
+            for (const auto& r : target.requests())
+                if (r.target == "/land") out.push_back(r);
+            return out;
+        };
+        const size_t before = landings().size();
+        auto req = requestFor(fixture.url("/from"));
+        req.setHTTPMethod(c.method);
+        req.setValue(std::string("tok-1"), "pAuthorization");
+        req.setValue(std::string("one-shot"), "X-Token");
+        req.setValue(std::string("text/plain"), "Accept");
+        if (c.method != "GET") {
+            req.setValue(std::string("application/x-www-form-urlencoded"), "Content-Type");
+            req.setHTTPBody(NSData::fromString("a=1"));
+        }
+        Outcome out;
+        runToEnd(session, req, out);
+        EXPECT_FALSE(out.error);
+        EXPECT_EQ(out.status, 200);
+        EXPECT_EQ(out.body, "landed");
+        const auto seen = landings();
+        ASSERT_EQ(seen.size(), before + 1);
+        const auto& r = seen.back();
+        EXPECT_EQ(r.method, c.landedAs);
+        EXPECT_EQ(r.body, c.landedBody);
+        EXPECT_EQ(r.header("pAuthorization"), c.crossOrigin ? "" : "tok-1");
+        EXPECT_EQ(r.header("X-Token"), c.crossOrigin ? "" : "one-shot");
+        EXPECT_EQ(r.header("X-Session"), c.crossOrigin ? "" : "s");
+        EXPECT_EQ(r.header("Accept"), "text/plain");
+    }
+    // A detour through another origin and back: the detour host never sees
+    // the token.
+    const size_t before = other.requests().size();
+    auto req = requestFor(fixture.url("/hop"));
+    req.setValue(std::string("tok-1"), "pAuthorization");
+    Outcome out;
+    runToEnd(session, req, out);
+    EXPECT_EQ(out.body, "landed");
+    ASSERT_EQ(other.requests().size(), before + 1);
+    EXPECT_EQ(other.requests().back().header("pAuthorization"), "");
+    // Sixteen redirects are followed; the seventeenth fails the task.
+    fixture.route("/chain", [](const platform::testing::HttpRecordedRequest& r) {
+        const int left = std::atoi(r.target.c_str() + r.target.find("n=") + 2);
+        if (left == 0) return HttpReply{200, {{"Content-Type", "text/plain"}}, "end"};
+        return HttpReply{302, {{"Location", "/chain?n=" + std::to_string(left - 1)}}, ""};
+    });
+    struct Chain {
+        int hops;
+        std::optional<int64_t> error;
+    };
+    for (const Chain c : {Chain{16, std::nullopt}, Chain{17, NSURLErrorHTTPTooManyRedirects}}) {
+        SCOPED_TRACE(c.hops);
+        Outcome chained;
+        runToEnd(session, requestFor(fixture.url("/chain?n=" + std::to_string(c.hops))), chained);
+        EXPECT_EQ(chained.error ? std::optional<int64_t>(chained.error->code) : std::nullopt,
+                  c.error);
+        if (!c.error) {
+            EXPECT_EQ(chained.body, "end");
+        }
+    }
+}
+
+TEST(NSURLSessionConfigurationDefaults, MatchThePlatformsDefaults) {
+    for (const auto& config : {NSURLSessionConfiguration::defaultSessionConfiguration(),
+                               NSURLSessionConfiguration::ephemeralSessionConfiguration()}) {
+        EXPECT_EQ(config.timeoutIntervalForRequest(), 60.0);
+        EXPECT_EQ(config.timeoutIntervalForResource(), 7 * 24 * 3600.0);
+        EXPECT_EQ(config.HTTPMaximumConnectionsPerHost(), 6);
+        EXPECT_EQ(config.requestCachePolicy(), NSURLRequestCachePolicy::UseProtocolCachePolicy);
+        EXPECT_TRUE(config.HTTPAdditionalHeaders().empty());
+    }
+}
+
 TEST_F(NSURLSessionTest, RangesStreamChunksToTheDelegate) {
     HttpReply reply;
     reply.body = "abcdefghijklmnopqrstuvwxyz";

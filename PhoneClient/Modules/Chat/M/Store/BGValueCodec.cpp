@@ -42,8 +42,12 @@ std::optional<double> parseDouble(const std::string& s) {
 }
 
 JsonValue wrapElement(const JsonValue& v) {
-    if (v.is_array()) return JsonValue{{kArrayKey, bgWrapJson(v).dump()}};
-    if (v.is_object()) return JsonValue{{kDictionaryKey, bgWrapJson(v).dump()}};
+    if (v.is_array())
+        return JsonValue{
+            {kArrayKey, bgWrapJson(v).dump(-1, ' ', false, JsonValue::error_handler_t::replace)}};
+    if (v.is_object())
+        return JsonValue{{kDictionaryKey,
+                          bgWrapJson(v).dump(-1, ' ', false, JsonValue::error_handler_t::replace)}};
     return JsonValue{{kValueKey, v}};
 }
 
@@ -112,7 +116,8 @@ JsonValue recordFields(const NSObject& record, const NSDateFormatter& dates, boo
 
 JsonValue wrapRecord(const NSObject& record, const NSDateFormatter& dates, bool& ok) {
     std::string key = std::string(kModelPrefix) + std::string(record.objcClass().name());
-    return JsonValue{{key, recordFields(record, dates, ok).dump()}};
+    return JsonValue{{key, recordFields(record, dates, ok)
+                               .dump(-1, ' ', false, JsonValue::error_handler_t::replace)}};
 }
 
 // The class to build for a wrapped record: the one its key names when that
@@ -216,12 +221,13 @@ std::optional<BGSqlValue> bgEncodeField(const FieldInfo& field, const NSObject& 
                 return BGSqlValue(decimalText(*x));
             } else if constexpr (std::is_same_v<T, JsonValue>) {
                 if (x.is_null()) return std::nullopt;
-                return BGSqlValue(bgWrapJson(x).dump());
+                return BGSqlValue(
+                    bgWrapJson(x).dump(-1, ' ', false, JsonValue::error_handler_t::replace));
             } else if constexpr (std::is_same_v<T, std::set<std::string>>) {
                 if (x.empty()) return std::nullopt;
                 JsonValue arr = JsonValue::array();
                 for (const auto& s : x) arr.push_back(JsonValue{{kValueKey, s}});
-                return BGSqlValue(arr.dump());
+                return BGSqlValue(arr.dump(-1, ' ', false, JsonValue::error_handler_t::replace));
             } else if constexpr (std::is_same_v<T, FieldBytes>) {
                 if (x.empty()) return std::nullopt;
                 if (x.size() > kBGMaxDataBytes) {
@@ -237,7 +243,7 @@ std::optional<BGSqlValue> bgEncodeField(const FieldInfo& field, const NSObject& 
                 if (!x) return std::nullopt;
                 JsonValue arr = JsonValue::array();
                 arr.push_back(wrapRecord(*x, dates, ok));
-                return BGSqlValue(arr.dump());
+                return BGSqlValue(arr.dump(-1, ' ', false, JsonValue::error_handler_t::replace));
             } else if constexpr (std::is_same_v<T, FieldRecords>) {
                 std::vector<const NSObject*> list;
                 for (const auto& r : x) list.push_back(r.get());
@@ -410,7 +416,7 @@ std::optional<BGSqlValue> bgEncodeRecords(const std::vector<const NSObject*>& re
         if (r) arr.push_back(wrapRecord(*r, dates, ok));
     }
     if (arr.empty()) return std::nullopt;
-    return BGSqlValue(arr.dump());
+    return BGSqlValue(arr.dump(-1, ' ', false, JsonValue::error_handler_t::replace));
 }
 
 std::vector<Ref<NSObject>> bgDecodeRecords(const std::string& text, const ClassInfo& base,
