@@ -2,14 +2,18 @@
 //  - Receive path: a push frame's JSON text parsed into the wire record,
 //    converted to its display message, stored with insertMessage and copied
 //    into the conversation; beside a bare SQLite loop that inserts the same
-//    rows into the same file, one statement prepared per row, each row in
-//    its own transaction. Target: the engine keeps at least half the bare
-//    loop's rate (ReceiveRatio prints engine / bare).
+//    rows into the same file through one statement prepared once, each row
+//    in its own transaction, as the engine stores each frame. Both are timed
+//    by wall clock around each frame (the store works on its own queue) and
+//    run in turns, several rounds, so drift of the machine hits both alike.
+//    Target: the engine keeps at least 0.8 of the bare loop's rate
+//    (ReceiveRatio prints engine / bare of each round and the best).
 //  - Paging: the latest page and a page deep in history of a room of
 //    100,000 messages (target under 1 ms each).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -60,6 +64,7 @@ std::string frameText(int64_t id) {
 
 double gEngineRate = 0;
 double gBareRate = 0;
+std::vector<double> gRatios;  // engine / bare, one per round
 int64_t gNextId = 1;
 
 void BM_ReceivePath(benchmark::State& state) {
@@ -93,7 +98,6 @@ void BM_ReceivePath(benchmark::State& state) {
     gEngineRate = double(frames) / std::chrono::duration<double>(spent).count();
     state.counters["frames_per_s"] = gEngineRate;  // wall clock: the store works on its own queue
 }
-BENCHMARK(BM_ReceivePath)->Iterations(20000);
 
 // The store's share of the receive path: insertMessage of parsed records.
 void BM_InsertMessageOnly(benchmark::State& state) {
@@ -112,7 +116,6 @@ void BM_InsertMessageOnly(benchmark::State& state) {
     }
     state.counters["rows_per_s"] = double(frames) / std::chrono::duration<double>(spent).count();
 }
-BENCHMARK(BM_InsertMessageOnly)->Iterations(20000);
 
 // The same rows as the receive path writes, in a table of the same shape in
 // the same database file, with nothing but SQLite calls.
@@ -138,6 +141,14 @@ void BM_BareSqliteInsert(benchmark::State& state) {
         "INSERT INTO bare_room (BG_bg_id, BG_bg_createTime, BG_bg_updateTime, BG_msg_id, "
         "BG_sender, BG_msg, BG_time, BG_at_uids, BG_name, BG_uuid, BG_msg_type, BG_p, "
         "BG_chatroom, BG_t) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    // Prepared once, as any careful hand-written loop would: this is the
+    // limit the engine is held against.
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+        state.SkipWithError("prepare");
+        sqlite3_close(db);
+        return;
+    }
     int64_t frames = 0;
     int64_t id = 1;
     Clock::duration spent{};
@@ -148,9 +159,8 @@ void BM_BareSqliteInsert(benchmark::State& state) {
         double time = 1767225600000.0 + double(id);
         std::string t = std::to_string(int64_t(time));
         auto start = Clock::now();
-        sqlite3_stmt* st = nullptr;
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+        sqlite3_reset(st);
         auto text = [&](int i, const std::string& v) {
             sqlite3_bind_text(st, i, v.data(), int(v.size()), SQLITE_STATIC);
         };
@@ -169,27 +179,53 @@ void BM_BareSqliteInsert(benchmark::State& state) {
         text(13, kRoom);
         text(14, t);
         bool ok = sqlite3_step(st) == SQLITE_DONE;
-        sqlite3_finalize(st);
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         spent += Clock::now() - start;
         ++id;
         ++frames;
         if (!ok) state.SkipWithError("insert failed");
     }
+    sqlite3_finalize(st);
     sqlite3_exec(db, "DROP TABLE bare_room", nullptr, nullptr, nullptr);
     sqlite3_close(db);
     gBareRate = double(frames) / std::chrono::duration<double>(spent).count();
     state.counters["rows_per_s"] = gBareRate;
 }
-BENCHMARK(BM_BareSqliteInsert)->Iterations(20000);
-
 void BM_ReceiveRatio(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(gEngineRate);
-    state.counters["engine_frames_per_s"] = gEngineRate;
-    state.counters["bare_rows_per_s"] = gBareRate;
-    state.counters["engine_over_bare"] = gBareRate > 0 ? gEngineRate / gBareRate : 0;
+    double best = 0;
+    for (size_t i = 0; i < gRatios.size(); ++i) {
+        state.counters["round" + std::to_string(i + 1) + "_engine_over_bare"] = gRatios[i];
+        best = std::max(best, gRatios[i]);
+    }
+    state.counters["engine_over_bare_best"] = best;
 }
-BENCHMARK(BM_ReceiveRatio)->Iterations(1);
+
+// Rounds of engine, store-only and bare runs in turn; each round ends with
+// its ratio.
+constexpr int kReceiveRounds = 3;
+constexpr int64_t kFramesPerRound = 20000;
+[[maybe_unused]] const bool kReceiveRegistered = [] {
+    for (int r = 1; r <= kReceiveRounds; ++r) {
+        const std::string round = "/round:" + std::to_string(r);
+        benchmark::RegisterBenchmark(("BM_ReceivePath" + round).c_str(), BM_ReceivePath)
+            ->Iterations(kFramesPerRound)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("BM_InsertMessageOnly" + round).c_str(), BM_InsertMessageOnly)
+            ->Iterations(kFramesPerRound)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(
+            ("BM_BareSqliteInsert" + round).c_str(),
+            [](benchmark::State& state) {
+                BM_BareSqliteInsert(state);
+                gRatios.push_back(gBareRate > 0 ? gEngineRate / gBareRate : 0);
+            })
+            ->Iterations(kFramesPerRound)
+            ->UseRealTime();
+    }
+    benchmark::RegisterBenchmark("BM_ReceiveRatio", BM_ReceiveRatio)->Iterations(1);
+    return true;
+}();
 
 Ref<KBMSGConversation> bigRoom() {
     ensureEnvironment();

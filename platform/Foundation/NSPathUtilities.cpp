@@ -1,17 +1,45 @@
 #include "Foundation/NSPathUtilities.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <set>
 
+#include "Foundation/NSLog.h"
+
 namespace fs = std::filesystem;
 
 namespace {
+// The sandbox holds the user's messages, session and media: every folder of
+// it is made for the owner alone (0700), whatever the process's umask.
+constexpr mode_t kSandboxFolderMode = 0700;
+
+// "" when neither variable names a home: the user's files never go to a
+// folder others share (such as one under /tmp), where another user could
+// read them or plant files the app would then trust.
 std::string homeFromEnvironment() {
     if (const char* h = std::getenv("PHONECLIENT_HOME"); h && *h) return h;
     const char* user = std::getenv("HOME");
-    return std::string(user && *user ? user : "/tmp") + "/.local/share/phoneclient";
+    if (!user || !*user) return {};
+    return std::string(user) + "/.local/share/phoneclient";
+}
+
+// Creates `dir` and its missing parents with the sandbox mode. Folders that
+// exist are left as they are, except those of the layout itself (below).
+bool makeOwnerOnlyFolders(const fs::path& dir) {
+    std::error_code ec;
+    if (fs::is_directory(dir, ec)) return true;
+    if (dir.has_parent_path() && dir.parent_path() != dir &&
+        !makeOwnerOnlyFolders(dir.parent_path())) {
+        return false;
+    }
+    if (::mkdir(dir.c_str(), kSandboxFolderMode) != 0 && errno != EEXIST) return false;
+    // mkdir applies the umask, which can only take bits away from 0700.
+    return true;
 }
 
 void ensureLayout(const std::string& home) {
@@ -22,8 +50,17 @@ void ensureLayout(const std::string& home) {
     // cache is only trusted while the home still exists.
     std::error_code ec;
     if (done.count(home) && fs::is_directory(fs::path(home) / "Library/Preferences", ec)) return;
-    for (const char* sub : {"Documents", "Library/Caches", "Library/Preferences", "tmp"}) {
-        fs::create_directories(fs::path(home) / sub, ec);
+    if (!makeOwnerOnlyFolders(home)) {
+        NSLog("cannot create the app's home folder %s: %s", home.c_str(), std::strerror(errno));
+        return;
+    }
+    for (const char* sub :
+         {"Documents", "Library", "Library/Caches", "Library/Preferences", "tmp"}) {
+        fs::path dir = fs::path(home) / sub;
+        makeOwnerOnlyFolders(dir);
+        // The layout's folders are the app's own: ones an earlier version
+        // made readable by others are closed again.
+        ::chmod(dir.c_str(), kSandboxFolderMode);
     }
     done.insert(home);
 }
@@ -37,13 +74,18 @@ std::string_view trimmed(std::string_view path) {
 
 std::string NSHomeDirectory() {
     std::string home = homeFromEnvironment();
+    if (home.empty()) {
+        NSLog("no home folder for the app: set PHONECLIENT_HOME or HOME");
+        return {};
+    }
     while (home.size() > 1 && home.back() == '/') home.pop_back();
     ensureLayout(home);
     return home;
 }
 
 std::string NSTemporaryDirectory() {
-    return NSHomeDirectory() + "/tmp/";
+    std::string home = NSHomeDirectory();
+    return home.empty() ? std::string() : home + "/tmp/";
 }
 
 std::vector<std::string> NSSearchPathForDirectoriesInDomains(NSSearchPathDirectory directory,
@@ -64,15 +106,18 @@ std::vector<std::string> NSSearchPathForDirectoriesInDomains(NSSearchPathDirecto
     }
     if (!sub) return {};
     std::string home = NSHomeDirectory();
+    if (home.empty()) return {};
     return {(expandTilde ? home : std::string("~")) + "/" + sub};
 }
 
 std::string stringByExpandingTildeInPath(std::string_view path) {
     if (path.empty() || path[0] != '~') return std::string(path);
-    if (path.size() == 1) return NSHomeDirectory();
-    if (path[1] != '/') return std::string(path);
+    if (path.size() > 1 && path[1] != '/') return std::string(path);
+    const std::string home = NSHomeDirectory();
+    if (home.empty()) return std::string(path);  // no home: nothing to expand to
+    if (path.size() == 1) return home;
     std::string_view rest = trimmed(path.substr(1));
-    return rest == "/" ? NSHomeDirectory() : NSHomeDirectory() + std::string(rest);
+    return rest == "/" ? home : home + std::string(rest);
 }
 
 std::string stringByAppendingPathComponent(std::string_view path, std::string_view component) {

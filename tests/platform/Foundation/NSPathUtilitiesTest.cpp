@@ -4,6 +4,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+
+#include <sys/stat.h>
 
 #include "Testing/Harness.h"
 
@@ -39,6 +42,47 @@ TEST_F(NSPathUtilitiesTest, SandboxLayoutLivesInTheTestHome) {
                   std::vector<std::string>{std::string("~") + sub});
         EXPECT_TRUE(NSSearchPathForDirectoriesInDomains(dir, 0, true).empty());
     }
+}
+
+// The sandbox holds the user's messages and session: its folders are made
+// for the owner alone, whatever the umask.
+TEST_F(NSPathUtilitiesTest, SandboxFoldersAreOwnerOnly) {
+    const std::string home = h.home() + "/made-by-the-app";
+    ::setenv("PHONECLIENT_HOME", home.c_str(), 1);
+    const mode_t oldMask = ::umask(022);
+    EXPECT_EQ(NSHomeDirectory(), home);
+    ::umask(oldMask);
+    for (const char* sub :
+         {"", "/Documents", "/Library", "/Library/Caches", "/Library/Preferences", "/tmp"}) {
+        SCOPED_TRACE(sub);
+        struct stat st {};
+        ASSERT_EQ(::stat((home + sub).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+    }
+}
+
+// Without PHONECLIENT_HOME and HOME there is no home of the user's own; a
+// folder under the shared temporary directory would let other users read
+// or plant the app's files, so none is used and every sandbox path is empty.
+TEST_F(NSPathUtilitiesTest, NoHomeIsRefusedRatherThanShared) {
+    struct Restore {
+        std::optional<std::string> home;
+        ~Restore() {
+            if (home) ::setenv("HOME", home->c_str(), 1);
+        }
+    } restore;
+    if (const char* v = std::getenv("HOME")) restore.home = v;
+    ::unsetenv("HOME");
+    ::unsetenv("PHONECLIENT_HOME");
+    EXPECT_EQ(NSHomeDirectory(), "");
+    EXPECT_EQ(NSTemporaryDirectory(), "");
+    for (auto dir : {NSDocumentDirectory, NSLibraryDirectory, NSCachesDirectory}) {
+        EXPECT_TRUE(NSSearchPathForDirectoriesInDomains(dir, NSUserDomainMask, true).empty());
+    }
+    EXPECT_EQ(stringByExpandingTildeInPath("~/Documents"), "~/Documents");
+
+    ::setenv("HOME", h.home().c_str(), 1);
+    EXPECT_EQ(NSHomeDirectory(), h.home() + "/.local/share/phoneclient");
 }
 
 TEST_F(NSPathUtilitiesTest, HomeIsReadAgainOnEveryCall) {

@@ -54,6 +54,8 @@ void KBMSGConversation::declareStoreLayout() {
         PF_REGISTER_CLASS(KBMSGConversation);
         chat::store::bgDeclareKeys(KBMsgListItemModel::classInfo(),
                                    {{"msg_id"}, {"msg_id", "chatroom"}});
+        // The history search looks for messages by the start of their text.
+        chat::store::bgDeclarePrefixIndex(KBMsgListItemModel::classInfo(), {"msg"});
         // A message's time is kept as a real number, its frame stamp as text.
         chat::store::bgDeclareColumnKinds(KBMsgListItemModel::classInfo(),
                                           {{"time", FieldKind::Double}});

@@ -1,10 +1,17 @@
 #include "PhoneClient/Modules/Chat/M/Store/BGStore.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <set>
+#include <unordered_map>
 
 #include "Core/TestHooks.h"
 #include "Dispatch/Dispatch.h"
@@ -18,6 +25,9 @@ namespace chat::store {
 namespace {
 
 constexpr const char* kStoreTimeFormat = "yyyy-MM-dd HH:mm:ss.SSS";
+constexpr const char* kStoreSecondFormat = "yyyy-MM-dd HH:mm:ss";
+// The database holds every message: the owner's alone.
+constexpr mode_t kDatabaseFileMode = 0600;
 constexpr size_t kMaxStatementsPerTable = 32;
 
 std::mutex& keysMutex() {
@@ -26,6 +36,10 @@ std::mutex& keysMutex() {
 }
 std::map<const ClassInfo*, BGKeys>& keysRegistry() {
     static std::map<const ClassInfo*, BGKeys> r;
+    return r;
+}
+std::map<const ClassInfo*, std::vector<std::string>>& prefixIndexRegistry() {
+    static std::map<const ClassInfo*, std::vector<std::string>> r;
     return r;
 }
 
@@ -51,11 +65,117 @@ std::string column(std::string_view field) {
 
 thread_local const void* tCurrentStore = nullptr;
 
+// The index that serves prefix searches of `field` in `table`. A dot never
+// appears in a table name (see isValidTableName), so the name cannot meet
+// a table's.
+std::string prefixIndexName(const std::string& table, const std::string& field) {
+    return table + ".bg_nocase_" + field;
+}
+
+bool isValidUtf8(std::string_view s) {
+    for (size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t extra = 0;
+        uint32_t cp = 0;
+        if ((c & 0xE0) == 0xC0) {
+            extra = 1;
+            cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            extra = 2;
+            cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            extra = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (s.size() - i <= extra) return false;
+        for (size_t k = 1; k <= extra; ++k) {
+            const auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        static constexpr uint32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < kSmallest[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            return false;
+        }
+        i += extra + 1;
+    }
+    return true;
+}
+
+// Bounds, under SQLite's NOCASE order, of every text that begins with
+// `prefix` under LIKE's rules, or nullopt when no such range is sure.
+// LIKE folds only ASCII letters and compares every other character whole,
+// so a matching text starts with the prefix's own bytes up to ASCII case;
+// NOCASE folds the same letters and otherwise orders by bytes, so all such
+// texts lie between the folded prefix and the folded prefix with its last
+// byte raised. The LIKE stays in the query, so the range only narrows the
+// rows it looks at. An empty prefix, a NUL (where LIKE stops reading) and
+// text that is not UTF-8 get no range.
+std::optional<std::pair<std::string, std::string>> prefixRange(const std::string& prefix) {
+    if (prefix.empty() || prefix.find('\0') != std::string::npos || !isValidUtf8(prefix)) {
+        return std::nullopt;
+    }
+    std::string low = prefix;
+    for (char& ch : low) {
+        if (ch >= 'A' && ch <= 'Z') ch = char(ch - 'A' + 'a');
+    }
+    std::string high = low;
+    while (!high.empty() && static_cast<unsigned char>(high.back()) == 0xFF) high.pop_back();
+    if (high.empty()) return std::nullopt;
+    high.back() = char(static_cast<unsigned char>(high.back()) + 1);
+    return std::make_pair(std::move(low), std::move(high));
+}
+
+// Creates the database file for the owner alone before SQLite opens it:
+// SQLite would make it 0644 less the umask and gives its -wal and -shm
+// files the database's own mode. Files an earlier version left readable by
+// others are closed too. Best effort: SQLite reports what really fails.
+void prepareOwnerOnlyFiles(const std::string& path) {
+    if (path == ":memory:" || path.rfind("file:", 0) == 0) return;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kDatabaseFileMode);
+    if (fd < 0) return;
+    ::fchmod(fd, kDatabaseFileMode);
+    ::close(fd);
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        std::string side = path + suffix;
+        struct stat st {};
+        if (::stat(side.c_str(), &st) == 0 && (st.st_mode & 0077)) {
+            ::chmod(side.c_str(), kDatabaseFileMode);
+        }
+    }
+}
+
 }  // namespace
 
-void bgDeclareKeys(const ClassInfo& cls, BGKeys keys) {
+void bgDeclarePrefixIndex(const ClassInfo& cls, std::vector<std::string> fields) {
+    {
+        std::lock_guard lock(keysMutex());
+        prefixIndexRegistry()[&cls] = std::move(fields);
+    }
+    bgLayoutChanged();
+}
+
+std::vector<std::string> bgPrefixIndexFor(const ClassInfo& cls) {
     std::lock_guard lock(keysMutex());
-    keysRegistry()[&cls] = std::move(keys);
+    for (const ClassInfo* c = &cls; c; c = c->superclass()) {
+        auto it = prefixIndexRegistry().find(c);
+        if (it != prefixIndexRegistry().end()) return it->second;
+    }
+    return {};
+}
+
+void bgDeclareKeys(const ClassInfo& cls, BGKeys keys) {
+    {
+        std::lock_guard lock(keysMutex());
+        keysRegistry()[&cls] = std::move(keys);
+    }
+    bgLayoutChanged();
 }
 
 BGKeys bgKeysFor(const ClassInfo& cls) {
@@ -72,18 +192,55 @@ struct BGStore::Impl {
     std::string path;
     dispatch_queue_t dbQueue;
     dispatch_queue_t workerQueue;
-    NSDateFormatter dates;                                                   // used on dbQueue only
+    NSDateFormatter dates;         // used on dbQueue only
+    NSDateFormatter wholeSeconds;  // the stamp's first part
     std::map<std::string, std::map<std::string, sqlite3_stmt*>> statements;  // table -> sql -> stmt
     std::map<std::string, std::set<std::string>> knownColumns;               // table -> columns
     // table -> largest "BG_bg_id" stored. Every write goes through this
     // store's queue, so the figure read once stays right until a delete.
     std::map<std::string, int64_t> maxBgId;
 
+    // The columns of each record class, worked out once per layout
+    // generation (the declarations are made at start-up).
+    struct ClassColumns {
+        uint64_t generation = 0;
+        std::vector<BGColumn> columns;
+    };
+    std::unordered_map<const ClassInfo*, ClassColumns> columnsByClass;
+
+    // The write plan of a table for the class last written into it: the
+    // table has been checked against the class's columns, and one INSERT
+    // of every column is prepared (a nil field binds NULL, which is what a
+    // left-out column holds, as no column has a default). Dropped with the
+    // table's statements whenever its columns may change.
+    struct InsertPlan {
+        const ClassInfo* cls = nullptr;
+        uint64_t generation = 0;
+        sqlite3_stmt* insert = nullptr;
+    };
+    std::unordered_map<std::string, InsertPlan> insertPlans;
+
+    // The stamp's text up to the second, kept for the current second: the
+    // date formatter is costly and every row of a burst needs the stamp.
+    int64_t stampSecond = std::numeric_limits<int64_t>::min();
+    std::string stampPrefix;
+
     ~Impl() {
         for (auto& [table, byText] : statements) {
             for (auto& [sql, stmt] : byText) sqlite3_finalize(stmt);
         }
+        for (auto& [table, plan] : insertPlans) sqlite3_finalize(plan.insert);
         if (db) sqlite3_close_v2(db);
+    }
+
+    const std::vector<BGColumn>& columnsOf(const ClassInfo& cls) {
+        const uint64_t generation = bgLayoutGeneration();
+        auto& entry = columnsByClass[&cls];
+        if (entry.generation != generation) {
+            entry.columns = bgColumnsFor(cls);
+            entry.generation = generation;
+        }
+        return entry.columns;
     }
 
     void logFailure(const char* what, const std::string& table) {
@@ -102,7 +259,9 @@ struct BGStore::Impl {
     }
 
     // A prepared statement kept per table; reset and unbound before use.
-    sqlite3_stmt* prepare(const std::string& table, const std::string& sql) {
+    // With `quietWhenMissing`, a table that does not exist is no failure.
+    sqlite3_stmt* prepare(const std::string& table, const std::string& sql,
+                          bool quietWhenMissing = false) {
         auto& byText = statements[table];
         auto it = byText.find(sql);
         if (it != byText.end()) {
@@ -110,10 +269,14 @@ struct BGStore::Impl {
             sqlite3_clear_bindings(it->second);
             return it->second;
         }
-        if (byText.size() >= kMaxStatementsPerTable) forgetStatements(table);
+        if (byText.size() >= kMaxStatementsPerTable) {
+            // Only the cache is full: the table's write plan stays.
+            for (auto& [text, old] : byText) sqlite3_finalize(old);
+            byText.clear();
+        }
         sqlite3_stmt* stmt = nullptr;
         if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
-            logFailure("prepare", table);
+            if (!quietWhenMissing || !isMissingTableError()) logFailure("prepare", table);
             sqlite3_finalize(stmt);
             return nullptr;
         }
@@ -121,11 +284,27 @@ struct BGStore::Impl {
         return stmt;
     }
 
+    bool isMissingTableError() const {
+        return std::strncmp(sqlite3_errmsg(db), "no such table", 13) == 0;
+    }
+
     void forgetStatements(const std::string& table) {
+        if (auto plan = insertPlans.find(table); plan != insertPlans.end()) {
+            sqlite3_finalize(plan->second.insert);
+            insertPlans.erase(plan);
+        }
         auto it = statements.find(table);
         if (it == statements.end()) return;
         for (auto& [sql, stmt] : it->second) sqlite3_finalize(stmt);
         statements.erase(it);
+    }
+
+    // Forgets all this connection knows of `table`: after a failed
+    // transaction or a drop.
+    void forgetTable(const std::string& table) {
+        forgetStatements(table);
+        knownColumns.erase(table);
+        maxBgId.erase(table);
     }
 
     static bool bind(sqlite3_stmt* stmt, int index, const BGSqlValue& v) {
@@ -157,7 +336,34 @@ struct BGStore::Impl {
         }
     }
 
-    std::string now() { return dates.stringFromDate(NSDate::date()); }
+    // The local time as "yyyy-MM-dd HH:mm:ss.SSS", the text the date
+    // formatter gives (which rounds to whole milliseconds first); only the
+    // part up to the second goes through the formatter, once a second.
+    std::string now() {
+        const double ms = std::round(NSDate::date().secondsSince1970 * 1000.0);
+        if (!std::isfinite(ms) || std::fabs(ms) > 9.0e15)
+            return dates.stringFromDate(NSDate::date());
+        const auto total = static_cast<int64_t>(ms);
+        int64_t second = total / 1000;
+        int64_t milli = total % 1000;
+        if (milli < 0) {
+            milli += 1000;
+            second -= 1;
+        }
+        if (second != stampSecond) {
+            stampPrefix =
+                wholeSeconds.stringFromDate(NSDate::dateWithTimeIntervalSince1970(double(second)));
+            stampSecond = second;
+        }
+        std::string out;
+        out.reserve(stampPrefix.size() + 4);
+        out += stampPrefix;
+        out += '.';
+        out += char('0' + milli / 100);
+        out += char('0' + milli / 10 % 10);
+        out += char('0' + milli % 10);
+        return out;
+    }
 
     bool tableExists(const std::string& table) {
         sqlite3_stmt* stmt =
@@ -188,11 +394,13 @@ struct BGStore::Impl {
     // Creates the table of `cls`, adds the columns of fields it lacks, or
     // rebuilds it when the record has lost fields.
     bool ensureTable(const std::string& table, const ClassInfo& cls) {
-        auto columns = bgColumnsFor(cls);
+        const auto& columns = columnsOf(cls);
         auto known = knownColumns.find(table);
         if (known == knownColumns.end()) {
             if (!tableExists(table)) return createTable(table, table, cls, columns);
             known = knownColumns.emplace(table, readColumns(table)).first;
+            // A table from an older version may lack its search index.
+            ensurePrefixIndexes(table, cls, known->second);
         }
         std::set<std::string> wanted = {"BG_bg_id", "BG_bg_createTime", "BG_bg_updateTime"};
         for (const BGColumn& c : columns) wanted.insert("BG_" + c.name);
@@ -252,7 +460,24 @@ struct BGStore::Impl {
         }
         sql += ")";
         if (!exec(sql.c_str())) return false;
+        // While a table is rebuilt its indexes are made once it has its name.
+        if (create == table && !ensurePrefixIndexes(table, cls, cols)) return false;
         knownColumns[table] = std::move(cols);
+        return true;
+    }
+
+    // The case-folding index of each prefix-searched column of `cls` that
+    // `table` has. A prefix condition reads it through a range (see
+    // prefixRange) instead of running LIKE over every row.
+    bool ensurePrefixIndexes(const std::string& table, const ClassInfo& cls,
+                             const std::set<std::string>& columns) {
+        for (const std::string& field : bgPrefixIndexFor(cls)) {
+            if (!columns.count("BG_" + field)) continue;
+            std::string sql = "CREATE INDEX IF NOT EXISTS " +
+                              sqlName(prefixIndexName(table, field)) + " ON " + sqlName(table) +
+                              " (" + column(field) + " COLLATE NOCASE)";
+            if (!exec(sql.c_str())) return false;
+        }
         return true;
     }
 
@@ -268,6 +493,7 @@ struct BGStore::Impl {
         auto fail = [&] {
             exec("ROLLBACK TO bg_rebuild");
             exec("RELEASE bg_rebuild");
+            forgetStatements(table);
             knownColumns.erase(table);
             return false;
         };
@@ -281,7 +507,8 @@ struct BGStore::Impl {
                            " FROM " + sqlName(table);
         std::string dropOld = "DROP TABLE " + sqlName(table);
         std::string rename = "ALTER TABLE " + sqlName(temp) + " RENAME TO " + sqlName(table);
-        if (!exec(copy.c_str()) || !exec(dropOld.c_str()) || !exec(rename.c_str())) {
+        if (!exec(copy.c_str()) || !exec(dropOld.c_str()) || !exec(rename.c_str()) ||
+            !ensurePrefixIndexes(table, cls, knownColumns[table])) {
             return fail();
         }
         if (!exec("RELEASE bg_rebuild")) return fail();
@@ -326,30 +553,43 @@ struct BGStore::Impl {
     bool writeOne(const std::string& table, const NSObject* record, BGWriteMode mode) {
         if (!record) return false;
         const ClassInfo& cls = record->objcClass();
-        if (!ensureTable(table, cls)) return false;
+        const uint64_t generation = bgLayoutGeneration();
+        auto plan = insertPlans.find(table);
+        if (plan == insertPlans.end() || plan->second.cls != &cls ||
+            plan->second.generation != generation) {
+            // First write of this class here: check the table's columns
+            // once (this may alter or rebuild it, dropping its statements).
+            if (!ensureTable(table, cls)) return false;
+            auto& fresh = insertPlans[table];
+            sqlite3_finalize(fresh.insert);
+            fresh = InsertPlan{&cls, generation, nullptr};
+        }
+        const auto& columns = columnsOf(cls);
         bool ok = true;
-        std::vector<std::pair<std::string, BGSqlValue>> values;
-        std::map<std::string, BGSqlValue> byName;
-        std::set<std::string> seen;
-        for (const BGColumn& c : bgColumnsFor(cls)) {
-            if (!seen.insert(c.name).second) continue;
-            auto v = bgEncodeColumn(c, *record, dates, ok);
+        std::vector<std::optional<BGSqlValue>> values;
+        values.reserve(columns.size());
+        for (const BGColumn& c : columns) {
+            values.push_back(bgEncodeColumn(c, *record, dates, ok));
             if (!ok) {
                 LOG_ERROR("BGStore refused a row for table %s: field %s too large", table.c_str(),
                           c.name.c_str());
                 return false;
             }
-            if (!v) continue;
-            values.emplace_back(c.name, *v);
-            byName.emplace(c.name, *v);
         }
-        std::string stamp = now();
+        const std::string stamp = now();
         if (mode == BGWriteMode::InsertOrUpdate) {
+            std::map<std::string, BGSqlValue> byName;
+            std::vector<std::pair<std::string, BGSqlValue>> present;
+            for (size_t i = 0; i < columns.size(); ++i) {
+                if (!values[i]) continue;
+                byName.emplace(columns[i].name, *values[i]);
+                present.emplace_back(columns[i].name, *values[i]);
+            }
             if (auto rowid = findExisting(table, bgKeysFor(cls), byName)) {
-                return update(table, *rowid, values, stamp);
+                return update(table, *rowid, present, stamp);
             }
         }
-        return insertRow(table, values, stamp);
+        return insertRow(table, columns, values, stamp);
     }
 
     bool update(const std::string& table, int64_t rowid,
@@ -373,9 +613,29 @@ struct BGStore::Impl {
         return true;
     }
 
-    bool insertRow(const std::string& table,
-                   const std::vector<std::pair<std::string, BGSqlValue>>& values,
-                   const std::string& stamp) {
+    // The prepared INSERT of every column of the table's write plan.
+    sqlite3_stmt* insertStatement(const std::string& table, const std::vector<BGColumn>& columns) {
+        auto plan = insertPlans.find(table);
+        if (plan == insertPlans.end()) return nullptr;
+        if (plan->second.insert) return plan->second.insert;
+        std::string sql = "INSERT INTO " + sqlName(table) + " (" + sqlName("BG_bg_id") + ", " +
+                          sqlName("BG_bg_createTime") + ", " + sqlName("BG_bg_updateTime");
+        for (const BGColumn& c : columns) sql += ", " + column(c.name);
+        sql += ") VALUES (?, ?, ?";
+        for (size_t i = 0; i < columns.size(); ++i) sql += ", ?";
+        sql += ")";
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+            logFailure("prepare", table);
+            sqlite3_finalize(stmt);
+            return nullptr;
+        }
+        plan->second.insert = stmt;
+        return stmt;
+    }
+
+    bool insertRow(const std::string& table, const std::vector<BGColumn>& columns,
+                   const std::vector<std::optional<BGSqlValue>>& values, const std::string& stamp) {
         // "BG_bg_id" is one more than the largest stored value. A table
         // with a key pair has no index on it, so the maximum is kept here
         // instead of scanning the table on every insert.
@@ -391,19 +651,14 @@ struct BGStore::Impl {
             known = maxBgId.emplace(table, largest).first;
         }
         const int64_t bgId = known->second + 1;
-        std::string sql = "INSERT INTO " + sqlName(table) + " (" + sqlName("BG_bg_id") + ", " +
-                          sqlName("BG_bg_createTime") + ", " + sqlName("BG_bg_updateTime");
-        for (const auto& [name, v] : values) sql += ", " + column(name);
-        sql += ") VALUES (?, ?, ?";
-        for (size_t i = 0; i < values.size(); ++i) sql += ", ?";
-        sql += ")";
-        sqlite3_stmt* stmt = prepare(table, sql);
+        sqlite3_stmt* stmt = insertStatement(table, columns);
         if (!stmt) return false;
         int i = 1;
-        bind(stmt, i++, bgId);
-        bind(stmt, i++, stamp);
-        bind(stmt, i++, stamp);
-        for (const auto& [name, v] : values) bind(stmt, i++, v);
+        sqlite3_bind_int64(stmt, i++, bgId);
+        sqlite3_bind_text(stmt, i++, stamp.data(), int(stamp.size()), SQLITE_STATIC);
+        sqlite3_bind_text(stmt, i++, stamp.data(), int(stamp.size()), SQLITE_STATIC);
+        // A nil field binds NULL: what a column left out of the INSERT holds.
+        for (const auto& v : values) bind(stmt, i++, v ? *v : BGSqlValue{});
         int rc = sqlite3_step(stmt);
         sqlite3_reset(stmt);
         if (rc != SQLITE_DONE) {
@@ -414,53 +669,82 @@ struct BGStore::Impl {
         return true;
     }
 
-    // " WHERE a IS ? AND ..." for validated field names; false on a bad name.
-    static bool whereClause(const std::vector<BGCondition>& where, std::string& sql) {
+    // " WHERE a IS ? AND ..." for validated field names, with the values
+    // to bind in `args`; false on a bad name. A prefix is a LIKE pattern
+    // with its own wildcard characters escaped, so they match only
+    // themselves; where a case-folded range holds every match (see
+    // prefixRange), the range comes first, so an index on the column
+    // serves it, and the LIKE still decides.
+    static bool whereClause(const std::vector<BGCondition>& where, std::string& sql,
+                            std::vector<BGSqlValue>& args) {
         for (size_t i = 0; i < where.size(); ++i) {
-            if (!isIdentifier(where[i].field)) return false;
-            sql += (i ? " AND " : " WHERE ") + column(where[i].field);
-            sql += where[i].match == BGMatch::Prefix ? " LIKE ? ESCAPE '\\'" : " IS ?";
+            const BGCondition& c = where[i];
+            if (!isIdentifier(c.field)) return false;
+            const std::string col = column(c.field);
+            sql += i ? " AND " : " WHERE ";
+            if (c.match == BGMatch::Equal) {
+                sql += col + " IS ?";
+                args.push_back(c.value);
+                continue;
+            }
+            std::optional<std::string> text;
+            if (auto* s = std::get_if<std::string>(&c.value)) {
+                text = *s;
+            } else if (auto* n = std::get_if<int64_t>(&c.value)) {
+                text = std::to_string(*n);
+            }
+            if (!text) {
+                sql += col + " LIKE ? ESCAPE '\\'";
+                args.push_back(std::monostate{});  // LIKE NULL matches nothing
+                continue;
+            }
+            if (auto range = prefixRange(*text)) {
+                sql += "(" + col + " >= ? COLLATE NOCASE AND " + col + " < ? COLLATE NOCASE AND ";
+                sql += col + " LIKE ? ESCAPE '\\')";
+                args.push_back(std::move(range->first));
+                args.push_back(std::move(range->second));
+            } else {
+                sql += col + " LIKE ? ESCAPE '\\'";
+            }
+            std::string pattern;
+            pattern.reserve(text->size() + 2);
+            for (char ch : *text) {
+                if (ch == '%' || ch == '_' || ch == '\\') pattern += '\\';
+                pattern += ch;
+            }
+            pattern += '%';
+            args.push_back(std::move(pattern));
         }
         return true;
-    }
-
-    // The value bound for a condition: a prefix becomes a LIKE pattern with
-    // its own wildcard characters escaped, so they match only themselves.
-    static BGSqlValue conditionArg(const BGCondition& c) {
-        if (c.match == BGMatch::Equal) return c.value;
-        std::string text;
-        if (auto* s = std::get_if<std::string>(&c.value)) {
-            text = *s;
-        } else if (auto* i = std::get_if<int64_t>(&c.value)) {
-            text = std::to_string(*i);
-        } else {
-            return std::monostate{};  // LIKE NULL matches nothing
-        }
-        std::string pattern;
-        pattern.reserve(text.size() + 2);
-        for (char ch : text) {
-            if (ch == '%' || ch == '_' || ch == '\\') pattern += '\\';
-            pattern += ch;
-        }
-        pattern += '%';
-        return pattern;
     }
 
     std::vector<BGRow> select(const std::string& table, const ClassInfo& cls,
                               const std::string& sql, const std::vector<BGSqlValue>& args) {
         std::vector<BGRow> rows;
-        if (!tableExists(table)) return rows;
-        sqlite3_stmt* stmt = prepare(table, sql);
+        // A missing table reads as no rows; finding that out from the
+        // prepare spares a schema lookup before every read.
+        sqlite3_stmt* stmt = prepare(table, sql, /*quietWhenMissing=*/true);
         if (!stmt) return rows;
         for (size_t i = 0; i < args.size(); ++i) bind(stmt, int(i + 1), args[i]);
-        int n = sqlite3_column_count(stmt);
-        auto columns = bgColumnsFor(cls);
+        const int n = sqlite3_column_count(stmt);
+        const auto& columns = columnsOf(cls);
+        // What each result column holds, worked out once per read.
+        enum class Role { Skip, Id, Created, Updated, Field };
+        std::vector<Role> roles(size_t(n), Role::Skip);
         std::vector<const BGColumn*> fieldOf(size_t(n), nullptr);
         for (int c = 1; c < n; ++c) {
             std::string_view name = sqlite3_column_name(stmt, c);
-            if (name.rfind("BG_", 0) != 0) continue;
-            for (const BGColumn& col : columns) {
-                if (col.name == name.substr(3)) fieldOf[size_t(c)] = &col;
+            if (name == "BG_bg_id") {
+                roles[size_t(c)] = Role::Id;
+            } else if (name == "BG_bg_createTime") {
+                roles[size_t(c)] = Role::Created;
+            } else if (name == "BG_bg_updateTime") {
+                roles[size_t(c)] = Role::Updated;
+            } else if (name.rfind("BG_", 0) == 0) {
+                for (const BGColumn& col : columns) {
+                    if (col.name == name.substr(3)) fieldOf[size_t(c)] = &col;
+                }
+                if (fieldOf[size_t(c)]) roles[size_t(c)] = Role::Field;
             }
         }
         int rc;
@@ -470,21 +754,30 @@ struct BGStore::Impl {
             if (!row.record) break;
             row.rowid = sqlite3_column_int64(stmt, 0);
             for (int c = 1; c < n; ++c) {
-                std::string_view name = sqlite3_column_name(stmt, c);
-                BGSqlValue v = columnValue(stmt, c);
-                if (name == "BG_bg_id") {
-                    row.bgId = sqlite3_column_int64(stmt, c);
-                } else if (name == "BG_bg_createTime") {
-                    if (auto* s = std::get_if<std::string>(&v)) row.createTime = *s;
-                } else if (name == "BG_bg_updateTime") {
-                    if (auto* s = std::get_if<std::string>(&v)) row.updateTime = *s;
-                } else if (fieldOf[size_t(c)]) {
-                    bgDecodeColumn(*fieldOf[size_t(c)], *row.record, v, dates);
+                switch (roles[size_t(c)]) {
+                    case Role::Skip:
+                        break;
+                    case Role::Id:
+                        row.bgId = sqlite3_column_int64(stmt, c);
+                        break;
+                    case Role::Created:
+                    case Role::Updated: {
+                        BGSqlValue v = columnValue(stmt, c);
+                        if (auto* s = std::get_if<std::string>(&v)) {
+                            (roles[size_t(c)] == Role::Created ? row.createTime : row.updateTime) =
+                                std::move(*s);
+                        }
+                        break;
+                    }
+                    case Role::Field:
+                        bgDecodeColumn(*fieldOf[size_t(c)], *row.record, columnValue(stmt, c),
+                                       dates);
+                        break;
                 }
             }
             rows.push_back(std::move(row));
         }
-        if (rc != SQLITE_DONE) logFailure("read", table);
+        if (rc != SQLITE_DONE && !isMissingTableError()) logFailure("read", table);
         sqlite3_reset(stmt);
         return rows;
     }
@@ -492,8 +785,7 @@ struct BGStore::Impl {
     std::vector<BGRow> query(const std::string& table, const ClassInfo& cls, const BGQuery& q) {
         std::string sql = "SELECT rowid, * FROM " + sqlName(table);
         std::vector<BGSqlValue> args;
-        if (!whereClause(q.where, sql)) return {};
-        for (const auto& c : q.where) args.push_back(conditionArg(c));
+        if (!whereClause(q.where, sql, args)) return {};
         if (q.orderBy.empty()) {
             sql += " ORDER BY rowid";
         } else {
@@ -527,7 +819,8 @@ BGStore::~BGStore() = default;
 
 std::string BGStore::defaultPath() {
     auto docs = NSSearchPathForDirectoriesInDomains(NSDocumentDirectory, NSUserDomainMask, true);
-    std::string dir = docs.empty() ? NSHomeDirectory() : docs.front();
+    if (docs.empty()) return {};  // no home: no database rather than one in the working folder
+    const std::string& dir = docs.front();
     return stringByAppendingPathExtension(stringByAppendingPathComponent(dir, "RXMSG_Dir"), "db");
 }
 
@@ -553,12 +846,17 @@ std::shared_ptr<BGStore> BGStore::shared() {
 }
 
 std::shared_ptr<BGStore> BGStore::open(const std::string& path) {
+    if (path.empty()) {
+        LOG_ERROR("BGStore has no database path: the app has no home folder");
+        return nullptr;
+    }
     bgDeclareRecordBaseColumns();
     auto impl = std::make_unique<Impl>();
     impl->path = path;
-    int rc = sqlite3_open_v2(path.c_str(), &impl->db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    prepareOwnerOnlyFiles(path);
+    int rc =
+        sqlite3_open_v2(path.c_str(), &impl->db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         LOG_ERROR("BGStore cannot open the database: %s",
                   impl->db ? sqlite3_errmsg(impl->db) : "out of memory");
@@ -572,6 +870,7 @@ std::shared_ptr<BGStore> BGStore::open(const std::string& path) {
     // every message table. Not essential, so a refusal is ignored.
     impl->exec("PRAGMA mmap_size=268435456");
     impl->dates.setDateFormat(kStoreTimeFormat);
+    impl->wholeSeconds.setDateFormat(kStoreSecondFormat);
     impl->dbQueue = dispatch_queue_create("BGStore.db", DISPATCH_QUEUE_SERIAL);
     impl->workerQueue = dispatch_queue_create("BGStore.worker", DISPATCH_QUEUE_SERIAL);
     return std::shared_ptr<BGStore>(new BGStore(std::move(impl)));
@@ -628,9 +927,7 @@ std::vector<bool> BGStore::writeAll(const std::string& table,
         }
         if (began && !sqlite3_get_autocommit(impl_->db) && !impl_->exec("COMMIT")) {
             impl_->exec("ROLLBACK");
-            impl_->knownColumns.erase(table);
-            impl_->maxBgId.erase(table);
-            impl_->forgetStatements(table);
+            impl_->forgetTable(table);
             return std::vector<bool>(records.size(), false);
         }
         return results;
@@ -697,12 +994,11 @@ bool BGStore::remove(const std::string& table, const std::vector<BGCondition>& w
         if (!impl_->tableExists(table)) return false;
         impl_->maxBgId.erase(table);
         std::string sql = "DELETE FROM " + sqlName(table);
-        if (!Impl::whereClause(where, sql)) return false;
+        std::vector<BGSqlValue> args;
+        if (!Impl::whereClause(where, sql, args)) return false;
         sqlite3_stmt* stmt = impl_->prepare(table, sql);
         if (!stmt) return false;
-        for (size_t i = 0; i < where.size(); ++i) {
-            Impl::bind(stmt, int(i + 1), Impl::conditionArg(where[i]));
-        }
+        for (size_t i = 0; i < args.size(); ++i) Impl::bind(stmt, int(i + 1), args[i]);
         int rc = sqlite3_step(stmt);
         sqlite3_reset(stmt);
         if (rc != SQLITE_DONE) impl_->logFailure("delete", table);
@@ -716,12 +1012,11 @@ std::optional<int64_t> BGStore::count(const std::string& table,
     return onQueue(this, impl_->dbQueue, [&]() -> std::optional<int64_t> {
         if (!impl_->tableExists(table)) return 0;
         std::string sql = "SELECT COUNT(*) FROM " + sqlName(table);
-        if (!Impl::whereClause(where, sql)) return std::nullopt;
+        std::vector<BGSqlValue> args;
+        if (!Impl::whereClause(where, sql, args)) return std::nullopt;
         sqlite3_stmt* stmt = impl_->prepare(table, sql);
         if (!stmt) return std::nullopt;
-        for (size_t i = 0; i < where.size(); ++i) {
-            Impl::bind(stmt, int(i + 1), Impl::conditionArg(where[i]));
-        }
+        for (size_t i = 0; i < args.size(); ++i) Impl::bind(stmt, int(i + 1), args[i]);
         std::optional<int64_t> n;
         if (sqlite3_step(stmt) == SQLITE_ROW) n = sqlite3_column_int64(stmt, 0);
         sqlite3_reset(stmt);
@@ -732,9 +1027,7 @@ std::optional<int64_t> BGStore::count(const std::string& table,
 bool BGStore::dropTable(const std::string& table) {
     if (!checkName(table)) return false;
     return onQueue(this, impl_->dbQueue, [&] {
-        impl_->forgetStatements(table);
-        impl_->knownColumns.erase(table);
-        impl_->maxBgId.erase(table);
+        impl_->forgetTable(table);
         std::string sql = "DROP TABLE IF EXISTS " + sqlName(table);
         return impl_->exec(sql.c_str());
     });

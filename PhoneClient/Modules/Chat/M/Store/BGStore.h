@@ -42,6 +42,14 @@ void bgDeclareKeys(const ClassInfo& cls, BGKeys keys);
 // The keys of `cls` or its nearest base that declared some.
 BGKeys bgKeysFor(const ClassInfo& cls);
 
+// Declares the fields of `cls` (and of subclasses that declare none) that
+// prefix conditions search: each table of the class gets an index of that
+// column folded to ASCII lower case, made with the table or, for a table of
+// an older version, on the first write into it in a session. Without the
+// index a prefix condition gives the same rows, by reading every row.
+void bgDeclarePrefixIndex(const ClassInfo& cls, std::vector<std::string> fields);
+std::vector<std::string> bgPrefixIndexFor(const ClassInfo& cls);
+
 // One stored row: the record and the store's own columns.
 struct BGRow {
     Ref<NSObject> record;
@@ -80,13 +88,15 @@ enum class BGWriteMode {
 
 class BGStore : public std::enable_shared_from_this<BGStore> {
   public:
-    // Documents/"RXMSG_Dir.db" of the current sandbox.
+    // Documents/"RXMSG_Dir.db" of the current sandbox; "" without a home.
     static std::string defaultPath();
     // The process-wide store on defaultPath(), opened on first use and kept
     // open; nullptr when the file cannot be opened.
     static std::shared_ptr<BGStore> shared();
     // Opens (creating) the database at `path` in WAL mode with synchronous
-    // NORMAL; nullptr on failure.
+    // NORMAL; nullptr on failure or an empty path. The database and its
+    // -wal and -shm files are the owner's alone (0600), also when an earlier
+    // version left them open to others.
     static std::shared_ptr<BGStore> open(const std::string& path);
 
     ~BGStore();

@@ -1,5 +1,6 @@
 #include "PhoneClient/Modules/Chat/M/Store/BGValueCodec.h"
 
+#include <atomic>
 #include <charconv>
 #include <cstdlib>
 #include <map>
@@ -87,6 +88,8 @@ BGSqlValue jsonToSql(const JsonValue& j) {
     if (j.is_string()) return j.get<std::string>();
     return std::monostate{};
 }
+
+std::atomic<uint64_t> gLayoutGeneration{1};
 
 std::mutex& extrasMutex() {
     static std::mutex m;
@@ -203,7 +206,8 @@ std::optional<BGSqlValue> bgEncodeField(const FieldInfo& field, const NSObject& 
             if constexpr (std::is_same_v<T, std::monostate>) {
                 return std::nullopt;
             } else if constexpr (std::is_same_v<T, std::string>) {
-                if (x.empty()) return std::nullopt;
+                // "" is a value (stored as '', and it overwrites); only nil,
+                // which arrives as monostate above, is left unwritten.
                 return BGSqlValue(x);
             } else if constexpr (std::is_same_v<T, int64_t>) {
                 return BGSqlValue(x);
@@ -351,15 +355,29 @@ bool bgDecodeField(const FieldInfo& field, NSObject& record, const BGSqlValue& v
     return false;
 }
 
+uint64_t bgLayoutGeneration() {
+    return gLayoutGeneration.load(std::memory_order_acquire);
+}
+
+void bgLayoutChanged() {
+    gLayoutGeneration.fetch_add(1, std::memory_order_acq_rel);
+}
+
 void bgDeclareExtraColumns(const ClassInfo& cls, std::vector<BGExtraColumn> columns) {
-    std::lock_guard lock(extrasMutex());
-    extrasRegistry()[&cls] = std::move(columns);
+    {
+        std::lock_guard lock(extrasMutex());
+        extrasRegistry()[&cls] = std::move(columns);
+    }
+    bgLayoutChanged();
 }
 
 void bgDeclareColumnKinds(const ClassInfo& cls,
                           std::vector<std::pair<std::string, FieldKind>> kinds) {
-    std::lock_guard lock(extrasMutex());
-    kindsRegistry()[&cls] = std::move(kinds);
+    {
+        std::lock_guard lock(extrasMutex());
+        kindsRegistry()[&cls] = std::move(kinds);
+    }
+    bgLayoutChanged();
 }
 
 std::vector<BGColumn> bgColumnsFor(const ClassInfo& cls) {

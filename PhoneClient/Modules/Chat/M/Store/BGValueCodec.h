@@ -26,8 +26,10 @@ inline constexpr size_t kBGMaxDataBytes = 100u * 1024u * 1024u;
 // "integer", "real" or "text" for a field of `kind`.
 const char* bgColumnType(FieldKind kind);
 
-// The column value of one field. nullopt when the field is empty and must
-// not be written (a new row keeps NULL, an update keeps the stored value).
+// The column value of one field. nullopt when the field is nil (an empty
+// optional, a null record, a null JSON value) and must not be written: a new
+// row keeps NULL, an update keeps the stored value. An empty text is a
+// value and is written as ''.
 // `ok` turns false when the value cannot be stored (bytes over the limit).
 // `dates` formats date fields; it is used on the caller's thread only.
 std::optional<BGSqlValue> bgEncodeField(const FieldInfo& field, const NSObject& record,
@@ -64,6 +66,12 @@ void bgDeclareExtraColumns(const ClassInfo& cls, std::vector<BGExtraColumn> colu
 // column's type decides how SQLite keeps it.
 void bgDeclareColumnKinds(const ClassInfo& cls,
                           std::vector<std::pair<std::string, FieldKind>> kinds);
+
+// A number that changes whenever a declaration that shapes a table changes
+// (extra columns, column kinds, keys), so the store knows when to work out
+// its cached column lists again.
+uint64_t bgLayoutGeneration();
+void bgLayoutChanged();
 
 // One column of a record's table: a reflected field or a declared extra.
 struct BGColumn {

@@ -217,7 +217,8 @@ TEST_F(KBMessageFramesTest, RecallOfAMessageOrRoomNotHeldIsIgnored) {
         EXPECT_TRUE(posted_.empty()) << c.what;
     }
     EXPECT_EQ(rows(kGroup), 1);
-    EXPECT_EQ(stored(kGroup, "5")->del, std::nullopt);
+    // Still the empty mark the frame carried: not recalled.
+    EXPECT_EQ(stored(kGroup, "5")->del, std::optional<std::string>(""));
     EXPECT_EQ(rows("2000000077"), 0);
     EXPECT_FALSE(logs_.texts(kits::LogFlag::Warning).empty());
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <set>
@@ -8,11 +9,13 @@
 #include <vector>
 
 #include "Dispatch/Dispatch.h"
+#include "Foundation/NSDateFormatter.h"
 #include "Foundation/NSFieldTraits.h"
 #include "Foundation/NSPathUtilities.h"
 #include "Kits/Logging/LogCapture.h"
 #include "PhoneClient/Modules/Chat/M/Store/BGStore.h"
 #include "Testing/Harness.h"
+#include "Vessa/Networking/Records/RXFieldTraits.h"
 
 namespace {
 
@@ -118,12 +121,24 @@ class Owner : public NSObject {
     PF_FIELDS(Owner, (key)(pet)(pets))
 };
 
+// Text that may be absent (nil) or present and empty.
+class Profile : public NSObject {
+    PF_CLASS(Profile, NSObject)
+  public:
+    std::string key;
+    RXText nick;
+    std::string motto;
+    PF_FIELDS(Profile, (key)(nick)(motto))
+};
+
 void declareKeys() {
+    bgDeclareKeys(Profile::classInfo(), {{"key"}, {}});
     bgDeclareKeys(MsgSlim::classInfo(), {{"msg_id"}, {"msg_id", "chatroom"}});
     bgDeclareKeys(Owner::classInfo(), {{"key"}, {}});
     PF_REGISTER_CLASS(Dog);
     PF_REGISTER_CLASS(Car);
     bgDeclareKeys(Msg::classInfo(), {{"msg_id"}, {"msg_id", "chatroom"}});
+    bgDeclarePrefixIndex(Msg::classInfo(), {"msg"});
     bgDeclareKeys(Conv::classInfo(), {{"chatroom"}, {}});
     bgDeclareKeys(Blob::classInfo(), {{"key"}, {}});
     bgDeclareKeys(NoteV1::classInfo(), {{"key"}, {}});
@@ -597,6 +612,276 @@ TEST_F(BGStoreTest, ARecordThatLostFieldsRebuildsItsTableKeepingRows) {
     auto slimRows = store->query("BG_r1", MsgSlim::classInfo(), {{}, "msg_id"});
     ASSERT_EQ(slimRows.size(), 6u);
     EXPECT_EQ(std::dynamic_pointer_cast<MsgSlim>(slimRows[0].record)->msg, "hi");
+}
+
+// An empty text is a value: written as '' and overwriting what was stored.
+// Only nil (an empty optional) is left unwritten.
+TEST_F(BGStoreTest, EmptyTextIsStoredAndOverwritesWhileNilIsNotWritten) {
+    auto make = [](const char* key, std::optional<std::string> nick, std::string motto) {
+        auto p = alloc<Profile>();
+        p->key = key;
+        p->nick = std::move(nick);
+        p->motto = std::move(motto);
+        return p;
+    };
+    struct Case {
+        const char* key;
+        std::optional<std::string> firstNick;  // inserted
+        std::string firstMotto;
+        std::optional<std::string> nextNick;  // then saved over it
+        std::string nextMotto;
+        std::string storedNick;  // column text afterwards, "<null>" for NULL
+        std::string storedMotto;
+        std::optional<std::string> readNick;  // the field read back
+    } cases[] = {
+        {"new-empty", "", "", std::nullopt, "", "", "", ""},
+        {"new-nil", std::nullopt, "m", std::nullopt, "m", "<null>", "m", std::nullopt},
+        {"empty-over-text", "bob", "hi", "", "", "", "", ""},
+        {"nil-keeps-text", "bob", "hi", std::nullopt, "hi", "bob", "hi", "bob"},
+        {"text-over-empty", "", "", "amy", "yo", "amy", "yo", "amy"},
+    };
+    RawDb raw(path);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        ASSERT_TRUE(store->insert("profiles", make(c.key, c.firstNick, c.firstMotto).get()));
+        ASSERT_TRUE(store->save("profiles", make(c.key, c.nextNick, c.nextMotto).get()));
+        auto row = raw.rows(std::string("SELECT BG_nick, BG_motto, typeof(BG_nick) FROM profiles "
+                                        "WHERE BG_key = '") +
+                            c.key + "'");
+        ASSERT_EQ(row.size(), 1u);
+        EXPECT_EQ(row[0][0], c.storedNick);
+        EXPECT_EQ(row[0][1], c.storedMotto);
+        auto back = store->query("profiles", Profile::classInfo(), {{{"key", std::string(c.key)}}});
+        ASSERT_EQ(back.size(), 1u);
+        auto p = std::dynamic_pointer_cast<Profile>(back[0].record);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->nick, c.readNick);
+        EXPECT_EQ(p->motto, c.storedMotto);
+    }
+    // Equality with "" finds the empty texts, not the NULLs.
+    EXPECT_EQ(store->count("profiles", {{"nick", std::string()}}), 2);
+    EXPECT_EQ(store->count("profiles", {{"nick", std::monostate{}}}), 1);
+}
+
+// The database and its WAL files hold every message: only the user may read
+// them, whatever the process's umask, and the sandbox folders the app makes
+// are the user's alone too.
+TEST(BGStoreFileModes, DatabaseFilesAreOwnerOnlyInOwnerOnlyFolders) {
+    platform::testing::Harness harness;
+    declareKeys();
+    // The home as the app makes it: not there yet, created on first use.
+    const std::string home = harness.home() + "/app-home";
+    ::setenv("PHONECLIENT_HOME", home.c_str(), 1);
+    const mode_t oldMask = ::umask(022);
+    auto store = BGStore::open(BGStore::defaultPath());
+    ::umask(oldMask);
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->save("BG_r1", makeMsg("1").get()));  // the WAL files exist from here
+
+    auto modeOf = [](const std::string& p) -> int {
+        struct stat st {};
+        return ::stat(p.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    const std::string db = home + "/Documents/RXMSG_Dir.db";
+    EXPECT_EQ(BGStore::defaultPath(), db);
+    for (const std::string& f : {db, db + "-wal", db + "-shm"}) {
+        SCOPED_TRACE(f);
+        EXPECT_EQ(modeOf(f), 0600);
+    }
+    for (const char* sub :
+         {"", "/Documents", "/Library", "/Library/Caches", "/Library/Preferences", "/tmp"}) {
+        SCOPED_TRACE(sub);
+        EXPECT_EQ(modeOf(home + sub), 0700);
+    }
+    store.reset();
+}
+
+// A database left readable by others by an earlier version is closed to
+// them when it is opened again; its rows stay.
+TEST(BGStoreFileModes, ReopeningTightensAnOpenDatabase) {
+    platform::testing::Harness harness;
+    declareKeys();
+    const std::string db = BGStore::defaultPath();
+    {
+        auto store = BGStore::open(db);
+        ASSERT_TRUE(store);
+        ASSERT_TRUE(store->save("BG_r1", makeMsg("1").get()));
+    }
+    for (const std::string& f : {db, db + "-wal", db + "-shm"}) ::chmod(f.c_str(), 0644);
+    auto store = BGStore::open(db);
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->count("BG_r1"), 1);
+    for (const std::string& f : {db, db + "-wal", db + "-shm"}) {
+        SCOPED_TRACE(f);
+        struct stat st {};
+        if (::stat(f.c_str(), &st) != 0) continue;  // a WAL file may be gone after a checkpoint
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+}
+
+// A prefix condition on an indexed column reads through a case-folded range
+// of the index; it must find exactly the rows SQLite's own LIKE rule finds
+// (ASCII letters in either case, every other character as itself, "%", "_"
+// and "\" literal), also at the edges of the folded range.
+TEST_F(BGStoreTest, IndexedPrefixSearchFindsWhatLikeFinds) {
+    const std::vector<std::string> texts = {"abc",
+                                            "ABC",
+                                            "Abc def",
+                                            "ab",
+                                            "a",
+                                            "cab",
+                                            "50%off",
+                                            "50x",
+                                            "5_0",
+                                            "500",
+                                            "a\\b",
+                                            "axb",
+                                            "中文消息",
+                                            "中文",
+                                            "中",
+                                            "中国",
+                                            "é",
+                                            "É",
+                                            "Ébc",
+                                            "éBC",
+                                            "z",
+                                            "Z",
+                                            "{",
+                                            "`",
+                                            "@",
+                                            "[",
+                                            "[x",
+                                            "_x",
+                                            "%x",
+                                            "\\x",
+                                            "",
+                                            "Straße",
+                                            "STRASSE",
+                                            "😀 hi",
+                                            "\x7f",
+                                            "~tilde",
+                                            "a b",
+                                            " lead",
+                                            "ǅ",
+                                            "ǆ",
+                                            "zz top",
+                                            "ZZ",
+                                            "\xef\xbf\xbd",
+                                            "ab\xe4\xb8\xad",
+                                            "AB中",
+                                            "Ab中文",
+                                            "1",
+                                            "10",
+                                            "2"};
+    for (size_t i = 0; i < texts.size(); ++i) {
+        ASSERT_TRUE(store->save("BG_r1", makeMsg(std::to_string(i), "r1", texts[i]).get()));
+    }
+    RawDb raw(path);
+    EXPECT_EQ(raw.one("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = "
+                      "'BG_r1' AND sql LIKE '%COLLATE NOCASE%'"),
+              "1");
+    const std::vector<std::string> keywords = {"ab",     "AB",
+                                               "aB",     "Ab",
+                                               "a",      "A",
+                                               "50%",    "5_",
+                                               "a\\",    "\\",
+                                               "%",      "_",
+                                               "中",     "中文",
+                                               "中文消", "é",
+                                               "É",      "😀",
+                                               "zz",     "z",
+                                               "Z",      "{",
+                                               "@",      "[",
+                                               "`",      "~",
+                                               " ",      "a b",
+                                               "ß",      "S",
+                                               "s",      "\x7f",
+                                               "ǅ",      "\xef\xbf\xbd",
+                                               "AB中",   "ab中",
+                                               "1",      "10",
+                                               "abcd",   "",
+                                               "Ab中文", "[x",
+                                               "%x",     "_x"};
+    auto likePattern = [](const std::string& k) {
+        std::string p;
+        for (char ch : k) {
+            if (ch == '%' || ch == '_' || ch == '\\') p += '\\';
+            p += ch;
+        }
+        return p + "%";
+    };
+    for (const auto& k : keywords) {
+        SCOPED_TRACE("keyword [" + k + "]");
+        std::set<std::string> want;
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db,
+                                     "SELECT BG_msg_id FROM BG_r1 NOT INDEXED WHERE BG_msg LIKE ? "
+                                     "ESCAPE '\\'",
+                                     -1, &st, nullptr),
+                  SQLITE_OK);
+        const std::string pattern = likePattern(k);
+        sqlite3_bind_text(st, 1, pattern.data(), int(pattern.size()), SQLITE_TRANSIENT);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            want.insert(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+
+        std::set<std::string> got;
+        BGCondition cond{"msg", k, BGMatch::Prefix};
+        for (auto& r : store->query("BG_r1", Msg::classInfo(), {{cond}})) {
+            got.insert(std::dynamic_pointer_cast<Msg>(r.record)->msg_id);
+        }
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(store->count("BG_r1", {cond}), int64_t(want.size()));
+    }
+}
+
+// A message table of an older version has no search index: it is searched
+// all the same, and gets the index on its next write.
+TEST_F(BGStoreTest, ATableWithoutTheSearchIndexGetsItOnItsNextWrite) {
+    for (const char* text : {"needle one", "NEEDLE two", "hay"}) {
+        ASSERT_TRUE(store->save("BG_r1", makeMsg(text, "r1", text).get()));
+    }
+    store.reset();
+    RawDb raw(path);
+    raw.rows("DROP INDEX \"BG_r1.bg_nocase_msg\"");
+    const std::string indexCount =
+        "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'BG_r1' AND sql "
+        "IS NOT NULL";
+    ASSERT_EQ(raw.one(indexCount), "0");
+
+    store = BGStore::open(path);
+    ASSERT_TRUE(store);
+    BGCondition cond{"msg", std::string("needle"), BGMatch::Prefix};
+    EXPECT_EQ(store->count("BG_r1", {cond}), 2);
+    EXPECT_EQ(store->query("BG_r1", Msg::classInfo(), {{cond}}).size(), 2u);
+    ASSERT_TRUE(store->save("BG_r1", makeMsg("x", "r1", "needle three").get()));
+    EXPECT_EQ(raw.one(indexCount), "1");
+    EXPECT_EQ(store->count("BG_r1", {cond}), 3);
+}
+
+// The stamps are the date formatter's text of the (virtual) clock, also
+// around whole seconds and milliseconds, where a cheaper formatting could
+// round differently.
+TEST_F(BGStoreTest, StampsAreTheFormattersTextOfTheClock) {
+    NSDateFormatter reference;
+    reference.setDateFormat("yyyy-MM-dd HH:mm:ss.SSS");
+    const double steps[] = {0.0, 0.0004, 0.0001, 0.9994, 0.0006, 0.25, 59.7495, 3600.0005, 86399.9};
+    int id = 0;
+    for (double step : steps) {
+        SCOPED_TRACE(step);
+        platform::testing::advance(step);
+        const std::string expected = reference.stringFromDate(NSDate::date());
+        const std::string msgId = std::to_string(++id);
+        ASSERT_TRUE(store->insert("BG_r1", makeMsg(msgId).get()));
+        auto rows = store->query("BG_r1", Msg::classInfo(), {{{"msg_id", msgId}}});
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].createTime, expected);
+        EXPECT_EQ(rows[0].updateTime, expected);
+    }
 }
 
 }  // namespace
