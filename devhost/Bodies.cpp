@@ -31,7 +31,37 @@ std::string headerParam(std::string_view value, std::string_view param) {
     }
     return {};
 }
+// Whether the text nests arrays and objects no deeper than maxDepth; brackets
+// inside strings do not count. Runs before the parser, in one pass.
+bool depthWithin(std::string_view text, int maxDepth) {
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            if (++depth > maxDepth) return false;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return true;
+}
 }  // namespace
+
+std::optional<Json> parseJsonBody(std::string_view text, int maxDepth) {
+    if (!depthWithin(text, maxDepth)) return std::nullopt;
+    Json j = Json::parse(text, nullptr, false);
+    if (j.is_discarded()) return std::nullopt;
+    return j;
+}
 
 std::string mediaType(std::string_view contentType) {
     return asciiLower(trim(contentType.substr(0, contentType.find(';'))));

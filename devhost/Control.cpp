@@ -152,16 +152,9 @@ Reply fault(State& st, const Json& body) {
     st.faults.push_back(std::move(r));
     return okJson();
 }
-}  // namespace
 
-Reply control(State& st, const Request& req, const ServerInfo& info) {
+Reply dispatch(State& st, const Request& req, const ServerInfo& info, const Json& body) {
     const std::string path = req.path(), m = req.method;
-    Json body = Json::object();
-    if (m == "POST") {
-        body = Json::parse(req.body.empty() ? std::string("{}") : req.body, nullptr, false);
-        if (body.is_discarded() || !body.is_object())
-            return failJson(400, "body: want a JSON object");
-    }
     if (m == "GET" && path == "/__dev/health")
         return okJson(Json{{"port", info.port}, {"tls", info.tls}, {"version", 1}});
     if (m == "GET" && path == "/__dev/requests") return requests(st, req);
@@ -191,15 +184,40 @@ Reply control(State& st, const Request& req, const ServerInfo& info) {
         return okJson();
     }
     if (m == "POST" && path == "/__dev/clock") {
-        if (auto a = body.find("advance_ms"); a != body.end() && a->is_number_integer())
+        // Within ±10^13 ms (about 300 years) of 1970 and of now, so the clock
+        // arithmetic cannot overflow.
+        constexpr int64_t kSpan = 10'000'000'000'000;
+        auto within = [](const Json& v) {
+            return v.is_number_integer() && v.get<int64_t>() >= -kSpan && v.get<int64_t>() <= kSpan;
+        };
+        if (auto a = body.find("advance_ms"); a != body.end() && within(*a))
             st.setClock(st.now() + a->get<int64_t>());
-        else if (auto s = body.find("set_ms"); s != body.end() && s->is_number_integer())
+        else if (auto s = body.find("set_ms"); s != body.end() && within(*s))
             st.setClock(s->get<int64_t>());
         else
-            return failJson(400, "want \"advance_ms\" or \"set_ms\"");
+            return failJson(400, "want \"advance_ms\" or \"set_ms\" (integers within ±10^13)");
         return okJson(Json{{"now", st.now()}});
     }
     return textReply(404, "404 page not found: " + path);
+}
+}  // namespace
+
+Reply control(State& st, const Request& req, const ServerInfo& info) {
+    Json body = Json::object();
+    if (req.method == "POST") {
+        auto parsed = parseJsonBody(req.body.empty() ? std::string_view("{}") : req.body);
+        if (!parsed || !parsed->is_object())
+            return failJson(400, "body: want a JSON object nested at most " +
+                                     std::to_string(kMaxJsonDepth) + " levels deep");
+        body = std::move(*parsed);
+    }
+    try {
+        return dispatch(st, req, info, body);
+    } catch (const Json::exception& e) {
+        // A field of the wrong JSON type ("count": "2"): the caller's mistake,
+        // answered like any other refusal instead of ending the connection.
+        return failJson(400, std::string("a field has the wrong JSON type: ") + e.what());
+    }
 }
 
 }  // namespace devhost

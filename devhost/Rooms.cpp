@@ -152,7 +152,7 @@ Message* State::storeMessage(const std::string& room, const std::string& sender,
     }
     // A chat file becomes readable in every room a message referring to it goes to.
     if (kFileTypes.count(msgType)) {
-        Json body = Json::parse(msg, nullptr, false);
+        Json body = parseJsonBody(msg).value_or(Json());
         std::string src = textField(body, "src");
         if (auto f = files.find(src);
             !src.empty() && f != files.end() && f->second.type == "message")

@@ -15,7 +15,10 @@
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 
+#include <algorithm>
+#include <atomic>
 #include <future>
+#include <limits>
 #include <thread>
 
 namespace devhost {
@@ -38,6 +41,10 @@ struct Server::Impl {
     tcp::acceptor acceptor{io};
     std::thread thread;
     bool stopped = false;
+    std::chrono::milliseconds idleTimeout{30000}, acceptBackoff{100};
+    size_t maxConnections = 512;
+    std::atomic<size_t> open{0};
+    std::atomic<uint64_t> acceptErrors{0};
 
     awaitable<void> acceptLoop();
     awaitable<void> connection(tcp::socket socket);
@@ -63,19 +70,64 @@ Request Server::Impl::toRequest(const http::request<http::string_body>& req) con
     return r;
 }
 
+namespace {
+
+// Reads and drops what the client still sends after a refusal, for a short
+// while, so that closing the socket sends FIN rather than RST and the client
+// gets to read the reply instead of a reset connection.
+template <class Stream>
+awaitable<void> drainBriefly(Stream& stream) {
+    beast::get_lowest_layer(stream).expires_after(std::chrono::seconds(1));
+    char sink[16 * 1024];
+    size_t total = 0;
+    beast::error_code ec;
+    while (!ec && total < (1u << 20))
+        total += co_await stream.async_read_some(asio::buffer(sink),
+                                                 asio::redirect_error(use_awaitable, ec));
+}
+
+// Past the connection cap: a short answer, then the connection ends. It
+// waits (briefly) for the client's request so the client reads the answer
+// rather than a reset.
+awaitable<void> refuseBusy(tcp::socket socket) {
+    try {
+        beast::tcp_stream stream(std::move(socket));
+        http::response<http::string_body> res{http::status::service_unavailable, 11};
+        res.set(http::field::server, "devhost");
+        res.set(http::field::content_type, "text/plain");
+        res.body() = "too many open connections";
+        res.keep_alive(false);
+        res.prepare_payload();
+        stream.expires_after(std::chrono::seconds(1));
+        co_await http::async_write(stream, res, use_awaitable);
+        beast::error_code ignored;
+        stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        co_await drainBriefly(stream);
+    } catch (const std::exception&) {
+    }
+}
+
+}  // namespace
+
 template <class Stream>
 awaitable<bool> Server::Impl::serve(Stream& stream, beast::flat_buffer& buffer) {
+    auto& lowest = beast::get_lowest_layer(stream);
     for (;;) {
         http::request_parser<http::string_body> parser;
         parser.header_limit(64 * 1024);
-        // The limit of the route is known only once the target is read; a body
+        // The limit of the route is known only once the target is read, so the
+        // header is read with none (the largest number: this Beast version
+        // compares a length with an empty limit as exceeding it); a body
         // declared larger is refused before it is read, a chunked one while read.
-        parser.body_limit(service->bodyLimit("/api/file/v2/put"));
+        parser.body_limit(std::numeric_limits<std::uint64_t>::max());
+        // Waiting for the next request is where an idle client sits.
+        lowest.expires_after(idleTimeout);
         co_await http::async_read_header(stream, buffer, parser, use_awaitable);
         const size_t limit = service->bodyLimit(std::string(parser.get().target()));
         beast::error_code ec;
         if (!parser.content_length() || *parser.content_length() <= limit) {
             parser.body_limit(limit);
+            lowest.expires_after(idleTimeout);
             co_await http::async_read(stream, buffer, parser,
                                       asio::redirect_error(use_awaitable, ec));
         } else {
@@ -83,11 +135,15 @@ awaitable<bool> Server::Impl::serve(Stream& stream, beast::flat_buffer& buffer) 
         }
         if (ec == http::error::body_limit) {
             http::response<http::string_body> res{http::status::payload_too_large, 11};
+            res.set(http::field::server, "devhost");
             res.set(http::field::content_type, "text/plain");
-            res.body() = "request body too large";
+            res.body() = "request body too large: this path takes at most " +
+                         std::to_string(limit) + " bytes";
             res.keep_alive(false);
             res.prepare_payload();
+            lowest.expires_after(idleTimeout);
             co_await http::async_write(stream, res, use_awaitable);
+            co_await drainBriefly(stream);
             co_return false;
         }
         if (ec) throw beast::system_error(ec);
@@ -102,9 +158,12 @@ awaitable<bool> Server::Impl::serve(Stream& stream, beast::flat_buffer& buffer) 
                 res.body() = std::move(up.refusal->body);
                 res.keep_alive(false);
                 res.prepare_payload();
+                lowest.expires_after(idleTimeout);
                 co_await http::async_write(stream, res, use_awaitable);
                 co_return false;
             }
+            // The push socket keeps its own handshake and idle time-outs.
+            lowest.expires_never();
             detail::WsPeer<Stream> peer(std::move(stream), state);
             co_await peer.run(req, up.userId, up.token);
             co_return true;
@@ -124,24 +183,34 @@ awaitable<bool> Server::Impl::serve(Stream& stream, beast::flat_buffer& buffer) 
         res.body() = std::move(out.reply.body);
         res.keep_alive(req.keep_alive());
         res.prepare_payload();
+        lowest.expires_after(idleTimeout);
         co_await http::async_write(stream, res, use_awaitable);
         if (!res.keep_alive()) co_return false;
     }
 }
 
 awaitable<void> Server::Impl::connection(tcp::socket socket) {
+    // Counted from the accept on (the loop adds it), so a burst of accepts
+    // cannot run past the cap before the connections start.
+    struct Uncount {
+        std::atomic<size_t>& n;
+        ~Uncount() { --n; }
+    } uncount{open};
     try {
         beast::tcp_stream stream(std::move(socket));
         beast::flat_buffer buffer;
         if (tlsContext) {
+            stream.expires_after(idleTimeout);
             bool isTls = co_await beast::async_detect_ssl(stream, buffer, use_awaitable);
             if (isTls) {
                 beast::ssl_stream<beast::tcp_stream&> secure(stream, *tlsContext);
+                stream.expires_after(idleTimeout);
                 size_t used = co_await secure.async_handshake(ssl::stream_base::server,
                                                               buffer.data(), use_awaitable);
                 buffer.consume(used);
                 if (co_await serve(secure, buffer)) co_return;
                 beast::error_code ignored;
+                stream.expires_after(std::chrono::seconds(1));
                 co_await secure.async_shutdown(asio::redirect_error(use_awaitable, ignored));
                 co_return;
             }
@@ -150,7 +219,8 @@ awaitable<void> Server::Impl::connection(tcp::socket socket) {
         beast::error_code ignored;
         stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
     } catch (const std::exception&) {
-        // A peer that goes away or fails its handshake ends only its connection.
+        // A peer that goes away, stays silent or fails its handshake ends only
+        // its connection.
     }
 }
 
@@ -161,8 +231,20 @@ awaitable<void> Server::Impl::acceptLoop() {
             co_await acceptor.async_accept(asio::redirect_error(use_awaitable, ec));
         if (ec) {
             if (ec == asio::error::operation_aborted || !acceptor.is_open()) co_return;
+            // Out of descriptors, most likely: the pending connection stays in
+            // the backlog and an immediate retry fails the same way, so wait
+            // for connections to end instead of spinning.
+            ++acceptErrors;
+            asio::steady_timer pause(io, acceptBackoff);
+            co_await pause.async_wait(asio::redirect_error(use_awaitable, ec));
+            if (!acceptor.is_open()) co_return;
             continue;
         }
+        if (open >= maxConnections) {
+            asio::co_spawn(io, refuseBusy(std::move(socket)), asio::detached);
+            continue;
+        }
+        ++open;
         asio::co_spawn(io, connection(std::move(socket)), asio::detached);
     }
 }
@@ -176,6 +258,9 @@ std::unique_ptr<Server> Server::start(const ServerOptions& options, std::string*
     impl->state.hub = &impl->hub;
     if (auto e = impl->state.load(options.seed)) return fail(*e);
     impl->service = std::make_unique<Service>(impl->state, options.controls);
+    impl->idleTimeout = std::chrono::milliseconds(std::max<int64_t>(1, options.idleTimeoutMs));
+    impl->acceptBackoff = std::chrono::milliseconds(std::max<int64_t>(1, options.acceptBackoffMs));
+    impl->maxConnections = std::max<size_t>(1, options.maxConnections);
 
     if (!options.tlsCertFile.empty() || !options.tlsKeyFile.empty()) {
         auto ctx = std::make_unique<ssl::context>(ssl::context::tls_server);
@@ -229,6 +314,13 @@ uint16_t Server::port() const {
 }
 bool Server::tls() const {
     return impl_->info.tls;
+}
+
+size_t Server::openConnections() {
+    return impl_->open;
+}
+uint64_t Server::acceptErrors() {
+    return impl_->acceptErrors;
 }
 
 void Server::stop() {

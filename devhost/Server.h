@@ -20,6 +20,14 @@ struct ServerOptions {
     std::string tlsCertFile, tlsKeyFile;
     std::string clientCaFile;        // ask for a client certificate and verify it
     bool requireClientCert = false;  // refuse a TLS client without one
+    // Clients that misbehave or forget their connections must not stop the
+    // host: a connection that sends nothing for idleTimeoutMs is closed (push
+    // sockets keep their own time-outs); past maxConnections open ones a new
+    // connection is answered 503 and closed; when accepting fails (out of
+    // descriptors) the host waits acceptBackoffMs before it tries again.
+    int64_t idleTimeoutMs = 30000;
+    size_t maxConnections = 512;
+    int64_t acceptBackoffMs = 100;
 };
 
 class Server {
@@ -33,6 +41,9 @@ class Server {
 
     uint16_t port() const;
     bool tls() const;
+    // How many connections are open now, and how often accepting one failed.
+    size_t openConnections();
+    uint64_t acceptErrors();
     // Stops serving and joins the thread; safe to call twice.
     void stop();
     // Runs fn on the server's thread with its state and waits for it.

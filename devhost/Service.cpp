@@ -10,35 +10,9 @@ namespace devhost {
 
 namespace {
 constexpr size_t kJsonBodyLimit = 1u << 20;
-constexpr int kMaxJsonDepth = 64;
-
-// Rejects deeply nested JSON before the parser sees it.
-bool depthWithin(std::string_view text, int maxDepth) {
-    int depth = 0;
-    bool inString = false, escaped = false;
-    for (char c : text) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            if (++depth > maxDepth) return false;
-        } else if (c == '}' || c == ']') {
-            --depth;
-        }
-    }
-    return true;
-}
-
 std::optional<Json> parseObject(std::string_view text) {
-    if (!depthWithin(text, kMaxJsonDepth)) return std::nullopt;
-    Json j = Json::parse(text, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) return std::nullopt;
+    auto j = parseJsonBody(text);
+    if (!j || !j->is_object()) return std::nullopt;
     return j;
 }
 

@@ -44,12 +44,31 @@ int64_t State::now() const {
     return realNow() + clockOffset_;
 }
 
+void State::setClock(int64_t ms) {
+    const int64_t delta = ms - now();
+    clockOffset_ += delta;
+    if (delta > 0) last_ += delta;
+}
+
 int64_t State::tick() {
     last_ = std::max(now(), last_ + 1);
     return last_;
 }
 
 std::optional<std::string> State::load(const Json& seed) {
+    try {
+        return loadSeed(seed);
+    } catch (const Json::exception& e) {
+        // A field of the wrong JSON type: refused like any broken rule, with
+        // nothing of the half-read seed left behind.
+        PushHub* const keepHub = hub;
+        *this = State();
+        hub = keepHub;
+        return std::string("seed: a field has the wrong JSON type: ") + e.what();
+    }
+}
+
+std::optional<std::string> State::loadSeed(const Json& seed) {
     PushHub* const keepHub = hub;
     *this = State();
     hub = keepHub;

@@ -153,7 +153,11 @@ class State {
     int64_t now() const;
     // Strictly increasing host time: every change and every reply takes one.
     int64_t tick();
-    void setClock(int64_t ms) { clockOffset_ = ms - realNow(); }
+    // Moves the host time to ms. Ticks move forward by the same amount, so a
+    // stamp taken before an advance of d is at least d older afterwards even
+    // when ticks had run ahead of now() (many changes within one millisecond).
+    // Moving back leaves ticks alone: stamps never repeat.
+    void setClock(int64_t ms);
 
     User* userById(const std::string& id);
     User* userByAccount(const std::string& zvid);  // case-insensitive
@@ -239,6 +243,7 @@ class State {
     PushHub* hub = nullptr;
 
   private:
+    std::optional<std::string> loadSeed(const Json& seed);
     std::optional<std::string> loadContacts(const Json& seed);
     std::optional<std::string> loadMessages(const Json& seed);
     static int64_t realNow();

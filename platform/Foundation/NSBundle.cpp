@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "Core/BoundedJson.h"
 #include "Core/TestHooks.h"
 
 namespace fs = std::filesystem;
@@ -95,7 +96,7 @@ const JsonValue& NSBundle::infoDictionary() const {
         if (!in) return;
         std::stringstream buf;
         buf << in.rdbuf();
-        JsonValue parsed = JsonValue::parse(buf.str(), nullptr, /*allow_exceptions=*/false);
+        JsonValue parsed = platform::parseJsonBounded(buf.str()).value.value_or(JsonValue());
         if (parsed.is_object()) info_ = std::move(parsed);
     });
     return info_;

@@ -4,41 +4,16 @@
 #include <cstdint>
 #include <string>
 
+#include "Core/BoundedJson.h"
 #include "Foundation/NSError.h"
 
 namespace {
-constexpr int kMaxDepth = 512;
-
 NSError readError(const std::string& why) {
     return NSError::make(NSCocoaErrorDomain, NSPropertyListReadCorruptError, why);
 }
 
 NSError writeError(const std::string& why) {
     return NSError::make(NSCocoaErrorDomain, NSPropertyListWriteInvalidError, why);
-}
-
-// The deepest nesting of arrays and objects in the text, stopping early past
-// `limit`. Brackets inside strings do not count.
-int nestingDepth(const uint8_t* p, size_t n, int limit) {
-    int depth = 0, deepest = 0;
-    bool inString = false;
-    for (size_t i = 0; i < n; ++i) {
-        const uint8_t c = p[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        if (c == '"')
-            inString = true;
-        else if (c == '[' || c == '{') {
-            if (++depth > deepest && (deepest = depth) > limit) return deepest;
-        } else if (c == ']' || c == '}')
-            --depth;
-    }
-    return deepest;
 }
 
 // Finds the first value no JSON text can hold; depth-first, iterative so a
@@ -94,24 +69,24 @@ std::optional<JsonValue> NSJSONSerialization::JSONObjectWithData(const NSData& d
         setError(error, readError("No JSON text (empty data)"));
         return std::nullopt;
     }
-    if (nestingDepth(data.bytes(), data.length(), kMaxDepth) > kMaxDepth) {
+    const char* begin = reinterpret_cast<const char*>(data.bytes());
+    platform::BoundedJsonResult read =
+        platform::parseJsonBounded(std::string_view(begin, data.length()));
+    if (read.tooDeep) {
         setError(error, readError("JSON text nested too deeply"));
         return std::nullopt;
     }
-    const char* begin = reinterpret_cast<const char*>(data.bytes());
-    JsonValue v = JsonValue::parse(begin, begin + data.length(), nullptr,
-                                   /*allow_exceptions=*/false);
-    if (v.is_discarded()) {
+    if (!read.value) {
         setError(error, readError("The data is not valid JSON text"));
         return std::nullopt;
     }
-    if (!(options & NSJSONReadingAllowFragments) && !v.is_structured()) {
+    if (!(options & NSJSONReadingAllowFragments) && !read.value->is_structured()) {
         setError(error,
                  readError("JSON text did not start with array or object and option to allow "
                            "fragments not set"));
         return std::nullopt;
     }
-    return v;
+    return std::move(read.value);
 }
 
 std::optional<NSData> NSJSONSerialization::dataWithJSONObject(const JsonValue& object,

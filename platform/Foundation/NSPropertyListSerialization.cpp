@@ -8,12 +8,16 @@
 #include <limits>
 #include <memory>
 
+#include "Core/BoundedJson.h"
 #include "Foundation/NSError.h"
+#include "Foundation/PlistNesting.h"
 
 namespace {
 // Seconds between 1970-01-01 and 2001-01-01, the property-list date epoch.
 constexpr double kEpoch2001 = 978307200.0;
-constexpr int kMaxDepth = 512;
+constexpr int kMaxDepth = platform::kMaxNesting;
+// Values a binary list may expand to; the app's lists hold a few dozen.
+constexpr uint64_t kMaxBinaryNodes = 1u << 20;
 
 struct PlistFree {
     void operator()(void* p) const { plist_free(static_cast<plist_t>(p)); }
@@ -189,6 +193,16 @@ std::optional<JsonValue> NSPropertyListSerialization::propertyListWithData(
     // string, and its XML rendering then shows a NUL byte.
     if (!binary && std::memchr(bytes, 0, length)) {
         setError(error, readError("The data is not a valid property list"));
+        return std::nullopt;
+    }
+    // libplist recurses per level and copies shared objects: a list nested
+    // past the limit, or one that would expand past it, is refused before it
+    // reaches libplist.
+    const bool within = binary ? platform::detail::binaryPlistWithinLimits(
+                                     data.bytes(), data.length(), kMaxDepth, kMaxBinaryNodes)
+                               : platform::detail::xmlPlistNestingWithin(bytes, length, kMaxDepth);
+    if (!within) {
+        setError(error, readError("The property list is nested too deeply or too large"));
         return std::nullopt;
     }
     plist_t root = nullptr;

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "Core/BoundedJson.h"
 #include "Core/GuardReport.h"
 #include "Core/TestHooks.h"
 #include "Foundation/NSBundle.h"
@@ -70,7 +71,7 @@ NSUserDefaults::NSUserDefaults(std::string filePath) : path_(std::move(filePath)
     if (!in) return;
     std::stringstream buf;
     buf << in.rdbuf();
-    JsonValue parsed = JsonValue::parse(buf.str(), nullptr, /*allow_exceptions=*/false);
+    JsonValue parsed = platform::parseJsonBounded(buf.str()).value.value_or(JsonValue());
     if (parsed.is_object()) values_ = std::move(parsed);
 }
 

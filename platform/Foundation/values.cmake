@@ -10,6 +10,7 @@ set(PF_FOUNDATION_VALUES_SOURCES
   Foundation/NSIndexSet.cpp
   Foundation/NSJSONSerialization.cpp
   Foundation/NSPropertyListSerialization.cpp
+  Foundation/PlistNesting.cpp
   Foundation/NSRegularExpression.cpp
   Foundation/CFStringTransform.cpp
   Foundation/NSAttributedString.cpp

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "Core/BoundedJson.h"
 #include "Foundation/NSPathUtilities.h"
 
 namespace platform::detail {
@@ -56,7 +57,7 @@ JsonValue loadKeychainItems() {
     if (!in) return JsonValue::array();
     std::stringstream buffer;
     buffer << in.rdbuf();
-    JsonValue doc = JsonValue::parse(buffer.str(), nullptr, /*allow_exceptions=*/false);
+    JsonValue doc = platform::parseJsonBounded(buffer.str()).value.value_or(JsonValue());
     if (!doc.is_object() || !doc.contains("items") || !doc["items"].is_array()) {
         return JsonValue::array();
     }

@@ -372,6 +372,28 @@ TEST_F(MessagingTest, RecallBySenderPushesTheRecallFrameAndRewritesHistory) {
     EXPECT_EQ(recallAs(kAlice, late)["m"], "超过2分钟的消息不能撤回");
 }
 
+// Many changes within one millisecond push the tick counter ahead of the
+// clock; an advance of the clock must still age every stamp by the full amount.
+TEST_F(MessagingTest, TheClockControlAgesStampsEvenWhenTicksRunAhead) {
+    server_->withState([](State& st) {
+        for (int i = 0; i < 5000; ++i) st.tick();
+    });
+    const std::string late = sent(kAlice, kAliceBob, "晚了");
+    int64_t before = 0;
+    server_->withState([&](State& st) { before = st.tick(); });
+    control("/__dev/clock", Json{{"advance_ms", 120001}});
+    server_->withState([&](State& st) { EXPECT_GE(st.tick(), before + 120001); });
+    Json refused =
+        json(post("/api/srvc/v1/msgRecall",
+                  Json{{"p", "msgRecall"}, {"d", {{"chatroom", kAliceBob}, {"msg_id", late}}}},
+                  token(kAlice)));
+    EXPECT_EQ(refused["m"], "超过2分钟的消息不能撤回");
+    // Moving the clock back never repeats a stamp.
+    server_->withState([&](State& st) { before = st.tick(); });
+    control("/__dev/clock", Json{{"set_ms", 0}});
+    server_->withState([&](State& st) { EXPECT_GT(st.tick(), before); });
+}
+
 TEST_F(MessagingTest, AdminRecallFollowsTheGroupRoles) {
     const std::string bobs = sent(kBob, kGroup, "成员的话"),
                       carols = sent(kCarol, kGroup, "管理员的话"),

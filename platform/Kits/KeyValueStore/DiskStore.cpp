@@ -13,6 +13,7 @@
 
 #include "Kits/KeyValueStore/KVFiles.h"
 #include "Core/Archive.h"
+#include "Core/BoundedJson.h"
 #include "Core/Associated.h"
 #include "Core/Clock.h"
 #include "Dispatch/Dispatch.h"
@@ -79,12 +80,10 @@ std::optional<std::vector<uint8_t>> encode(const KVObject& value) {
 }
 
 KVObject decode(const std::vector<uint8_t>& bytes) {
-    JsonValue envelope;
-    try {
-        envelope = JsonValue::from_cbor(bytes, true, false);
-    } catch (...) {
-        return {};
-    }
+    // A file nested past the limit reads as no value, like any corrupt file.
+    auto read = platform::parseCborBounded(bytes.data(), bytes.size());
+    if (!read.value) return {};
+    JsonValue& envelope = *read.value;
     if (!envelope.is_object()) return {};
     const auto ext = envelope.find("ext");
     if (ext != envelope.end() && !ext->is_binary()) return {};

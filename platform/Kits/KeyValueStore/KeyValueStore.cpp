@@ -12,6 +12,7 @@
 
 #include "Kits/KeyValueStore/KVFiles.h"
 #include "Core/Archive.h"
+#include "Core/BoundedJson.h"
 #include "Dispatch/Dispatch.h"
 #include "Foundation/NSCache.h"
 #include "Foundation/NSPathUtilities.h"
@@ -48,12 +49,10 @@ std::optional<std::vector<uint8_t>> encode(const KVObject& value) {
 }
 
 KVObject decode(const std::vector<uint8_t>& bytes) {
-    JsonValue envelope;
-    try {
-        envelope = JsonValue::from_cbor(bytes, true, false);
-    } catch (...) {
-        return {};
-    }
+    // A file nested past the limit reads as no value, like any corrupt file.
+    auto read = platform::parseCborBounded(bytes.data(), bytes.size());
+    if (!read.value) return {};
+    JsonValue& envelope = *read.value;
     if (!envelope.is_object() || envelope.size() != 1) return {};
     if (auto it = envelope.find("json"); it != envelope.end()) return KVObject(std::move(*it));
     if (auto it = envelope.find("record"); it != envelope.end()) {

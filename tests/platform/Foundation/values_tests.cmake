@@ -5,6 +5,7 @@ set(FOUNDATION_VALUES_TESTS
   ${PT}/Foundation/NSNumberFormattingTest.cpp
   ${PT}/Foundation/NSJSONSerializationTest.cpp
   ${PT}/Foundation/NSPropertyListSerializationTest.cpp
+  ${PT}/Foundation/PlistNestingTest.cpp
   ${PT}/Foundation/NSRegularExpressionTest.cpp
   ${PT}/Foundation/CFStringTransformTest.cpp
   ${PT}/Foundation/NSAttributedStringTest.cpp

@@ -121,6 +121,8 @@ TEST_F(DiskStoreTest, CorruptFilesReadAsNoValue) {
          cbor(JsonValue{{"record", {{"$class", "DiskNote"}}}, {"ext", "text"}})},
         {"unknown class", cbor(JsonValue{{"record", {{"$class", "NoSuchRecord"}}}})},
         {"extra member", cbor(JsonValue{{"json", "x"}, {"other", 1}})},
+        // {"json": [[[…]]]} 100,000 levels deep: refused, never recursed into.
+        {"nested 100,000 deep", std::string("\xa1\x64json") + std::string(100000, '\x81') + "\xf6"},
     };
     for (auto& [name, bytes] : corrupt) {
         SCOPED_TRACE(name);
@@ -131,6 +133,17 @@ TEST_F(DiskStoreTest, CorruptFilesReadAsNoValue) {
     ASSERT_EQ(::mkdir(store.filePathForKey("dir").c_str(), 0700), 0);
     EXPECT_FALSE(store.objectForKey("dir"));
     EXPECT_EQ(store.objectForKey("seed").string(), "seed");
+}
+
+// Real values are a few levels deep; one nested hundreds of levels still
+// round-trips, only what passes the reader's limit is refused.
+TEST_F(DiskStoreTest, DeepButBoundedValuesRoundTrip) {
+    JsonValue deep = "leaf";
+    for (int i = 0; i < 500; ++i) deep = JsonValue::array({deep});
+    DiskStore(folder()).setObject(KVObject(deep), "deep");
+    KVObject back = DiskStore(folder()).objectForKey("deep");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back.json(), deep);
 }
 
 TEST_F(DiskStoreTest, AFailedWriteLeavesNoValueAndIsLogged) {

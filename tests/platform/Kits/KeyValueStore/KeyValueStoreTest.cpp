@@ -172,6 +172,8 @@ TEST_F(KeyValueStoreTest, CorruptOrUnreadableFilesReadAsNoValue) {
         {"garbage", "\x01\x02garbage\xff"},
         {"json text", R"({"json":"x"})"},
         {"truncated", std::string("\xa1\x64json\x78\x10short", 12)},
+        // {"json": [[[…]]]} 100,000 levels deep: refused, never recursed into.
+        {"nested 100,000 deep", std::string("\xa1\x64json") + std::string(100000, '\x81') + "\xf6"},
     };
     for (auto& [name, bytes] : corrupt) {
         SCOPED_TRACE(name);

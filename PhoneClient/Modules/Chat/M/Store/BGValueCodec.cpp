@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 
+#include "Core/BoundedJson.h"
 #include "Foundation/NSData.h"
 #include "Foundation/NSDate.h"
 #include "Foundation/NSDateFormatter.h"
@@ -53,7 +54,8 @@ JsonValue wrapElement(const JsonValue& v) {
 }
 
 JsonValue parseOrNull(const std::string& text) {
-    return JsonValue::parse(text, nullptr, /*allow_exceptions=*/false);
+    return platform::parseJsonBounded(text).value.value_or(
+        JsonValue(JsonValue::value_t::discarded));
 }
 
 JsonValue unwrapElement(const JsonValue& v) {
