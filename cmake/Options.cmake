@@ -3,6 +3,10 @@ add_library(pc_options INTERFACE)
 target_compile_options(pc_options INTERFACE
   -Wall -Wextra -Wpedantic -Wno-unused-parameter -Wno-missing-field-initializers)
 
+# Leak checker settings for the test programs: the suppressions of leaks in
+# system libraries that are not ours.
+set(PC_LSAN_OPTIONS "suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0")
+
 if(PC_SANITIZE)
   set(PC_SANITIZER_FLAGS -fsanitize=address,undefined,leak -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_compile_options(${PC_SANITIZER_FLAGS})
@@ -95,7 +99,10 @@ function(pc_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE pc_options ${T_DEPS} GTest::gtest GTest::gmock)
   target_precompile_headers(${name} PRIVATE ${PC_PCH_HEADERS} <gtest/gtest.h>)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  # The leak checker's suppressions travel with each test, so ctest alone
+  # (not only scripts/test.sh) runs the programs with them.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120
+    ENVIRONMENT "LSAN_OPTIONS=${PC_LSAN_OPTIONS}")
 endfunction()
 
 # pc_glob_module(<target> [RECURSE] DIRS <folders relative to the calling
