@@ -26,6 +26,8 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPC_SANITIZE=ON -DPC_BUILD_TESTS=ON
+# Includes and links go downward only; checked before the long build.
+python3 scripts/check_layers.py "$build"
 cmake --build "$build" -j "$jobs"
 
 cd "$build"
