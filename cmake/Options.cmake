@@ -90,6 +90,10 @@ function(pc_unity name)
     list(APPEND batches ${dir}/batch_${batch}.cpp)
   endif()
   target_sources(${name} PRIVATE ${batches})
+  # In a batch every source but the batch file counts as a header, so GCC
+  # would warn about each class with a member of a file-local type.
+  set_source_files_properties(${batches} PROPERTIES COMPILE_OPTIONS
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
 
 # pc_test(<target> SOURCES ... DEPS ...): one test executable, its cases
