@@ -103,11 +103,10 @@ function(pc_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE pc_options ${T_DEPS} GTest::gtest GTest::gmock)
   target_precompile_headers(${name} PRIVATE ${PC_PCH_HEADERS} <gtest/gtest.h>)
-  # The leak checker's suppressions travel with each test, so ctest alone
-  # (not only scripts/test.sh) runs the programs with them.
   # Tests run in the top build folder: that is where the compiler ran, so
   # source paths in __FILE__, which the compiler cache makes relative, resolve
-  # from there.
+  # from there. The leak checker's suppressions travel with each test, so
+  # ctest alone (not only scripts/test.sh) runs the programs with them.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     PROPERTIES TIMEOUT 120
     ENVIRONMENT "LSAN_OPTIONS=${PC_LSAN_OPTIONS}")
