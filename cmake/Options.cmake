@@ -3,6 +3,10 @@ add_library(pc_options INTERFACE)
 target_compile_options(pc_options INTERFACE
   -Wall -Wextra -Wpedantic -Wno-unused-parameter -Wno-missing-field-initializers)
 
+# Leak checker settings for the test programs: the suppressions of leaks in
+# system libraries that are not ours.
+set(PC_LSAN_OPTIONS "suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0")
+
 if(PC_SANITIZE)
   set(PC_SANITIZER_FLAGS -fsanitize=address,undefined,leak -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_compile_options(${PC_SANITIZER_FLAGS})
@@ -32,6 +36,66 @@ function(pc_module name)
   target_precompile_headers(${name} PRIVATE ${PC_PCH_HEADERS})
 endfunction()
 
+# pc_unity(<target> [SKIP <sources>...]): compile the target's sources in
+# batches (unity build) to cut the cost of the sanitizer-instrumented headers
+# each source repeats. Sources whose file-local names clash with another
+# source of the same target are listed under SKIP and compiled on their own.
+# Must be called from the directory that made the target.
+# The batch files include their sources by paths relative to themselves
+# (CMake's own unity files use absolute ones), so a clone in another folder
+# produces the same batch files and the compiler cache hits.
+function(pc_unity name)
+  cmake_parse_arguments(U "" "" "SKIP" ${ARGN})
+  if(NOT PC_UNITY_BUILD OR NOT TARGET ${name})
+    return()
+  endif()
+  set(skip)
+  foreach(s ${U_SKIP})
+    get_filename_component(s ${s} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND skip ${s})
+  endforeach()
+  get_target_property(srcs ${name} SOURCES)
+  set(batchable)
+  foreach(s ${srcs})
+    get_filename_component(s ${s} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    if(s MATCHES "\\.cpp$" AND NOT s IN_LIST skip)
+      list(APPEND batchable ${s})
+    endif()
+  endforeach()
+  list(LENGTH batchable count)
+  if(count LESS 2)
+    return()
+  endif()
+  list(SORT batchable)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/unity/${name})
+  set(batch 0)
+  set(n 0)
+  set(content "")
+  set(batches)
+  foreach(s ${batchable})
+    file(RELATIVE_PATH rel ${dir} ${s})
+    string(APPEND content "#include \"${rel}\"\n")
+    set_source_files_properties(${s} PROPERTIES HEADER_FILE_ONLY ON)
+    math(EXPR n "${n} + 1")
+    if(n EQUAL PC_UNITY_BATCH_SIZE)
+      file(CONFIGURE OUTPUT ${dir}/batch_${batch}.cpp CONTENT "${content}")
+      list(APPEND batches ${dir}/batch_${batch}.cpp)
+      math(EXPR batch "${batch} + 1")
+      set(n 0)
+      set(content "")
+    endif()
+  endforeach()
+  if(n GREATER 0)
+    file(CONFIGURE OUTPUT ${dir}/batch_${batch}.cpp CONTENT "${content}")
+    list(APPEND batches ${dir}/batch_${batch}.cpp)
+  endif()
+  target_sources(${name} PRIVATE ${batches})
+  # In a batch every source but the batch file counts as a header, so GCC
+  # would warn about each class with a member of a file-local type.
+  set_source_files_properties(${batches} PROPERTIES COMPILE_OPTIONS
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+endfunction()
+
 # pc_test(<target> SOURCES ... DEPS ...): one test executable, its cases
 # registered with ctest one by one so `ctest -j` spreads them.
 function(pc_test name)
@@ -39,7 +103,13 @@ function(pc_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE pc_options ${T_DEPS} GTest::gtest GTest::gmock)
   target_precompile_headers(${name} PRIVATE ${PC_PCH_HEADERS} <gtest/gtest.h>)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  # Tests run in the top build folder: that is where the compiler ran, so
+  # source paths in __FILE__, which the compiler cache makes relative, resolve
+  # from there. The leak checker's suppressions travel with each test, so
+  # ctest alone (not only scripts/test.sh) runs the programs with them.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    PROPERTIES TIMEOUT 120
+    ENVIRONMENT "LSAN_OPTIONS=${PC_LSAN_OPTIONS}")
 endfunction()
 
 # pc_glob_module(<target> [RECURSE] DIRS <folders relative to the calling

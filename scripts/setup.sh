@@ -7,6 +7,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   build-essential cmake ninja-build ccache pkg-config git clang libclang-rt-14-dev
+  # the layering check of the test command
+  python3-minimal
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # platform core

@@ -18,12 +18,17 @@ export CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPC_SANITIZE=ON -DPC_BUILD_TESTS=ON
-cmake --build "$build" -j "$jobs"
-
-# Sanitizer settings: leaks are errors, UB aborts with a stack.
+# Sanitizer settings: leaks are errors (but for the suppressed leaks of
+# system libraries), UB aborts with a stack. Set before the build, which runs
+# the test programs to list their cases.
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPC_SANITIZE=ON -DPC_BUILD_TESTS=ON
+# Includes and links go downward only; checked before the long build.
+python3 scripts/check_layers.py "$build"
+cmake --build "$build" -j "$jobs"
 
 cd "$build"
 ctest -j "$jobs" --output-on-failure --timeout 300 "$@"

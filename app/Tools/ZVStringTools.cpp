@@ -1,13 +1,8 @@
 #include "app/Tools/ZVStringTools.h"
 
-#include <mutex>
-
-#include "Core/TestHooks.h"
 #include "Foundation/CFStringTransform.h"
 #include "Foundation/NSRegularExpression.h"
 #include "Foundation/NSStringUtil.h"
-#include "UIKit/Text/NSStringDrawing.h"
-#include "UIKit/Text/UIFont.h"
 #include "Vessa/Extension/VSAString.h"
 
 bool isPhoneNumber(std::string_view s) {
@@ -110,64 +105,4 @@ std::string deleteStringWith(std::string_view text) {
         return std::string(text.substr(0, text.size() - 1));
     }
     return std::string(text);
-}
-
-namespace {
-// The text engine: the system font of the size, line-fragment origins and
-// the font's leading, as the measuring screens lay their labels out.
-class TextEngineMeasurer : public ZVTextMeasurer {
-  public:
-    ZVTextSize boundingSize(const std::string& text, double fontSize, double maxWidth,
-                            double maxHeight) override {
-        const NSAttributes attributes{{NSFontAttributeName, UIFont::systemFontOfSize(fontSize)}};
-        const CGRect box = boundingRectWithSize(
-            text, CGSizeMake(maxWidth, maxHeight),
-            NSStringDrawingUsesLineFragmentOrigin | NSStringDrawingUsesFontLeading, attributes);
-        return {box.size.width, box.size.height};
-    }
-};
-
-std::shared_ptr<ZVTextMeasurer> defaultMeasurer() {
-    return std::make_shared<TextEngineMeasurer>();
-}
-
-std::mutex gMeasurerMutex;
-std::shared_ptr<ZVTextMeasurer>& measurerSlot() {
-    static auto* slot = [] {
-        auto* made = new std::shared_ptr<ZVTextMeasurer>(defaultMeasurer());
-        platform::testing::registerResetHook("ZVStringTools.measurer", [made] {
-            std::lock_guard lock(gMeasurerMutex);
-            *made = defaultMeasurer();
-        });
-        return made;
-    }();
-    return *slot;
-}
-std::shared_ptr<ZVTextMeasurer> currentMeasurer() {
-    std::lock_guard lock(gMeasurerMutex);
-    return measurerSlot();
-}
-}  // namespace
-
-void setZVTextMeasurer(std::shared_ptr<ZVTextMeasurer> measurer) {
-    std::lock_guard lock(gMeasurerMutex);
-    measurerSlot() = std::move(measurer);
-}
-
-double stringWithStirng(const std::optional<std::string>& text, double fontSize, double width) {
-    auto measurer = currentMeasurer();
-    if (!measurer) return 0;
-    return measurer
-        ->boundingSize(text.value_or(""), fontSize == 0 ? 14 : fontSize, width == 0 ? 20 : width,
-                       kZVUnlimitedExtent)
-        .height;
-}
-
-double textWidthWithStirng(const std::optional<std::string>& text, double fontSize, double height) {
-    auto measurer = currentMeasurer();
-    if (!measurer) return 0;
-    return measurer
-        ->boundingSize(text.value_or(""), fontSize == 0 ? 14 : fontSize, kZVUnlimitedExtent,
-                       height == 0 ? 20 : height)
-        .width;
 }

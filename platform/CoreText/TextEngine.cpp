@@ -88,10 +88,3 @@ std::string textConfigFile() {
 }
 
 }  // namespace platform::testing
-
-// fontconfig and Pango keep their font caches for the life of the process in
-// forms the leak checker cannot follow; what they allocate is not a leak of
-// ours. (The leak checker asks the program for this list at start.)
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}

@@ -12,7 +12,11 @@
 namespace texttest {
 
 inline std::string repositoryResources() {
-    return (std::filesystem::path(__FILE__).parent_path() / "../../../resources")
+    // __FILE__ may be relative to the build folder (the compiler cache
+    // passes relative paths), where the tests run; fontconfig needs an
+    // absolute path.
+    return std::filesystem::absolute(std::filesystem::path(__FILE__).parent_path() /
+                                     "../../../resources")
         .lexically_normal()
         .string();
 }
