@@ -46,8 +46,6 @@ KBMSGConversation::KBMSGConversation() {
 void KBMSGConversation::declareStoreLayout() {
     static std::once_flag once;
     std::call_once(once, [] {
-        PF_REGISTER_CLASS(KBMsgListItemModel);
-        PF_REGISTER_CLASS(KBMSGConversation);
         chat::store::bgDeclareKeys(KBMsgListItemModel::classInfo(),
                                    {{"msg_id"}, {"msg_id", "chatroom"}});
         // A message's time is kept as a real number, its frame stamp as text.
