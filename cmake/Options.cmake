@@ -18,10 +18,14 @@ set(PC_PCH_HEADERS
   <nlohmann/json.hpp> <string> <string_view> <vector> <memory> <functional>
   <optional> <map> <unordered_map> <mutex> <any> <variant>)
 
+include(${CMAKE_CURRENT_LIST_DIR}/ClassTable.cmake)
+
 # pc_module(<target> SOURCES ... DEPS ...): a static library of the tree,
-# includes rooted at the folder of the CMakeLists that calls it.
+# includes rooted at the folder of the CMakeLists that calls it. Its class
+# table covers the sources and the headers of their folders (or of
+# HEADER_DIRS, below them too with RECURSE).
 function(pc_module name)
-  cmake_parse_arguments(M "" "INCLUDE_ROOT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(M "RECURSE" "INCLUDE_ROOT" "SOURCES;DEPS;HEADER_DIRS" ${ARGN})
   if(NOT M_SOURCES)
     # A library whose folder has no sources yet still exists for its users.
     set(M_SOURCES ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
@@ -34,6 +38,22 @@ function(pc_module name)
   target_include_directories(${name} PUBLIC ${M_INCLUDE_ROOT})
   target_link_libraries(${name} PUBLIC pc_options ${M_DEPS})
   target_precompile_headers(${name} PRIVATE ${PC_PCH_HEADERS})
+
+  set(header_dirs ${M_HEADER_DIRS})
+  if(NOT header_dirs)
+    foreach(s ${M_SOURCES})
+      get_filename_component(abs ${s} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+      get_filename_component(d ${abs} DIRECTORY)
+      list(APPEND header_dirs ${d})
+    endforeach()
+    list(REMOVE_DUPLICATES header_dirs)
+  endif()
+  set(recurse)
+  if(M_RECURSE)
+    set(recurse RECURSE)
+  endif()
+  pc_class_table_files(table_files ${recurse} DIRS ${header_dirs} SOURCES ${M_SOURCES})
+  pc_add_class_table(${name} ${M_INCLUDE_ROOT} ${table_files})
 endfunction()
 
 # pc_unity(<target> [SKIP <sources>...]): compile the target's sources in
@@ -130,7 +150,16 @@ function(pc_glob_module name)
   if(NOT srcs)
     return()
   endif()
-  pc_module(${name} SOURCES ${srcs} DEPS ${G_DEPS} INCLUDE_ROOT ${G_INCLUDE_ROOT})
+  set(header_dirs)
+  foreach(d ${G_DIRS})
+    list(APPEND header_dirs ${CMAKE_CURRENT_SOURCE_DIR}/${d})
+  endforeach()
+  set(recurse)
+  if(G_RECURSE)
+    set(recurse RECURSE)
+  endif()
+  pc_module(${name} ${recurse} SOURCES ${srcs} DEPS ${G_DEPS} INCLUDE_ROOT ${G_INCLUDE_ROOT}
+    HEADER_DIRS ${header_dirs})
 endfunction()
 
 # pc_glob_test(<target> [RECURSE] DIRS <folders under tests/> DEPS ...): one

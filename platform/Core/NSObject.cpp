@@ -1,7 +1,6 @@
 #include "Core/NSObject.h"
 
 #include <cstdio>
-#include <unordered_map>
 
 #include "Core/ObjectExtras.h"
 #include "Core/Reflection.h"
@@ -61,30 +60,6 @@ std::string NSObject::description() const {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%p", static_cast<const void*>(this));
     return "<" + std::string(objcClass().name()) + ": " + buf + ">";
-}
-
-namespace {
-struct Registry {
-    std::mutex mutex;
-    std::unordered_map<std::string, const ClassInfo*> byName;
-};
-Registry& registry() {
-    static Registry r;
-    return r;
-}
-}  // namespace
-
-void registerClass(const ClassInfo& cls) {
-    auto& r = registry();
-    std::lock_guard lock(r.mutex);
-    r.byName[std::string(cls.name())] = &cls;
-}
-
-const ClassInfo* NSClassFromString(std::string_view name) {
-    auto& r = registry();
-    std::lock_guard lock(r.mutex);
-    auto it = r.byName.find(std::string(name));
-    return it == r.byName.end() ? nullptr : it->second;
 }
 
 std::string NSStringFromClass(const ClassInfo& cls) {

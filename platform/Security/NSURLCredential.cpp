@@ -10,7 +10,3 @@ Ref<NSURLCredential> NSURLCredential::credentialWithIdentity(
     credential->persistence_ = persistence;
     return credential;
 }
-
-void registerSecurityClasses() {
-    PF_REGISTER_CLASS(NSURLCredential);
-}

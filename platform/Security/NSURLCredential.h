@@ -35,7 +35,3 @@ class NSURLCredential : public NSObject {
     std::vector<SecCertificateRef> certificates_;
     NSURLCredentialPersistence persistence_ = NSURLCredentialPersistence::None;
 };
-
-// Registers the Security classes for NSClassFromString. The start-up code
-// that sets up networking adds it with platform::addClassRegistrar.
-void registerSecurityClasses();

@@ -14,6 +14,7 @@
 #include "Core/Clock.h"
 #include "Core/MainThread.h"
 #include "Core/NSAssertionHandler.h"
+#include "Core/Registration.h"
 #include "Core/TestHooks.h"
 #include "Darwin/Random.h"
 #include "Dispatch/Threads.h"
@@ -80,6 +81,9 @@ struct Harness::Saved {
 Harness::Harness() : saved_(std::make_unique<Saved>()) {
     saved_->mainThread = platform::mainThreadId();
     platform::setMainThread();
+    // Every linked library's classes resolve by name from the first line of
+    // the test, as after the app's start-up.
+    platform::registerAllClasses();
 
     // Leftovers of a test that ran without a harness must not leak in.
     stopPlatformThreads();

@@ -9,9 +9,14 @@
 namespace vsa {
 
 const char* offMainThreadText(const char* operation) {
-    // Only the redraw request carries a text; the other mutators' entries
-    // and assertions are empty, the file and line locating them.
-    if (operation && std::strcmp(operation, "setNeedsDisplay") == 0) return kNotOnMainThreadText;
+    // Only the view's redraw request carries a text; the other mutators'
+    // entries and assertions are empty, the file and line locating them.
+    // Views report their mutators qualified by class ("UIView.setNeedsDisplay");
+    // the layer's own request of the same name is not the view's row.
+    if (!operation) return "";
+    for (const char* name : {"UIView.setNeedsDisplay", "setNeedsDisplay"}) {
+        if (std::strcmp(operation, name) == 0) return kNotOnMainThreadText;
+    }
     return "";
 }
 

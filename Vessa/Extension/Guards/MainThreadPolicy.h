@@ -9,7 +9,8 @@ namespace vsa {
 inline constexpr const char* kNotOnMainThreadText = "当前线程不在主线程";
 
 // The error and assertion text for `operation`: kNotOnMainThreadText for
-// "setNeedsDisplay", the empty text for every other mutator.
+// the view's "UIView.setNeedsDisplay" (or the bare "setNeedsDisplay"), the
+// empty text for every other mutator.
 const char* offMainThreadText(const char* operation);
 
 // The violation handler the base library installs.

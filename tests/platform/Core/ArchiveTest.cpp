@@ -158,6 +158,20 @@ TEST_F(Archiving, RoundTripKeepsEveryKindAndNestedRecords) {
     EXPECT_EQ(archive(*back), json);
 }
 
+TEST_F(Archiving, NestedRecordsDecodeFirstThingInAFreshRegistry) {
+    auto original = sample();
+    ASSERT_TRUE(original->cover);
+    ASSERT_FALSE(original->files.empty());
+    const JsonValue json = archive(*original);
+
+    // A process that has looked up no class yet: the first decode must
+    // still know every class by name, nested ones included.
+    platform::testing::resetClassRegistryForTest();
+    auto back = cast<Message>(unarchive(json));
+    ASSERT_TRUE(back);
+    expectSame(*original, *back);
+}
+
 TEST_F(Archiving, NilRecordsAndEmptyValuesRoundTrip) {
     auto m = alloc<Message>();
     Ref<NSObject> back = unarchive(archive(*m));

@@ -272,7 +272,7 @@ TEST_F(SecImportExportTest, CredentialCarriesIdentityAndCertificates) {
     EXPECT_EQ(credential->certificates()[0]->subjectSummary(), "phoneclient-test-ca");
     EXPECT_EQ(credential->persistence(), NSURLCredentialPersistence::ForSession);
     EXPECT_EQ(NSStringFromClass(credential->objcClass()), "NSURLCredential");
-    registerSecurityClasses();
+    // Found by name through the library's class table, with no call of ours.
     EXPECT_EQ(NSClassFromString("NSURLCredential"), &NSURLCredential::classInfo());
     EXPECT_EQ(
         NSURLCredential::credentialWithIdentity(nullptr, {}, NSURLCredentialPersistence::None),

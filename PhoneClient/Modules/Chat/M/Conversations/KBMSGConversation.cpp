@@ -50,8 +50,6 @@ KBMSGConversation::KBMSGConversation() {
 void KBMSGConversation::declareStoreLayout() {
     static std::once_flag once;
     std::call_once(once, [] {
-        PF_REGISTER_CLASS(KBMsgListItemModel);
-        PF_REGISTER_CLASS(KBMSGConversation);
         chat::store::bgDeclareKeys(KBMsgListItemModel::classInfo(),
                                    {{"msg_id"}, {"msg_id", "chatroom"}});
         // The history search looks for messages by the start of their text.

@@ -7,19 +7,11 @@
 #include "Kits/Logging/LogFacade.h"
 #include "PhoneClient/Modules/Chat/M/Messages/KBChatBaseMessage.h"
 #include "PhoneClient/Modules/Chat/M/Messages/KBMsgRequests.h"
+#include "PhoneClient/Modules/Chat/M/Send/KBChatMessagePutReuqest.h"
 #include "Vessa/Dispatch/Dispatch.h"
 #include "Vessa/Networking/Files/KBFileRequests.h"
 #include "Vessa/Result/VSAResult.h"
 #include "app/Tools/JTWebImageManager.h"
-
-// The file put of a chat message. It stays out of the same-URL registry: a
-// second image sent while the first is still uploading must not cancel the
-// first, or that message would never be sent.
-class KBChatMessagePutReuqest : public KBPutImageReuqest {
-    PF_CLASS(KBChatMessagePutReuqest, KBPutImageReuqest)
-  public:
-    std::string ID() const override { return ""; }
-};
 
 namespace {
 
