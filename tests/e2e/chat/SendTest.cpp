@@ -112,10 +112,11 @@ TEST_F(SendTest, EveryKindReachesBobAndComesBackIntoAlicesTable) {
         std::string bytes;
     } media[] = {{image, picture}, {voice, clip}};
     for (const auto& m : media) {
-        ASSERT_EQ(m.message->fileKey.size(), 32u);
+        ASSERT_TRUE(m.message->fileKey);
+        ASSERT_EQ(m.message->fileKey->size(), 32u);
         auto got = devhost::testing::TestClient(port()).send(
             "GET", "/api/file/v2/get?owner=" + std::string(kAliceBob) +
-                       "&type=message&file_key=" + m.message->fileKey);
+                       "&type=message&file_key=" + *m.message->fileKey);
         EXPECT_EQ(got.status, 200);
         EXPECT_EQ(got.body, m.bytes);
     }

@@ -304,7 +304,7 @@ TEST_F(KBChatSendServerTest, FailedUploadFailsAtOnceAndPostsNothing) {
         service->sendMessage(m);
         platform::testing::runUntilIdle();  // no virtual time passes
         EXPECT_EQ(states(m), kFailed);
-        EXPECT_EQ(m->fileKey, "");
+        EXPECT_EQ(m->fileKey, std::nullopt) << "still no key: a resend uploads again";
     }
     EXPECT_TRUE(seen(kSendPath).empty());
 }
@@ -439,16 +439,16 @@ TEST_F(KBChatSendServerDevhostTest, ImageAndVoiceAreStoredAndSentIntoTheGroup) {
         platform::testing::waitFor([&] { return image->state() != 10 && voice->state() != 10; }));
     EXPECT_EQ(states(image), kSent);
     EXPECT_EQ(states(voice), kSent);
-    ASSERT_FALSE(image->fileKey.empty());
-    ASSERT_FALSE(voice->fileKey.empty());
+    ASSERT_FALSE(image->fileKey.value_or("").empty());
+    ASSERT_FALSE(voice->fileKey.value_or("").empty());
     EXPECT_NE(image->fileKey, voice->fileKey);
-    EXPECT_EQ(JTWebImageManager::sharedManager()->getImageDataForKey(image->fileKey),
+    EXPECT_EQ(JTWebImageManager::sharedManager()->getImageDataForKey(*image->fileKey),
               image->filedata);
 
     server_->withState([&](devhost::State& st) {
         for (const auto* m : {image.get(), voice.get()}) {
-            SCOPED_TRACE(m->fileKey);
-            auto file = st.files.find(m->fileKey);
+            SCOPED_TRACE(m->fileKey.value_or(""));
+            auto file = st.files.find(m->fileKey.value_or(""));
             ASSERT_NE(file, st.files.end());
             EXPECT_EQ(file->second.bytes, std::string(m->filedata.begin(), m->filedata.end()));
             const auto& stored = st.rooms[group].messages;
@@ -456,7 +456,7 @@ TEST_F(KBChatSendServerDevhostTest, ImageAndVoiceAreStoredAndSentIntoTheGroup) {
                                    [&](const devhost::Message& r) { return r.uuid == m->uuid; });
             ASSERT_NE(it, stored.end());
             EXPECT_EQ(it->sender, "10000001");
-            EXPECT_EQ(json::parse(it->msg)["src"], m->fileKey);
+            EXPECT_EQ(json::parse(it->msg)["src"], m->fileKey.value_or(""));
         }
     });
 }
