@@ -6,6 +6,7 @@
 #include "PhoneClient/Modules/Chat/M/Contacts/ZVListMerge.h"
 #include "Vessa/Dispatch/Dispatch.h"
 #include "Vessa/Networking/Files/KBFileURL.h"
+#include "Vessa/Networking/Session/RXLogonSingleton.h"
 
 namespace {
 
@@ -45,8 +46,10 @@ void ZVDetermineFriend::getNameOrAliasWithUserId(const std::string& userId,
 }
 
 std::string ZVDetermineFriend::determineFriendWithZvId(const std::string& zvId) {
+    // A typed "m…" names the same account as the listed "M…".
     for (const auto& r : cachedFriends()) {
-        if (r && r->zv_id == zvId && isFriend(*r)) return r->user_id.value_or("");
+        if (r && r->zv_id && RXLogonSingleton::sameAccount(r->zv_id, zvId) && isFriend(*r))
+            return r->user_id.value_or("");
     }
     return "";
 }

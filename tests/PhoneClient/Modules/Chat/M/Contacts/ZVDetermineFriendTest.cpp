@@ -74,6 +74,11 @@ TEST_F(ZVDetermineFriendTest, NamesAndFriendshipFromTheCachedList) {
     EXPECT_EQ(ZVDetermineFriend::determineFriendWithZvId("zvu3"), "");  // status "0"
     EXPECT_EQ(ZVDetermineFriend::determineFriendWithZvId("zvu6"), "u6");
     EXPECT_EQ(ZVDetermineFriend::determineFriendWithZvId("nobody"), "");
+    // One account whatever the letter case of its number.
+    EXPECT_EQ(ZVDetermineFriend::determineFriendWithZvId("ZVU1"), "u1");
+    EXPECT_EQ(ZVDetermineFriend::determineFriendWithZvId("ZvU6"), "u6");
+    EXPECT_EQ(ZVDetermineFriend::determineFriendWithZvId("ZVU3"), "");  // status "0"
+    EXPECT_EQ(ZVDetermineFriend::determineFriendWithZvId(""), "");
 }
 
 TEST_F(ZVDetermineFriendTest, NothingCachedAnswersEmpty) {
