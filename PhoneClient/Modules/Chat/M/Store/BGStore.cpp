@@ -18,6 +18,7 @@
 #include "Foundation/NSDate.h"
 #include "Foundation/NSDateFormatter.h"
 #include "Foundation/NSPathUtilities.h"
+#include "Foundation/NSURLPercentEncoding.h"
 #include "Kits/Logging/LogFacade.h"
 #include "PhoneClient/Modules/Chat/M/Store/BGRecordBaseColumns.h"
 
@@ -72,42 +73,6 @@ std::string prefixIndexName(const std::string& table, const std::string& field) 
     return table + ".bg_nocase_" + field;
 }
 
-bool isValidUtf8(std::string_view s) {
-    for (size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t extra = 0;
-        uint32_t cp = 0;
-        if ((c & 0xE0) == 0xC0) {
-            extra = 1;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (s.size() - i <= extra) return false;
-        for (size_t k = 1; k <= extra; ++k) {
-            const auto cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        static constexpr uint32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < kSmallest[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            return false;
-        }
-        i += extra + 1;
-    }
-    return true;
-}
-
 // Bounds, under SQLite's NOCASE order, of every text that begins with
 // `prefix` under LIKE's rules, or nullopt when no such range is sure.
 // LIKE folds only ASCII letters and compares every other character whole,
@@ -118,7 +83,8 @@ bool isValidUtf8(std::string_view s) {
 // rows it looks at. An empty prefix, a NUL (where LIKE stops reading) and
 // text that is not UTF-8 get no range.
 std::optional<std::pair<std::string, std::string>> prefixRange(const std::string& prefix) {
-    if (prefix.empty() || prefix.find('\0') != std::string::npos || !isValidUtf8(prefix)) {
+    if (prefix.empty() || prefix.find('\0') != std::string::npos ||
+        !platform::detail::isValidUTF8(prefix)) {
         return std::nullopt;
     }
     std::string low = prefix;
