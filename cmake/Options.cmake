@@ -13,10 +13,55 @@ if(PC_SANITIZE)
   add_link_options(${PC_SANITIZER_FLAGS})
 endif()
 
-# Heavy headers every layer uses; compiled once per target.
+# Heavy headers every layer uses. They are compiled once for all libraries
+# and once for all test programs (with GoogleTest added), not once per
+# target: each precompiled header costs as much as several sources. Every
+# target then needs the same code-generation flags, so -pthread sits in the
+# shared options. The fuzz build adds its instrumentation per library, which
+# clang checks against the header, so it keeps one header per target.
 set(PC_PCH_HEADERS
   <nlohmann/json.hpp> <string> <string_view> <vector> <memory> <functional>
   <optional> <map> <unordered_map> <mutex> <any> <variant>)
+# -pthread on every compile, not only where a package asks for it: the
+# shared headers are valid only where _REENTRANT is set the same way.
+target_compile_options(pc_options INTERFACE -pthread)
+target_link_libraries(pc_options INTERFACE Threads::Threads)
+if(PC_BUILD_FUZZ)
+  set(PC_SHARED_PCH OFF)
+else()
+  set(PC_SHARED_PCH ON)
+endif()
+if(PC_SHARED_PCH)
+  file(WRITE ${CMAKE_BINARY_DIR}/pc_pch_empty.cpp "// carries the shared precompiled header\n")
+  add_library(pc_pch_lib STATIC ${CMAKE_BINARY_DIR}/pc_pch_empty.cpp)
+  target_link_libraries(pc_pch_lib PRIVATE pc_options nlohmann_json::nlohmann_json)
+  target_precompile_headers(pc_pch_lib PRIVATE ${PC_PCH_HEADERS})
+endif()
+
+# pc_use_pch(<target> [TEST]): the shared precompiled header of the
+# libraries, or of the test programs with TEST.
+function(pc_use_pch name)
+  cmake_parse_arguments(P "TEST" "" "" ${ARGN})
+  if(P_TEST)
+    if(PC_SHARED_PCH)
+      if(NOT TARGET pc_pch_test)
+        file(WRITE ${CMAKE_BINARY_DIR}/pc_pch_test_empty.cpp
+          "// carries the tests' shared precompiled header\n")
+        add_library(pc_pch_test STATIC ${CMAKE_BINARY_DIR}/pc_pch_test_empty.cpp)
+        target_link_libraries(pc_pch_test PRIVATE pc_options nlohmann_json::nlohmann_json
+          GTest::gtest GTest::gmock)
+        target_precompile_headers(pc_pch_test PRIVATE ${PC_PCH_HEADERS} <gtest/gtest.h>)
+      endif()
+      target_precompile_headers(${name} REUSE_FROM pc_pch_test)
+    else()
+      target_precompile_headers(${name} PRIVATE ${PC_PCH_HEADERS} <gtest/gtest.h>)
+    endif()
+  elseif(PC_SHARED_PCH)
+    target_precompile_headers(${name} REUSE_FROM pc_pch_lib)
+  else()
+    target_precompile_headers(${name} PRIVATE ${PC_PCH_HEADERS})
+  endif()
+endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/ClassTable.cmake)
 
@@ -37,7 +82,7 @@ function(pc_module name)
   endif()
   target_include_directories(${name} PUBLIC ${M_INCLUDE_ROOT})
   target_link_libraries(${name} PUBLIC pc_options ${M_DEPS})
-  target_precompile_headers(${name} PRIVATE ${PC_PCH_HEADERS})
+  pc_use_pch(${name})
 
   set(header_dirs ${M_HEADER_DIRS})
   if(NOT header_dirs)
@@ -122,7 +167,7 @@ function(pc_test name)
   cmake_parse_arguments(T "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE pc_options ${T_DEPS} GTest::gtest GTest::gmock)
-  target_precompile_headers(${name} PRIVATE ${PC_PCH_HEADERS} <gtest/gtest.h>)
+  pc_use_pch(${name} TEST)
   # Tests run in the top build folder: that is where the compiler ran, so
   # source paths in __FILE__, which the compiler cache makes relative, resolve
   # from there. The leak checker's suppressions travel with each test, so
