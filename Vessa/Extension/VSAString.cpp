@@ -4,44 +4,10 @@
 #include "Foundation/NSCharacterSet.h"
 #include "Foundation/NSPathUtilities.h"
 #include "Foundation/NSStringUtil.h"
+#include "Foundation/UTF8.h"
 #include "Kits/Logging/LogFacade.h"
 
 namespace vsa::detail {
-
-bool isValidUTF8(std::string_view bytes) {
-    size_t i = 0;
-    const size_t n = bytes.size();
-    while (i < n) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        size_t extra = 0;
-        char32_t cp = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            extra = 1;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + extra >= n) return false;
-        for (size_t k = 1; k <= extra; ++k) {
-            const auto cc = static_cast<unsigned char>(bytes[i + k]);
-            if ((cc & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        i += extra + 1;
-    }
-    return true;
-}
 
 std::optional<std::string> percentDecodeBytes(std::string_view s) {
     auto hex = [](char c) -> int {
@@ -96,7 +62,7 @@ bool isAlnum(unsigned char c) {
 }
 std::optional<std::string> decodedUTF8(std::string_view s) {
     auto bytes = percentDecodeBytes(s);
-    if (!bytes || !isValidUTF8(*bytes)) return std::nullopt;
+    if (!bytes || !platform::detail::isValidUTF8(*bytes)) return std::nullopt;
     return bytes;
 }
 }  // namespace
@@ -154,7 +120,7 @@ std::optional<std::string> vsa_base64Decoded(std::string_view s) {
         return std::nullopt;
     }
     std::string text = data->toString();
-    if (!isValidUTF8(text)) return std::nullopt;
+    if (!platform::detail::isValidUTF8(text)) return std::nullopt;
     return text;
 }
 

@@ -54,8 +54,6 @@ std::string vsa_joinPath(std::string_view s, std::string_view component);
 std::string vsa_joinExtension(std::string_view s, std::string_view extension);
 
 namespace vsa::detail {
-// True when `bytes` is well-formed UTF-8 (no overlongs, no surrogates).
-bool isValidUTF8(std::string_view bytes);
 // Percent-decodes into raw bytes; nothing for a malformed escape.
 std::optional<std::string> percentDecodeBytes(std::string_view s);
 // Percent-escapes every byte for which keep(byte) is false.

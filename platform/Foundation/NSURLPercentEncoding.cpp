@@ -4,46 +4,6 @@
 
 namespace platform::detail {
 
-bool nextCodePoint(std::string_view s, size_t& i, char32_t& cp) {
-    if (i >= s.size()) return false;
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 < 0x80) {
-        cp = b0;
-        ++i;
-        return true;
-    }
-    size_t len;
-    char32_t value;
-    char32_t min;
-    if ((b0 & 0xE0) == 0xC0) {
-        len = 2, value = b0 & 0x1F, min = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        len = 3, value = b0 & 0x0F, min = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        len = 4, value = b0 & 0x07, min = 0x10000;
-    } else {
-        return false;
-    }
-    if (s.size() - i < len) return false;
-    for (size_t k = 1; k < len; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + k]);
-        if ((b & 0xC0) != 0x80) return false;
-        value = (value << 6) | (b & 0x3F);
-    }
-    if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
-    cp = value;
-    i += len;
-    return true;
-}
-
-bool isValidUTF8(std::string_view s) {
-    size_t i = 0;
-    char32_t cp;
-    while (i < s.size())
-        if (!nextCodePoint(s, i, cp)) return false;
-    return true;
-}
-
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "Foundation/UTF8.h"
+
 class NSCharacterSet;
 
 // Every code point outside `allowed` becomes "%XX" per UTF-8 byte
@@ -16,10 +18,6 @@ std::optional<std::string> stringByAddingPercentEncodingWithAllowedCharacters(
 std::optional<std::string> stringByRemovingPercentEncoding(std::string_view s);
 
 namespace platform::detail {
-// Reads one UTF-8 code point of `s` at `i` and moves `i` past it. False for
-// malformed, overlong or surrogate sequences (and `i` is left alone).
-bool nextCodePoint(std::string_view s, size_t& i, char32_t& cp);
-bool isValidUTF8(std::string_view s);
 int hexValue(char c);
 // Appends "%XX" (upper-case hex) for `byte`.
 void appendEscaped(std::string& out, unsigned char byte);

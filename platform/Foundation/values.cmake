@@ -16,6 +16,7 @@ set(PF_FOUNDATION_VALUES_SOURCES
   Foundation/NSAttributedString.cpp
   Foundation/NSURL.cpp
   Foundation/NSURLComponents.cpp
+  Foundation/UTF8.cpp
   Foundation/NSURLPercentEncoding.cpp
   Foundation/CFURL.cpp
   Foundation/NSURLRequest.cpp

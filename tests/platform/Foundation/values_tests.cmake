@@ -14,5 +14,6 @@ set(FOUNDATION_VALUES_TESTS
   ${PT}/Foundation/NSURLTest.cpp
   ${PT}/Foundation/NSURLComponentsTest.cpp
   ${PT}/Foundation/NSURLPercentEncodingTest.cpp
+  ${PT}/Foundation/UTF8Test.cpp
   ${PT}/Foundation/NSURLRequestTest.cpp
 )
