@@ -8,6 +8,7 @@
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSNumberFormatting.h"
 #include "Foundation/NSPropertyListSerialization.h"
+#include "Foundation/NSStringUtil.h"
 #include "Kits/Logging/LogFacade.h"
 #include "Vessa/Cache/JTCache.h"
 #include "Vessa/Cache/JTCacheKeys.h"
@@ -90,8 +91,7 @@ Ref<AppConfig> AppConfig::shared() {
 bool AppConfig::isValidAPIHost(const std::string& host) {
     auto sep = host.find("://");
     if (sep == std::string::npos) return false;
-    std::string scheme = host.substr(0, sep);
-    for (auto& c : scheme) c = char(std::tolower((unsigned char)c));
+    const std::string scheme = lowercase(std::string_view(host).substr(0, sep));
     if (scheme != "http" && scheme != "https") return false;
     std::string rest = host.substr(sep + 3);
     for (char c : rest) {

@@ -3,15 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
+#include "Foundation/NSStringUtil.h"
+
 namespace platform::detail {
 namespace {
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
 
 bool validPort(std::string_view p) {
     if (p.empty() || p.size() > 5) return false;
@@ -31,7 +26,7 @@ std::string WebSocketURL::loggable() const {
 std::optional<WebSocketURL> parseWebSocketURL(std::string_view url) {
     const auto colon = url.find("://");
     if (colon == std::string_view::npos) return std::nullopt;
-    const std::string scheme = lower(url.substr(0, colon));
+    const std::string scheme = lowercase(url.substr(0, colon));
     WebSocketURL out;
     if (scheme == "wss")
         out.secure = true;
