@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "Core/Base64.h"
+#include "Foundation/AtomicFile.h"
 #include "Foundation/NSError.h"
 
 namespace {
@@ -16,18 +17,6 @@ std::string describeErrno(const std::string& what, const std::string& path, int 
     return what + " \"" + path + "\": " + std::strerror(err);
 }
 
-bool writeAll(int fd, const uint8_t* p, size_t n) {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
-}
 }  // namespace
 
 void NSData::appendBytes(const void* bytes, size_t length) {
@@ -104,24 +93,15 @@ bool NSData::writeToFile(const std::string& path, bool atomically, NSError* erro
     if (!atomically) {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd < 0) return fail("cannot create", path, errno);
-        const bool ok = writeAll(fd, bytes_.data(), bytes_.size());
+        const bool ok = platform::writeAll(fd, bytes_.data(), bytes_.size());
         const int err = errno;
         if (::close(fd) != 0 && ok) return fail("cannot write", path, errno);
         return ok ? true : fail("cannot write", path, err);
     }
-    std::string tmp = path + ".XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
-    if (fd < 0) return fail("cannot create a temporary file for", path, errno);
     // Keep the mode of the file being replaced; a new file gets 0644.
-    struct stat st;
-    ::fchmod(fd, ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
-    bool ok = writeAll(fd, bytes_.data(), bytes_.size()) && ::fsync(fd) == 0;
-    int err = errno;
-    if (::close(fd) != 0 && ok) ok = false, err = errno;
-    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) ok = false, err = errno;
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        return fail("cannot write", path, err);
-    }
+    const int err = platform::writeFileAtomically(
+        path, std::string_view(reinterpret_cast<const char*>(bytes_.data()), bytes_.size()),
+        {.mode = std::nullopt});
+    if (err != 0) return fail("cannot write", path, err);
     return true;
 }

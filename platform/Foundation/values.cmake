@@ -2,6 +2,7 @@
 set(PF_FOUNDATION_VALUES_SOURCES
   Foundation/NSError.cpp
   Foundation/NSData.cpp
+  Foundation/AtomicFile.cpp
   Foundation/NSStringUtil.cpp
   Foundation/NSCharacterSet.cpp
   Foundation/NSScanner.cpp

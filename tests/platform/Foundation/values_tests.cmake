@@ -2,6 +2,7 @@
 set(FOUNDATION_VALUES_TESTS
   ${PT}/Foundation/NSStringUtilTest.cpp
   ${PT}/Foundation/NSDataTest.cpp
+  ${PT}/Foundation/AtomicFileTest.cpp
   ${PT}/Foundation/NSNumberFormattingTest.cpp
   ${PT}/Foundation/NSJSONSerializationTest.cpp
   ${PT}/Foundation/NSPropertyListSerializationTest.cpp
