@@ -4,34 +4,11 @@
 #include "Foundation/NSCharacterSet.h"
 #include "Foundation/NSPathUtilities.h"
 #include "Foundation/NSStringUtil.h"
+#include "Foundation/NSURLPercentEncoding.h"
 #include "Foundation/UTF8.h"
 #include "Kits/Logging/LogFacade.h"
 
 namespace vsa::detail {
-
-std::optional<std::string> percentDecodeBytes(std::string_view s) {
-    auto hex = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '%') {
-            out.push_back(s[i]);
-            continue;
-        }
-        if (i + 2 >= s.size()) return std::nullopt;
-        const int hi = hex(s[i + 1]);
-        const int lo = hex(s[i + 2]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        out.push_back(static_cast<char>(hi * 16 + lo));
-        i += 2;
-    }
-    return out;
-}
 
 bool isLegalURLByte(unsigned char c) {
     if (c >= 0x80) return false;
@@ -43,6 +20,7 @@ bool isLegalURLByte(unsigned char c) {
 }  // namespace vsa::detail
 
 using namespace vsa::detail;
+using platform::detail::percentEncodeBytes;
 
 std::string vsa_joindAction(std::string_view host, std::optional<std::string_view> path) {
     NSAssert(host.find("://") != std::string_view::npos, "host不合法");
@@ -60,37 +38,33 @@ namespace {
 bool isAlnum(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
-std::optional<std::string> decodedUTF8(std::string_view s) {
-    auto bytes = percentDecodeBytes(s);
-    if (!bytes || !platform::detail::isValidUTF8(*bytes)) return std::nullopt;
-    return bytes;
-}
 }  // namespace
 
 std::string vsa_URLEncoded(std::string_view s) {
-    return percentEncode(s, [](unsigned char c) {
+    return percentEncodeBytes(s, [](unsigned char c) {
         return isAlnum(c) || c == '-' || c == '.' || c == '_' || c == '~';
     });
 }
 
 std::string vsa_cfURLEncoded(std::string_view s) {
-    return percentEncode(s, [](unsigned char c) { return isAlnum(c) || c == '-' || c == '~'; });
+    return percentEncodeBytes(s,
+                              [](unsigned char c) { return isAlnum(c) || c == '-' || c == '~'; });
 }
 
 std::string vsa_urlEncoded(std::string_view s) {
-    return percentEncode(s, isLegalURLByte);
+    return percentEncodeBytes(s, isLegalURLByte);
 }
 
 std::optional<std::string> vsa_URLDecoded(std::string_view s) {
-    return decodedUTF8(stringByReplacingOccurrencesOfString(s, "+", " "));
+    return stringByRemovingPercentEncoding(stringByReplacingOccurrencesOfString(s, "+", " "));
 }
 
 std::optional<std::string> vsa_urlDecoded(std::string_view s) {
-    return decodedUTF8(s);
+    return stringByRemovingPercentEncoding(s);
 }
 
 std::optional<std::string> vsa_cfURLDecoded(std::string_view s) {
-    return decodedUTF8(s);
+    return stringByRemovingPercentEncoding(s);
 }
 
 std::string vsa_trimed(std::string_view s) {

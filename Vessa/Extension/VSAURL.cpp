@@ -2,6 +2,7 @@
 
 #include "Foundation/NSCharacterSet.h"
 #include "Foundation/NSStringUtil.h"
+#include "Foundation/NSURLPercentEncoding.h"
 #include "Kits/Logging/LogFacade.h"
 #include "Vessa/Extension/VSAString.h"
 
@@ -33,7 +34,7 @@ std::optional<URLParts> parseURL(std::string_view text) {
         if (!isLegalURLByte(c)) return std::nullopt;
         if (c == '#') ++hashes;
     }
-    if (hashes > 1 || !percentDecodeBytes(text)) return std::nullopt;
+    if (hashes > 1 || !platform::detail::percentDecodeBytes(text)) return std::nullopt;
     // A ":" before any "/", "?" or "#" ends a scheme, which must be valid.
     const size_t colon = text.find(':');
     const size_t firstDelim = text.find_first_of("/?#");
@@ -78,7 +79,7 @@ std::vector<VSAURLQueryItem> itemsOfQuery(std::string_view query) {
 
 std::string encodeQueryPart(std::string_view s) {
     static const NSCharacterSet allowed = NSCharacterSet::URLQueryAllowedCharacterSet();
-    return percentEncode(s, [](unsigned char c) {
+    return platform::detail::percentEncodeBytes(s, [](unsigned char c) {
         return c < 0x80 && c != '&' && c != '=' && c != '+' && c != '#' &&
                allowed.characterIsMember(c);
     });

@@ -18,29 +18,7 @@ void appendEscaped(std::string& out, unsigned char byte) {
     out += kHex[byte & 0xF];
 }
 
-}  // namespace platform::detail
-
-using namespace platform::detail;
-
-std::optional<std::string> stringByAddingPercentEncodingWithAllowedCharacters(
-    std::string_view s, const NSCharacterSet& allowed) {
-    std::string out;
-    out.reserve(s.size());
-    size_t i = 0;
-    while (i < s.size()) {
-        const size_t start = i;
-        char32_t cp;
-        if (!nextCodePoint(s, i, cp)) return std::nullopt;
-        if (allowed.characterIsMember(cp)) {
-            out.append(s.substr(start, i - start));
-        } else {
-            for (size_t k = start; k < i; ++k) appendEscaped(out, static_cast<unsigned char>(s[k]));
-        }
-    }
-    return out;
-}
-
-std::optional<std::string> stringByRemovingPercentEncoding(std::string_view s) {
+std::optional<std::string> percentDecodeBytes(std::string_view s) {
     std::string out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size(); ++i) {
@@ -55,6 +33,21 @@ std::optional<std::string> stringByRemovingPercentEncoding(std::string_view s) {
         out += static_cast<char>((hi << 4) | lo);
         i += 2;
     }
-    if (!isValidUTF8(out)) return std::nullopt;
+    return out;
+}
+
+}  // namespace platform::detail
+
+using namespace platform::detail;
+
+std::optional<std::string> stringByAddingPercentEncodingWithAllowedCharacters(
+    std::string_view s, const NSCharacterSet& allowed) {
+    return percentEncodeCodePoints(
+        s, [&](char32_t cp) { return allowed.characterIsMember(cp); }, false);
+}
+
+std::optional<std::string> stringByRemovingPercentEncoding(std::string_view s) {
+    auto out = percentDecodeBytes(s);
+    if (!out || !isValidUTF8(*out)) return std::nullopt;
     return out;
 }
