@@ -25,10 +25,15 @@
 
 #include "Foundation/NSData.h"
 #include "Kits/KeyValueStore/KVObject.h"
+#include "Kits/KeyValueStore/KVQueuedForms.h"
 
 namespace kits {
 
-class DiskStore {
+namespace detail {
+struct DiskStoreState;
+}
+
+class DiskStore : public detail::KVQueuedForms<detail::DiskStoreState> {
   public:
     explicit DiskStore(const std::string& path);
     ~DiskStore();
@@ -59,14 +64,13 @@ class DiskStore {
     // 0 or less empties the store.
     void trimToAge(double age);
 
-    void containsObjectForKey(const std::string& key,
-                              std::function<void(const std::string& key, bool contains)> block);
-    void objectForKey(const std::string& key,
-                      std::function<void(const std::string& key, KVObject value)> block);
-    void setObject(const KVObject& value, const std::string& key, std::function<void()> block);
-    void removeObjectForKey(const std::string& key,
-                            std::function<void(const std::string& key)> block);
-    void removeAllObjects(std::function<void()> block);
+    // The closure forms (see KVQueuedForms), and these:
+    using KVQueuedForms::containsObjectForKey;
+    using KVQueuedForms::objectForKey;
+    using KVQueuedForms::perform;
+    using KVQueuedForms::removeAllObjects;
+    using KVQueuedForms::removeObjectForKey;
+    using KVQueuedForms::setObject;
     void totalCount(std::function<void(int64_t count)> block);
     void totalCost(std::function<void(int64_t cost)> block);
     void trimToCount(uint64_t count, std::function<void()> block);
@@ -79,14 +83,6 @@ class DiskStore {
     // Attaches `data` to the record value (nullopt detaches it); stored
     // beside the value by the next setObject.
     static void setExtendedData(std::optional<NSData> data, const KVObject& value);
-
-    // Runs `block` on the store's serial queue, after the closure-form work
-    // queued before it.
-    void perform(std::function<void()> block);
-
-  private:
-    struct State;
-    std::shared_ptr<State> state_;
 };
 
 }  // namespace kits

@@ -17,10 +17,15 @@
 #include <string>
 
 #include "Kits/KeyValueStore/KVObject.h"
+#include "Kits/KeyValueStore/KVQueuedForms.h"
 
 namespace kits {
 
-class KeyValueStore {
+namespace detail {
+struct KeyValueStoreState;
+}
+
+class KeyValueStore : public detail::KVQueuedForms<detail::KeyValueStoreState> {
   public:
     explicit KeyValueStore(const std::string& name);
     ~KeyValueStore();
@@ -41,26 +46,17 @@ class KeyValueStore {
     void removeObjectForKey(const std::string& key);
     void removeAllObjects();
 
-    void containsObjectForKey(const std::string& key,
-                              std::function<void(const std::string& key, bool contains)> block);
-    void objectForKey(const std::string& key,
-                      std::function<void(const std::string& key, KVObject value)> block);
-    void setObject(const KVObject& value, const std::string& key, std::function<void()> block);
-    void removeObjectForKey(const std::string& key,
-                            std::function<void(const std::string& key)> block);
-    void removeAllObjects(std::function<void()> block);
+    // The closure forms (see KVQueuedForms).
+    using KVQueuedForms::containsObjectForKey;
+    using KVQueuedForms::objectForKey;
+    using KVQueuedForms::perform;
+    using KVQueuedForms::removeAllObjects;
+    using KVQueuedForms::removeObjectForKey;
+    using KVQueuedForms::setObject;
     // Empties the store entry by entry, reporting (removed, total) after each,
     // then calls `end` with true when some entry could not be removed.
     void removeAllObjects(std::function<void(int removedCount, int totalCount)> progress,
                           std::function<void(bool error)> end);
-
-    // Runs `block` on the store's serial queue, after the closure-form work
-    // queued before it.
-    void perform(std::function<void()> block);
-
-  private:
-    struct State;
-    std::shared_ptr<State> state_;
 };
 
 }  // namespace kits
