@@ -13,7 +13,7 @@
 
 #include "Kits/KeyValueStore/KVEnvelope.h"
 #include "Kits/KeyValueStore/KVFiles.h"
-#include "Kits/KeyValueStore/KVQueuedFormsImpl.h"
+#include "Kits/KeyValueStore/KVStoreFormsImpl.h"
 #include "Core/Clock.h"
 #include "Dispatch/Dispatch.h"
 #include "Foundation/NSPathUtilities.h"
@@ -200,35 +200,6 @@ DiskStore::DiskStore(const std::string& path) {
 
 DiskStore::~DiskStore() = default;
 
-const std::string& DiskStore::path() const {
-    static const std::string none;
-    return state_ ? state_->folder : none;
-}
-
-std::string DiskStore::filePathForKey(const std::string& key) const {
-    return state_ ? state_->fileFor(key) : std::string();
-}
-
-bool DiskStore::containsObjectForKey(const std::string& key) const {
-    return state_ && state_->contains(key);
-}
-
-KVObject DiskStore::objectForKey(const std::string& key) const {
-    return state_ ? state_->get(key) : KVObject();
-}
-
-void DiskStore::setObject(const KVObject& value, const std::string& key) {
-    if (state_) state_->set(value, key);
-}
-
-void DiskStore::removeObjectForKey(const std::string& key) {
-    if (state_) state_->remove(key);
-}
-
-void DiskStore::removeAllObjects() {
-    if (state_) state_->removeAll();
-}
-
 int64_t DiskStore::totalCount() const {
     return state_ ? state_->count() : 0;
 }
@@ -293,6 +264,6 @@ void DiskStore::setExtendedData(std::optional<NSData> data, const KVObject& valu
     if (value.isRecord()) detail::setExtendedDataOf(*value.record(), std::move(data));
 }
 
-template class detail::KVQueuedForms<detail::DiskStoreState>;
+template class detail::KVStoreForms<detail::DiskStoreState>;
 
 }  // namespace kits

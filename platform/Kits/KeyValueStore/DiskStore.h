@@ -25,7 +25,7 @@
 
 #include "Foundation/NSData.h"
 #include "Kits/KeyValueStore/KVObject.h"
-#include "Kits/KeyValueStore/KVQueuedForms.h"
+#include "Kits/KeyValueStore/KVStoreForms.h"
 
 namespace kits {
 
@@ -33,25 +33,14 @@ namespace detail {
 struct DiskStoreState;
 }
 
-class DiskStore : public detail::KVQueuedForms<detail::DiskStoreState> {
+class DiskStore : public detail::KVStoreForms<detail::DiskStoreState> {
   public:
     explicit DiskStore(const std::string& path);
     ~DiskStore();
     DiskStore(const DiskStore&) = delete;
     DiskStore& operator=(const DiskStore&) = delete;
 
-    // The folder, "" for a store without storage.
-    const std::string& path() const;
-    // The file that holds `key`'s value, "" for a store without storage.
-    std::string filePathForKey(const std::string& key) const;
-
-    bool containsObjectForKey(const std::string& key) const;
-    KVObject objectForKey(const std::string& key) const;
-    // An empty value removes the key.
-    void setObject(const KVObject& value, const std::string& key);
-    void removeObjectForKey(const std::string& key);
-    void removeAllObjects();
-
+    // Beside the plain and closure forms of KVStoreForms:
     // Number of entries and the bytes their files take.
     int64_t totalCount() const;
     int64_t totalCost() const;
@@ -64,13 +53,6 @@ class DiskStore : public detail::KVQueuedForms<detail::DiskStoreState> {
     // 0 or less empties the store.
     void trimToAge(double age);
 
-    // The closure forms (see KVQueuedForms), and these:
-    using KVQueuedForms::containsObjectForKey;
-    using KVQueuedForms::objectForKey;
-    using KVQueuedForms::perform;
-    using KVQueuedForms::removeAllObjects;
-    using KVQueuedForms::removeObjectForKey;
-    using KVQueuedForms::setObject;
     void totalCount(std::function<void(int64_t count)> block);
     void totalCost(std::function<void(int64_t cost)> block);
     void trimToCount(uint64_t count, std::function<void()> block);

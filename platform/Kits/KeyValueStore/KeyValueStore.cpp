@@ -12,7 +12,7 @@
 
 #include "Kits/KeyValueStore/KVEnvelope.h"
 #include "Kits/KeyValueStore/KVFiles.h"
-#include "Kits/KeyValueStore/KVQueuedFormsImpl.h"
+#include "Kits/KeyValueStore/KVStoreFormsImpl.h"
 #include "Dispatch/Dispatch.h"
 #include "Foundation/NSCache.h"
 #include "Foundation/NSPathUtilities.h"
@@ -136,35 +136,6 @@ const std::string& KeyValueStore::name() const {
     return state_ ? state_->name : none;
 }
 
-const std::string& KeyValueStore::path() const {
-    static const std::string none;
-    return state_ ? state_->folder : none;
-}
-
-std::string KeyValueStore::filePathForKey(const std::string& key) const {
-    return state_ ? state_->fileFor(key) : std::string();
-}
-
-bool KeyValueStore::containsObjectForKey(const std::string& key) const {
-    return state_ && state_->contains(key);
-}
-
-KVObject KeyValueStore::objectForKey(const std::string& key) const {
-    return state_ ? state_->get(key) : KVObject();
-}
-
-void KeyValueStore::setObject(const KVObject& value, const std::string& key) {
-    if (state_) state_->set(value, key);
-}
-
-void KeyValueStore::removeObjectForKey(const std::string& key) {
-    if (state_) state_->remove(key);
-}
-
-void KeyValueStore::removeAllObjects() {
-    if (state_) state_->removeAll(nullptr, nullptr);
-}
-
 void KeyValueStore::removeAllObjects(std::function<void(int, int)> progress,
                                      std::function<void(bool)> end) {
     perform([s = state_, progress = std::move(progress), end = std::move(end)] {
@@ -172,6 +143,6 @@ void KeyValueStore::removeAllObjects(std::function<void(int, int)> progress,
     });
 }
 
-template class detail::KVQueuedForms<detail::KeyValueStoreState>;
+template class detail::KVStoreForms<detail::KeyValueStoreState>;
 
 }  // namespace kits

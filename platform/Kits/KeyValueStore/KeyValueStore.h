@@ -17,7 +17,7 @@
 #include <string>
 
 #include "Kits/KeyValueStore/KVObject.h"
-#include "Kits/KeyValueStore/KVQueuedForms.h"
+#include "Kits/KeyValueStore/KVStoreForms.h"
 
 namespace kits {
 
@@ -25,7 +25,7 @@ namespace detail {
 struct KeyValueStoreState;
 }
 
-class KeyValueStore : public detail::KVQueuedForms<detail::KeyValueStoreState> {
+class KeyValueStore : public detail::KVStoreForms<detail::KeyValueStoreState> {
   public:
     explicit KeyValueStore(const std::string& name);
     ~KeyValueStore();
@@ -33,26 +33,11 @@ class KeyValueStore : public detail::KVQueuedForms<detail::KeyValueStoreState> {
     KeyValueStore& operator=(const KeyValueStore&) = delete;
 
     const std::string& name() const;
-    // The disk folder, "" for a store without storage.
-    const std::string& path() const;
-    // The file that holds `key`'s value, "" for a store without storage.
-    std::string filePathForKey(const std::string& key) const;
 
-    bool containsObjectForKey(const std::string& key) const;
-    // Memory first, then disk; a value found on disk is kept in memory too.
-    KVObject objectForKey(const std::string& key) const;
-    // Stores in memory and on disk; an empty value removes the key.
-    void setObject(const KVObject& value, const std::string& key);
-    void removeObjectForKey(const std::string& key);
-    void removeAllObjects();
-
-    // The closure forms (see KVQueuedForms).
-    using KVQueuedForms::containsObjectForKey;
-    using KVQueuedForms::objectForKey;
-    using KVQueuedForms::perform;
-    using KVQueuedForms::removeAllObjects;
-    using KVQueuedForms::removeObjectForKey;
-    using KVQueuedForms::setObject;
+    // The plain and closure forms (KVStoreForms): a read looks in memory
+    // first, then on disk, and a value found on disk is kept in memory too;
+    // a write goes to both.
+    using KVStoreForms::removeAllObjects;
     // Empties the store entry by entry, reporting (removed, total) after each,
     // then calls `end` with true when some entry could not be removed.
     void removeAllObjects(std::function<void(int removedCount, int totalCount)> progress,
