@@ -11,10 +11,7 @@
 namespace vsa::detail {
 
 bool isLegalURLByte(unsigned char c) {
-    if (c >= 0x80) return false;
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-    static constexpr std::string_view kLegal = "-._~:/?#[]@!$&'()*+,;=%";
-    return kLegal.find(static_cast<char>(c)) != std::string_view::npos;
+    return !platform::detail::isNeverInURL(c);
 }
 
 }  // namespace vsa::detail

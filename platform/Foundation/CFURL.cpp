@@ -5,25 +5,6 @@
 using namespace platform::detail;
 
 namespace {
-// The characters no URL may hold unescaped.
-bool alwaysEscaped(char32_t cp) {
-    if (cp <= 0x20 || cp >= 0x7F) return true;
-    switch (cp) {
-        case '"':
-        case '<':
-        case '>':
-        case '\\':
-        case '^':
-        case '`':
-        case '{':
-        case '|':
-        case '}':
-            return true;
-        default:
-            return false;
-    }
-}
-
 bool contains(std::string_view set, char32_t cp) {
     size_t i = 0;
     char32_t c;
@@ -45,7 +26,7 @@ std::string CFURLCreateStringByAddingPercentEscapes(
     return *percentEncodeCodePoints(
         string,
         [&](char32_t cp) {
-            return !(alwaysEscaped(cp) || contains(legalURLCharactersToBeEscaped, cp)) ||
+            return !(isNeverInURL(cp) || contains(legalURLCharactersToBeEscaped, cp)) ||
                    contains(charactersToLeaveUnescaped, cp);
         },
         true);

@@ -4,6 +4,24 @@
 
 namespace platform::detail {
 
+bool isNeverInURL(char32_t c) {
+    if (c <= 0x20 || c >= 0x7F) return true;
+    switch (c) {
+        case '"':
+        case '<':
+        case '>':
+        case '\\':
+        case '^':
+        case '`':
+        case '{':
+        case '|':
+        case '}':
+            return true;
+        default:
+            return false;
+    }
+}
+
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;

@@ -18,6 +18,9 @@ std::optional<std::string> stringByAddingPercentEncodingWithAllowedCharacters(
 std::optional<std::string> stringByRemovingPercentEncoding(std::string_view s);
 
 namespace platform::detail {
+// Controls, space, non-ASCII and the characters RFC 3986 never allows
+// unescaped anywhere in a URL ("<>\"\\^`{|}").
+bool isNeverInURL(char32_t c);
 int hexValue(char c);
 // Appends "%XX" (upper-case hex) for `byte`.
 void appendEscaped(std::string& out, unsigned char byte);

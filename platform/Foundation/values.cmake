@@ -15,6 +15,7 @@ set(PF_FOUNDATION_VALUES_SOURCES
   Foundation/NSRegularExpression.cpp
   Foundation/CFStringTransform.cpp
   Foundation/NSAttributedString.cpp
+  Foundation/URLParts.cpp
   Foundation/NSURL.cpp
   Foundation/NSURLComponents.cpp
   Foundation/UTF8.cpp

@@ -13,6 +13,7 @@ set(FOUNDATION_VALUES_TESTS
   ${PT}/Foundation/NSIndexSetTest.cpp
   ${PT}/Foundation/NSCacheTest.cpp
   ${PT}/Foundation/NSURLTest.cpp
+  ${PT}/Foundation/URLPartsTest.cpp
   ${PT}/Foundation/NSURLComponentsTest.cpp
   ${PT}/Foundation/NSURLPercentEncodingTest.cpp
   ${PT}/Foundation/UTF8Test.cpp
