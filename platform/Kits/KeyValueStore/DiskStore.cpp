@@ -26,8 +26,6 @@ namespace {
 constexpr const char* kTempPrefix = ".ds-tmp-";
 
 using detail::isEntryName;
-using detail::makeDirectories;
-using detail::md5Hex;
 using detail::readFile;
 
 timespec timespecOf(double seconds) {
@@ -70,15 +68,7 @@ struct detail::DiskStoreState {
     dispatch_queue_t queue;
     mutable std::mutex mutex;
 
-    std::string fileFor(const std::string& key) const {
-        return stringByAppendingPathComponent(folder, md5Hex(key));
-    }
-
-    bool ensureFolder() {
-        if (!makeDirectories(folder, 0700)) return false;
-        ::chmod(folder.c_str(), 0700);
-        return true;
-    }
+    std::string fileFor(const std::string& key) const { return detail::entryPath(folder, key); }
 
     // A read is a use of the entry; asking whether it is there is not.
     KVObject get(const std::string& key, bool use = true) {
@@ -97,7 +87,7 @@ struct detail::DiskStoreState {
         if (value.empty()) return remove(key);
         std::lock_guard lock(mutex);
         auto bytes = detail::encodeEnvelope(value, true);
-        if (!bytes || !ensureFolder() || !writeEntry(fileFor(key), *bytes)) {
+        if (!bytes || !detail::ensurePrivateFolder(folder) || !writeEntry(fileFor(key), *bytes)) {
             LOG_ERROR("disk store: a value could not be written");
             // Never leave the previous value behind as if it were the new one.
             ::unlink(fileFor(key).c_str());

@@ -31,6 +31,16 @@ bool isEntryName(const std::string& name) {
     return true;
 }
 
+std::string entryPath(const std::string& folder, const std::string& key) {
+    return stringByAppendingPathComponent(folder, md5Hex(key));
+}
+
+bool ensurePrivateFolder(const std::string& folder) {
+    if (!makeDirectories(folder, 0700)) return false;
+    ::chmod(folder.c_str(), 0700);
+    return true;
+}
+
 bool makeDirectories(const std::string& path, mode_t mode) {
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);

@@ -23,8 +23,6 @@ namespace kits {
 namespace {
 
 using detail::isEntryName;
-using detail::makeDirectories;
-using detail::md5Hex;
 using detail::readFile;
 
 constexpr const char* kTempPrefix = ".kv-tmp-";
@@ -45,15 +43,7 @@ struct detail::KeyValueStoreState {
     // Recursive: a progress closure called under it may use the store.
     std::recursive_mutex mutex;
 
-    std::string fileFor(const std::string& key) const {
-        return stringByAppendingPathComponent(folder, md5Hex(key));
-    }
-
-    bool ensureFolder() {
-        if (!makeDirectories(folder, 0700)) return false;
-        ::chmod(folder.c_str(), 0700);
-        return true;
-    }
+    std::string fileFor(const std::string& key) const { return detail::entryPath(folder, key); }
 
     bool contains(const std::string& key) { return !get(key).empty(); }
 
@@ -71,7 +61,7 @@ struct detail::KeyValueStoreState {
         if (value.empty()) return remove(key);
         std::lock_guard lock(mutex);
         auto bytes = detail::encodeEnvelope(value, false);
-        if (!bytes || !ensureFolder() || !writeEntry(fileFor(key), *bytes)) {
+        if (!bytes || !detail::ensurePrivateFolder(folder) || !writeEntry(fileFor(key), *bytes)) {
             LOG_ERROR("key-value store '%s': a value could not be written", name.c_str());
             // Memory must not claim a value the disk does not hold.
             memory.removeObjectForKey(key);
