@@ -1,6 +1,7 @@
 #include "devhost/Server.h"
 
 #include "devhost/Service.h"
+#include "devhost/Util.h"
 #include "devhost/WsPeer.h"
 
 #include <boost/asio/co_spawn.hpp>
@@ -61,9 +62,9 @@ Request Server::Impl::toRequest(const http::request<http::string_body>& req) con
     r.target = std::string(req.target());
     r.body = req.body();
     for (const auto& field : req) {
-        std::string name(field.name_string());
-        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        r.headers[name] = std::string(field.value());
+        const auto name = field.name_string();
+        r.headers[asciiLower(std::string_view(name.data(), name.size()))] =
+            std::string(field.value());
     }
     r.apiBase =
         std::string(info.tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(info.port);

@@ -4,79 +4,20 @@
 #include "Foundation/NSCharacterSet.h"
 #include "Foundation/NSPathUtilities.h"
 #include "Foundation/NSStringUtil.h"
+#include "Foundation/NSURLPercentEncoding.h"
+#include "Foundation/UTF8.h"
 #include "Kits/Logging/LogFacade.h"
 
 namespace vsa::detail {
 
-bool isValidUTF8(std::string_view bytes) {
-    size_t i = 0;
-    const size_t n = bytes.size();
-    while (i < n) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        size_t extra = 0;
-        char32_t cp = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            extra = 1;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + extra >= n) return false;
-        for (size_t k = 1; k <= extra; ++k) {
-            const auto cc = static_cast<unsigned char>(bytes[i + k]);
-            if ((cc & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        i += extra + 1;
-    }
-    return true;
-}
-
-std::optional<std::string> percentDecodeBytes(std::string_view s) {
-    auto hex = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '%') {
-            out.push_back(s[i]);
-            continue;
-        }
-        if (i + 2 >= s.size()) return std::nullopt;
-        const int hi = hex(s[i + 1]);
-        const int lo = hex(s[i + 2]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        out.push_back(static_cast<char>(hi * 16 + lo));
-        i += 2;
-    }
-    return out;
-}
-
 bool isLegalURLByte(unsigned char c) {
-    if (c >= 0x80) return false;
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-    static constexpr std::string_view kLegal = "-._~:/?#[]@!$&'()*+,;=%";
-    return kLegal.find(static_cast<char>(c)) != std::string_view::npos;
+    return !platform::detail::isNeverInURL(c);
 }
 
 }  // namespace vsa::detail
 
 using namespace vsa::detail;
+using platform::detail::percentEncodeBytes;
 
 std::string vsa_joindAction(std::string_view host, std::optional<std::string_view> path) {
     NSAssert(host.find("://") != std::string_view::npos, "host不合法");
@@ -94,37 +35,33 @@ namespace {
 bool isAlnum(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
-std::optional<std::string> decodedUTF8(std::string_view s) {
-    auto bytes = percentDecodeBytes(s);
-    if (!bytes || !isValidUTF8(*bytes)) return std::nullopt;
-    return bytes;
-}
 }  // namespace
 
 std::string vsa_URLEncoded(std::string_view s) {
-    return percentEncode(s, [](unsigned char c) {
+    return percentEncodeBytes(s, [](unsigned char c) {
         return isAlnum(c) || c == '-' || c == '.' || c == '_' || c == '~';
     });
 }
 
 std::string vsa_cfURLEncoded(std::string_view s) {
-    return percentEncode(s, [](unsigned char c) { return isAlnum(c) || c == '-' || c == '~'; });
+    return percentEncodeBytes(s,
+                              [](unsigned char c) { return isAlnum(c) || c == '-' || c == '~'; });
 }
 
 std::string vsa_urlEncoded(std::string_view s) {
-    return percentEncode(s, isLegalURLByte);
+    return percentEncodeBytes(s, isLegalURLByte);
 }
 
 std::optional<std::string> vsa_URLDecoded(std::string_view s) {
-    return decodedUTF8(stringByReplacingOccurrencesOfString(s, "+", " "));
+    return stringByRemovingPercentEncoding(stringByReplacingOccurrencesOfString(s, "+", " "));
 }
 
 std::optional<std::string> vsa_urlDecoded(std::string_view s) {
-    return decodedUTF8(s);
+    return stringByRemovingPercentEncoding(s);
 }
 
 std::optional<std::string> vsa_cfURLDecoded(std::string_view s) {
-    return decodedUTF8(s);
+    return stringByRemovingPercentEncoding(s);
 }
 
 std::string vsa_trimed(std::string_view s) {
@@ -154,7 +91,7 @@ std::optional<std::string> vsa_base64Decoded(std::string_view s) {
         return std::nullopt;
     }
     std::string text = data->toString();
-    if (!isValidUTF8(text)) return std::nullopt;
+    if (!platform::detail::isValidUTF8(text)) return std::nullopt;
     return text;
 }
 

@@ -54,27 +54,6 @@ std::string vsa_joinPath(std::string_view s, std::string_view component);
 std::string vsa_joinExtension(std::string_view s, std::string_view extension);
 
 namespace vsa::detail {
-// True when `bytes` is well-formed UTF-8 (no overlongs, no surrogates).
-bool isValidUTF8(std::string_view bytes);
-// Percent-decodes into raw bytes; nothing for a malformed escape.
-std::optional<std::string> percentDecodeBytes(std::string_view s);
-// Percent-escapes every byte for which keep(byte) is false.
-template <class Keep>
-std::string percentEncode(std::string_view s, Keep keep) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(s.size());
-    for (unsigned char c : s) {
-        if (keep(c)) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 15]);
-        }
-    }
-    return out;
-}
 // ASCII characters that may appear unescaped somewhere in a URL
 // (unreserved, reserved and "%").
 bool isLegalURLByte(unsigned char c);

@@ -2,6 +2,8 @@
 
 #include "Foundation/NSCharacterSet.h"
 #include "Foundation/NSStringUtil.h"
+#include "Foundation/NSURLPercentEncoding.h"
+#include "Foundation/URLParts.h"
 #include "Kits/Logging/LogFacade.h"
 #include "Vessa/Extension/VSAString.h"
 
@@ -13,45 +15,30 @@ struct URLParts {
     std::string beforeQuery;  // scheme, authority and path
     std::optional<std::string> query;
     std::optional<std::string> fragment;
+    bool isFile = false;
+    std::string path;
 };
 
-bool isValidScheme(std::string_view scheme) {
-    if (scheme.empty()) return false;
-    auto alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-    if (!alpha(scheme[0])) return false;
-    for (char c : scheme) {
-        if (!alpha(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return false;
-    }
-    return true;
-}
-
+// Only URL characters and well-formed escapes; the structure comes from the
+// platform's URL splitter.
 std::optional<URLParts> parseURL(std::string_view text) {
     if (text.empty()) return std::nullopt;
-    size_t hashes = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (!isLegalURLByte(c)) return std::nullopt;
-        if (c == '#') ++hashes;
-    }
-    if (hashes > 1 || !percentDecodeBytes(text)) return std::nullopt;
-    // A ":" before any "/", "?" or "#" ends a scheme, which must be valid.
-    const size_t colon = text.find(':');
-    const size_t firstDelim = text.find_first_of("/?#");
-    if (colon != std::string_view::npos && colon < firstDelim &&
-        !isValidScheme(text.substr(0, colon))) {
+    for (const char c : text)
+        if (!isLegalURLByte(static_cast<unsigned char>(c))) return std::nullopt;
+    if (!platform::detail::percentDecodeBytes(text)) return std::nullopt;
+    const auto split = platform::detail::splitURL(text, platform::detail::URLCheck::Structure);
+    // At most one "#": a second one would sit inside the fragment.
+    if (!split || (split->fragment && split->fragment->find('#') != std::string_view::npos))
         return std::nullopt;
-    }
     URLParts parts;
-    std::string_view rest = text;
-    if (const size_t h = rest.find('#'); h != std::string_view::npos) {
-        parts.fragment = std::string(rest.substr(h + 1));
-        rest = rest.substr(0, h);
-    }
-    if (const size_t q = rest.find('?'); q != std::string_view::npos) {
-        parts.query = std::string(rest.substr(q + 1));
-        rest = rest.substr(0, q);
-    }
-    parts.beforeQuery = std::string(rest);
+    parts.beforeQuery = std::string(text.substr(0, split->pathEnd));
+    if (split->query) parts.query = std::string(*split->query);
+    if (split->fragment) parts.fragment = std::string(*split->fragment);
+    // "scheme://authority/path" gives the path alone; any other form keeps
+    // everything before the query.
+    const bool full = !split->scheme.empty() && split->hasAuthority;
+    parts.isFile = full && split->scheme == "file";
+    parts.path = std::string(full ? split->path : text.substr(0, split->pathEnd));
     return parts;
 }
 
@@ -78,7 +65,7 @@ std::vector<VSAURLQueryItem> itemsOfQuery(std::string_view query) {
 
 std::string encodeQueryPart(std::string_view s) {
     static const NSCharacterSet allowed = NSCharacterSet::URLQueryAllowedCharacterSet();
-    return percentEncode(s, [](unsigned char c) {
+    return platform::detail::percentEncodeBytes(s, [](unsigned char c) {
         return c < 0x80 && c != '&' && c != '=' && c != '+' && c != '#' &&
                allowed.characterIsMember(c);
     });
@@ -98,14 +85,8 @@ std::optional<VSAURL> vsa_URLFromString(std::string_view text) {
     if (!parts) return std::nullopt;
     VSAURL url;
     url.absoluteString = std::string(text);
-    std::string_view before = parts->beforeQuery;
-    if (const size_t s = before.find("://"); s != std::string_view::npos) {
-        const size_t pathStart = before.find('/', s + 3);
-        url.path = pathStart == std::string_view::npos ? "" : std::string(before.substr(pathStart));
-        url.isFileURL = before.substr(0, s) == "file";
-    } else {
-        url.path = std::string(before);
-    }
+    url.isFileURL = parts->isFile;
+    url.path = std::move(parts->path);
     return url;
 }
 

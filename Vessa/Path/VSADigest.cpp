@@ -5,6 +5,7 @@
 #include "CommonCrypto/CommonDigest.h"
 #include "CommonCrypto/CommonHMAC.h"
 #include "Foundation/NSData.h"
+#include "Foundation/UTF8.h"
 
 namespace {
 
@@ -27,37 +28,6 @@ std::string hmac(CCHmacAlgorithm algorithm, std::string_view text, std::string_v
     unsigned char mac[N];
     CCHmac(algorithm, key.data(), key.size(), text.data(), text.size(), mac);
     return stringFromBytes(mac, N);
-}
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
-bool isValidUTF8(const uint8_t* p, size_t n) {
-    size_t i = 0;
-    while (i < n) {
-        uint8_t c = p[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t len;
-        uint32_t cp, min;
-        if ((c & 0xE0) == 0xC0) {
-            len = 2, cp = c & 0x1F, min = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            len = 3, cp = c & 0x0F, min = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            len = 4, cp = c & 0x07, min = 0x10000;
-        } else {
-            return false;
-        }
-        if (n - i < len) return false;
-        for (size_t k = 1; k < len; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (p[i + k] & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        i += len;
-    }
-    return true;
 }
 
 }  // namespace
@@ -103,6 +73,6 @@ std::string getMD5Data(const NSData& data) {
 }
 
 std::optional<std::string> vsa_utf8String(const NSData& data) {
-    if (!isValidUTF8(data.bytes(), data.length())) return std::nullopt;
+    if (!platform::detail::isValidUTF8(data.bytes(), data.length())) return std::nullopt;
     return data.toString();
 }

@@ -7,6 +7,7 @@
 #include "Foundation/NSJSONSerialization.h"
 #include "Foundation/NSLog.h"
 #include "Foundation/NSStringUtil.h"
+#include "Foundation/URLParts.h"
 #include "Kits/HTTPClient/NetworkReachabilityManager.h"
 #include "Vessa/Extension/VSAString.h"
 #include "app/Tools/ZVScreenTree.h"
@@ -96,8 +97,9 @@ std::string ZVToolsObject::getTypeUrl() {
     // The scheme is parsed rather than cut at a fixed length, so that
     // "https://" hosts lose their whole scheme too.
     const std::string host = apiHost();
-    const size_t mark = host.find("://");
-    return mark == std::string::npos ? host : host.substr(mark + 3);
+    const auto parts = platform::detail::splitURL(host, platform::detail::URLCheck::Structure);
+    if (!parts || parts->scheme.empty() || !parts->hasAuthority) return host;
+    return host.substr(parts->authorityOffset);
 }
 
 std::string ZVToolsObject::getTypeComUrl() {

@@ -1,7 +1,9 @@
 #include "Core/Archive.h"
 
+#include <limits>
 #include <optional>
 
+#include "Core/FieldJson.h"
 #include "Core/Reflection.h"
 
 namespace {
@@ -15,33 +17,11 @@ JsonValue archiveAt(const NSObject& object, int depth);
 Ref<NSObject> unarchiveAt(const JsonValue& json, int depth, const ClassInfo* expected);
 
 JsonValue archiveValue(const FieldValue& value, int depth) {
-    return std::visit(
-        [&](const auto& v) -> JsonValue {
-            using V = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<V, std::monostate>) {
-                return nullptr;
-            } else if constexpr (std::is_same_v<V, std::optional<int64_t>> ||
-                                 std::is_same_v<V, std::optional<double>>) {
-                return v ? JsonValue(*v) : JsonValue(nullptr);
-            } else if constexpr (std::is_same_v<V, std::set<std::string>>) {
-                JsonValue arr = JsonValue::array();
-                for (const auto& s : v) arr.push_back(s);
-                return arr;
-            } else if constexpr (std::is_same_v<V, FieldBytes>) {
-                return platform::detail::base64Encode(v);
-            } else if constexpr (std::is_same_v<V, FieldDate>) {
-                return v.secondsSince1970;
-            } else if constexpr (std::is_same_v<V, Ref<NSObject>>) {
-                return v ? archiveAt(*v, depth + 1) : JsonValue(nullptr);
-            } else if constexpr (std::is_same_v<V, FieldRecords>) {
-                JsonValue arr = JsonValue::array();
-                for (const auto& r : v) arr.push_back(r ? archiveAt(*r, depth + 1) : nullptr);
-                return arr;
-            } else {
-                return JsonValue(v);  // string, int64, double, float, bool, JsonValue
-            }
-        },
-        value);
+    const platform::FieldJsonWriter writer{
+        .absentAsNull = true,
+        .record = [depth](const NSObject& r) { return archiveAt(r, depth + 1); },
+    };
+    return *platform::fieldValueToJson(value, writer);
 }
 
 JsonValue archiveAt(const NSObject& object, int depth) {
@@ -54,8 +34,8 @@ JsonValue archiveAt(const NSObject& object, int depth) {
     return out;
 }
 
-// JSON → FieldValue for one field; nullopt when the JSON has the wrong type.
-std::optional<FieldValue> readValue(const FieldInfo& field, const JsonValue& j, int depth) {
+// Scalars of an archive are read strictly: the app wrote them itself.
+std::optional<FieldValue> readScalar(const FieldInfo& field, const JsonValue& j) {
     switch (field.kind) {
         case FieldKind::String:
             if (!j.is_string()) return std::nullopt;
@@ -90,41 +70,22 @@ std::optional<FieldValue> readValue(const FieldInfo& field, const JsonValue& j, 
                 }
             }
             return FieldValue(j.get<double>());
-        case FieldKind::Json:
-            return FieldValue(j);
-        case FieldKind::Set: {
-            if (!j.is_array()) return std::nullopt;
-            std::set<std::string> s;
-            for (const auto& item : j) {
-                if (!item.is_string()) return std::nullopt;
-                s.insert(item.get<std::string>());
-            }
-            return FieldValue(std::move(s));
-        }
-        case FieldKind::Data: {
-            if (!j.is_string()) return std::nullopt;
-            auto bytes = platform::detail::base64Decode(j.get_ref<const std::string&>());
-            if (!bytes) return std::nullopt;
-            return FieldValue(std::move(*bytes));
-        }
-        case FieldKind::Record: {
-            if (j.is_null()) return FieldValue(Ref<NSObject>());
-            auto obj = unarchiveAt(j, depth + 1, field.recordClass);
-            if (!obj) return std::nullopt;
-            return FieldValue(std::move(obj));
-        }
-        case FieldKind::RecordArray: {
-            if (!j.is_array()) return std::nullopt;
-            FieldRecords list;
-            for (const auto& item : j) {
-                auto obj = unarchiveAt(item, depth + 1, field.recordClass);
-                if (!obj) return std::nullopt;
-                list.push_back(std::move(obj));
-            }
-            return FieldValue(std::move(list));
-        }
+        default:
+            return std::nullopt;
     }
-    return std::nullopt;
+}
+
+// JSON → FieldValue for one field; nullopt when the JSON has the wrong type.
+std::optional<FieldValue> readValue(const FieldInfo& field, const JsonValue& j, int depth) {
+    const platform::FieldJsonReader reader{
+        .scalar = readScalar,
+        .record =
+            [depth](const FieldInfo& f, const JsonValue& item) {
+                return unarchiveAt(item, depth + 1, f.recordClass);
+            },
+        .nullRecordIsNone = true,
+    };
+    return platform::fieldValueFromJson(field, j, reader);
 }
 
 Ref<NSObject> unarchiveAt(const JsonValue& json, int depth, const ClassInfo* expected) {
@@ -168,69 +129,3 @@ Ref<NSObject> copyByFields(const NSObject& object) {
     }
     return copy;
 }
-
-namespace platform::detail {
-
-namespace {
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-int decodeChar(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
-}  // namespace
-
-std::string base64Encode(const std::vector<uint8_t>& bytes) {
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        uint32_t n = (uint32_t(bytes[i]) << 16) | (uint32_t(bytes[i + 1]) << 8) | bytes[i + 2];
-        out += kAlphabet[(n >> 18) & 63];
-        out += kAlphabet[(n >> 12) & 63];
-        out += kAlphabet[(n >> 6) & 63];
-        out += kAlphabet[n & 63];
-    }
-    size_t rest = bytes.size() - i;
-    if (rest > 0) {
-        uint32_t n = uint32_t(bytes[i]) << 16;
-        if (rest == 2) n |= uint32_t(bytes[i + 1]) << 8;
-        out += kAlphabet[(n >> 18) & 63];
-        out += kAlphabet[(n >> 12) & 63];
-        out += rest == 2 ? kAlphabet[(n >> 6) & 63] : '=';
-        out += '=';
-    }
-    return out;
-}
-
-std::optional<std::vector<uint8_t>> base64Decode(std::string_view text) {
-    if (text.size() % 4 != 0) return std::nullopt;
-    std::vector<uint8_t> out;
-    out.reserve(text.size() / 4 * 3);
-    for (size_t i = 0; i < text.size(); i += 4) {
-        const bool last = i + 4 == text.size();
-        int pad = 0;
-        uint32_t n = 0;
-        for (size_t k = 0; k < 4; ++k) {
-            char c = text[i + k];
-            if (c == '=' && last && k >= 2) {
-                ++pad;
-                n <<= 6;
-                continue;
-            }
-            int v = decodeChar(c);
-            if (v < 0 || pad > 0) return std::nullopt;  // bad char, or data after '='
-            n = (n << 6) | uint32_t(v);
-        }
-        out.push_back(uint8_t(n >> 16));
-        if (pad < 2) out.push_back(uint8_t(n >> 8));
-        if (pad < 1) out.push_back(uint8_t(n));
-    }
-    return out;
-}
-
-}  // namespace platform::detail

@@ -11,6 +11,7 @@
 // without a factory, a shape that is not an archive, a value of the wrong
 // type or an over-deep nesting gives nullptr, never a throw. Keys missing
 // from the archive leave the field at its default; unknown keys are ignored.
+#include "Core/Base64.h"
 #include "Core/Json.h"
 #include "Core/NSObject.h"
 
@@ -21,9 +22,3 @@ Ref<NSObject> unarchive(const JsonValue& json);
 // shallow copy: records are shared, not copied). nullptr when the class has
 // no factory. Record classes may answer copy() with it.
 Ref<NSObject> copyByFields(const NSObject& object);
-
-namespace platform::detail {
-std::string base64Encode(const std::vector<uint8_t>& bytes);
-// Strict: nullopt for characters outside the alphabet or a bad length.
-std::optional<std::vector<uint8_t>> base64Decode(std::string_view text);
-}  // namespace platform::detail

@@ -8,6 +8,7 @@
 
 #include <exception>
 
+#include "Foundation/UTF8.h"
 #include "Kits/Logging/LogFacade.h"
 
 namespace {
@@ -22,36 +23,6 @@ std::optional<int> eccLevelOf(std::string_view level) {
     if (level == "Q") return 6;
     if (level == "H") return 8;
     return std::nullopt;
-}
-
-bool isValidUTF8(const uint8_t* p, size_t n) {
-    size_t i = 0;
-    while (i < n) {
-        const uint8_t c = p[i];
-        size_t extra = 0;
-        uint32_t cp = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            extra = 1, cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2, cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3, cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + extra >= n) return false;
-        for (size_t k = 1; k <= extra; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (p[i + k] & 0x3F);
-        }
-        static constexpr uint32_t minimum[4] = {0, 0x80, 0x800, 0x10000};
-        if (cp < minimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        i += extra + 1;
-    }
-    return true;
 }
 
 }  // namespace
@@ -104,7 +75,7 @@ CIImageRef CIFilter::outputImage() const {
         auto writer =
             ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode).setEccLevel(*ecc).setMargin(1);
         ZXing::BitMatrix bits;
-        if (isValidUTF8(bytes, length)) {
+        if (platform::detail::isValidUTF8(bytes, length)) {
             // Declared as UTF-8 so that readers show Chinese text as text.
             writer.setEncoding(ZXing::CharacterSet::UTF8);
             bits = writer.encode(std::string(reinterpret_cast<const char*>(bytes), length), 0, 0);

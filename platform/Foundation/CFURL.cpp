@@ -5,25 +5,6 @@
 using namespace platform::detail;
 
 namespace {
-// The characters no URL may hold unescaped.
-bool alwaysEscaped(char32_t cp) {
-    if (cp <= 0x20 || cp >= 0x7F) return true;
-    switch (cp) {
-        case '"':
-        case '<':
-        case '>':
-        case '\\':
-        case '^':
-        case '`':
-        case '{':
-        case '|':
-        case '}':
-            return true;
-        default:
-            return false;
-    }
-}
-
 bool contains(std::string_view set, char32_t cp) {
     size_t i = 0;
     char32_t c;
@@ -41,26 +22,12 @@ bool contains(std::string_view set, char32_t cp) {
 std::string CFURLCreateStringByAddingPercentEscapes(
     std::string_view string, std::string_view charactersToLeaveUnescaped,
     std::string_view legalURLCharactersToBeEscaped) {
-    std::string out;
-    out.reserve(string.size());
-    size_t i = 0;
-    while (i < string.size()) {
-        const size_t start = i;
-        char32_t cp;
-        if (!nextCodePoint(string, i, cp)) {
-            // A malformed byte cannot be left raw: escape it on its own.
-            appendEscaped(out, static_cast<unsigned char>(string[i]));
-            ++i;
-            continue;
-        }
-        const bool escape = (alwaysEscaped(cp) || contains(legalURLCharactersToBeEscaped, cp)) &&
-                            !contains(charactersToLeaveUnescaped, cp);
-        if (escape) {
-            for (size_t k = start; k < i; ++k)
-                appendEscaped(out, static_cast<unsigned char>(string[k]));
-        } else {
-            out.append(string.substr(start, i - start));
-        }
-    }
-    return out;
+    // A malformed byte cannot be left raw: it is escaped on its own.
+    return *percentEncodeCodePoints(
+        string,
+        [&](char32_t cp) {
+            return !(isNeverInURL(cp) || contains(legalURLCharactersToBeEscaped, cp)) ||
+                   contains(charactersToLeaveUnescaped, cp);
+        },
+        true);
 }

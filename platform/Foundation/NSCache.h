@@ -5,16 +5,16 @@
 // cost limit is evicted at once. Evicted values are released outside the
 // lock, so a value's destructor may use the cache.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
-#include <list>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <utility>
-#include <vector>
 
 #include "Core/GuardReport.h"
+#include "Foundation/LRUList.h"
 
 template <class Key, class Value, class Hash = std::hash<Key>>
 class NSCache {
@@ -27,33 +27,18 @@ class NSCache {
         std::lock_guard lock(mutex_);
         return countLimit_;
     }
-    void setCountLimit(size_t limit) {
-        std::vector<Value> evicted;
-        {
-            std::lock_guard lock(mutex_);
-            countLimit_ = limit;
-            evict(evicted);
-        }
-    }
+    void setCountLimit(size_t limit) { setLimit(countLimit_, limit); }
     size_t totalCostLimit() const {
         std::lock_guard lock(mutex_);
         return costLimit_;
     }
-    void setTotalCostLimit(size_t limit) {
-        std::vector<Value> evicted;
-        {
-            std::lock_guard lock(mutex_);
-            costLimit_ = limit;
-            evict(evicted);
-        }
-    }
+    void setTotalCostLimit(size_t limit) { setLimit(costLimit_, limit); }
 
     std::optional<Value> objectForKey(const Key& key) {
         std::lock_guard lock(mutex_);
-        auto it = index_.find(key);
-        if (it == index_.end()) return std::nullopt;
-        order_.splice(order_.begin(), order_, it->second);
-        return it->second->value;
+        auto* entry = entries_.touch(key);
+        if (!entry) return std::nullopt;
+        return entry->value;
     }
 
     // An absent value or key (a null pointer, an empty optional) stores
@@ -79,85 +64,69 @@ class NSCache {
     }
 
     void removeObjectForKey(const Key& key) {
-        std::optional<Value> removed;
+        typename List::Released removed;
         {
             std::lock_guard lock(mutex_);
-            auto it = index_.find(key);
-            if (it == index_.end()) return;
-            totalCost_ -= it->second->cost;
-            removed = std::move(it->second->value);
-            order_.erase(it->second);
-            index_.erase(it);
+            entries_.remove(key, removed);
         }
     }
 
     void removeAllObjects() {
-        std::list<Entry> removed;
+        typename List::Released removed;
         {
             std::lock_guard lock(mutex_);
-            index_.clear();
-            removed.swap(order_);
-            totalCost_ = 0;
+            entries_.clear(removed);
         }
     }
 
     size_t count() const {
         std::lock_guard lock(mutex_);
-        return order_.size();
+        return entries_.size();
     }
     size_t totalCost() const {
         std::lock_guard lock(mutex_);
-        return totalCost_;
+        return static_cast<size_t>(entries_.totalCost());
     }
 
   private:
-    struct Entry {
-        Key key;
-        Value value;
-        size_t cost;
-    };
+    using List = platform::LRUList<Key, Value, Hash>;
 
     static bool absent(const Value& value, const Key& key) {
         return platform::detail::isAbsentArgument(value) || platform::detail::isAbsentArgument(key);
     }
 
     void store(Value value, const Key& key, size_t cost) {
-        std::vector<Value> evicted;
+        typename List::Released evicted;
+        std::optional<Value> tooCostly;
         {
             std::lock_guard lock(mutex_);
-            if (auto it = index_.find(key); it != index_.end()) {
-                totalCost_ -= it->second->cost;
-                evicted.push_back(std::move(it->second->value));
-                order_.erase(it->second);
-                index_.erase(it);
-            }
+            entries_.remove(key, evicted);
             if (costLimit_ > 0 && cost > costLimit_) {
-                evicted.push_back(std::move(value));
+                tooCostly = std::move(value);
                 return;
             }
-            order_.push_front(Entry{key, std::move(value), cost});
-            index_.emplace(key, order_.begin());
-            totalCost_ += cost;
+            entries_.put(key, std::move(value), cost, evicted);
             evict(evicted);
         }
     }
 
-    // Drops least recently used entries until both limits hold.
-    void evict(std::vector<Value>& evicted) {
-        while (!order_.empty() && ((countLimit_ > 0 && order_.size() > countLimit_) ||
-                                   (costLimit_ > 0 && totalCost_ > costLimit_))) {
-            Entry& last = order_.back();
-            totalCost_ -= last.cost;
-            index_.erase(last.key);
-            evicted.push_back(std::move(last.value));
-            order_.pop_back();
-        }
+    void setLimit(size_t& field, size_t limit) {
+        typename List::Released evicted;
+        std::lock_guard lock(mutex_);
+        field = limit;
+        evict(evicted);
+        // `evicted` is declared before the lock, so it is destroyed after it.
+    }
+
+    // Drops least recently used entries until both limits hold (0 is none).
+    void evict(typename List::Released& evicted) {
+        constexpr auto kNone = std::numeric_limits<uint64_t>::max();
+        entries_.trimTo(countLimit_ > 0 ? countLimit_ : kNone, costLimit_ > 0 ? costLimit_ : kNone,
+                        evicted);
     }
 
     mutable std::mutex mutex_;
-    std::list<Entry> order_;  // most recently used first
-    std::unordered_map<Key, typename std::list<Entry>::iterator, Hash> index_;
+    List entries_;
     size_t countLimit_ = 0;
     size_t costLimit_ = 0;
-    size_t totalCost_ = 0;
 };

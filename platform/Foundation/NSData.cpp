@@ -4,42 +4,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "Core/Base64.h"
+#include "Foundation/AtomicFile.h"
 #include "Foundation/NSError.h"
 
 namespace {
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-// 0–63 for alphabet characters, 64 for '=', 255 for everything else.
-constexpr std::array<uint8_t, 256> decodeTable() {
-    std::array<uint8_t, 256> t{};
-    for (auto& v : t) v = 255;
-    for (int i = 0; i < 64; ++i) t[static_cast<uint8_t>(kAlphabet[i])] = static_cast<uint8_t>(i);
-    t['='] = 64;
-    return t;
-}
-constexpr auto kDecode = decodeTable();
-
 std::string describeErrno(const std::string& what, const std::string& path, int err) {
     return what + " \"" + path + "\": " + std::strerror(err);
 }
 
-bool writeAll(int fd, const uint8_t* p, size_t n) {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
-}
 }  // namespace
 
 void NSData::appendBytes(const void* bytes, size_t length) {
@@ -49,24 +26,7 @@ void NSData::appendBytes(const void* bytes, size_t length) {
 }
 
 std::string NSData::base64EncodedString(NSDataBase64EncodingOptions options) const {
-    std::string raw;
-    raw.reserve((bytes_.size() + 2) / 3 * 4);
-    size_t i = 0;
-    for (; i + 2 < bytes_.size(); i += 3) {
-        const uint32_t v = (bytes_[i] << 16) | (bytes_[i + 1] << 8) | bytes_[i + 2];
-        raw += kAlphabet[(v >> 18) & 63];
-        raw += kAlphabet[(v >> 12) & 63];
-        raw += kAlphabet[(v >> 6) & 63];
-        raw += kAlphabet[v & 63];
-    }
-    if (i < bytes_.size()) {
-        const bool two = i + 1 < bytes_.size();
-        const uint32_t v = (bytes_[i] << 16) | (two ? bytes_[i + 1] << 8 : 0);
-        raw += kAlphabet[(v >> 18) & 63];
-        raw += kAlphabet[(v >> 12) & 63];
-        raw += two ? kAlphabet[(v >> 6) & 63] : '=';
-        raw += '=';
-    }
+    std::string raw = platform::detail::base64Encode(bytes_);
     size_t lineLength = 0;
     if (options & NSDataBase64Encoding64CharacterLineLength)
         lineLength = 64;
@@ -89,50 +49,10 @@ std::string NSData::base64EncodedString(NSDataBase64EncodingOptions options) con
 
 std::optional<NSData> NSData::initWithBase64EncodedString(std::string_view text,
                                                           NSDataBase64DecodingOptions options) {
-    const bool ignoreUnknown = options & NSDataBase64DecodingIgnoreUnknownCharacters;
-    std::vector<uint8_t> out;
-    out.reserve(text.size() / 4 * 3);
-    uint32_t acc = 0;
-    int quad = 0;     // characters in the current group of four
-    int padding = 0;  // '=' seen; only more '=' may follow
-    for (const char ch : text) {
-        const uint8_t v = kDecode[static_cast<uint8_t>(ch)];
-        if (v == 255) {
-            if (ignoreUnknown) continue;
-            return std::nullopt;
-        }
-        if (v == 64) {
-            // Padding only completes the third or fourth place of a group.
-            if (quad < 2) return std::nullopt;
-            ++padding;
-            ++quad;
-        } else {
-            if (padding > 0) return std::nullopt;
-            acc = (acc << 6) | v;
-            ++quad;
-        }
-        if (quad == 4) {
-            if (padding == 0) {
-                out.push_back(static_cast<uint8_t>(acc >> 16));
-                out.push_back(static_cast<uint8_t>(acc >> 8));
-                out.push_back(static_cast<uint8_t>(acc));
-            } else if (padding == 1) {
-                acc >>= 2;  // 18 bits: two bytes
-                out.push_back(static_cast<uint8_t>(acc >> 8));
-                out.push_back(static_cast<uint8_t>(acc));
-            } else {
-                acc >>= 4;  // 12 bits: one byte
-                out.push_back(static_cast<uint8_t>(acc));
-            }
-            quad = 0;
-            acc = 0;
-            if (padding > 0) padding = 3;  // the text is complete
-        } else if (padding == 3) {
-            return std::nullopt;  // data after the final padded group
-        }
-    }
-    if (quad != 0) return std::nullopt;
-    return NSData(std::move(out));
+    auto bytes = platform::detail::base64Decode(
+        text, (options & NSDataBase64DecodingIgnoreUnknownCharacters) != 0);
+    if (!bytes) return std::nullopt;
+    return NSData(std::move(*bytes));
 }
 
 std::optional<NSData> NSData::dataWithContentsOfFile(const std::string& path, NSError* error) {
@@ -173,24 +93,15 @@ bool NSData::writeToFile(const std::string& path, bool atomically, NSError* erro
     if (!atomically) {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd < 0) return fail("cannot create", path, errno);
-        const bool ok = writeAll(fd, bytes_.data(), bytes_.size());
+        const bool ok = platform::writeAll(fd, bytes_.data(), bytes_.size());
         const int err = errno;
         if (::close(fd) != 0 && ok) return fail("cannot write", path, errno);
         return ok ? true : fail("cannot write", path, err);
     }
-    std::string tmp = path + ".XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
-    if (fd < 0) return fail("cannot create a temporary file for", path, errno);
     // Keep the mode of the file being replaced; a new file gets 0644.
-    struct stat st;
-    ::fchmod(fd, ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
-    bool ok = writeAll(fd, bytes_.data(), bytes_.size()) && ::fsync(fd) == 0;
-    int err = errno;
-    if (::close(fd) != 0 && ok) ok = false, err = errno;
-    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) ok = false, err = errno;
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        return fail("cannot write", path, err);
-    }
+    const int err = platform::writeFileAtomically(
+        path, std::string_view(reinterpret_cast<const char*>(bytes_.data()), bytes_.size()),
+        {.mode = std::nullopt});
+    if (err != 0) return fail("cannot write", path, err);
     return true;
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "Foundation/AtomicFile.h"
 #include "Foundation/NSPathUtilities.h"
 
 namespace fs = std::filesystem;
@@ -92,30 +93,9 @@ bool NSFileManager::createFileAtPath(const std::string& path, const NSData& cont
     if (path.empty()) return false;
     // Write beside the target, then rename over it: a reader never sees a
     // half-written file and a failed write leaves the old one intact.
-    std::string tmp = path + ".tmp-XXXXXX";
-    std::vector<char> name(tmp.begin(), tmp.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) return false;
-    ::fchmod(fd, 0644);
-    const uint8_t* p = contents.bytes();
-    size_t left = contents.length();
-    bool ok = true;
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(name.data(), path.c_str()) == 0) return true;
-    ::unlink(name.data());
-    return false;
+    return platform::writeFileAtomically(
+               path, std::string_view(reinterpret_cast<const char*>(contents.bytes()),
+                                      contents.length())) == 0;
 }
 
 bool NSFileManager::removeItemAtPath(const std::string& path, NSError* error) const {

@@ -2,18 +2,12 @@
 
 #include <charconv>
 
-namespace {
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
+#include "Foundation/NSStringUtil.h"
 
-std::string asciiLower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return out;
+namespace {
+// Optional white space of HTTP: spaces and tabs only.
+std::string_view trim(std::string_view s) {
+    return trimASCII(s, " \t");
 }
 
 int64_t parseLength(std::string_view s) {
@@ -37,7 +31,7 @@ NSHTTPURLResponse::NSHTTPURLResponse(NSURL url, int statusCode, std::string HTTP
     if (it == headers_.end()) return;
     std::string_view type = it->second;
     size_t semi = type.find(';');
-    mimeType_ = asciiLower(trim(type.substr(0, semi)));
+    mimeType_ = lowercase(trim(type.substr(0, semi)));
     while (semi != std::string_view::npos) {
         std::string_view rest = type.substr(semi + 1);
         size_t next = rest.find(';');
@@ -45,11 +39,11 @@ NSHTTPURLResponse::NSHTTPURLResponse(NSURL url, int statusCode, std::string HTTP
         semi = next == std::string_view::npos ? next : semi + 1 + next;
         size_t eq = param.find('=');
         if (eq == std::string_view::npos) continue;
-        if (asciiLower(trim(param.substr(0, eq))) != "charset") continue;
+        if (lowercase(trim(param.substr(0, eq))) != "charset") continue;
         std::string_view value = trim(param.substr(eq + 1));
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
             value = value.substr(1, value.size() - 2);
-        encoding_ = asciiLower(value);
+        encoding_ = lowercase(value);
         break;
     }
 }

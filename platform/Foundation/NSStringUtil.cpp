@@ -237,11 +237,27 @@ std::string stringByTrimmingCharactersInSet(std::string_view s, const NSCharacte
     return std::string(s.substr(static_cast<size_t>(begin), static_cast<size_t>(end - begin)));
 }
 
+std::string_view trimASCII(std::string_view s, std::string_view characters) {
+    const size_t begin = s.find_first_not_of(characters);
+    if (begin == std::string_view::npos) return {};
+    return s.substr(begin, s.find_last_not_of(characters) - begin + 1);
+}
+
+char lowercaseASCII(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 std::string lowercase(std::string_view s) {
     std::string out(s);
-    for (auto& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (auto& c : out) c = lowercaseASCII(c);
     return out;
+}
+
+bool equalsIgnoringASCIICase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (lowercaseASCII(a[i]) != lowercaseASCII(b[i])) return false;
+    return true;
 }
 
 std::string uppercase(std::string_view s) {

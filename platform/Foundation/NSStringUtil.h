@@ -74,11 +74,18 @@ std::string stringByReplacingOccurrencesOfString(std::string_view s, std::string
 std::string stringByReplacingCharactersInRange(std::string_view s, NSRange range,
                                                std::string_view replacement);
 std::string stringByTrimmingCharactersInSet(std::string_view s, const NSCharacterSet& set);
+// Bytes of `characters` (ASCII white space by default) cut from both ends;
+// for protocol text (headers, parameters) where Unicode spaces are data.
+inline constexpr std::string_view kASCIIWhitespace = " \t\r\n";
+std::string_view trimASCII(std::string_view s, std::string_view characters = kASCIIWhitespace);
 
 // --- Case -------------------------------------------------------------------
 // ASCII letters only; other bytes are kept.
 std::string lowercase(std::string_view s);
 std::string uppercase(std::string_view s);
+char lowercaseASCII(char c);
+// Equal when lower-cased in ASCII.
+bool equalsIgnoringASCIICase(std::string_view a, std::string_view b);
 // Full Unicode case mapping in the root locale ("ß" -> "SS").
 std::string lowercaseString(std::string_view s);
 std::string uppercaseString(std::string_view s);

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include "Foundation/NSCharacterSet.h"
+#include "Foundation/NSStringUtil.h"
 #include "Foundation/NSURLPercentEncoding.h"
+#include "Foundation/URLParts.h"
 
 using platform::detail::hexValue;
 
@@ -78,18 +80,6 @@ bool validHost(std::string_view host) {
     return validPart(host, "");
 }
 
-// Port digits to a number; empty for anything but 0...65535.
-std::optional<int> parsePort(std::string_view digits) {
-    if (digits.empty() || digits.size() > 5) return std::nullopt;
-    int value = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    if (value > 65535) return std::nullopt;
-    return value;
-}
-
 std::string decodeOr(std::string_view escaped) {
     auto decoded = stringByRemovingPercentEncoding(escaped);
     return decoded ? *decoded : std::string(escaped);
@@ -128,106 +118,19 @@ std::string removeDotSegments(std::string_view in) {
 using namespace platform::detail;
 
 std::optional<NSURL> NSURL::parse(std::string_view s) {
-    if (s.empty()) return std::nullopt;
-    // Controls, space, non-ASCII and the characters RFC 3986 never allows.
-    for (char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c <= 0x20 || c >= 0x7F) return std::nullopt;
-        switch (c) {
-            case '"':
-            case '<':
-            case '>':
-            case '\\':
-            case '^':
-            case '`':
-            case '{':
-            case '|':
-            case '}':
-                return std::nullopt;
-            default:
-                break;
-        }
-    }
+    const auto parts = splitURL(s, URLCheck::Strict);
+    if (!parts) return std::nullopt;
     NSURL url;
     url.string_ = std::string(s);
-    std::string_view rest = s;
-
-    const size_t colon = rest.find(':');
-    const size_t delim = rest.find_first_of("/?#");
-    if (colon != std::string_view::npos && (delim == std::string_view::npos || colon < delim) &&
-        validScheme(rest.substr(0, colon))) {
-        url.scheme_ = std::string(rest.substr(0, colon));
-        for (char& c : url.scheme_)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-        rest.remove_prefix(colon + 1);
-    }
-
-    if (rest.starts_with("//")) {
-        rest.remove_prefix(2);
-        const size_t end = rest.find_first_of("/?#");
-        std::string_view authority = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
-        url.hasAuthority_ = true;
-
-        const size_t at = authority.find('@');
-        if (at != std::string_view::npos) {
-            std::string_view info = authority.substr(0, at);
-            authority.remove_prefix(at + 1);
-            if (!validPart(info, ":")) return std::nullopt;
-            const size_t c = info.find(':');
-            url.user_ = std::string(info.substr(0, c));
-            if (c != std::string_view::npos) url.password_ = std::string(info.substr(c + 1));
-        }
-        std::string_view host = authority;
-        std::string_view port;
-        bool hasPort = false;
-        if (authority.starts_with("[")) {
-            const size_t close = authority.find(']');
-            if (close == std::string_view::npos) return std::nullopt;
-            host = authority.substr(0, close + 1);
-            std::string_view after = authority.substr(close + 1);
-            if (!after.empty()) {
-                if (after[0] != ':') return std::nullopt;
-                hasPort = true;
-                port = after.substr(1);
-            }
-        } else if (const size_t c = authority.find(':'); c != std::string_view::npos) {
-            host = authority.substr(0, c);
-            hasPort = true;
-            port = authority.substr(c + 1);
-        }
-        if (!validHost(host)) return std::nullopt;
-        url.host_ = std::string(host);
-        if (hasPort && !port.empty()) {
-            url.port_ = parsePort(port);
-            if (!url.port_) return std::nullopt;
-        }
-    }
-
-    const size_t pathEnd = rest.find_first_of("?#");
-    std::string_view path = rest.substr(0, pathEnd);
-    rest = pathEnd == std::string_view::npos ? std::string_view() : rest.substr(pathEnd);
-    if (!validPart(path, ":@/")) return std::nullopt;
-    if (url.scheme_.empty() && !url.hasAuthority_) {
-        // A relative path may not hold ':' in its first segment, or it would
-        // read as a scheme.
-        const std::string_view first = path.substr(0, path.find('/'));
-        if (first.find(':') != std::string_view::npos) return std::nullopt;
-    }
-    url.path_ = std::string(path);
-
-    if (rest.starts_with("?")) {
-        const size_t hash = rest.find('#');
-        std::string_view query = rest.substr(1, hash == std::string_view::npos ? hash : hash - 1);
-        if (!validPart(query, ":@/?")) return std::nullopt;
-        url.query_ = std::string(query);
-        rest = hash == std::string_view::npos ? std::string_view() : rest.substr(hash);
-    }
-    if (rest.starts_with("#")) {
-        std::string_view fragment = rest.substr(1);
-        if (!validPart(fragment, ":@/?")) return std::nullopt;
-        url.fragment_ = std::string(fragment);
-    }
+    url.scheme_ = lowercase(parts->scheme);
+    url.hasAuthority_ = parts->hasAuthority;
+    if (parts->user) url.user_ = std::string(*parts->user);
+    if (parts->password) url.password_ = std::string(*parts->password);
+    url.host_ = std::string(parts->host);
+    if (parts->port && !parts->port->empty()) url.port_ = parsePort(*parts->port);
+    url.path_ = std::string(parts->path);
+    if (parts->query) url.query_ = std::string(*parts->query);
+    if (parts->fragment) url.fragment_ = std::string(*parts->fragment);
     return url;
 }
 

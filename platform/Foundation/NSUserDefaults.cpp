@@ -14,6 +14,7 @@
 #include "Core/GuardReport.h"
 #include "Core/TestHooks.h"
 #include "Foundation/NSBundle.h"
+#include "Foundation/AtomicFile.h"
 #include "Foundation/NSPathUtilities.h"
 
 namespace fs = std::filesystem;
@@ -31,19 +32,6 @@ std::string preferencesName() {
     bool safe = !id.empty() && id != "." && id != ".." && id.find('/') == std::string::npos &&
                 id.find('\0') == std::string::npos;
     return safe ? id : kDefaultBundleId;
-}
-
-bool writeAll(int fd, const std::string& text) {
-    const char* p = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 const JsonValue* find(const JsonValue& values, const std::string& key) {
@@ -169,18 +157,9 @@ bool NSUserDefaults::writeLocked() {
     if (path_.empty()) return false;
     std::error_code ec;
     fs::create_directories(fs::path(path_).parent_path(), ec);
-    // The temporary file is created 0600, so the values are never readable
+    // The new file is 0600 from the start, so the values are never readable
     // by others, not even for a moment.
-    std::string tmp = path_ + ".tmp-XXXXXX";
-    std::vector<char> name(tmp.begin(), tmp.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) return false;
-    bool ok = ::fchmod(fd, 0600) == 0 &&
-              writeAll(fd, values_.dump(-1, ' ', false, JsonValue::error_handler_t::replace)) &&
-              ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(name.data(), path_.c_str()) == 0) return true;
-    ::unlink(name.data());
-    return false;
+    return platform::writeFileAtomically(
+               path_, values_.dump(-1, ' ', false, JsonValue::error_handler_t::replace),
+               {.mode = 0600}) == 0;
 }

@@ -2,6 +2,7 @@
 set(PF_FOUNDATION_VALUES_SOURCES
   Foundation/NSError.cpp
   Foundation/NSData.cpp
+  Foundation/AtomicFile.cpp
   Foundation/NSStringUtil.cpp
   Foundation/NSCharacterSet.cpp
   Foundation/NSScanner.cpp
@@ -14,8 +15,10 @@ set(PF_FOUNDATION_VALUES_SOURCES
   Foundation/NSRegularExpression.cpp
   Foundation/CFStringTransform.cpp
   Foundation/NSAttributedString.cpp
+  Foundation/URLParts.cpp
   Foundation/NSURL.cpp
   Foundation/NSURLComponents.cpp
+  Foundation/UTF8.cpp
   Foundation/NSURLPercentEncoding.cpp
   Foundation/CFURL.cpp
   Foundation/NSURLRequest.cpp

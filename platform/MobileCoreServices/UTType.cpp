@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "Foundation/NSStringUtil.h"
+
 namespace {
 
 struct TypeEntry {
@@ -49,15 +51,9 @@ const TypeEntry kTypes[] = {
     {"org.webmproject.webp", {"webp"}, {"image/webp"}, {kImage, kContent, kData, kItem}},
 };
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 bool containsIgnoringCase(std::initializer_list<std::string_view> list, std::string_view value) {
     return std::any_of(list.begin(), list.end(),
-                       [&](std::string_view s) { return equalsIgnoringCase(s, value); });
+                       [&](std::string_view s) { return equalsIgnoringASCIICase(s, value); });
 }
 
 const std::initializer_list<std::string_view>* tagsOf(const TypeEntry& entry,
@@ -68,7 +64,7 @@ const std::initializer_list<std::string_view>* tagsOf(const TypeEntry& entry,
 }
 
 bool conforms(const TypeEntry& entry, std::string_view to) {
-    return to.empty() || equalsIgnoringCase(entry.identifier, to) ||
+    return to.empty() || equalsIgnoringASCIICase(entry.identifier, to) ||
            containsIgnoringCase(entry.conformsTo, to);
 }
 
@@ -88,7 +84,7 @@ std::string UTTypeCreatePreferredIdentifierForTag(std::string_view tagClass, std
 
 std::string UTTypeCopyPreferredTagWithClass(std::string_view uti, std::string_view tagClass) {
     for (const TypeEntry& entry : kTypes) {
-        if (!equalsIgnoringCase(entry.identifier, uti)) continue;
+        if (!equalsIgnoringASCIICase(entry.identifier, uti)) continue;
         const auto* tags = tagsOf(entry, tagClass);
         return tags && tags->size() > 0 ? std::string(*tags->begin()) : std::string();
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Core/BoundedJson.h"
+#include "Foundation/AtomicFile.h"
 #include "Foundation/NSPathUtilities.h"
 
 namespace platform::detail {
@@ -26,19 +27,6 @@ bool ensureFolder(const std::string& folder) {
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
     // The folder is ours alone, whatever mode it was left with.
     return ::chmod(folder.c_str(), 0700) == 0;
-}
-
-bool writeAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -76,18 +64,8 @@ bool saveKeychainItems(const JsonValue& items) {
     doc["items"] = items;
     const std::string text = doc.dump(2, ' ', false, JsonValue::error_handler_t::replace) + "\n";
 
-    std::string tmp = folder + "/.keychain.json.XXXXXX";
-    std::vector<char> name(tmp.begin(), tmp.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());  // created 0600
-    if (fd < 0) return false;
-    tmp.assign(name.data());
-    const bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, text) && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !ok || std::rename(tmp.c_str(), keychainPath().c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
+    return platform::writeFileAtomically(keychainPath(), text,
+                                         {.mode = 0600, .tempPrefix = ".keychain.json."}) == 0;
 }
 
 }  // namespace platform::detail

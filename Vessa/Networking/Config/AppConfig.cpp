@@ -8,6 +8,8 @@
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSNumberFormatting.h"
 #include "Foundation/NSPropertyListSerialization.h"
+#include "Foundation/NSStringUtil.h"
+#include "Foundation/URLParts.h"
 #include "Kits/Logging/LogFacade.h"
 #include "Vessa/Cache/JTCache.h"
 #include "Vessa/Cache/JTCacheKeys.h"
@@ -88,52 +90,31 @@ Ref<AppConfig> AppConfig::shared() {
 }
 
 bool AppConfig::isValidAPIHost(const std::string& host) {
-    auto sep = host.find("://");
-    if (sep == std::string::npos) return false;
-    std::string scheme = host.substr(0, sep);
-    for (auto& c : scheme) c = char(std::tolower((unsigned char)c));
-    if (scheme != "http" && scheme != "https") return false;
-    std::string rest = host.substr(sep + 3);
-    for (char c : rest) {
+    // scheme "://" host [":" port] [path]: no user information, query or
+    // fragment, nothing that would change where requests go.
+    for (char c : host) {
         if ((unsigned char)c <= 0x20 || c == 0x7f || c == '?' || c == '#' || c == '@' ||
             c == '\\') {
             return false;
         }
     }
-    std::string authority = rest.substr(0, rest.find('/'));
-    std::string hostPart = authority;
-    std::string port;
-    if (!authority.empty() && authority[0] == '[') {
-        auto close = authority.find(']');
-        if (close == std::string::npos || close == 1) return false;
-        for (size_t i = 1; i < close; ++i) {
-            char c = authority[i];
+    const auto parts = platform::detail::splitURL(host, platform::detail::URLCheck::Structure);
+    if (!parts || !parts->hasAuthority) return false;
+    const std::string scheme = lowercase(parts->scheme);
+    if (scheme != "http" && scheme != "https") return false;
+    const std::string_view hostPart = parts->host;
+    if (hostPart.starts_with("[")) {
+        if (hostPart.size() < 3) return false;
+        for (char c : hostPart.substr(1, hostPart.size() - 2)) {
             if (!std::isxdigit((unsigned char)c) && c != ':' && c != '.') return false;
         }
-        std::string after = authority.substr(close + 1);
-        if (!after.empty()) {
-            if (after[0] != ':') return false;
-            port = after.substr(1);
-            if (port.empty()) return false;
-        }
     } else {
-        auto colon = authority.find(':');
-        if (colon != std::string::npos) {
-            hostPart = authority.substr(0, colon);
-            port = authority.substr(colon + 1);
-            if (port.empty()) return false;
-        }
         if (hostPart.empty()) return false;
         for (char c : hostPart) {
             if (!isHostChar(c)) return false;
         }
     }
-    if (port.size() > 5) return false;
-    for (char c : port) {
-        if (!std::isdigit((unsigned char)c)) return false;
-    }
-    if (!port.empty() && std::stoi(port) > 65535) return false;
-    return true;
+    return !parts->port || platform::detail::parsePort(*parts->port).has_value();
 }
 
 std::string AppConfig::defaultAPIHost() {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "Foundation/NSData.h"
+#include "Core/FieldJson.h"
 #include "Foundation/NSNumberFormatting.h"
 
 namespace {
@@ -117,9 +117,9 @@ std::optional<bool> jsonToBool(const JsonValue& j) {
 
 Ref<RXJSONModel> modelAt(const ClassInfo& cls, const JsonValue& dict, NSError* error, int depth);
 
-// JSON -> the field's value; nullopt when it cannot be converted.
-std::optional<FieldValue> convert(const FieldInfo& field, const JsonValue& j, NSError* error,
-                                  int depth) {
+// Scalars of a reply are read leniently: numbers may come as text and
+// text as numbers.
+std::optional<FieldValue> convertScalar(const FieldInfo& field, const JsonValue& j) {
     switch (field.kind) {
         case FieldKind::String:
             if (j.is_string()) return FieldValue(j.get<std::string>());
@@ -152,41 +152,22 @@ std::optional<FieldValue> convert(const FieldInfo& field, const JsonValue& j, NS
             if (auto d = jsonToDouble(j)) return FieldValue(*d);
             return std::nullopt;
         }
-        case FieldKind::Json:
-            return FieldValue(j);
-        case FieldKind::Set: {
-            if (!j.is_array()) return std::nullopt;
-            std::set<std::string> s;
-            for (const auto& item : j) {
-                if (!item.is_string()) return std::nullopt;
-                s.insert(item.get<std::string>());
-            }
-            return FieldValue(std::move(s));
-        }
-        case FieldKind::Data: {
-            if (!j.is_string()) return std::nullopt;
-            auto data = NSData::initWithBase64EncodedString(j.get<std::string>());
-            if (!data) return std::nullopt;
-            return FieldValue(data->vector());
-        }
-        case FieldKind::Record: {
-            if (!field.recordClass || !j.is_object()) return std::nullopt;
-            auto model = modelAt(*field.recordClass, j, error, depth + 1);
-            if (!model) return std::nullopt;
-            return FieldValue(Ref<NSObject>(model));
-        }
-        case FieldKind::RecordArray: {
-            if (!field.recordClass || !j.is_array()) return std::nullopt;
-            FieldRecords list;
-            for (const auto& item : j) {
-                auto model = modelAt(*field.recordClass, item, error, depth + 1);
-                if (!model) return std::nullopt;
-                list.push_back(model);
-            }
-            return FieldValue(std::move(list));
-        }
+        default:
+            return std::nullopt;
     }
-    return std::nullopt;
+}
+
+// JSON -> the field's value; nullopt when it cannot be converted.
+std::optional<FieldValue> convert(const FieldInfo& field, const JsonValue& j, NSError* error,
+                                  int depth) {
+    const platform::FieldJsonReader reader{
+        .scalar = convertScalar,
+        .record = [error, depth](const FieldInfo& f, const JsonValue& item) -> Ref<NSObject> {
+            if (!f.recordClass || !item.is_object()) return nullptr;
+            return modelAt(*f.recordClass, item, error, depth + 1);
+        },
+    };
+    return platform::fieldValueFromJson(field, j, reader);
 }
 
 NSError modelError(int64_t code, std::string description) {
@@ -247,58 +228,23 @@ Ref<RXJSONModel> modelAt(const ClassInfo& cls, const JsonValue& dict, NSError* e
     return model;
 }
 
-std::optional<JsonValue> toJson(const FieldValue& value, int depth);
-
 JsonValue dictionaryOf(const NSObject& object, int depth) {
     auto* model = dynamic_cast<const RXJSONModel*>(&object);
     JsonValue out = JsonValue::object();
     if (depth > kMaxDepth) return out;
     if (model) model->validateKeyMapper();
+    // A field without a value is left out of the dictionary.
+    const platform::FieldJsonWriter writer{
+        .absentAsNull = false,
+        .record = [depth](const NSObject& r) { return dictionaryOf(r, depth + 1); },
+    };
     for (const FieldInfo* f : allFields(object.objcClass(), FieldOrder::BasesThenOwn)) {
         if (model && model->propertyIsIgnored(f->name)) continue;
-        auto j = toJson(f->get(object), depth);
+        auto j = platform::fieldValueToJson(f->get(object), writer);
         if (!j) continue;
         store(out, model ? model->keyForProperty(f->name) : f->name, std::move(*j));
     }
     return out;
-}
-
-// The JSON form of a field's value; nullopt for a field without a value.
-std::optional<JsonValue> toJson(const FieldValue& value, int depth) {
-    return std::visit(
-        [&](const auto& v) -> std::optional<JsonValue> {
-            using V = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<V, std::monostate>) {
-                return std::nullopt;
-            } else if constexpr (std::is_same_v<V, std::optional<int64_t>> ||
-                                 std::is_same_v<V, std::optional<double>>) {
-                if (!v) return std::nullopt;
-                return JsonValue(*v);
-            } else if constexpr (std::is_same_v<V, JsonValue>) {
-                if (v.is_null()) return std::nullopt;
-                return v;
-            } else if constexpr (std::is_same_v<V, std::set<std::string>>) {
-                JsonValue arr = JsonValue::array();
-                for (const auto& s : v) arr.push_back(s);
-                return arr;
-            } else if constexpr (std::is_same_v<V, FieldBytes>) {
-                return JsonValue(NSData(v).base64EncodedString());
-            } else if constexpr (std::is_same_v<V, FieldDate>) {
-                return JsonValue(v.secondsSince1970);
-            } else if constexpr (std::is_same_v<V, Ref<NSObject>>) {
-                if (!v) return std::nullopt;
-                return dictionaryOf(*v, depth + 1);
-            } else if constexpr (std::is_same_v<V, FieldRecords>) {
-                JsonValue arr = JsonValue::array();
-                for (const auto& r : v) {
-                    if (r) arr.push_back(dictionaryOf(*r, depth + 1));
-                }
-                return arr;
-            } else {
-                return JsonValue(v);  // text, integer, double, float, bool
-            }
-        },
-        value);
 }
 
 }  // namespace

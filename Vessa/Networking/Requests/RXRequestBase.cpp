@@ -9,6 +9,7 @@
 #include "Foundation/NSURL.h"
 #include "Foundation/NSUUID.h"
 #include "Foundation/NSUserDefaults.h"
+#include "Foundation/UTF8.h"
 #include "Foundation/URLSession/NSURLError.h"
 #include "Foundation/URLSession/NSURLSessionTask.h"
 #include "Kits/HTTPClient/HTTPResponseSerializer.h"
@@ -31,16 +32,9 @@ namespace {
 // The reply as text: UTF-8, else each byte as its own character.
 std::string replyText(const NSData& data) {
     std::string_view bytes(reinterpret_cast<const char*>(data.bytes()), data.length());
-    if (vsa::detail::isValidUTF8(bytes)) return std::string(bytes);
+    if (platform::detail::isValidUTF8(bytes)) return std::string(bytes);
     std::string out;
-    for (unsigned char c : bytes) {
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
+    for (unsigned char c : bytes) platform::detail::appendUTF8(out, c);
     return out;
 }
 

@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cctype>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "Core/TestHooks.h"
+#include "Foundation/NSStringUtil.h"
 #include "Foundation/URLSession/NSURLSession.h"
 #include "SystemConfiguration/NetworkMonitor.h"
 
@@ -47,27 +47,13 @@ bool keptAcrossOrigins(const std::string& name) {
     return false;
 }
 
-std::string lowered(std::string s) {
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // scheme://host:port, the unit a server's trust is granted to.
 std::string originOf(const std::string& url) {
     auto u = NSURL::URLWithString(url);
     if (!u) return "";
-    const std::string scheme = lowered(u->scheme());
+    const std::string scheme = lowercase(u->scheme());
     const long port = u->port() ? long(*u->port()) : (scheme == "https" ? 443 : 80);
-    return scheme + "://" + lowered(u->host()) + ":" + std::to_string(port);
-}
-
-std::string trim(std::string s) {
-    while (!s.empty() &&
-           (s.back() == '\r' || s.back() == '\n' || s.back() == ' ' || s.back() == '\t'))
-        s.pop_back();
-    size_t b = 0;
-    while (b < s.size() && (s[b] == ' ' || s[b] == '\t')) ++b;
-    return s.substr(b);
+    return scheme + "://" + lowercase(u->host()) + ":" + std::to_string(port);
 }
 
 // Whether the TLS server of a connection asked for a client certificate.
@@ -315,18 +301,19 @@ void CurlWorker::Impl::begin(const Ref<NSURLSessionTask>& task) {
 
 size_t CurlWorker::Impl::onHeader(char* data, size_t size, size_t n, void* user) {
     auto& t = *static_cast<Transfer*>(user);
-    std::string line(data, size * n);
+    const std::string line(data, size * n);
+    const std::string_view view(line);
     if (line.rfind("HTTP/", 0) == 0) {
         t.fields.clear();
         t.redirecting = false;
         const auto sp = line.find(' ');
-        t.version = trim(line.substr(0, sp));
+        t.version = std::string(trimASCII(view.substr(0, sp)));
         t.status = sp == std::string::npos ? 0 : std::atol(line.c_str() + sp + 1);
-    } else if (trim(line).empty()) {
+    } else if (trimASCII(view).empty()) {
         t.owner->headersDone(t);
     } else if (auto colon = line.find(':'); colon != std::string::npos) {
-        std::string name = trim(line.substr(0, colon));
-        std::string value = trim(line.substr(colon + 1));
+        std::string name(trimASCII(view.substr(0, colon)));
+        std::string value(trimASCII(view.substr(colon + 1)));
         auto [it, inserted] = t.fields.emplace(name, value);
         if (!inserted) it->second += ", " + value;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Foundation/NSNumberFormatting.h"
+#include "Foundation/NSURLPercentEncoding.h"
 
 namespace kits {
 namespace {
@@ -42,19 +43,7 @@ void flatten(const std::string& key, const JsonValue& value, std::vector<QuerySt
 }  // namespace
 
 std::string percentEscapeQueryComponent(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        if (keptAsIs(c)) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 0xF]);
-        }
-    }
-    return out;
+    return platform::detail::percentEncodeBytes(text, keptAsIs);
 }
 
 std::vector<QueryStringPair> queryStringPairsFromParameters(const JsonValue& parameters) {

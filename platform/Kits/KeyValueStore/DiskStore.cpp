@@ -11,10 +11,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Kits/KeyValueStore/KVEnvelope.h"
 #include "Kits/KeyValueStore/KVFiles.h"
-#include "Core/Archive.h"
-#include "Core/BoundedJson.h"
-#include "Core/Associated.h"
+#include "Kits/KeyValueStore/KVStoreFormsImpl.h"
 #include "Core/Clock.h"
 #include "Dispatch/Dispatch.h"
 #include "Foundation/NSPathUtilities.h"
@@ -26,12 +25,7 @@ namespace {
 
 constexpr const char* kTempPrefix = ".ds-tmp-";
 
-// Extended data rides on the record object itself.
-const AssociatedKey<NSData> kExtendedDataKey;
-
 using detail::isEntryName;
-using detail::makeDirectories;
-using detail::md5Hex;
 using detail::readFile;
 
 timespec timespecOf(double seconds) {
@@ -56,52 +50,9 @@ void touch(const std::string& path) {
 
 // Stamped with the current time: the file's modification time is the
 // entry's last use.
-bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
+bool writeEntry(const std::string& path, const std::vector<uint8_t>& bytes) {
     return detail::writeFileAtomically(path, bytes, kTempPrefix,
                                        timespecOf(platform::clock().wallSeconds()));
-}
-
-// On disk a value is CBOR of {"json": value} or {"record": archive}, with
-// "ext" (bytes) beside it when the record carries extended data.
-std::optional<std::vector<uint8_t>> encode(const KVObject& value) {
-    JsonValue envelope = JsonValue::object();
-    if (value.isRecord()) {
-        envelope["record"] = archive(*value.record());
-        if (auto ext = kExtendedDataKey.find(*value.record()))
-            envelope["ext"] = JsonValue::binary(ext->vector());
-    } else {
-        envelope["json"] = value.json();
-    }
-    try {
-        return JsonValue::to_cbor(envelope);
-    } catch (...) {  // never across the store's interface
-        return std::nullopt;
-    }
-}
-
-KVObject decode(const std::vector<uint8_t>& bytes) {
-    // A file nested past the limit reads as no value, like any corrupt file.
-    auto read = platform::parseCborBounded(bytes.data(), bytes.size());
-    if (!read.value) return {};
-    JsonValue& envelope = *read.value;
-    if (!envelope.is_object()) return {};
-    const auto ext = envelope.find("ext");
-    if (ext != envelope.end() && !ext->is_binary()) return {};
-    if (envelope.size() != (ext == envelope.end() ? 1u : 2u)) return {};
-    if (auto it = envelope.find("json"); it != envelope.end()) {
-        if (ext != envelope.end()) return {};
-        return KVObject(std::move(*it));
-    }
-    if (auto it = envelope.find("record"); it != envelope.end()) {
-        auto record = unarchive(*it);
-        if (!record) return {};
-        if (ext != envelope.end()) {
-            const auto& bin = ext->get_binary();
-            kExtendedDataKey.set(*record, NSData(std::vector<uint8_t>(bin.begin(), bin.end())));
-        }
-        return KVObject(std::move(record));
-    }
-    return {};
 }
 
 struct Entry {
@@ -112,20 +63,12 @@ struct Entry {
 
 }  // namespace
 
-struct DiskStore::State {
+struct detail::DiskStoreState {
     std::string folder;
     dispatch_queue_t queue;
     mutable std::mutex mutex;
 
-    std::string fileFor(const std::string& key) const {
-        return stringByAppendingPathComponent(folder, md5Hex(key));
-    }
-
-    bool ensureFolder() {
-        if (!makeDirectories(folder, 0700)) return false;
-        ::chmod(folder.c_str(), 0700);
-        return true;
-    }
+    std::string fileFor(const std::string& key) const { return detail::entryPath(folder, key); }
 
     // A read is a use of the entry; asking whether it is there is not.
     KVObject get(const std::string& key, bool use = true) {
@@ -133,18 +76,18 @@ struct DiskStore::State {
         const auto file = fileFor(key);
         auto bytes = readFile(file);
         if (!bytes) return {};
-        auto value = decode(*bytes);
+        auto value = detail::decodeEnvelope(*bytes, true);
         if (use && !value.empty()) touch(file);
         return value;
     }
 
-    bool has(const std::string& key) { return !get(key, false).empty(); }
+    bool contains(const std::string& key) { return !get(key, false).empty(); }
 
     void set(const KVObject& value, const std::string& key) {
         if (value.empty()) return remove(key);
         std::lock_guard lock(mutex);
-        auto bytes = encode(value);
-        if (!bytes || !ensureFolder() || !writeFileAtomically(fileFor(key), *bytes)) {
+        auto bytes = detail::encodeEnvelope(value, true);
+        if (!bytes || !detail::ensurePrivateFolder(folder) || !writeEntry(fileFor(key), *bytes)) {
             LOG_ERROR("disk store: a value could not be written");
             // Never leave the previous value behind as if it were the new one.
             ::unlink(fileFor(key).c_str());
@@ -239,42 +182,13 @@ struct DiskStore::State {
 
 DiskStore::DiskStore(const std::string& path) {
     if (path.empty()) return;
-    auto s = std::make_shared<State>();
+    auto s = std::make_shared<detail::DiskStoreState>();
     s->folder = path;
     s->queue = dispatch_queue_create("kits.diskstore", DISPATCH_QUEUE_SERIAL);
     state_ = std::move(s);
 }
 
 DiskStore::~DiskStore() = default;
-
-const std::string& DiskStore::path() const {
-    static const std::string none;
-    return state_ ? state_->folder : none;
-}
-
-std::string DiskStore::filePathForKey(const std::string& key) const {
-    return state_ ? state_->fileFor(key) : std::string();
-}
-
-bool DiskStore::containsObjectForKey(const std::string& key) const {
-    return state_ && state_->has(key);
-}
-
-KVObject DiskStore::objectForKey(const std::string& key) const {
-    return state_ ? state_->get(key) : KVObject();
-}
-
-void DiskStore::setObject(const KVObject& value, const std::string& key) {
-    if (state_) state_->set(value, key);
-}
-
-void DiskStore::removeObjectForKey(const std::string& key) {
-    if (state_) state_->remove(key);
-}
-
-void DiskStore::removeAllObjects() {
-    if (state_) state_->removeAll();
-}
 
 int64_t DiskStore::totalCount() const {
     return state_ ? state_->count() : 0;
@@ -294,45 +208,6 @@ void DiskStore::trimToCost(uint64_t cost) {
 
 void DiskStore::trimToAge(double age) {
     if (state_) state_->trimToAge(age);
-}
-
-void DiskStore::containsObjectForKey(const std::string& key,
-                                     std::function<void(const std::string&, bool)> block) {
-    perform([s = state_, key, block = std::move(block)] {
-        const bool found = s->has(key);
-        if (block) block(key, found);
-    });
-}
-
-void DiskStore::objectForKey(const std::string& key,
-                             std::function<void(const std::string&, KVObject)> block) {
-    perform([s = state_, key, block = std::move(block)] {
-        auto value = s->get(key);
-        if (block) block(key, std::move(value));
-    });
-}
-
-void DiskStore::setObject(const KVObject& value, const std::string& key,
-                          std::function<void()> block) {
-    perform([s = state_, value, key, block = std::move(block)] {
-        s->set(value, key);
-        if (block) block();
-    });
-}
-
-void DiskStore::removeObjectForKey(const std::string& key,
-                                   std::function<void(const std::string&)> block) {
-    perform([s = state_, key, block = std::move(block)] {
-        s->remove(key);
-        if (block) block(key);
-    });
-}
-
-void DiskStore::removeAllObjects(std::function<void()> block) {
-    perform([s = state_, block = std::move(block)] {
-        s->removeAll();
-        if (block) block();
-    });
 }
 
 void DiskStore::totalCount(std::function<void(int64_t)> block) {
@@ -372,20 +247,13 @@ void DiskStore::trimToAge(double age, std::function<void()> block) {
 
 std::optional<NSData> DiskStore::extendedData(const KVObject& value) {
     if (!value.isRecord()) return std::nullopt;
-    return kExtendedDataKey.find(*value.record());
+    return detail::extendedDataOf(*value.record());
 }
 
 void DiskStore::setExtendedData(std::optional<NSData> data, const KVObject& value) {
-    if (!value.isRecord()) return;
-    if (data)
-        kExtendedDataKey.set(*value.record(), std::move(*data));
-    else
-        kExtendedDataKey.remove(*value.record());
+    if (value.isRecord()) detail::setExtendedDataOf(*value.record(), std::move(data));
 }
 
-void DiskStore::perform(std::function<void()> block) {
-    if (!state_ || !block) return;
-    dispatch_async(state_->queue, std::move(block));
-}
+template class detail::KVStoreForms<detail::DiskStoreState>;
 
 }  // namespace kits

@@ -25,28 +25,22 @@
 
 #include "Foundation/NSData.h"
 #include "Kits/KeyValueStore/KVObject.h"
+#include "Kits/KeyValueStore/KVStoreForms.h"
 
 namespace kits {
 
-class DiskStore {
+namespace detail {
+struct DiskStoreState;
+}
+
+class DiskStore : public detail::KVStoreForms<detail::DiskStoreState> {
   public:
     explicit DiskStore(const std::string& path);
     ~DiskStore();
     DiskStore(const DiskStore&) = delete;
     DiskStore& operator=(const DiskStore&) = delete;
 
-    // The folder, "" for a store without storage.
-    const std::string& path() const;
-    // The file that holds `key`'s value, "" for a store without storage.
-    std::string filePathForKey(const std::string& key) const;
-
-    bool containsObjectForKey(const std::string& key) const;
-    KVObject objectForKey(const std::string& key) const;
-    // An empty value removes the key.
-    void setObject(const KVObject& value, const std::string& key);
-    void removeObjectForKey(const std::string& key);
-    void removeAllObjects();
-
+    // Beside the plain and closure forms of KVStoreForms:
     // Number of entries and the bytes their files take.
     int64_t totalCount() const;
     int64_t totalCost() const;
@@ -59,14 +53,6 @@ class DiskStore {
     // 0 or less empties the store.
     void trimToAge(double age);
 
-    void containsObjectForKey(const std::string& key,
-                              std::function<void(const std::string& key, bool contains)> block);
-    void objectForKey(const std::string& key,
-                      std::function<void(const std::string& key, KVObject value)> block);
-    void setObject(const KVObject& value, const std::string& key, std::function<void()> block);
-    void removeObjectForKey(const std::string& key,
-                            std::function<void(const std::string& key)> block);
-    void removeAllObjects(std::function<void()> block);
     void totalCount(std::function<void(int64_t count)> block);
     void totalCost(std::function<void(int64_t cost)> block);
     void trimToCount(uint64_t count, std::function<void()> block);
@@ -79,14 +65,6 @@ class DiskStore {
     // Attaches `data` to the record value (nullopt detaches it); stored
     // beside the value by the next setObject.
     static void setExtendedData(std::optional<NSData> data, const KVObject& value);
-
-    // Runs `block` on the store's serial queue, after the closure-form work
-    // queued before it.
-    void perform(std::function<void()> block);
-
-  private:
-    struct State;
-    std::shared_ptr<State> state_;
 };
 
 }  // namespace kits

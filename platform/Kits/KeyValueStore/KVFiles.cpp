@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "CommonCrypto/CommonDigest.h"
+#include "Foundation/AtomicFile.h"
 #include "Foundation/NSPathUtilities.h"
 
 namespace kits::detail {
@@ -27,6 +28,16 @@ bool isEntryName(const std::string& name) {
     if (name.size() != 32) return false;
     for (char c : name)
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+std::string entryPath(const std::string& folder, const std::string& key) {
+    return stringByAppendingPathComponent(folder, md5Hex(key));
+}
+
+bool ensurePrivateFolder(const std::string& folder) {
+    if (!makeDirectories(folder, 0700)) return false;
+    ::chmod(folder.c_str(), 0700);
     return true;
 }
 
@@ -63,33 +74,9 @@ std::optional<std::vector<uint8_t>> readFile(const std::string& path) {
 
 bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes,
                          const char* tempPrefix, const std::optional<timespec>& stamp) {
-    static std::atomic<uint64_t> counter{0};
-    const auto dir = stringByDeletingLastPathComponent(path);
-    const auto temp =
-        stringByAppendingPathComponent(dir, std::string(tempPrefix) + std::to_string(::getpid()) +
-                                                "-" + std::to_string(counter.fetch_add(1)));
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    ::fchmod(fd, 0600);  // whatever the umask
-    size_t done = 0;
-    bool ok = true;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        done += size_t(n);
-    }
-    if (ok && stamp) {
-        const timespec times[2] = {*stamp, *stamp};
-        ::futimens(fd, times);
-    }
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return true;
-    ::unlink(temp.c_str());
-    return false;
+    return platform::writeFileAtomically(
+               path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+               {.mode = 0600, .tempPrefix = tempPrefix, .stamp = stamp}) == 0;
 }
 
 }  // namespace kits::detail

@@ -14,6 +14,10 @@ namespace kits::detail {
 std::string md5Hex(const std::string& text);
 // True for names the stores write (32 lower-case hex digits).
 bool isEntryName(const std::string& name);
+// The file of `key` in a store's `folder`.
+std::string entryPath(const std::string& folder, const std::string& key);
+// The store's folder, made if missing and private (0700) either way.
+bool ensurePrivateFolder(const std::string& folder);
 // mkdir -p; the last folder gets `mode`, missing parents 0700.
 bool makeDirectories(const std::string& path, mode_t mode);
 // The file's bytes; nothing when it is missing, not a regular file (links

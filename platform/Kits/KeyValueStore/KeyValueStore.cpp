@@ -10,9 +10,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Kits/KeyValueStore/KVEnvelope.h"
 #include "Kits/KeyValueStore/KVFiles.h"
-#include "Core/Archive.h"
-#include "Core/BoundedJson.h"
+#include "Kits/KeyValueStore/KVStoreFormsImpl.h"
 #include "Dispatch/Dispatch.h"
 #include "Foundation/NSCache.h"
 #include "Foundation/NSPathUtilities.h"
@@ -23,47 +23,17 @@ namespace kits {
 namespace {
 
 using detail::isEntryName;
-using detail::makeDirectories;
-using detail::md5Hex;
 using detail::readFile;
 
 constexpr const char* kTempPrefix = ".kv-tmp-";
 
-bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
+bool writeEntry(const std::string& path, const std::vector<uint8_t>& bytes) {
     return detail::writeFileAtomically(path, bytes, kTempPrefix);
-}
-
-// On disk a value is CBOR (byte-exact for any text) of {"json": value} or
-// {"record": archive}.
-std::optional<std::vector<uint8_t>> encode(const KVObject& value) {
-    JsonValue envelope = JsonValue::object();
-    if (value.isRecord())
-        envelope["record"] = archive(*value.record());
-    else
-        envelope["json"] = value.json();
-    try {
-        return JsonValue::to_cbor(envelope);
-    } catch (...) {  // never across the store's interface
-        return std::nullopt;
-    }
-}
-
-KVObject decode(const std::vector<uint8_t>& bytes) {
-    // A file nested past the limit reads as no value, like any corrupt file.
-    auto read = platform::parseCborBounded(bytes.data(), bytes.size());
-    if (!read.value) return {};
-    JsonValue& envelope = *read.value;
-    if (!envelope.is_object() || envelope.size() != 1) return {};
-    if (auto it = envelope.find("json"); it != envelope.end()) return KVObject(std::move(*it));
-    if (auto it = envelope.find("record"); it != envelope.end()) {
-        if (auto record = unarchive(*it)) return KVObject(std::move(record));
-    }
-    return {};
 }
 
 }  // namespace
 
-struct KeyValueStore::State {
+struct detail::KeyValueStoreState {
     std::string name;
     std::string folder;
     dispatch_queue_t queue;
@@ -73,15 +43,7 @@ struct KeyValueStore::State {
     // Recursive: a progress closure called under it may use the store.
     std::recursive_mutex mutex;
 
-    std::string fileFor(const std::string& key) const {
-        return stringByAppendingPathComponent(folder, md5Hex(key));
-    }
-
-    bool ensureFolder() {
-        if (!makeDirectories(folder, 0700)) return false;
-        ::chmod(folder.c_str(), 0700);
-        return true;
-    }
+    std::string fileFor(const std::string& key) const { return detail::entryPath(folder, key); }
 
     bool contains(const std::string& key) { return !get(key).empty(); }
 
@@ -90,7 +52,7 @@ struct KeyValueStore::State {
         if (auto hit = memory.objectForKey(key)) return *hit;
         auto bytes = readFile(fileFor(key));
         if (!bytes) return {};
-        auto value = decode(*bytes);
+        auto value = detail::decodeEnvelope(*bytes, false);
         if (!value.empty()) memory.setObject(value, key);
         return value;
     }
@@ -98,8 +60,8 @@ struct KeyValueStore::State {
     void set(const KVObject& value, const std::string& key) {
         if (value.empty()) return remove(key);
         std::lock_guard lock(mutex);
-        auto bytes = encode(value);
-        if (!bytes || !ensureFolder() || !writeFileAtomically(fileFor(key), *bytes)) {
+        auto bytes = detail::encodeEnvelope(value, false);
+        if (!bytes || !detail::ensurePrivateFolder(folder) || !writeEntry(fileFor(key), *bytes)) {
             LOG_ERROR("key-value store '%s': a value could not be written", name.c_str());
             // Memory must not claim a value the disk does not hold.
             memory.removeObjectForKey(key);
@@ -128,6 +90,7 @@ struct KeyValueStore::State {
         return files;
     }
 
+    void removeAll() { removeAll(nullptr, nullptr); }
     void removeAll(const std::function<void(int, int)>& progress,
                    const std::function<void(bool)>& end) {
         std::lock_guard lock(mutex);
@@ -147,7 +110,7 @@ struct KeyValueStore::State {
 
 KeyValueStore::KeyValueStore(const std::string& name) {
     if (name.empty()) return;
-    auto s = std::make_shared<State>();
+    auto s = std::make_shared<detail::KeyValueStoreState>();
     s->name = name;
     s->folder = stringByAppendingPathComponent(
         NSSearchPathForDirectoriesInDomains(NSCachesDirectory, NSUserDomainMask, true).front(),
@@ -163,74 +126,6 @@ const std::string& KeyValueStore::name() const {
     return state_ ? state_->name : none;
 }
 
-const std::string& KeyValueStore::path() const {
-    static const std::string none;
-    return state_ ? state_->folder : none;
-}
-
-std::string KeyValueStore::filePathForKey(const std::string& key) const {
-    return state_ ? state_->fileFor(key) : std::string();
-}
-
-bool KeyValueStore::containsObjectForKey(const std::string& key) const {
-    return state_ && state_->contains(key);
-}
-
-KVObject KeyValueStore::objectForKey(const std::string& key) const {
-    return state_ ? state_->get(key) : KVObject();
-}
-
-void KeyValueStore::setObject(const KVObject& value, const std::string& key) {
-    if (state_) state_->set(value, key);
-}
-
-void KeyValueStore::removeObjectForKey(const std::string& key) {
-    if (state_) state_->remove(key);
-}
-
-void KeyValueStore::removeAllObjects() {
-    if (state_) state_->removeAll(nullptr, nullptr);
-}
-
-void KeyValueStore::containsObjectForKey(const std::string& key,
-                                         std::function<void(const std::string&, bool)> block) {
-    perform([s = state_, key, block = std::move(block)] {
-        const bool found = s->contains(key);
-        if (block) block(key, found);
-    });
-}
-
-void KeyValueStore::objectForKey(const std::string& key,
-                                 std::function<void(const std::string&, KVObject)> block) {
-    perform([s = state_, key, block = std::move(block)] {
-        auto value = s->get(key);
-        if (block) block(key, std::move(value));
-    });
-}
-
-void KeyValueStore::setObject(const KVObject& value, const std::string& key,
-                              std::function<void()> block) {
-    perform([s = state_, value, key, block = std::move(block)] {
-        s->set(value, key);
-        if (block) block();
-    });
-}
-
-void KeyValueStore::removeObjectForKey(const std::string& key,
-                                       std::function<void(const std::string&)> block) {
-    perform([s = state_, key, block = std::move(block)] {
-        s->remove(key);
-        if (block) block(key);
-    });
-}
-
-void KeyValueStore::removeAllObjects(std::function<void()> block) {
-    perform([s = state_, block = std::move(block)] {
-        s->removeAll(nullptr, nullptr);
-        if (block) block();
-    });
-}
-
 void KeyValueStore::removeAllObjects(std::function<void(int, int)> progress,
                                      std::function<void(bool)> end) {
     perform([s = state_, progress = std::move(progress), end = std::move(end)] {
@@ -238,9 +133,6 @@ void KeyValueStore::removeAllObjects(std::function<void(int, int)> progress,
     });
 }
 
-void KeyValueStore::perform(std::function<void()> block) {
-    if (!state_ || !block) return;
-    dispatch_async(state_->queue, std::move(block));
-}
+template class detail::KVStoreForms<detail::KeyValueStoreState>;
 
 }  // namespace kits

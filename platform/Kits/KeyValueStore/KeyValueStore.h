@@ -17,10 +17,15 @@
 #include <string>
 
 #include "Kits/KeyValueStore/KVObject.h"
+#include "Kits/KeyValueStore/KVStoreForms.h"
 
 namespace kits {
 
-class KeyValueStore {
+namespace detail {
+struct KeyValueStoreState;
+}
+
+class KeyValueStore : public detail::KVStoreForms<detail::KeyValueStoreState> {
   public:
     explicit KeyValueStore(const std::string& name);
     ~KeyValueStore();
@@ -28,39 +33,15 @@ class KeyValueStore {
     KeyValueStore& operator=(const KeyValueStore&) = delete;
 
     const std::string& name() const;
-    // The disk folder, "" for a store without storage.
-    const std::string& path() const;
-    // The file that holds `key`'s value, "" for a store without storage.
-    std::string filePathForKey(const std::string& key) const;
 
-    bool containsObjectForKey(const std::string& key) const;
-    // Memory first, then disk; a value found on disk is kept in memory too.
-    KVObject objectForKey(const std::string& key) const;
-    // Stores in memory and on disk; an empty value removes the key.
-    void setObject(const KVObject& value, const std::string& key);
-    void removeObjectForKey(const std::string& key);
-    void removeAllObjects();
-
-    void containsObjectForKey(const std::string& key,
-                              std::function<void(const std::string& key, bool contains)> block);
-    void objectForKey(const std::string& key,
-                      std::function<void(const std::string& key, KVObject value)> block);
-    void setObject(const KVObject& value, const std::string& key, std::function<void()> block);
-    void removeObjectForKey(const std::string& key,
-                            std::function<void(const std::string& key)> block);
-    void removeAllObjects(std::function<void()> block);
+    // The plain and closure forms (KVStoreForms): a read looks in memory
+    // first, then on disk, and a value found on disk is kept in memory too;
+    // a write goes to both.
+    using KVStoreForms::removeAllObjects;
     // Empties the store entry by entry, reporting (removed, total) after each,
     // then calls `end` with true when some entry could not be removed.
     void removeAllObjects(std::function<void(int removedCount, int totalCount)> progress,
                           std::function<void(bool error)> end);
-
-    // Runs `block` on the store's serial queue, after the closure-form work
-    // queued before it.
-    void perform(std::function<void()> block);
-
-  private:
-    struct State;
-    std::shared_ptr<State> state_;
 };
 
 }  // namespace kits

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Foundation/NSStringUtil.h"
+
 namespace kits {
 
 namespace {
@@ -14,15 +16,9 @@ namespace {
 constexpr std::array<std::string_view, 4> kCredentialKeys{"authorization", "token", "password",
                                                           "passphrase"};
 
-char lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
 bool startsWithNoCase(std::string_view text, size_t at, std::string_view word) {
-    if (text.size() - at < word.size()) return false;
-    for (size_t i = 0; i < word.size(); ++i)
-        if (lower(text[at + i]) != word[i]) return false;
-    return true;
+    return text.size() - at >= word.size() &&
+           equalsIgnoringASCIICase(text.substr(at, word.size()), word);
 }
 
 bool isSpace(char c) {

@@ -1,86 +1,46 @@
 #include "Kits/WebSocket/WebSocketURL.h"
 
-#include <algorithm>
-#include <cctype>
+#include "Foundation/NSStringUtil.h"
+#include "Foundation/NSURLPercentEncoding.h"
+#include "Foundation/URLParts.h"
 
 namespace platform::detail {
-namespace {
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
-bool validPort(std::string_view p) {
-    if (p.empty() || p.size() > 5) return false;
-    if (!std::all_of(p.begin(), p.end(), [](unsigned char c) { return std::isdigit(c); }))
-        return false;
-    const int n = std::stoi(std::string(p));
-    return n >= 1 && n <= 65535;
-}
-
-}  // namespace
 
 std::string WebSocketURL::loggable() const {
     std::string path = target.substr(0, target.find('?'));
     return std::string(secure ? "wss://" : "ws://") + hostHeader + path;
 }
 
-std::optional<WebSocketURL> parseWebSocketURL(std::string_view url) {
-    const auto colon = url.find("://");
-    if (colon == std::string_view::npos) return std::nullopt;
-    const std::string scheme = lower(url.substr(0, colon));
+std::optional<WebSocketURL> parseWebSocketURL(std::string_view text) {
+    // The socket connects where the text says: it must be a URL in full.
+    const auto parts = splitURL(text, URLCheck::Strict);
+    if (!parts || !parts->hasAuthority) return std::nullopt;
     WebSocketURL out;
+    const std::string scheme = lowercase(parts->scheme);
     if (scheme == "wss")
         out.secure = true;
     else if (scheme != "ws")
         return std::nullopt;
-
-    std::string_view rest = url.substr(colon + 3);
-    const auto pathStart = rest.find_first_of("/?#");
-    std::string_view authority = rest.substr(0, pathStart);
-    std::string_view tail = pathStart == std::string_view::npos ? "" : rest.substr(pathStart);
-    tail = tail.substr(0, tail.find('#'));
     // User information has no place in a socket URL's Host header.
-    if (authority.find('@') != std::string_view::npos) return std::nullopt;
-
-    std::string_view host;
-    std::string_view port;
-    if (!authority.empty() && authority.front() == '[') {
-        const auto close = authority.find(']');
-        if (close == std::string_view::npos) return std::nullopt;
-        host = authority.substr(1, close - 1);
-        std::string_view after = authority.substr(close + 1);
-        if (!after.empty()) {
-            if (after.front() != ':') return std::nullopt;
-            port = after.substr(1);
-            if (!validPort(port)) return std::nullopt;
-        }
-    } else {
-        const auto c = authority.rfind(':');
-        host = authority.substr(0, c);
-        if (c != std::string_view::npos) {
-            port = authority.substr(c + 1);
-            if (!validPort(port)) return std::nullopt;
-        }
+    if (parts->user) return std::nullopt;
+    // A port, when the text names one, is 1...65535 ("host:" names none).
+    std::optional<int> port;
+    if (parts->port) {
+        port = parsePort(*parts->port);
+        if (!port || *port == 0) return std::nullopt;
     }
+    const std::string_view host = parts->host;
     if (host.empty()) return std::nullopt;
-    if (std::any_of(host.begin(), host.end(),
-                    [](unsigned char c) { return c <= ' ' || c == 0x7f; }))
-        return std::nullopt;
 
-    out.host = std::string(host);
-    out.port = port.empty() ? (out.secure ? "443" : "80") : std::string(port);
-    const bool bracketed = out.host.find(':') != std::string::npos;
-    out.hostHeader = bracketed ? "[" + out.host + "]" : out.host;
-    if (!port.empty()) out.hostHeader += ":" + out.port;
-    out.target =
-        tail.empty() ? "/" : (tail.front() == '?' ? "/" + std::string(tail) : std::string(tail));
-    if (std::any_of(out.target.begin(), out.target.end(),
-                    [](unsigned char c) { return c <= ' ' || c == 0x7f; }))
-        return std::nullopt;
+    out.host = host.front() == '[' ? std::string(host.substr(1, host.size() - 2)) : decodeOr(host);
+    // An escaped control character or space is no host name either.
+    for (const char c : out.host)
+        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7f) return std::nullopt;
+    out.port = port ? std::to_string(*port) : (out.secure ? "443" : "80");
+    out.hostHeader = std::string(host);
+    if (port) out.hostHeader += ":" + out.port;
+    out.target = parts->path.empty() ? "/" : std::string(parts->path);
+    if (parts->query) out.target += "?" + std::string(*parts->query);
     return out;
 }
 

@@ -1,16 +1,15 @@
 #include <strings.h>
 
+#include "Foundation/NSStringUtil.h"
 #include "Testing/Http/HttpFixture.h"
 
 namespace platform::testing {
 
 namespace {
 
-std::string trim(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return {};
-    const auto e = s.find_last_not_of(" \t");
-    return s.substr(b, e - b + 1);
+// Header parameters are separated by spaces and tabs only.
+std::string trim(std::string_view s) {
+    return std::string(trimASCII(s, " \t"));
 }
 
 // The value of `param=` in a header value such as `form-data; name="a"`.

@@ -3,13 +3,13 @@
 // kept for the life of the process (as the platform's named-image cache).
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cmath>
 #include <map>
 #include <mutex>
 
 #include "Core/TestHooks.h"
 #include "Foundation/NSBundle.h"
+#include "Foundation/NSStringUtil.h"
 #include "UIKit/Graphics/UIGraphics.h"
 #include "UIKit/Image/UIImage.h"
 
@@ -37,18 +37,12 @@ std::array<int, 3> variantOrder(CGFloat screenScale) {
     return {1, 2, 3};
 }
 
-std::string lowered(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
 // Splits "name.png" into ("name", "png") for the image types we read; any
 // other name is all name.
 std::pair<std::string, std::string> splitName(const std::string& name) {
     const auto dot = name.find_last_of('.');
     if (dot == std::string::npos || dot == 0) return {name, ""};
-    const std::string ext = lowered(name.substr(dot + 1));
+    const std::string ext = lowercase(name.substr(dot + 1));
     static const std::array<const char*, 5> known = {"png", "jpg", "jpeg", "gif", "webp"};
     for (const char* k : known) {
         if (ext == k) return {name.substr(0, dot), name.substr(dot + 1)};

@@ -145,6 +145,17 @@ TEST_F(VSARouterTest, ParsesTheAddressParts) {
     }
 }
 
+TEST_F(VSARouterTest, AddressesAreSplitWithoutCheckingTheirCharacters) {
+    // The router matches parts; text a strict URL would refuse still routes.
+    auto url = VSARouterURL::parse("MODULE://Chat/push?name=张三 李#top");
+    ASSERT_TRUE(url);
+    EXPECT_EQ(url->scheme, "MODULE");  // as written
+    EXPECT_EQ(url->host, "Chat");
+    EXPECT_EQ(url->path, "/push");
+    EXPECT_EQ(url->query, "name=张三 李");
+    EXPECT_EQ(url->absoluteString, "MODULE://Chat/push?name=张三 李#top");
+}
+
 TEST_F(VSARouterTest, ModuleAddressesBuildAndShowByPath) {
     struct Case {
         const char* address;

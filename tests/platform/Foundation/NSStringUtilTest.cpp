@@ -130,6 +130,32 @@ TEST(StringCase, AsciiAndUnicode) {
     EXPECT_EQ(uppercaseString("straße"), "STRASSE");
 }
 
+TEST(StringCase, AsciiComparisonLeavesOtherBytesAlone) {
+    EXPECT_TRUE(equalsIgnoringASCIICase("Content-Type", "content-TYPE"));
+    EXPECT_TRUE(equalsIgnoringASCIICase("", ""));
+    EXPECT_FALSE(equalsIgnoringASCIICase("Ä", "ä"));  // not ASCII: compared as bytes
+    EXPECT_FALSE(equalsIgnoringASCIICase("ab", "abc"));
+    EXPECT_FALSE(equalsIgnoringASCIICase("[", "{"));  // 0x5B and 0x7B differ by 32 too
+}
+
+TEST(StringTrim, AsciiTrimKeepsUnicodeSpaceAndInnerText) {
+    struct Case {
+        std::string_view in;
+        std::string_view characters;
+        std::string_view out;
+    };
+    const Case cases[] = {
+        {"", kASCIIWhitespace, ""},
+        {" \t\r\n", kASCIIWhitespace, ""},
+        {"\r\n a b \t", kASCIIWhitespace, "a b"},
+        {"\u3000x\u3000", kASCIIWhitespace, "\u3000x\u3000"},
+        {" text/html\r\n", " \t", "text/html\r\n"},
+        {"--a-b--", "-", "a-b"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(trimASCII(c.in, c.characters), c.out) << testing::PrintToString(c.in);
+}
+
 TEST(NumberReading, IntegerValue) {
     struct Case {
         std::string s;

@@ -2,6 +2,7 @@
 set(FOUNDATION_VALUES_TESTS
   ${PT}/Foundation/NSStringUtilTest.cpp
   ${PT}/Foundation/NSDataTest.cpp
+  ${PT}/Foundation/AtomicFileTest.cpp
   ${PT}/Foundation/NSNumberFormattingTest.cpp
   ${PT}/Foundation/NSJSONSerializationTest.cpp
   ${PT}/Foundation/NSPropertyListSerializationTest.cpp
@@ -12,7 +13,9 @@ set(FOUNDATION_VALUES_TESTS
   ${PT}/Foundation/NSIndexSetTest.cpp
   ${PT}/Foundation/NSCacheTest.cpp
   ${PT}/Foundation/NSURLTest.cpp
+  ${PT}/Foundation/URLPartsTest.cpp
   ${PT}/Foundation/NSURLComponentsTest.cpp
   ${PT}/Foundation/NSURLPercentEncodingTest.cpp
+  ${PT}/Foundation/UTF8Test.cpp
   ${PT}/Foundation/NSURLRequestTest.cpp
 )

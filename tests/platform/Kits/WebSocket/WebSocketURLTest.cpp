@@ -44,4 +44,18 @@ TEST(WebSocketURLTest, RejectsWhatCannotBeASocketURL) {
     }
 }
 
+TEST(WebSocketURLTest, ReadsTheURLAsTheURLParserDoes) {
+    // A port is written back in its plain form; an escaped control
+    // character is no host; text a URL may not hold is refused.
+    auto u = parseWebSocketURL("ws://h:0443/p?x=%41");
+    ASSERT_TRUE(u);
+    EXPECT_EQ(u->port, "443");
+    EXPECT_EQ(u->hostHeader, "h:443");
+    EXPECT_EQ(u->target, "/p?x=%41");
+    for (const char* url : {"ws://a%0Ab/", "ws://h:/", "ws://h/p?t={x}", "ws://h/%zz"}) {
+        SCOPED_TRACE(url);
+        EXPECT_FALSE(parseWebSocketURL(url));
+    }
+}
+
 }  // namespace

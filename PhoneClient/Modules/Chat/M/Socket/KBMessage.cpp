@@ -8,6 +8,7 @@
 #include "Foundation/NSData.h"
 #include "Foundation/NSError.h"
 #include "Foundation/NSNotificationCenter.h"
+#include "Foundation/NSStringUtil.h"
 #include "Foundation/RunLoop/NSRunLoop.h"
 #include "Foundation/RunLoop/NSTimer.h"
 #include "Kits/HTTPClient/NetworkReachabilityManager.h"
@@ -107,11 +108,7 @@ std::string KBMessage::channelURL(const std::string& apiHost, const std::string&
     const auto sep = apiHost.rfind("//");
     const std::string host = sep == std::string::npos ? apiHost : apiHost.substr(sep + 2);
     std::string scheme = "ws";
-    if (apiHost.size() >= 6) {
-        std::string head = apiHost.substr(0, 6);
-        for (auto& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (head == "https:") scheme = "wss";
-    }
+    if (equalsIgnoringASCIICase(std::string_view(apiHost).substr(0, 6), "https:")) scheme = "wss";
     return scheme + "://" + host + "/ws/v3?token=" + token;
 }
 
