@@ -812,6 +812,14 @@ std::shared_ptr<BGStore> BGStore::shared() {
 }
 
 std::shared_ptr<BGStore> BGStore::open(const std::string& path) {
+    return openConnection(path, /*readOnly=*/false);
+}
+
+std::shared_ptr<BGStore> BGStore::openForReading(const std::string& path) {
+    return openConnection(path, /*readOnly=*/true);
+}
+
+std::shared_ptr<BGStore> BGStore::openConnection(const std::string& path, bool readOnly) {
     if (path.empty()) {
         LOG_ERROR("BGStore has no database path: the app has no home folder");
         return nullptr;
@@ -819,22 +827,38 @@ std::shared_ptr<BGStore> BGStore::open(const std::string& path) {
     bgDeclareRecordBaseColumns();
     auto impl = std::make_unique<Impl>();
     impl->path = path;
-    prepareOwnerOnlyFiles(path);
-    int rc =
-        sqlite3_open_v2(path.c_str(), &impl->db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (!readOnly) prepareOwnerOnlyFiles(path);
+    const int flags = readOnly ? SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX
+                               : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    int rc = sqlite3_open_v2(path.c_str(), &impl->db, flags, nullptr);
     if (rc != SQLITE_OK) {
         LOG_ERROR("BGStore cannot open the database: %s",
                   impl->db ? sqlite3_errmsg(impl->db) : "out of memory");
         return nullptr;
     }
     sqlite3_busy_timeout(impl->db, 5000);
-    if (!impl->exec("PRAGMA journal_mode=WAL") || !impl->exec("PRAGMA synchronous=NORMAL")) {
-        return nullptr;
+    if (!readOnly) {
+        // These pragmas read the whole schema, which takes long in a file
+        // of many chat rooms; a reader leaves that to its first read on its
+        // own queue (the file is in WAL mode already and it never writes).
+        if (!impl->exec("PRAGMA journal_mode=WAL") || !impl->exec("PRAGMA synchronous=NORMAL")) {
+            return nullptr;
+        }
+        // Reads map the file instead of copying pages. Not essential, so a
+        // refusal is ignored.
+        impl->exec("PRAGMA mmap_size=268435456");
+    } else {
+        // A reader's fresh mapping would take a page fault on every page
+        // its first search touches, which costs more than copying the few
+        // pages an index read needs; a larger page cache keeps those pages
+        // for the next search instead.
+        impl->exec("PRAGMA cache_size=-8192");
     }
-    // Reads map the file instead of copying pages: a history search scans
-    // every message table. Not essential, so a refusal is ignored.
-    impl->exec("PRAGMA mmap_size=268435456");
+    // Plans never depend on bound values: a prefix search binds its LIKE
+    // pattern, and SQLite would otherwise throw the prepared statement away
+    // and compile it again on every new pattern. The prefix range (see
+    // prefixRange) serves the index without the pattern's value.
+    sqlite3_db_config(impl->db, SQLITE_DBCONFIG_ENABLE_QPSG, 1, nullptr);
     impl->dates.setDateFormat(kStoreTimeFormat);
     impl->wholeSeconds.setDateFormat(kStoreSecondFormat);
     impl->dbQueue = dispatch_queue_create("BGStore.db", DISPATCH_QUEUE_SERIAL);
@@ -918,6 +942,30 @@ void BGStore::queryAsync(const std::string& table, const ClassInfo& cls, BGQuery
             rows = self->impl_->query(table, *c, q);
             tCurrentStore = nullptr;
         }
+        if (!completion) return;
+        dispatch_async(self->impl_->workerQueue,
+                       [rows = std::move(rows), completion = std::move(completion)]() mutable {
+                           completion(std::move(rows));
+                       });
+    });
+}
+
+void BGStore::queryEachAsync(std::vector<std::string> tables, const ClassInfo& cls, BGQuery q,
+                             std::function<void(std::vector<std::vector<BGRow>>)> completion) {
+    auto self = shared_from_this();
+    const ClassInfo* c = &cls;
+    dispatch_async(impl_->dbQueue, [self, tables = std::move(tables), c, q = std::move(q),
+                                    completion = std::move(completion)]() mutable {
+        std::vector<std::vector<BGRow>> rows(tables.size());
+        tCurrentStore = self.get();
+        // One snapshot for every table: a transaction per statement would
+        // take and drop the file's read locks once per table.
+        const bool began = self->impl_->exec("BEGIN");
+        for (size_t i = 0; i < tables.size(); ++i) {
+            if (checkName(tables[i])) rows[i] = self->impl_->query(tables[i], *c, q);
+        }
+        if (began && !sqlite3_get_autocommit(self->impl_->db)) self->impl_->exec("COMMIT");
+        tCurrentStore = nullptr;
         if (!completion) return;
         dispatch_async(self->impl_->workerQueue,
                        [rows = std::move(rows), completion = std::move(completion)]() mutable {
