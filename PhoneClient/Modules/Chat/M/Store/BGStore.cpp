@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <atomic>
 #include <mutex>
 #include <set>
 #include <unordered_map>
@@ -157,8 +158,14 @@ struct BGStore::Impl {
     sqlite3* db = nullptr;
     std::string path;
     dispatch_queue_t dbQueue;
+    // One statement at a time on the connection. A synchronous call runs on
+    // its caller's thread when no asynchronous read is waiting (sparing a
+    // thread hop per call), else on dbQueue behind the reads queued before
+    // it, so calls keep their order either way.
+    std::mutex connection;
+    std::atomic<int> queued{0};
     dispatch_queue_t workerQueue;
-    NSDateFormatter dates;         // used on dbQueue only
+    NSDateFormatter dates;         // used holding `connection` only
     NSDateFormatter wholeSeconds;  // the stamp's first part
     std::map<std::string, std::map<std::string, sqlite3_stmt*>> statements;  // table -> sql -> stmt
     std::map<std::string, std::set<std::string>> knownColumns;               // table -> columns
@@ -878,17 +885,45 @@ bool BGStore::isValidTableName(std::string_view name) {
 }
 
 namespace {
-// Runs `fn` on the store's queue and waits; inline when already there.
+// Runs `fn` holding the connection and waits: inline when already inside
+// the store or when nothing is queued, else on the store's queue.
 template <class Fn>
-auto onQueue(const void* store, const dispatch_queue_t& queue, Fn&& fn) -> decltype(fn()) {
+auto onQueue(const void* store, std::mutex& connection, const std::atomic<int>& queued,
+             const dispatch_queue_t& queue, Fn&& fn) -> decltype(fn()) {
     if (tCurrentStore == store) return fn();
     decltype(fn()) result{};
-    dispatch_sync(queue, [&] {
+    auto locked = [&] {
+        std::lock_guard lock(connection);
         tCurrentStore = store;
         result = fn();
         tCurrentStore = nullptr;
-    });
+    };
+    {
+        std::lock_guard lock(connection);
+        if (queued.load() == 0) {
+            tCurrentStore = store;
+            result = fn();
+            tCurrentStore = nullptr;
+            return result;
+        }
+    }
+    dispatch_sync(queue, locked);
     return result;
+}
+
+// Runs `job` on the store's queue holding the connection; counted as queued
+// until it has run, so synchronous calls made meanwhile keep behind it.
+template <class Job>
+void enqueue(std::mutex& connection, std::atomic<int>& queued, const dispatch_queue_t& queue,
+             Job job) {
+    ++queued;
+    dispatch_async(queue, [&connection, &queued, job = std::move(job)]() mutable {
+        {
+            std::lock_guard lock(connection);
+            job();
+        }
+        --queued;
+    });
 }
 
 bool checkName(const std::string& table) {
@@ -901,13 +936,14 @@ bool checkName(const std::string& table) {
 
 bool BGStore::write(const std::string& table, const NSObject* record, BGWriteMode mode) {
     if (!checkName(table) || !record) return false;
-    return onQueue(this, impl_->dbQueue, [&] { return impl_->writeOne(table, record, mode); });
+    return onQueue(this, impl_->connection, impl_->queued, impl_->dbQueue,
+                   [&] { return impl_->writeOne(table, record, mode); });
 }
 
 std::vector<bool> BGStore::writeAll(const std::string& table,
                                     const std::vector<Ref<NSObject>>& records, BGWriteMode mode) {
     if (!checkName(table)) return std::vector<bool>(records.size(), false);
-    return onQueue(this, impl_->dbQueue, [&] {
+    return onQueue(this, impl_->connection, impl_->queued, impl_->dbQueue, [&] {
         std::vector<bool> results;
         results.reserve(records.size());
         bool began = impl_->exec("BEGIN IMMEDIATE");
@@ -927,57 +963,61 @@ std::vector<bool> BGStore::writeAll(const std::string& table,
 std::vector<BGRow> BGStore::query(const std::string& table, const ClassInfo& cls,
                                   const BGQuery& q) {
     if (!checkName(table)) return {};
-    return onQueue(this, impl_->dbQueue, [&] { return impl_->query(table, cls, q); });
+    return onQueue(this, impl_->connection, impl_->queued, impl_->dbQueue,
+                   [&] { return impl_->query(table, cls, q); });
 }
 
 void BGStore::queryAsync(const std::string& table, const ClassInfo& cls, BGQuery q,
                          std::function<void(std::vector<BGRow>)> completion) {
     auto self = shared_from_this();
     const ClassInfo* c = &cls;
-    dispatch_async(impl_->dbQueue, [self, table, c, q = std::move(q),
-                                    completion = std::move(completion)]() mutable {
-        std::vector<BGRow> rows;
-        if (checkName(table)) {
-            tCurrentStore = self.get();
-            rows = self->impl_->query(table, *c, q);
-            tCurrentStore = nullptr;
-        }
-        if (!completion) return;
-        dispatch_async(self->impl_->workerQueue,
-                       [rows = std::move(rows), completion = std::move(completion)]() mutable {
-                           completion(std::move(rows));
-                       });
-    });
+    enqueue(impl_->connection, impl_->queued, impl_->dbQueue,
+            [self, table, c, q = std::move(q), completion = std::move(completion)]() mutable {
+                std::vector<BGRow> rows;
+                if (checkName(table)) {
+                    tCurrentStore = self.get();
+                    rows = self->impl_->query(table, *c, q);
+                    tCurrentStore = nullptr;
+                }
+                if (!completion) return;
+                dispatch_async(
+                    self->impl_->workerQueue,
+                    [rows = std::move(rows), completion = std::move(completion)]() mutable {
+                        completion(std::move(rows));
+                    });
+            });
 }
 
 void BGStore::queryEachAsync(std::vector<std::string> tables, const ClassInfo& cls, BGQuery q,
                              std::function<void(std::vector<std::vector<BGRow>>)> completion) {
     auto self = shared_from_this();
     const ClassInfo* c = &cls;
-    dispatch_async(impl_->dbQueue, [self, tables = std::move(tables), c, q = std::move(q),
-                                    completion = std::move(completion)]() mutable {
-        std::vector<std::vector<BGRow>> rows(tables.size());
-        tCurrentStore = self.get();
-        // One snapshot for every table: a transaction per statement would
-        // take and drop the file's read locks once per table.
-        const bool began = self->impl_->exec("BEGIN");
-        for (size_t i = 0; i < tables.size(); ++i) {
-            if (checkName(tables[i])) rows[i] = self->impl_->query(tables[i], *c, q);
-        }
-        if (began && !sqlite3_get_autocommit(self->impl_->db)) self->impl_->exec("COMMIT");
-        tCurrentStore = nullptr;
-        if (!completion) return;
-        dispatch_async(self->impl_->workerQueue,
-                       [rows = std::move(rows), completion = std::move(completion)]() mutable {
-                           completion(std::move(rows));
-                       });
-    });
+    enqueue(impl_->connection, impl_->queued, impl_->dbQueue,
+            [self, tables = std::move(tables), c, q = std::move(q),
+             completion = std::move(completion)]() mutable {
+                std::vector<std::vector<BGRow>> rows(tables.size());
+                tCurrentStore = self.get();
+                // One snapshot for every table: a transaction per statement would
+                // take and drop the file's read locks once per table.
+                const bool began = self->impl_->exec("BEGIN");
+                for (size_t i = 0; i < tables.size(); ++i) {
+                    if (checkName(tables[i])) rows[i] = self->impl_->query(tables[i], *c, q);
+                }
+                if (began && !sqlite3_get_autocommit(self->impl_->db)) self->impl_->exec("COMMIT");
+                tCurrentStore = nullptr;
+                if (!completion) return;
+                dispatch_async(
+                    self->impl_->workerQueue,
+                    [rows = std::move(rows), completion = std::move(completion)]() mutable {
+                        completion(std::move(rows));
+                    });
+            });
 }
 
 std::vector<BGRow> BGStore::pageBefore(const std::string& table, const ClassInfo& cls,
                                        std::optional<int64_t> beforeRowid, int64_t limit) {
     if (!checkName(table) || limit < 1) return {};
-    return onQueue(this, impl_->dbQueue,
+    return onQueue(this, impl_->connection, impl_->queued, impl_->dbQueue,
                    [&] { return impl_->pageBefore(table, cls, beforeRowid, limit); });
 }
 
@@ -986,25 +1026,26 @@ void BGStore::pageBeforeAsync(const std::string& table, const ClassInfo& cls,
                               std::function<void(std::vector<BGRow>)> completion) {
     auto self = shared_from_this();
     const ClassInfo* c = &cls;
-    dispatch_async(impl_->dbQueue, [self, table, c, beforeRowid, limit,
-                                    completion = std::move(completion)]() mutable {
-        std::vector<BGRow> rows;
-        if (checkName(table) && limit >= 1) {
-            tCurrentStore = self.get();
-            rows = self->impl_->pageBefore(table, *c, beforeRowid, limit);
-            tCurrentStore = nullptr;
-        }
-        if (!completion) return;
-        dispatch_async(self->impl_->workerQueue,
-                       [rows = std::move(rows), completion = std::move(completion)]() mutable {
-                           completion(std::move(rows));
-                       });
-    });
+    enqueue(impl_->connection, impl_->queued, impl_->dbQueue,
+            [self, table, c, beforeRowid, limit, completion = std::move(completion)]() mutable {
+                std::vector<BGRow> rows;
+                if (checkName(table) && limit >= 1) {
+                    tCurrentStore = self.get();
+                    rows = self->impl_->pageBefore(table, *c, beforeRowid, limit);
+                    tCurrentStore = nullptr;
+                }
+                if (!completion) return;
+                dispatch_async(
+                    self->impl_->workerQueue,
+                    [rows = std::move(rows), completion = std::move(completion)]() mutable {
+                        completion(std::move(rows));
+                    });
+            });
 }
 
 bool BGStore::remove(const std::string& table, const std::vector<BGCondition>& where) {
     if (!checkName(table)) return false;
-    return onQueue(this, impl_->dbQueue, [&] {
+    return onQueue(this, impl_->connection, impl_->queued, impl_->dbQueue, [&] {
         if (!impl_->tableExists(table)) return false;
         impl_->maxBgId.erase(table);
         std::string sql = "DELETE FROM " + sqlName(table);
@@ -1023,24 +1064,26 @@ bool BGStore::remove(const std::string& table, const std::vector<BGCondition>& w
 std::optional<int64_t> BGStore::count(const std::string& table,
                                       const std::vector<BGCondition>& where) {
     if (!checkName(table)) return std::nullopt;
-    return onQueue(this, impl_->dbQueue, [&]() -> std::optional<int64_t> {
-        if (!impl_->tableExists(table)) return 0;
-        std::string sql = "SELECT COUNT(*) FROM " + sqlName(table);
-        std::vector<BGSqlValue> args;
-        if (!Impl::whereClause(where, sql, args)) return std::nullopt;
-        sqlite3_stmt* stmt = impl_->prepare(table, sql);
-        if (!stmt) return std::nullopt;
-        for (size_t i = 0; i < args.size(); ++i) Impl::bind(stmt, int(i + 1), args[i]);
-        std::optional<int64_t> n;
-        if (sqlite3_step(stmt) == SQLITE_ROW) n = sqlite3_column_int64(stmt, 0);
-        sqlite3_reset(stmt);
-        return n;
-    });
+    return onQueue(this, impl_->connection, impl_->queued, impl_->dbQueue,
+                   [&]() -> std::optional<int64_t> {
+                       if (!impl_->tableExists(table)) return 0;
+                       std::string sql = "SELECT COUNT(*) FROM " + sqlName(table);
+                       std::vector<BGSqlValue> args;
+                       if (!Impl::whereClause(where, sql, args)) return std::nullopt;
+                       sqlite3_stmt* stmt = impl_->prepare(table, sql);
+                       if (!stmt) return std::nullopt;
+                       for (size_t i = 0; i < args.size(); ++i)
+                           Impl::bind(stmt, int(i + 1), args[i]);
+                       std::optional<int64_t> n;
+                       if (sqlite3_step(stmt) == SQLITE_ROW) n = sqlite3_column_int64(stmt, 0);
+                       sqlite3_reset(stmt);
+                       return n;
+                   });
 }
 
 bool BGStore::dropTable(const std::string& table) {
     if (!checkName(table)) return false;
-    return onQueue(this, impl_->dbQueue, [&] {
+    return onQueue(this, impl_->connection, impl_->queued, impl_->dbQueue, [&] {
         impl_->forgetTable(table);
         std::string sql = "DROP TABLE IF EXISTS " + sqlName(table);
         return impl_->exec(sql.c_str());
@@ -1049,7 +1092,8 @@ bool BGStore::dropTable(const std::string& table) {
 
 bool BGStore::tableExists(const std::string& table) {
     if (!checkName(table)) return false;
-    return onQueue(this, impl_->dbQueue, [&] { return impl_->tableExists(table); });
+    return onQueue(this, impl_->connection, impl_->queued, impl_->dbQueue,
+                   [&] { return impl_->tableExists(table); });
 }
 
 }  // namespace chat::store

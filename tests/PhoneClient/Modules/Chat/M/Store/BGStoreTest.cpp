@@ -6,6 +6,7 @@
 #include <cctype>
 #include <set>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -555,6 +556,37 @@ TEST_F(BGStoreTest, ReadOnlyConnectionReadsManyTablesInOnePass) {
     EXPECT_FALSE(reader->save("BG_new", makeMsg("6", "new", "x").get()));
     EXPECT_EQ(store->count("BG_r1"), 3);
     EXPECT_FALSE(store->tableExists("BG_new"));
+}
+
+// Calls keep their order: a write made after a read was queued does not
+// overtake it, and writes from several threads at once are all stored.
+TEST_F(BGStoreTest, SynchronousCallsKeepBehindQueuedReadsAndNeverOverlap) {
+    std::vector<size_t> seen;
+    std::atomic<int> done{0};
+    for (int i = 0; i < 20; ++i) {
+        store->queryAsync("BG_order", Msg::classInfo(), {}, [&, i](std::vector<BGRow> rows) {
+            seen.push_back(rows.size());
+            ++done;
+        });
+        ASSERT_TRUE(store->insert("BG_order", makeMsg(std::to_string(i), "order").get()));
+    }
+    ASSERT_TRUE(platform::testing::waitFor([&] { return done == 20; }));
+    std::vector<size_t> want;
+    for (size_t i = 0; i < 20; ++i) want.push_back(i);
+    EXPECT_EQ(seen, want);
+
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t) {
+        writers.emplace_back([&, t] {
+            for (int i = 0; i < 50; ++i) {
+                const std::string id = std::to_string(t * 100 + i);
+                EXPECT_TRUE(store->insert("BG_threads", makeMsg(id, "threads").get()));
+                if (i % 10 == 0) store->queryAsync("BG_threads", Msg::classInfo(), {}, nullptr);
+            }
+        });
+    }
+    for (auto& w : writers) w.join();
+    EXPECT_EQ(store->count("BG_threads"), 200);
 }
 
 TEST_F(BGStoreTest, NestedRecordsComeBackAsTheClassTheyWereStoredAs) {
