@@ -13,6 +13,7 @@
 #include <mutex>
 #include <set>
 #include <unordered_map>
+#include <utility>
 
 #include "Core/TestHooks.h"
 #include "Dispatch/Dispatch.h"
@@ -164,6 +165,9 @@ struct BGStore::Impl {
     // it, so calls keep their order either way.
     std::mutex connection;
     std::atomic<int> queued{0};
+    // A setting made before the connection's first statement (see
+    // openConnection).
+    const char* deferredPragma = nullptr;
     dispatch_queue_t workerQueue;
     NSDateFormatter dates;         // used holding `connection` only
     NSDateFormatter wholeSeconds;  // the stamp's first part
@@ -235,6 +239,7 @@ struct BGStore::Impl {
     // With `quietWhenMissing`, a table that does not exist is no failure.
     sqlite3_stmt* prepare(const std::string& table, const std::string& sql,
                           bool quietWhenMissing = false) {
+        if (deferredPragma) exec(std::exchange(deferredPragma, nullptr));
         auto& byText = statements[table];
         auto it = byText.find(sql);
         if (it != byText.end()) {
@@ -858,8 +863,9 @@ std::shared_ptr<BGStore> BGStore::openConnection(const std::string& path, bool r
         // A reader's fresh mapping would take a page fault on every page
         // its first search touches, which costs more than copying the few
         // pages an index read needs; a larger page cache keeps those pages
-        // for the next search instead.
-        impl->exec("PRAGMA cache_size=-8192");
+        // for the next search instead. Setting it reads the schema, so it
+        // waits for the reader's first statement, on the reader's queue.
+        impl->deferredPragma = "PRAGMA cache_size=-8192";
     }
     // Plans never depend on bound values: a prefix search binds its LIKE
     // pattern, and SQLite would otherwise throw the prepared statement away
