@@ -3,6 +3,7 @@
 // Apart from the list's merge and load code, which changes for other reasons.
 #include "PhoneClient/Modules/Chat/M/Conversations/KBChatManager.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "Kits/Logging/LogFacade.h"
@@ -37,6 +38,32 @@ struct SearchRun {
     }
 };
 
+// A listed conversation as the search needs it.
+struct SearchRoom {
+    std::string title;
+    std::string userID;
+    KBChatRoomInfo info;
+};
+
+// The result row of one conversation's matching messages, or nullptr
+// when none matched.
+Ref<KBMessageSearchResultModel> resultFor(const SearchRoom& room, const std::vector<BGRow>& rows,
+                                          const std::string& keyword) {
+    if (rows.empty()) return nullptr;
+    auto row = alloc<KBMessageSearchResultModel>();
+    row->title = room.title;
+    row->userID = room.userID;
+    auto first = std::dynamic_pointer_cast<KBMsgListItemModel>(rows.front().record);
+    if (first) row->message = KBChatinfoData::cofigMessageForModel(*first, room.info);
+    if (rows.size() == 1) {
+        row->text = (row->message ? row->message->getDateStr() : std::string()) + " 包含" +
+                    (row->message ? row->message->content : std::string());
+    } else {
+        row->text = "共" + std::to_string(rows.size()) + "条 包含" + keyword;
+    }
+    return row;
+}
+
 }  // namespace
 
 void KBChatManager::searchChatHistoryWithKeyword(const std::string& keyword,
@@ -49,47 +76,44 @@ void KBChatManager::searchChatHistoryWithKeyword(const std::string& keyword,
         SearchRun::finish(run);
         return;
     }
-    run->remaining = listed.size();
-    // One read per conversation, dealt in turn to a fixed set of read
-    // connections: each runs its reads one by one on its own queue, so a
+    // The conversations are dealt in turn to a fixed set of read
+    // connections; each reads all of its share in one pass on its own queue
+    // (one hop and one read transaction, not one per conversation), so a
     // search takes a bounded number of threads however many conversations
-    // there are, and the scans of different tables overlap.
+    // there are, and the shares are read side by side.
     const auto readers = searchReaders(store);
-    size_t turn = 0;
-    for (const auto& c : listed) {
-        const auto& reader = readers[turn++ % readers.size()];
-        const std::string title = c->title.value_or("");
-        const std::string userID = c->mapping_key.value_or("");
-        const KBChatRoomInfo room{c->chatroom.value_or(""), c->conversationType};
-        const std::string table = "BG_" + room.chatroom;
+    std::vector<std::vector<SearchRoom>> shares(std::min(readers.size(), listed.size()));
+    for (size_t i = 0; i < listed.size(); ++i) {
+        const auto& c = listed[i];
+        shares[i % shares.size()].push_back(
+            SearchRoom{c->title.value_or(""), c->mapping_key.value_or(""),
+                       KBChatRoomInfo{c->chatroom.value_or(""), c->conversationType}});
+    }
+    run->remaining = shares.size();
+    for (size_t r = 0; r < shares.size(); ++r) {
+        auto rooms = std::make_shared<std::vector<SearchRoom>>(std::move(shares[r]));
+        std::vector<std::string> tables;
+        tables.reserve(rooms->size());
+        for (const auto& room : *rooms) tables.push_back("BG_" + room.info.chatroom);
         BGQuery q;
         q.where.push_back(BGCondition{"msg", keyword, BGMatch::Prefix});
-        reader->queryAsync(
-            table, KBMsgListItemModel::classInfo(), std::move(q),
-            [run, title, userID, room, keyword](std::vector<BGRow> rows) {
-                Ref<KBMessageSearchResultModel> row;
-                if (!rows.empty()) {
-                    row = alloc<KBMessageSearchResultModel>();
-                    row->title = title;
-                    row->userID = userID;
-                    auto first = std::dynamic_pointer_cast<KBMsgListItemModel>(rows.front().record);
-                    if (first) row->message = KBChatinfoData::cofigMessageForModel(*first, room);
-                    if (rows.size() == 1) {
-                        row->text = (row->message ? row->message->getDateStr() : std::string()) +
-                                    " 包含" +
-                                    (row->message ? row->message->content : std::string());
-                    } else {
-                        row->text = "共" + std::to_string(rows.size()) + "条 包含" + keyword;
-                    }
-                }
-                bool last = false;
-                {
-                    std::lock_guard<std::mutex> guard(run->lock);
-                    if (row) run->results.push_back(std::move(row));
-                    last = --run->remaining == 0;
-                }
-                if (last) SearchRun::finish(run);
-            });
+        readers[r]->queryEachAsync(std::move(tables), KBMsgListItemModel::classInfo(), std::move(q),
+                                   [run, rooms, keyword](std::vector<std::vector<BGRow>> found) {
+                                       std::vector<Ref<KBMessageSearchResultModel>> rows;
+                                       for (size_t i = 0; i < found.size() && i < rooms->size();
+                                            ++i) {
+                                           if (auto row = resultFor((*rooms)[i], found[i], keyword))
+                                               rows.push_back(std::move(row));
+                                       }
+                                       bool last = false;
+                                       {
+                                           std::lock_guard<std::mutex> guard(run->lock);
+                                           for (auto& row : rows)
+                                               run->results.push_back(std::move(row));
+                                           last = --run->remaining == 0;
+                                       }
+                                       if (last) SearchRun::finish(run);
+                                   });
     }
 }
 
@@ -103,7 +127,8 @@ std::vector<std::shared_ptr<BGStore>> KBChatManager::searchReaders(
         readers_.clear();
         readersOf_ = store;
         for (size_t i = 0; i < kSearchReaders; ++i) {
-            if (auto reader = BGStore::open(BGStore::defaultPath())) readers_.push_back(reader);
+            if (auto reader = BGStore::openForReading(BGStore::defaultPath()))
+                readers_.push_back(reader);
         }
         if (readers_.empty()) readers_.push_back(store);
     }

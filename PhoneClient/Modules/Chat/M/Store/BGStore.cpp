@@ -9,9 +9,11 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <atomic>
 #include <mutex>
 #include <set>
 #include <unordered_map>
+#include <utility>
 
 #include "Core/TestHooks.h"
 #include "Dispatch/Dispatch.h"
@@ -157,8 +159,17 @@ struct BGStore::Impl {
     sqlite3* db = nullptr;
     std::string path;
     dispatch_queue_t dbQueue;
+    // One statement at a time on the connection. A synchronous call runs on
+    // its caller's thread when no asynchronous read is waiting (sparing a
+    // thread hop per call), else on dbQueue behind the reads queued before
+    // it, so calls keep their order either way.
+    std::mutex connection;
+    std::atomic<int> queued{0};
+    // A setting made before the connection's first statement (see
+    // openConnection).
+    const char* deferredPragma = nullptr;
     dispatch_queue_t workerQueue;
-    NSDateFormatter dates;         // used on dbQueue only
+    NSDateFormatter dates;         // used holding `connection` only
     NSDateFormatter wholeSeconds;  // the stamp's first part
     std::map<std::string, std::map<std::string, sqlite3_stmt*>> statements;  // table -> sql -> stmt
     std::map<std::string, std::set<std::string>> knownColumns;               // table -> columns
@@ -228,6 +239,7 @@ struct BGStore::Impl {
     // With `quietWhenMissing`, a table that does not exist is no failure.
     sqlite3_stmt* prepare(const std::string& table, const std::string& sql,
                           bool quietWhenMissing = false) {
+        if (deferredPragma) exec(std::exchange(deferredPragma, nullptr));
         auto& byText = statements[table];
         auto it = byText.find(sql);
         if (it != byText.end()) {
@@ -812,6 +824,14 @@ std::shared_ptr<BGStore> BGStore::shared() {
 }
 
 std::shared_ptr<BGStore> BGStore::open(const std::string& path) {
+    return openConnection(path, /*readOnly=*/false);
+}
+
+std::shared_ptr<BGStore> BGStore::openForReading(const std::string& path) {
+    return openConnection(path, /*readOnly=*/true);
+}
+
+std::shared_ptr<BGStore> BGStore::openConnection(const std::string& path, bool readOnly) {
     if (path.empty()) {
         LOG_ERROR("BGStore has no database path: the app has no home folder");
         return nullptr;
@@ -819,22 +839,39 @@ std::shared_ptr<BGStore> BGStore::open(const std::string& path) {
     bgDeclareRecordBaseColumns();
     auto impl = std::make_unique<Impl>();
     impl->path = path;
-    prepareOwnerOnlyFiles(path);
-    int rc =
-        sqlite3_open_v2(path.c_str(), &impl->db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (!readOnly) prepareOwnerOnlyFiles(path);
+    const int flags = readOnly ? SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX
+                               : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    int rc = sqlite3_open_v2(path.c_str(), &impl->db, flags, nullptr);
     if (rc != SQLITE_OK) {
         LOG_ERROR("BGStore cannot open the database: %s",
                   impl->db ? sqlite3_errmsg(impl->db) : "out of memory");
         return nullptr;
     }
     sqlite3_busy_timeout(impl->db, 5000);
-    if (!impl->exec("PRAGMA journal_mode=WAL") || !impl->exec("PRAGMA synchronous=NORMAL")) {
-        return nullptr;
+    if (!readOnly) {
+        // These pragmas read the whole schema, which takes long in a file
+        // of many chat rooms; a reader leaves that to its first read on its
+        // own queue (the file is in WAL mode already and it never writes).
+        if (!impl->exec("PRAGMA journal_mode=WAL") || !impl->exec("PRAGMA synchronous=NORMAL")) {
+            return nullptr;
+        }
+        // Reads map the file instead of copying pages. Not essential, so a
+        // refusal is ignored.
+        impl->exec("PRAGMA mmap_size=268435456");
+    } else {
+        // A reader's fresh mapping would take a page fault on every page
+        // its first search touches, which costs more than copying the few
+        // pages an index read needs; a larger page cache keeps those pages
+        // for the next search instead. Setting it reads the schema, so it
+        // waits for the reader's first statement, on the reader's queue.
+        impl->deferredPragma = "PRAGMA cache_size=-8192";
     }
-    // Reads map the file instead of copying pages: a history search scans
-    // every message table. Not essential, so a refusal is ignored.
-    impl->exec("PRAGMA mmap_size=268435456");
+    // Plans never depend on bound values: a prefix search binds its LIKE
+    // pattern, and SQLite would otherwise throw the prepared statement away
+    // and compile it again on every new pattern. The prefix range (see
+    // prefixRange) serves the index without the pattern's value.
+    sqlite3_db_config(impl->db, SQLITE_DBCONFIG_ENABLE_QPSG, 1, nullptr);
     impl->dates.setDateFormat(kStoreTimeFormat);
     impl->wholeSeconds.setDateFormat(kStoreSecondFormat);
     impl->dbQueue = dispatch_queue_create("BGStore.db", DISPATCH_QUEUE_SERIAL);
@@ -854,17 +891,45 @@ bool BGStore::isValidTableName(std::string_view name) {
 }
 
 namespace {
-// Runs `fn` on the store's queue and waits; inline when already there.
+// Runs `fn` holding the connection and waits: inline when already inside
+// the store or when nothing is queued, else on the store's queue.
 template <class Fn>
-auto onQueue(const void* store, const dispatch_queue_t& queue, Fn&& fn) -> decltype(fn()) {
+auto onQueue(const void* store, std::mutex& connection, const std::atomic<int>& queued,
+             const dispatch_queue_t& queue, Fn&& fn) -> decltype(fn()) {
     if (tCurrentStore == store) return fn();
     decltype(fn()) result{};
-    dispatch_sync(queue, [&] {
+    auto locked = [&] {
+        std::lock_guard lock(connection);
         tCurrentStore = store;
         result = fn();
         tCurrentStore = nullptr;
-    });
+    };
+    {
+        std::lock_guard lock(connection);
+        if (queued.load() == 0) {
+            tCurrentStore = store;
+            result = fn();
+            tCurrentStore = nullptr;
+            return result;
+        }
+    }
+    dispatch_sync(queue, locked);
     return result;
+}
+
+// Runs `job` on the store's queue holding the connection; counted as queued
+// until it has run, so synchronous calls made meanwhile keep behind it.
+template <class Job>
+void enqueue(std::mutex& connection, std::atomic<int>& queued, const dispatch_queue_t& queue,
+             Job job) {
+    ++queued;
+    dispatch_async(queue, [&connection, &queued, job = std::move(job)]() mutable {
+        {
+            std::lock_guard lock(connection);
+            job();
+        }
+        --queued;
+    });
 }
 
 bool checkName(const std::string& table) {
@@ -877,13 +942,14 @@ bool checkName(const std::string& table) {
 
 bool BGStore::write(const std::string& table, const NSObject* record, BGWriteMode mode) {
     if (!checkName(table) || !record) return false;
-    return onQueue(this, impl_->dbQueue, [&] { return impl_->writeOne(table, record, mode); });
+    return onQueue(this, impl_->connection, impl_->queued, impl_->dbQueue,
+                   [&] { return impl_->writeOne(table, record, mode); });
 }
 
 std::vector<bool> BGStore::writeAll(const std::string& table,
                                     const std::vector<Ref<NSObject>>& records, BGWriteMode mode) {
     if (!checkName(table)) return std::vector<bool>(records.size(), false);
-    return onQueue(this, impl_->dbQueue, [&] {
+    return onQueue(this, impl_->connection, impl_->queued, impl_->dbQueue, [&] {
         std::vector<bool> results;
         results.reserve(records.size());
         bool began = impl_->exec("BEGIN IMMEDIATE");
@@ -903,33 +969,61 @@ std::vector<bool> BGStore::writeAll(const std::string& table,
 std::vector<BGRow> BGStore::query(const std::string& table, const ClassInfo& cls,
                                   const BGQuery& q) {
     if (!checkName(table)) return {};
-    return onQueue(this, impl_->dbQueue, [&] { return impl_->query(table, cls, q); });
+    return onQueue(this, impl_->connection, impl_->queued, impl_->dbQueue,
+                   [&] { return impl_->query(table, cls, q); });
 }
 
 void BGStore::queryAsync(const std::string& table, const ClassInfo& cls, BGQuery q,
                          std::function<void(std::vector<BGRow>)> completion) {
     auto self = shared_from_this();
     const ClassInfo* c = &cls;
-    dispatch_async(impl_->dbQueue, [self, table, c, q = std::move(q),
-                                    completion = std::move(completion)]() mutable {
-        std::vector<BGRow> rows;
-        if (checkName(table)) {
-            tCurrentStore = self.get();
-            rows = self->impl_->query(table, *c, q);
-            tCurrentStore = nullptr;
-        }
-        if (!completion) return;
-        dispatch_async(self->impl_->workerQueue,
-                       [rows = std::move(rows), completion = std::move(completion)]() mutable {
-                           completion(std::move(rows));
-                       });
-    });
+    enqueue(impl_->connection, impl_->queued, impl_->dbQueue,
+            [self, table, c, q = std::move(q), completion = std::move(completion)]() mutable {
+                std::vector<BGRow> rows;
+                if (checkName(table)) {
+                    tCurrentStore = self.get();
+                    rows = self->impl_->query(table, *c, q);
+                    tCurrentStore = nullptr;
+                }
+                if (!completion) return;
+                dispatch_async(
+                    self->impl_->workerQueue,
+                    [rows = std::move(rows), completion = std::move(completion)]() mutable {
+                        completion(std::move(rows));
+                    });
+            });
+}
+
+void BGStore::queryEachAsync(std::vector<std::string> tables, const ClassInfo& cls, BGQuery q,
+                             std::function<void(std::vector<std::vector<BGRow>>)> completion) {
+    auto self = shared_from_this();
+    const ClassInfo* c = &cls;
+    enqueue(impl_->connection, impl_->queued, impl_->dbQueue,
+            [self, tables = std::move(tables), c, q = std::move(q),
+             completion = std::move(completion)]() mutable {
+                std::vector<std::vector<BGRow>> rows(tables.size());
+                tCurrentStore = self.get();
+                // One snapshot for every table: a transaction per statement would
+                // take and drop the file's read locks once per table.
+                const bool began = self->impl_->exec("BEGIN");
+                for (size_t i = 0; i < tables.size(); ++i) {
+                    if (checkName(tables[i])) rows[i] = self->impl_->query(tables[i], *c, q);
+                }
+                if (began && !sqlite3_get_autocommit(self->impl_->db)) self->impl_->exec("COMMIT");
+                tCurrentStore = nullptr;
+                if (!completion) return;
+                dispatch_async(
+                    self->impl_->workerQueue,
+                    [rows = std::move(rows), completion = std::move(completion)]() mutable {
+                        completion(std::move(rows));
+                    });
+            });
 }
 
 std::vector<BGRow> BGStore::pageBefore(const std::string& table, const ClassInfo& cls,
                                        std::optional<int64_t> beforeRowid, int64_t limit) {
     if (!checkName(table) || limit < 1) return {};
-    return onQueue(this, impl_->dbQueue,
+    return onQueue(this, impl_->connection, impl_->queued, impl_->dbQueue,
                    [&] { return impl_->pageBefore(table, cls, beforeRowid, limit); });
 }
 
@@ -938,25 +1032,26 @@ void BGStore::pageBeforeAsync(const std::string& table, const ClassInfo& cls,
                               std::function<void(std::vector<BGRow>)> completion) {
     auto self = shared_from_this();
     const ClassInfo* c = &cls;
-    dispatch_async(impl_->dbQueue, [self, table, c, beforeRowid, limit,
-                                    completion = std::move(completion)]() mutable {
-        std::vector<BGRow> rows;
-        if (checkName(table) && limit >= 1) {
-            tCurrentStore = self.get();
-            rows = self->impl_->pageBefore(table, *c, beforeRowid, limit);
-            tCurrentStore = nullptr;
-        }
-        if (!completion) return;
-        dispatch_async(self->impl_->workerQueue,
-                       [rows = std::move(rows), completion = std::move(completion)]() mutable {
-                           completion(std::move(rows));
-                       });
-    });
+    enqueue(impl_->connection, impl_->queued, impl_->dbQueue,
+            [self, table, c, beforeRowid, limit, completion = std::move(completion)]() mutable {
+                std::vector<BGRow> rows;
+                if (checkName(table) && limit >= 1) {
+                    tCurrentStore = self.get();
+                    rows = self->impl_->pageBefore(table, *c, beforeRowid, limit);
+                    tCurrentStore = nullptr;
+                }
+                if (!completion) return;
+                dispatch_async(
+                    self->impl_->workerQueue,
+                    [rows = std::move(rows), completion = std::move(completion)]() mutable {
+                        completion(std::move(rows));
+                    });
+            });
 }
 
 bool BGStore::remove(const std::string& table, const std::vector<BGCondition>& where) {
     if (!checkName(table)) return false;
-    return onQueue(this, impl_->dbQueue, [&] {
+    return onQueue(this, impl_->connection, impl_->queued, impl_->dbQueue, [&] {
         if (!impl_->tableExists(table)) return false;
         impl_->maxBgId.erase(table);
         std::string sql = "DELETE FROM " + sqlName(table);
@@ -975,24 +1070,26 @@ bool BGStore::remove(const std::string& table, const std::vector<BGCondition>& w
 std::optional<int64_t> BGStore::count(const std::string& table,
                                       const std::vector<BGCondition>& where) {
     if (!checkName(table)) return std::nullopt;
-    return onQueue(this, impl_->dbQueue, [&]() -> std::optional<int64_t> {
-        if (!impl_->tableExists(table)) return 0;
-        std::string sql = "SELECT COUNT(*) FROM " + sqlName(table);
-        std::vector<BGSqlValue> args;
-        if (!Impl::whereClause(where, sql, args)) return std::nullopt;
-        sqlite3_stmt* stmt = impl_->prepare(table, sql);
-        if (!stmt) return std::nullopt;
-        for (size_t i = 0; i < args.size(); ++i) Impl::bind(stmt, int(i + 1), args[i]);
-        std::optional<int64_t> n;
-        if (sqlite3_step(stmt) == SQLITE_ROW) n = sqlite3_column_int64(stmt, 0);
-        sqlite3_reset(stmt);
-        return n;
-    });
+    return onQueue(this, impl_->connection, impl_->queued, impl_->dbQueue,
+                   [&]() -> std::optional<int64_t> {
+                       if (!impl_->tableExists(table)) return 0;
+                       std::string sql = "SELECT COUNT(*) FROM " + sqlName(table);
+                       std::vector<BGSqlValue> args;
+                       if (!Impl::whereClause(where, sql, args)) return std::nullopt;
+                       sqlite3_stmt* stmt = impl_->prepare(table, sql);
+                       if (!stmt) return std::nullopt;
+                       for (size_t i = 0; i < args.size(); ++i)
+                           Impl::bind(stmt, int(i + 1), args[i]);
+                       std::optional<int64_t> n;
+                       if (sqlite3_step(stmt) == SQLITE_ROW) n = sqlite3_column_int64(stmt, 0);
+                       sqlite3_reset(stmt);
+                       return n;
+                   });
 }
 
 bool BGStore::dropTable(const std::string& table) {
     if (!checkName(table)) return false;
-    return onQueue(this, impl_->dbQueue, [&] {
+    return onQueue(this, impl_->connection, impl_->queued, impl_->dbQueue, [&] {
         impl_->forgetTable(table);
         std::string sql = "DROP TABLE IF EXISTS " + sqlName(table);
         return impl_->exec(sql.c_str());
@@ -1001,7 +1098,8 @@ bool BGStore::dropTable(const std::string& table) {
 
 bool BGStore::tableExists(const std::string& table) {
     if (!checkName(table)) return false;
-    return onQueue(this, impl_->dbQueue, [&] { return impl_->tableExists(table); });
+    return onQueue(this, impl_->connection, impl_->queued, impl_->dbQueue,
+                   [&] { return impl_->tableExists(table); });
 }
 
 }  // namespace chat::store

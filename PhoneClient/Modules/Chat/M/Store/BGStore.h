@@ -98,6 +98,10 @@ class BGStore : public std::enable_shared_from_this<BGStore> {
     // -wal and -shm files are the owner's alone (0600), also when an earlier
     // version left them open to others.
     static std::shared_ptr<BGStore> open(const std::string& path);
+    // A second connection to the existing database at `path` that only
+    // reads (writes through it fail), for reads beside the main one; WAL
+    // lets it read while the main connection writes.
+    static std::shared_ptr<BGStore> openForReading(const std::string& path);
 
     ~BGStore();
     BGStore(const BGStore&) = delete;
@@ -125,6 +129,13 @@ class BGStore : public std::enable_shared_from_this<BGStore> {
     std::vector<BGRow> query(const std::string& table, const ClassInfo& cls, const BGQuery& q = {});
     void queryAsync(const std::string& table, const ClassInfo& cls, BGQuery q,
                     std::function<void(std::vector<BGRow>)> completion);
+    // The same query of each of `tables`, read one after the other in one
+    // read transaction on the store's queue; completes once on the worker
+    // queue with the rows of each table in the order of `tables` (none for a
+    // missing table or a refused name). A read over many tables is spared a
+    // queue hop and a transaction per table.
+    void queryEachAsync(std::vector<std::string> tables, const ClassInfo& cls, BGQuery q,
+                        std::function<void(std::vector<std::vector<BGRow>>)> completion);
 
     // Keyset paging: at most `limit` rows with a row id below `beforeRowid`
     // (all rows when empty), newest first. Rows inserted meanwhile have
@@ -146,6 +157,7 @@ class BGStore : public std::enable_shared_from_this<BGStore> {
 
   private:
     struct Impl;
+    static std::shared_ptr<BGStore> openConnection(const std::string& path, bool readOnly);
     explicit BGStore(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };

@@ -2,9 +2,11 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cctype>
 #include <set>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -515,6 +517,76 @@ TEST_F(BGStoreTest, AsyncReadsCompleteOnTheWorkerQueue) {
     EXPECT_EQ(label2, "BGStore.worker");
     EXPECT_EQ(n1, 1u);
     EXPECT_EQ(n2, 0u);
+}
+
+// A read of many tables on a second, read-only connection: the rows of
+// each table in the order the tables were named, nothing for a missing
+// table or a refused name, rows the main connection wrote after the reader
+// opened included; the reader never writes.
+TEST_F(BGStoreTest, ReadOnlyConnectionReadsManyTablesInOnePass) {
+    ASSERT_TRUE(store->save("BG_r1", makeMsg("1", "r1", "needle a").get()));
+    ASSERT_TRUE(store->save("BG_r1", makeMsg("2", "r1", "hay").get()));
+    auto reader = BGStore::openForReading(path);
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(store->save("BG_r1", makeMsg("3", "r1", "Needle b").get()));
+    ASSERT_TRUE(store->save("BG_r2", makeMsg("4", "r2", "needle c").get()));
+
+    BGQuery q;
+    q.where.push_back(BGCondition{"msg", std::string("needle"), BGMatch::Prefix});
+    std::atomic<bool> done{false};
+    std::string label;
+    std::vector<std::vector<std::string>> ids;
+    reader->queryEachAsync(
+        {"BG_r2", "BG_missing", "bad name", "BG_r1"}, Msg::classInfo(), q,
+        [&](std::vector<std::vector<BGRow>> found) {
+            label = dispatch_queue_get_label(DISPATCH_CURRENT_QUEUE_LABEL);
+            for (const auto& rows : found) {
+                ids.emplace_back();
+                for (const auto& r : rows)
+                    ids.back().push_back(std::dynamic_pointer_cast<Msg>(r.record)->msg_id);
+            }
+            done = true;
+        });
+    ASSERT_TRUE(platform::testing::waitFor([&] { return done.load(); }));
+    EXPECT_EQ(label, "BGStore.worker");
+    const std::vector<std::vector<std::string>> want = {{"4"}, {}, {}, {"1", "3"}};
+    EXPECT_EQ(ids, want);
+
+    EXPECT_FALSE(reader->save("BG_r1", makeMsg("5", "r1", "needle d").get()));
+    EXPECT_FALSE(reader->save("BG_new", makeMsg("6", "new", "x").get()));
+    EXPECT_EQ(store->count("BG_r1"), 3);
+    EXPECT_FALSE(store->tableExists("BG_new"));
+}
+
+// Calls keep their order: a write made after a read was queued does not
+// overtake it, and writes from several threads at once are all stored.
+TEST_F(BGStoreTest, SynchronousCallsKeepBehindQueuedReadsAndNeverOverlap) {
+    std::vector<size_t> seen;
+    std::atomic<int> done{0};
+    for (int i = 0; i < 20; ++i) {
+        store->queryAsync("BG_order", Msg::classInfo(), {}, [&, i](std::vector<BGRow> rows) {
+            seen.push_back(rows.size());
+            ++done;
+        });
+        ASSERT_TRUE(store->insert("BG_order", makeMsg(std::to_string(i), "order").get()));
+    }
+    ASSERT_TRUE(platform::testing::waitFor([&] { return done == 20; }));
+    std::vector<size_t> want;
+    for (size_t i = 0; i < 20; ++i) want.push_back(i);
+    EXPECT_EQ(seen, want);
+
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t) {
+        writers.emplace_back([&, t] {
+            for (int i = 0; i < 50; ++i) {
+                const std::string id = std::to_string(t * 100 + i);
+                EXPECT_TRUE(store->insert("BG_threads", makeMsg(id, "threads").get()));
+                if (i % 10 == 0) store->queryAsync("BG_threads", Msg::classInfo(), {}, nullptr);
+            }
+        });
+    }
+    for (auto& w : writers) w.join();
+    EXPECT_EQ(store->count("BG_threads"), 200);
 }
 
 TEST_F(BGStoreTest, NestedRecordsComeBackAsTheClassTheyWereStoredAs) {
