@@ -65,7 +65,13 @@ def read_sources(build, root):
         commands = json.load(f)
     owner = {}
     for entry in commands:
-        m = re.search(r"CMakeFiles/([^/]+)\.dir/", entry.get("output", entry["command"]))
+        # The object file names the target (the command also names the
+        # target that owns a shared precompiled header).
+        out = entry.get("output")
+        if out is None:
+            o = re.search(r"\s-o\s+(\S+)", entry["command"])
+            out = o.group(1) if o else ""
+        m = re.search(r"CMakeFiles/([^/]+)\.dir/", out)
         if not m:
             continue
         target = m.group(1)
