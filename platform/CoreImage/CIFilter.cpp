@@ -58,7 +58,7 @@ bool isValidUTF8(const uint8_t* p, size_t n) {
 
 Ref<CIFilter> CIFilter::filterWithName(std::string_view name) {
     if (name != kQRGenerator) return nullptr;
-    auto made = std::make_shared<CIFilter>();
+    auto made = alloc<CIFilter>();
     made->name_ = std::string(name);
     return made;
 }

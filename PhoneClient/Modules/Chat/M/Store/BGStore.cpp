@@ -158,8 +158,11 @@ struct BGStore::Impl {
     std::string path;
     dispatch_queue_t dbQueue;
     dispatch_queue_t workerQueue;
-    NSDateFormatter dates;         // used on dbQueue only
-    NSDateFormatter wholeSeconds;  // the stamp's first part
+    // Formatters are heap objects; the references keep their uses short.
+    Ref<NSDateFormatter> datesObject = alloc<NSDateFormatter>();
+    Ref<NSDateFormatter> wholeSecondsObject = alloc<NSDateFormatter>();
+    NSDateFormatter& dates = *datesObject;                // used on dbQueue only
+    NSDateFormatter& wholeSeconds = *wholeSecondsObject;  // the stamp's first part
     std::map<std::string, std::map<std::string, sqlite3_stmt*>> statements;  // table -> sql -> stmt
     std::map<std::string, std::set<std::string>> knownColumns;               // table -> columns
     // table -> largest "BG_bg_id" stored. Every write goes through this
