@@ -57,7 +57,7 @@ namespace vsa::detail {
 // True when `bytes` is well-formed UTF-8 (no overlongs, no surrogates).
 bool isValidUTF8(std::string_view bytes);
 // Percent-decodes into raw bytes; nothing for a malformed escape.
-std::optional<std::string> percentDecodeBytes(std::string_view s);
+[[nodiscard]] std::optional<std::string> percentDecodeBytes(std::string_view s);
 // Percent-escapes every byte for which keep(byte) is false.
 template <class Keep>
 std::string percentEncode(std::string_view s, Keep keep) {

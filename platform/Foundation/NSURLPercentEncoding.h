@@ -13,7 +13,7 @@ std::optional<std::string> stringByAddingPercentEncodingWithAllowedCharacters(
 
 // Decodes every "%XX". Empty when an escape is malformed or the decoded
 // bytes are not valid UTF-8.
-std::optional<std::string> stringByRemovingPercentEncoding(std::string_view s);
+[[nodiscard]] std::optional<std::string> stringByRemovingPercentEncoding(std::string_view s);
 
 namespace platform::detail {
 // Reads one UTF-8 code point of `s` at `i` and moves `i` past it. False for

@@ -739,8 +739,9 @@ struct BGStore::Impl {
                         break;
                     }
                     case Role::Field:
-                        bgDecodeColumn(*fieldOf[size_t(c)], *row.record, columnValue(stmt, c),
-                                       dates);
+                        // A value that does not fit leaves the field as the class made it.
+                        (void)bgDecodeColumn(*fieldOf[size_t(c)], *row.record, columnValue(stmt, c),
+                                             dates);
                         break;
                 }
             }
