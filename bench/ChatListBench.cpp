@@ -112,7 +112,7 @@ void seedSearch(int matches) {
         auto store = BGStore::shared();
         for (int r = 0; r < kSearchRooms; ++r) {
             const std::string room = searchRoom(r);
-            store->dropTable("BG_" + room);
+            if (!store->dropTable("BG_" + room)) std::abort();  // stale rows skew the figures
             std::vector<Ref<NSObject>> rows;
             rows.reserve(kMessagesPerRoom);
             for (int i = 0; i < kMessagesPerRoom; ++i) {
@@ -239,7 +239,7 @@ void seedConversations(bool messageTables) {
     static int seeded = -1;
     if (seeded == int(messageTables)) return;
     auto store = BGStore::shared();
-    store->dropTable(kAccount);
+    if (!store->dropTable(kAccount)) std::abort();  // stale rows would skew the figures
     std::vector<Ref<NSObject>> rows;
     for (int i = 0; i < kLoadConversations; ++i) {
         auto c = alloc<KBMSGConversation>();

@@ -2,6 +2,15 @@
 add_library(pc_options INTERFACE)
 target_compile_options(pc_options INTERFACE
   -Wall -Wextra -Wpedantic -Wno-unused-parameter -Wno-missing-field-initializers)
+# The test build (CI's) turns every warning of our own targets into an error.
+# Optimised GCC 12 reports overflows and overlaps inside inlined std::string
+# copies that cannot happen (GCC bugs 105329 and 105651); those stay warnings.
+if(PC_BUILD_TESTS)
+  set(pc_gcc12_optimised
+    "$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>,$<NOT:$<CONFIG:Debug>>>")
+  target_compile_options(pc_options INTERFACE -Werror
+    "$<${pc_gcc12_optimised}:-Wno-error=array-bounds;-Wno-error=stringop-overflow;-Wno-error=restrict>")
+endif()
 
 # Leak checker settings for the test programs: the suppressions of leaks in
 # system libraries that are not ours.

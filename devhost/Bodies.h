@@ -28,14 +28,16 @@ struct Part {
 std::optional<std::string> multipartBoundary(std::string_view contentType);
 // Splits a multipart body. A part may have no header at all or an empty body
 // (the client sends a part made of headers only). nullopt when malformed.
-std::optional<std::vector<Part>> parseMultipart(std::string_view body, std::string_view boundary);
+[[nodiscard]] std::optional<std::vector<Part>> parseMultipart(std::string_view body,
+                                                              std::string_view boundary);
 // Outside JSON nests no deeper than this; a deeper text is refused before it
 // is parsed, so neither the parser nor code walking the value recursively can
 // run out of stack.
 inline constexpr int kMaxJsonDepth = 64;
 // Parses a JSON text from outside; nullopt when it is not JSON or nests
 // arrays and objects deeper than maxDepth.
-std::optional<Json> parseJsonBody(std::string_view text, int maxDepth = kMaxJsonDepth);
+[[nodiscard]] std::optional<Json> parseJsonBody(std::string_view text,
+                                                int maxDepth = kMaxJsonDepth);
 
 // The media type without parameters, lower-cased ("application/json").
 std::string mediaType(std::string_view contentType);

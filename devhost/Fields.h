@@ -45,7 +45,7 @@ inline bool isGroupId(std::string_view s) {
 }
 
 // Decimal text without sign, spaces or overflow.
-inline std::optional<int64_t> parseId(std::string_view s) {
+[[nodiscard]] inline std::optional<int64_t> parseId(std::string_view s) {
     int64_t v = 0;
     if (s.empty() || s.size() > 18 || s[0] == '-' || s[0] == '+') return std::nullopt;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);

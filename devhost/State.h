@@ -148,7 +148,7 @@ class State {
   public:
     // Rebuilds everything from a seed; on failure returns a message naming the
     // field and leaves the state empty.
-    std::optional<std::string> load(const Json& seed);
+    [[nodiscard]] std::optional<std::string> load(const Json& seed);
 
     int64_t now() const;
     // Strictly increasing host time: every change and every reply takes one.
@@ -243,9 +243,9 @@ class State {
     PushHub* hub = nullptr;
 
   private:
-    std::optional<std::string> loadSeed(const Json& seed);
-    std::optional<std::string> loadContacts(const Json& seed);
-    std::optional<std::string> loadMessages(const Json& seed);
+    [[nodiscard]] std::optional<std::string> loadSeed(const Json& seed);
+    [[nodiscard]] std::optional<std::string> loadContacts(const Json& seed);
+    [[nodiscard]] std::optional<std::string> loadMessages(const Json& seed);
     static int64_t realNow();
     int64_t clockOffset_ = 0;
     int64_t last_ = 0;

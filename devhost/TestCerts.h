@@ -16,6 +16,6 @@ struct CertFiles {
 };
 
 // Writes the set into dir (keys with mode 0600); nullopt on any failure.
-std::optional<CertFiles> makeThrowawayCerts(const std::string& dir);
+[[nodiscard]] std::optional<CertFiles> makeThrowawayCerts(const std::string& dir);
 
 }  // namespace devhost

@@ -18,7 +18,7 @@ std::optional<std::string> base64Decode(std::string_view text);
 std::string asciiUpper(std::string_view s);
 std::string asciiLower(std::string_view s);
 // Decodes %XX and '+' (form encoding); nullopt on a malformed escape.
-std::optional<std::string> percentDecode(std::string_view s, bool plusIsSpace);
+[[nodiscard]] std::optional<std::string> percentDecode(std::string_view s, bool plusIsSpace);
 // "a=1&b=2" → {a:1, b:2}; the last of repeated names wins.
 std::map<std::string, std::string> parsePairs(std::string_view s);
 // What a log may show of a secret: its first six characters.

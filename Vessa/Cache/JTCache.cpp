@@ -52,7 +52,10 @@ void writeToken(const std::string& cacheName, const std::string& token) {
 }
 
 void deleteToken(const std::string& cacheName) {
-    SecItemDelete(tokenQuery(cacheName));
+    const OSStatus status = SecItemDelete(tokenQuery(cacheName));
+    // No token stored is the usual case; anything else leaves a token behind.
+    if (status != errSecSuccess && status != errSecItemNotFound)
+        LOG_ERROR("session token not removed (keychain status %d)", status);
 }
 
 struct Shared {

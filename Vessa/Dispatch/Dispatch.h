@@ -3,9 +3,9 @@
 // after a delay, or onto one of a fixed pool of serial background queues
 // ("file.read", five queues handed out in rotation).
 //
-// The class is final: the shared instance is always exactly a Dispatch, and
-// where a subclass asking for the singleton used to be refused at run time,
-// a subclass here cannot be declared at all.
+// The shared instance is always exactly a Dispatch: where a subclass asking
+// for the singleton used to be refused at run time, here the constructor is
+// private to alloc<Dispatch>, so no subclass can ever be made.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -14,7 +14,7 @@
 #include "Core/NSObject.h"
 #include "Dispatch/Dispatch.h"
 
-class Dispatch final : public NSObject {
+class Dispatch : public NSObject {
     PF_CLASS(Dispatch, NSObject)
 
   public:
@@ -47,9 +47,10 @@ class Dispatch final : public NSObject {
     // is not a number counts as none; one beyond the clock's range as never.
     static int64_t delayNs(double seconds);
 
+  private:
+    friend class platform::detail::Allocated<Dispatch>;
     Dispatch();
 
-  private:
     std::array<dispatch_queue_t, kPoolSize> queuePool_;
     std::atomic<uint64_t> turn_{0};
 };

@@ -22,7 +22,7 @@ class VSASharedDateFormatter {
 
     const std::string& dateFormat() const { return format_; }
     std::string stringFromDate(const NSDate& date) const;
-    std::optional<NSDate> dateFromString(const std::string& text) const;
+    [[nodiscard]] std::optional<NSDate> dateFromString(const std::string& text) const;
 
   private:
     std::string format_;

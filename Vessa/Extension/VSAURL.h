@@ -28,12 +28,12 @@ struct VSAURLQueryItem {
 
 // Text that parses as a URL, else nothing: only URL characters, well-formed
 // escapes, at most one "#", a valid scheme when one is written.
-std::optional<VSAURL> vsa_URLFromString(std::string_view text);
+[[nodiscard]] std::optional<VSAURL> vsa_URLFromString(std::string_view text);
 
 // A URL from loose text: trimmed; nothing when empty; text holding a space
 // is escaped with vsa_urlEncoded first (other text is not escaped, so
 // illegal characters give nothing); a leading "/" makes a file URL.
-std::optional<VSAURL> vsa_URLWithString(std::string_view text);
+[[nodiscard]] std::optional<VSAURL> vsa_URLWithString(std::string_view text);
 namespace vsa::detail {
 std::optional<VSAURL> urlWithObject(const JsonValue& object);
 }

@@ -93,7 +93,9 @@ std::optional<NSData> KBFileManage::readDataFromFile(const std::string& path, ui
 bool KBFileManage::copyItemPath(const std::string& destination, const std::string& source) {
     const auto& files = NSFileManager::defaultManager();
     if (!files->copyItemAtPath(source, destination)) return false;
-    files->removeItemAtPath(source);  // the move already succeeded as a copy
+    // The move already succeeded as a copy; a source left behind costs space only.
+    if (!files->removeItemAtPath(source))
+        LOG_WARNING("moved %s but could not remove it", source.c_str());
     return true;
 }
 

@@ -25,10 +25,10 @@ class KBFileManage {
     // The first `length` bytes of the file, or the whole file when it is not
     // longer; nothing when it cannot be opened for reading. The file is only
     // ever opened read-only.
-    std::optional<NSData> readDataFromFile(const std::string& path, uint64_t length);
+    [[nodiscard]] std::optional<NSData> readDataFromFile(const std::string& path, uint64_t length);
     // Copies `source` to `destination` (which must not exist), then deletes
     // the source; true when the copy succeeded.
-    bool copyItemPath(const std::string& destination, const std::string& source);
+    [[nodiscard]] bool copyItemPath(const std::string& destination, const std::string& source);
     // The MD5 of the file's content, read 8192 bytes at a time.
     std::optional<std::string> getFileMD5WithPath(const std::string& path);
 

@@ -73,7 +73,7 @@ bool Path::rm(const std::string& path, NSError* error) {
 }
 
 bool Path::touch(const std::string& path) {
-    rm(path);  // a failure (nothing there yet) is logged and does not stop us
+    (void)rm(path);  // a failure (nothing there yet) is logged and does not stop us
     if (files()->createFileAtPath(path, NSData())) return true;
     LOG_INFO("create %s failed", path.c_str());
     return false;

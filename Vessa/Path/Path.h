@@ -24,19 +24,19 @@ class Path {
     // whether it is a folder.
     static bool exists(const std::string& path, bool* isDirectory = nullptr);
     // Creates the folder and any missing parents; true also when it exists.
-    static bool mkdir(const std::string& path);
+    [[nodiscard]] static bool mkdir(const std::string& path);
     // Removes the file or folder with its content. The platform's error goes
     // to `error` when given.
-    static bool rm(const std::string& path, NSError* error = nullptr);
+    [[nodiscard]] static bool rm(const std::string& path, NSError* error = nullptr);
     // Replaces whatever is at the path with an empty file.
-    static bool touch(const std::string& path);
+    [[nodiscard]] static bool touch(const std::string& path);
     // The main bundle's file named `nameWithExtension` ("config.plist").
     static std::optional<std::string> pathForResource(const std::string& nameWithExtension);
     // fileSize() summed over every item below the folder, at any depth; the
     // folder itself is not counted.
     static int64_t folderSize(const std::string& path);
     // The item's size in bytes; 0 when nothing is there or it cannot be read.
-    static int64_t fileSize(const std::string& path, NSError* error = nullptr);
+    [[nodiscard]] static int64_t fileSize(const std::string& path, NSError* error = nullptr);
 };
 
 // The platform's one-line description of an error, as logs show it.

@@ -13,5 +13,5 @@ struct VSARouterURL {
 
     // Nothing when `text` has no valid scheme ("letter *(letter / digit /
     // "+" / "-" / ".") ":").
-    static std::optional<VSARouterURL> parse(std::string_view text);
+    [[nodiscard]] static std::optional<VSARouterURL> parse(std::string_view text);
 };

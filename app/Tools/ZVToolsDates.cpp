@@ -55,12 +55,12 @@ std::string ZVToolsObject::dateWeekWithDateString(std::string_view seconds) {
 }
 
 std::string ZVToolsObject::timeWithTimeIntervalString(std::string_view milliseconds) {
-    NSDateFormatter formatter;
+    auto formatter = alloc<NSDateFormatter>();
     // The zone database knows China Standard Time as "Asia/Shanghai";
     // the bare name "shanghai" would silently fall back to the device's zone.
-    if (auto zone = NSTimeZone::timeZoneWithName("Asia/Shanghai")) formatter.setTimeZone(*zone);
-    formatter.setDateFormat("HH:mm:ss");
-    return formatter.stringFromDate(NSDate{doubleValue(milliseconds) / 1000.0});
+    if (auto zone = NSTimeZone::timeZoneWithName("Asia/Shanghai")) formatter->setTimeZone(*zone);
+    formatter->setDateFormat("HH:mm:ss");
+    return formatter->stringFromDate(NSDate{doubleValue(milliseconds) / 1000.0});
 }
 
 std::string ZVToolsObject::getExpectTimestamp(int64_t years, uint64_t months, uint64_t days) {

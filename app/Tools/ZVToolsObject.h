@@ -48,7 +48,7 @@ class ZVToolsObject {
     // The parsed object (array or object at the top), or nothing: for a
     // missing text silently, for invalid JSON after the console line
     // "json解析失败：%@" with the parse error (never the text itself).
-    static std::optional<JsonValue> dictionaryWithJsonString(
+    [[nodiscard]] static std::optional<JsonValue> dictionaryWithJsonString(
         const std::optional<std::string>& jsonString);
 
     // --- the API host -----------------------------------------------------

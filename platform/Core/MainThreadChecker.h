@@ -23,7 +23,7 @@ class MainThreadChecker {
     // Reports an off-main call of `operation` to the installed handler.
     static void violation(const char* operation);
     // True (after reporting) when called off the main thread.
-    static bool requireMain(const char* operation) {
+    [[nodiscard]] static bool requireMain(const char* operation) {
         if (platform::isMainThread()) return false;
         violation(operation);
         return true;

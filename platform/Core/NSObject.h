@@ -1,8 +1,12 @@
 #pragma once
 // The root of every reference object. Objects live on the heap and are held
 // by Ref<T> (strong) and Weak<T> (weak); `alloc<T>()` is the one way to make
-// one. Each class declares its ClassInfo with PF_CLASS so that class names,
-// class-by-name creation and isKindOfClass work as the design expects.
+// one. Every NSObject subclass is abstract on its own: alloc<T> makes a small
+// final subclass of T that completes it, so an object on the stack, `new T`
+// or `std::make_shared<T>` does not compile, and weakFrom(this) always finds
+// the shared owner. Each class declares its ClassInfo with PF_CLASS so that
+// class names, class-by-name creation and isKindOfClass work as the design
+// expects; the subclass alloc<T> makes is invisible to them.
 #include <any>
 #include <atomic>
 #include <functional>
@@ -40,6 +44,9 @@ namespace platform::detail {
 // The class's own reflected fields; see PF_FIELDS in Core/Reflection.h.
 using FieldsFn = const std::vector<FieldInfo>& (*)();
 struct ObjectExtras;
+// The concrete class alloc<T> makes for T (below NSObject).
+template <class T>
+class Allocated;
 }  // namespace platform::detail
 
 // Identity of one class: its exact name, its superclass, a factory (empty
@@ -83,15 +90,6 @@ class ClassInfo {
 };
 
 namespace platform::detail {
-template <class T>
-ClassInfo::Factory factoryFor() {
-    if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>) {
-        return []() -> Ref<NSObject> { return std::make_shared<T>(); };
-    } else {
-        return nullptr;
-    }
-}
-
 // PF_FIELDS declares PfFieldsOwner; a class that declares no fields of its
 // own sees its base's alias, so the owner check keeps the base's list from
 // being reported as the derived class's own.
@@ -195,7 +193,15 @@ class NSObject : public std::enable_shared_from_this<NSObject> {
     virtual std::any valueForKey(const std::string& key) const { return {}; }
 
   private:
+    template <class>
+    friend class platform::detail::Allocated;
     friend class KVOToken;
+
+    // Left open here and completed only by alloc<T>'s subclass, which is the
+    // one class that can name the key: every other class stays abstract.
+    struct AllocKey {};
+    virtual void pfAllocatedOnly(AllocKey) = 0;
+
     bool hasObservers(const std::string& key) const;
     void kvoWillChange(const std::string& key, const std::function<std::any()>& current);
     void kvoDidChange(const std::string& key, const std::function<std::any()>& current);
@@ -207,12 +213,38 @@ class NSObject : public std::enable_shared_from_this<NSObject> {
     mutable std::atomic<platform::detail::ObjectExtras*> extras_{nullptr};
 };
 
+namespace platform::detail {
+// T made concrete. It takes T's constructors with their access, so alloc<T>
+// can call exactly the constructors a caller of T could.
+template <class T>
+class Allocated final : public T {
+  public:
+    using T::T;
+
+  private:
+    void pfAllocatedOnly(NSObject::AllocKey) override {}
+};
+
+// True when alloc<T>(Args...) compiles.
+template <class T, class... Args>
+inline constexpr bool allocatable = std::is_constructible_v<Allocated<T>, Args...>;
+
+template <class T>
+ClassInfo::Factory factoryFor() {
+    if constexpr (allocatable<T>) {
+        return []() -> Ref<NSObject> { return std::make_shared<Allocated<T>>(); };
+    } else {
+        return nullptr;
+    }
+}
+}  // namespace platform::detail
+
 // Makes an object of class T. Objects are never made on the stack: weak
 // references to them (delegates, targets, observers) need the shared owner.
 template <class T, class... Args>
 Ref<T> alloc(Args&&... args) {
     static_assert(std::is_base_of_v<NSObject, T>, "alloc<T> makes NSObject subclasses");
-    return std::make_shared<T>(std::forward<Args>(args)...);
+    return std::make_shared<platform::detail::Allocated<T>>(std::forward<Args>(args)...);
 }
 
 template <class T, class U>
@@ -224,10 +256,12 @@ bool isKind(const Ref<U>& obj) {
     return obj && obj->isKindOfClass(T::classInfo());
 }
 
-// A weak reference to `self` typed as its own class.
+// A weak reference to `self` typed as its own class; empty while `self` is
+// still being constructed (no owner holds it yet). Never throws.
 template <class T>
 Weak<T> weakFrom(T* self) {
-    return std::static_pointer_cast<T>(self->shared_from_this());
+    if (auto owner = self->weak_from_this().lock()) return std::static_pointer_cast<T>(owner);
+    return {};
 }
 
 // The object `weak` points to, or `fallback` once it has died.

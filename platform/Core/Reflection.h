@@ -105,7 +105,7 @@ template <>
 struct FieldTraits<std::string> : platform::detail::NoRecordClass {
     static constexpr FieldKind kind = FieldKind::String;
     static FieldValue toValue(const std::string& v) { return v; }
-    static bool fromValue(const FieldValue& v, std::string& out) {
+    [[nodiscard]] static bool fromValue(const FieldValue& v, std::string& out) {
         auto* s = std::get_if<std::string>(&v);
         if (!s) return false;
         out = *s;
@@ -117,7 +117,7 @@ template <>
 struct FieldTraits<bool> : platform::detail::NoRecordClass {
     static constexpr FieldKind kind = FieldKind::Bool;
     static FieldValue toValue(bool v) { return v; }
-    static bool fromValue(const FieldValue& v, bool& out) {
+    [[nodiscard]] static bool fromValue(const FieldValue& v, bool& out) {
         auto* b = std::get_if<bool>(&v);
         if (!b) return false;
         out = *b;
@@ -132,7 +132,7 @@ struct FieldTraits<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<
     : platform::detail::NoRecordClass {
     static constexpr FieldKind kind = FieldKind::Int;
     static FieldValue toValue(T v) { return int64_t(v); }
-    static bool fromValue(const FieldValue& v, T& out) {
+    [[nodiscard]] static bool fromValue(const FieldValue& v, T& out) {
         int64_t i = 0;
         if (!platform::detail::numberToInt64(v, i)) return false;
         if constexpr (std::is_unsigned_v<T>) {
@@ -152,7 +152,7 @@ template <>
 struct FieldTraits<double> : platform::detail::NoRecordClass {
     static constexpr FieldKind kind = FieldKind::Double;
     static FieldValue toValue(double v) { return v; }
-    static bool fromValue(const FieldValue& v, double& out) {
+    [[nodiscard]] static bool fromValue(const FieldValue& v, double& out) {
         return platform::detail::numberToDouble(v, out);
     }
 };
@@ -161,7 +161,7 @@ template <>
 struct FieldTraits<float> : platform::detail::NoRecordClass {
     static constexpr FieldKind kind = FieldKind::Float;
     static FieldValue toValue(float v) { return v; }
-    static bool fromValue(const FieldValue& v, float& out) {
+    [[nodiscard]] static bool fromValue(const FieldValue& v, float& out) {
         double d = 0;
         if (!platform::detail::numberToDouble(v, d)) return false;
         out = float(d);
@@ -174,13 +174,13 @@ template <>
 struct FieldTraits<std::optional<int64_t>> : platform::detail::NoRecordClass {
     static constexpr FieldKind kind = FieldKind::Number;
     static FieldValue toValue(const std::optional<int64_t>& v) { return v; }
-    static bool fromValue(const FieldValue& v, std::optional<int64_t>& out);
+    [[nodiscard]] static bool fromValue(const FieldValue& v, std::optional<int64_t>& out);
 };
 template <>
 struct FieldTraits<std::optional<double>> : platform::detail::NoRecordClass {
     static constexpr FieldKind kind = FieldKind::Number;
     static FieldValue toValue(const std::optional<double>& v) { return v; }
-    static bool fromValue(const FieldValue& v, std::optional<double>& out);
+    [[nodiscard]] static bool fromValue(const FieldValue& v, std::optional<double>& out);
 };
 
 // NSArray / NSDictionary fields of JSON-like values.
@@ -188,7 +188,7 @@ template <>
 struct FieldTraits<JsonValue> : platform::detail::NoRecordClass {
     static constexpr FieldKind kind = FieldKind::Json;
     static FieldValue toValue(const JsonValue& v) { return v; }
-    static bool fromValue(const FieldValue& v, JsonValue& out) {
+    [[nodiscard]] static bool fromValue(const FieldValue& v, JsonValue& out) {
         auto* j = std::get_if<JsonValue>(&v);
         if (!j) return false;
         out = *j;
@@ -200,7 +200,7 @@ template <>
 struct FieldTraits<std::set<std::string>> : platform::detail::NoRecordClass {
     static constexpr FieldKind kind = FieldKind::Set;
     static FieldValue toValue(const std::set<std::string>& v) { return v; }
-    static bool fromValue(const FieldValue& v, std::set<std::string>& out) {
+    [[nodiscard]] static bool fromValue(const FieldValue& v, std::set<std::string>& out) {
         auto* s = std::get_if<std::set<std::string>>(&v);
         if (!s) return false;
         out = *s;
@@ -212,7 +212,7 @@ template <>
 struct FieldTraits<FieldBytes> : platform::detail::NoRecordClass {
     static constexpr FieldKind kind = FieldKind::Data;
     static FieldValue toValue(const FieldBytes& v) { return v; }
-    static bool fromValue(const FieldValue& v, FieldBytes& out) {
+    [[nodiscard]] static bool fromValue(const FieldValue& v, FieldBytes& out) {
         auto* b = std::get_if<FieldBytes>(&v);
         if (!b) return false;
         out = *b;
@@ -224,7 +224,7 @@ template <>
 struct FieldTraits<FieldDate> : platform::detail::NoRecordClass {
     static constexpr FieldKind kind = FieldKind::Date;
     static FieldValue toValue(const FieldDate& v) { return v; }
-    static bool fromValue(const FieldValue& v, FieldDate& out) {
+    [[nodiscard]] static bool fromValue(const FieldValue& v, FieldDate& out) {
         auto* d = std::get_if<FieldDate>(&v);
         if (!d) return false;
         out = *d;
@@ -237,7 +237,7 @@ struct FieldTraits<Ref<T>, std::enable_if_t<std::is_base_of_v<NSObject, T>>> {
     static constexpr FieldKind kind = FieldKind::Record;
     static const ClassInfo* recordClass() { return &T::classInfo(); }
     static FieldValue toValue(const Ref<T>& v) { return Ref<NSObject>(v); }
-    static bool fromValue(const FieldValue& v, Ref<T>& out) {
+    [[nodiscard]] static bool fromValue(const FieldValue& v, Ref<T>& out) {
         auto* r = std::get_if<Ref<NSObject>>(&v);
         if (!r) return false;
         if (!*r) {
@@ -258,7 +258,7 @@ struct FieldTraits<std::vector<Ref<T>>, std::enable_if_t<std::is_base_of_v<NSObj
     static FieldValue toValue(const std::vector<Ref<T>>& v) {
         return FieldRecords(v.begin(), v.end());
     }
-    static bool fromValue(const FieldValue& v, std::vector<Ref<T>>& out) {
+    [[nodiscard]] static bool fromValue(const FieldValue& v, std::vector<Ref<T>>& out) {
         auto* list = std::get_if<FieldRecords>(&v);
         if (!list) return false;
         std::vector<Ref<T>> typed;

@@ -6,7 +6,7 @@
 
 // Writes `image` as an RGBA PNG at `path`, creating missing folders. False
 // when the file cannot be written.
-bool CGImageWritePNG(const CGImage& image, const std::string& path);
+[[nodiscard]] bool CGImageWritePNG(const CGImage& image, const std::string& path);
 // The current pixels of a bitmap context; false for a null or non-bitmap
 // context.
-bool CGBitmapContextWritePNG(const CGContextRef& context, const std::string& path);
+[[nodiscard]] bool CGBitmapContextWritePNG(const CGContextRef& context, const std::string& path);

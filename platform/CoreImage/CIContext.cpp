@@ -10,7 +10,7 @@ constexpr double kMaxPixels = 50'000'000;
 
 Ref<CIContext> CIContext::contextWithOptions(const JsonValue& options) {
     (void)options;
-    return std::make_shared<CIContext>();
+    return alloc<CIContext>();
 }
 
 CGImageRef CIContext::createCGImage(const CIImageRef& image, CGRect rect) const {

@@ -14,7 +14,7 @@
 Ref<CIDetector> CIDetector::detectorOfType(std::string_view type, const Ref<CIContext>& context,
                                            const JsonValue& options) {
     if (type != CIDetectorTypeQRCode) return nullptr;
-    auto made = std::make_shared<CIDetector>();
+    auto made = alloc<CIDetector>();
     made->context_ = context ? context : CIContext::contextWithOptions();
     if (options.is_object()) {
         auto it = options.find(CIDetectorAccuracy);
@@ -62,7 +62,7 @@ std::vector<Ref<CIFeature>> CIDetector::featuresInImage(const CIImageRef& image)
             const CGRect bounds =
                 CGRectMake(extent.origin.x + minX, extent.origin.y + extent.size.height - maxY,
                            maxX - minX, maxY - minY);
-            features.push_back(std::make_shared<CIQRCodeFeature>(result.text(), bounds));
+            features.push_back(alloc<CIQRCodeFeature>(result.text(), bounds));
         }
     } catch (const std::exception& e) {
         LOG_WARNING("CIDetector: QR reading failed: %s", e.what());

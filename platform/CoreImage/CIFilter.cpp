@@ -29,7 +29,7 @@ std::optional<int> eccLevelOf(std::string_view level) {
 
 Ref<CIFilter> CIFilter::filterWithName(std::string_view name) {
     if (name != kQRGenerator) return nullptr;
-    auto made = std::make_shared<CIFilter>();
+    auto made = alloc<CIFilter>();
     made->name_ = std::string(name);
     return made;
 }

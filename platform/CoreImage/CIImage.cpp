@@ -6,7 +6,7 @@
 
 CIImageRef CIImage::imageWithCGImage(const CGImageRef& image) {
     if (!image) return nullptr;
-    auto made = std::make_shared<CIImage>();
+    auto made = alloc<CIImage>();
     made->width_ = static_cast<int>(image->width());
     made->height_ = static_cast<int>(image->height());
     made->cgImage_ = image;
@@ -18,7 +18,7 @@ CIImageRef CIImage::imageWithGreyGrid(int width, int height, std::vector<uint8_t
         grey.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) {
         return nullptr;
     }
-    auto made = std::make_shared<CIImage>();
+    auto made = alloc<CIImage>();
     made->width_ = width;
     made->height_ = height;
     made->grey_ = std::make_shared<const std::vector<uint8_t>>(std::move(grey));
@@ -30,7 +30,7 @@ CGRect CIImage::extent() const {
 }
 
 CIImageRef CIImage::imageByApplyingTransform(const CGAffineTransform& transform) const {
-    auto made = std::make_shared<CIImage>();
+    auto made = alloc<CIImage>();
     made->width_ = width_;
     made->height_ = height_;
     made->grey_ = grey_;

@@ -83,8 +83,9 @@ std::string DeviceInfo::identifierForVendor() {
         LOG_WARNING("the stored vendor identifier is unreadable; making a new one");
     }
     std::string fresh = NSUUID::UUID().UUIDString();
-    NSFileManager::defaultManager()->createDirectoryAtPath(stringByDeletingLastPathComponent(path),
-                                                           true);
+    // A folder that cannot be made fails the write just below, which reports.
+    (void)NSFileManager::defaultManager()->createDirectoryAtPath(
+        stringByDeletingLastPathComponent(path), true);
     NSError error;
     if (!NSData::fromString(fresh).writeToFile(path, true, &error)) {
         LOG_ERROR("cannot keep the vendor identifier: %s", error.localizedDescription.c_str());

@@ -52,12 +52,13 @@ class NSData {
     // --- files --------------------------------------------------------------
     // Empty with NSCocoaErrorDomain 260 when the file is missing, 256 for
     // other read failures.
-    static std::optional<NSData> dataWithContentsOfFile(const std::string& path,
-                                                        NSError* error = nullptr);
+    [[nodiscard]] static std::optional<NSData> dataWithContentsOfFile(const std::string& path,
+                                                                      NSError* error = nullptr);
     // Atomically: written to a temporary file in the same folder, then
     // renamed over `path`, so readers see the old or the new bytes, never a
     // part. Failures give NSCocoaErrorDomain 512.
-    bool writeToFile(const std::string& path, bool atomically, NSError* error = nullptr) const;
+    [[nodiscard]] bool writeToFile(const std::string& path, bool atomically,
+                                   NSError* error = nullptr) const;
 
     bool operator==(const NSData& o) const { return bytes_ == o.bytes_; }
 

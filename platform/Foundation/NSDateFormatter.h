@@ -38,7 +38,7 @@ class NSDateFormatter : public NSObject {
     std::string stringFromDate(const NSDate& date) const;
     // Empty unless the whole text matches the format. Fields the format
     // lacks take ICU's defaults (1970-01-01 00:00:00 in the formatter's zone).
-    std::optional<NSDate> dateFromString(const std::string& text) const;
+    [[nodiscard]] std::optional<NSDate> dateFromString(const std::string& text) const;
 
   private:
     struct Impl;

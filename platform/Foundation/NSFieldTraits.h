@@ -10,7 +10,7 @@ template <>
 struct FieldTraits<NSData> : platform::detail::NoRecordClass {
     static constexpr FieldKind kind = FieldKind::Data;
     static FieldValue toValue(const NSData& v) { return v.vector(); }
-    static bool fromValue(const FieldValue& v, NSData& out) {
+    [[nodiscard]] static bool fromValue(const FieldValue& v, NSData& out) {
         auto* b = std::get_if<FieldBytes>(&v);
         if (!b) return false;
         out = NSData(*b);
@@ -22,7 +22,7 @@ template <>
 struct FieldTraits<NSDate> : platform::detail::NoRecordClass {
     static constexpr FieldKind kind = FieldKind::Date;
     static FieldValue toValue(const NSDate& v) { return FieldDate{v.secondsSince1970}; }
-    static bool fromValue(const FieldValue& v, NSDate& out) {
+    [[nodiscard]] static bool fromValue(const FieldValue& v, NSDate& out) {
         auto* d = std::get_if<FieldDate>(&v);
         if (!d) return false;
         out = NSDate::dateWithTimeIntervalSince1970(d->secondsSince1970);

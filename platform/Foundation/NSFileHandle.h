@@ -26,7 +26,7 @@ class NSFileHandle : public NSObject {
 
     // The current offset; 0 for a closed handle.
     uint64_t offsetInFile() const;
-    bool seekToFileOffset(uint64_t offset);
+    [[nodiscard]] bool seekToFileOffset(uint64_t offset);
     // Moves to the end and returns that offset; 0 for a closed handle.
     uint64_t seekToEndOfFile();
 
@@ -34,11 +34,11 @@ class NSFileHandle : public NSObject {
     NSData readDataOfLength(size_t length);
     NSData readDataToEndOfFile();
     // Writes all of `data` at the current offset.
-    bool writeData(const NSData& data, NSError* error = nullptr);
+    [[nodiscard]] bool writeData(const NSData& data, NSError* error = nullptr);
     // Sets the file's length (shrinking or extending with zeros) and moves
     // the offset there, as the platform does.
-    bool truncateFileAtOffset(uint64_t offset);
-    bool synchronizeFile();
+    [[nodiscard]] bool truncateFileAtOffset(uint64_t offset);
+    [[nodiscard]] bool synchronizeFile();
     // Idempotent; the destructor closes an open handle too.
     void closeFile();
 

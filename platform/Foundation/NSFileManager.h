@@ -52,26 +52,27 @@ class NSFileManager : public NSObject {
     // Without intermediate directories the parent must exist and the path must
     // not (516 when it does); with them an existing folder is success.
     // Attributes are accepted and ignored.
-    bool createDirectoryAtPath(const std::string& path, bool withIntermediateDirectories,
-                               const JsonValue& attributes = nullptr,
-                               NSError* error = nullptr) const;
+    [[nodiscard]] bool createDirectoryAtPath(const std::string& path,
+                                             bool withIntermediateDirectories,
+                                             const JsonValue& attributes = nullptr,
+                                             NSError* error = nullptr) const;
     // Writes the file atomically, replacing an existing one. Attributes
     // (NSFileProtectionKey …) are accepted and ignored.
-    bool createFileAtPath(const std::string& path, const NSData& contents,
-                          const JsonValue& attributes = nullptr) const;
+    [[nodiscard]] bool createFileAtPath(const std::string& path, const NSData& contents,
+                                        const JsonValue& attributes = nullptr) const;
     // Removes a file or a whole folder. A missing item is error 4.
-    bool removeItemAtPath(const std::string& path, NSError* error = nullptr) const;
+    [[nodiscard]] bool removeItemAtPath(const std::string& path, NSError* error = nullptr) const;
     // Copies a file or a folder tree. An existing destination is error 516
     // (NSFileWriteFileExistsError), a missing source error 4.
-    bool copyItemAtPath(const std::string& src, const std::string& dst,
-                        NSError* error = nullptr) const;
+    [[nodiscard]] bool copyItemAtPath(const std::string& src, const std::string& dst,
+                                      NSError* error = nullptr) const;
     // Same errors as copyItemAtPath.
-    bool moveItemAtPath(const std::string& src, const std::string& dst,
-                        NSError* error = nullptr) const;
+    [[nodiscard]] bool moveItemAtPath(const std::string& src, const std::string& dst,
+                                      NSError* error = nullptr) const;
 
     // Names in a folder (sorted), without "." and "..".
-    std::vector<std::string> contentsOfDirectoryAtPath(const std::string& path,
-                                                       NSError* error = nullptr) const;
+    [[nodiscard]] std::vector<std::string> contentsOfDirectoryAtPath(
+        const std::string& path, NSError* error = nullptr) const;
     // Every item below a folder, as relative paths (sorted, parents first).
     std::vector<std::string> subpathsAtPath(const std::string& path) const;
     // nullptr when `path` is not a folder.
@@ -79,8 +80,9 @@ class NSFileManager : public NSObject {
 
     // {NSFileSize, NSFileType, NSFileModificationDate, NSFilePosixPermissions}
     // of the item itself (a link is not followed); null with error 4 when missing.
-    JsonValue attributesOfItemAtPath(const std::string& path, NSError* error = nullptr) const;
+    [[nodiscard]] JsonValue attributesOfItemAtPath(const std::string& path,
+                                                   NSError* error = nullptr) const;
     // {NSFileSystemSize, NSFileSystemFreeSize} in bytes; null on failure.
-    JsonValue attributesOfFileSystemForPath(const std::string& path,
-                                            NSError* error = nullptr) const;
+    [[nodiscard]] JsonValue attributesOfFileSystemForPath(const std::string& path,
+                                                          NSError* error = nullptr) const;
 };

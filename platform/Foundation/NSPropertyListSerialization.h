@@ -22,18 +22,18 @@ inline constexpr NSPropertyListFormat NSPropertyListBinaryFormat_v1_0 =
 struct NSPropertyListSerialization {
     // Reads XML or binary (detected from the bytes); `format`, when given,
     // receives which. Malformed input fails with code 3840.
-    static std::optional<JsonValue> propertyListWithData(const NSData& data,
-                                                         NSPropertyListFormat* format = nullptr,
-                                                         NSError* error = nullptr);
+    [[nodiscard]] static std::optional<JsonValue> propertyListWithData(
+        const NSData& data, NSPropertyListFormat* format = nullptr, NSError* error = nullptr);
     // Fails with code 3851 for a value with no property-list form (null).
-    static std::optional<NSData> dataWithPropertyList(const JsonValue& plist,
-                                                      NSPropertyListFormat format,
-                                                      NSError* error = nullptr);
+    [[nodiscard]] static std::optional<NSData> dataWithPropertyList(const JsonValue& plist,
+                                                                    NSPropertyListFormat format,
+                                                                    NSError* error = nullptr);
 
     // File forms (dictionaryWithContentsOfFile, writeToFile:atomically:);
     // writes are atomic.
-    static std::optional<JsonValue> propertyListWithContentsOfFile(const std::string& path,
-                                                                   NSError* error = nullptr);
-    static bool writePropertyList(const JsonValue& plist, const std::string& path,
-                                  NSPropertyListFormat format, NSError* error = nullptr);
+    [[nodiscard]] static std::optional<JsonValue> propertyListWithContentsOfFile(
+        const std::string& path, NSError* error = nullptr);
+    [[nodiscard]] static bool writePropertyList(const JsonValue& plist, const std::string& path,
+                                                NSPropertyListFormat format,
+                                                NSError* error = nullptr);
 };

@@ -45,7 +45,7 @@ struct NSTextCheckingResult {
 class NSRegularExpression {
   public:
     // nullptr and an error (NSCocoaErrorDomain 2048) for a bad pattern.
-    static std::shared_ptr<NSRegularExpression> regularExpressionWithPattern(
+    [[nodiscard]] static std::shared_ptr<NSRegularExpression> regularExpressionWithPattern(
         std::string_view pattern, NSRegularExpressionOptions options = 0, NSError* error = nullptr);
     ~NSRegularExpression();
 

@@ -13,8 +13,8 @@ class NSScanner {
     // digits up to the first other character. Fails, leaving the position
     // where it was, when there is no digit. Too large a value saturates at
     // the type's maximum. `result` may be nullptr.
-    bool scanHexInt(uint32_t* result);
-    bool scanHexLongLong(uint64_t* result);
+    [[nodiscard]] bool scanHexInt(uint32_t* result);
+    [[nodiscard]] bool scanHexLongLong(uint64_t* result);
 
     // Byte offset into the text.
     size_t scanLocation() const { return pos_; }
@@ -22,7 +22,7 @@ class NSScanner {
     bool isAtEnd() const;
 
   private:
-    bool scanHex(uint64_t max, uint64_t* result);
+    [[nodiscard]] bool scanHex(uint64_t max, uint64_t* result);
     std::string text_;
     size_t pos_ = 0;
 };

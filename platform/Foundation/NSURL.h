@@ -11,10 +11,11 @@ class NSURL {
   public:
     // Empty for an invalid or empty string. Relative references ("a/b",
     // "/p", "?q", "//host/p") are valid URLs without a scheme.
-    static std::optional<NSURL> URLWithString(std::string_view string);
+    [[nodiscard]] static std::optional<NSURL> URLWithString(std::string_view string);
     // `string` resolved against `base` (RFC 3986 section 5); empty when
     // `string` is invalid.
-    static std::optional<NSURL> URLWithString(std::string_view string, const NSURL& base);
+    [[nodiscard]] static std::optional<NSURL> URLWithString(std::string_view string,
+                                                            const NSURL& base);
     // A "file://" URL for a POSIX path; a relative path is taken against the
     // current directory. Characters outside the path set are escaped.
     static NSURL fileURLWithPath(std::string_view path);
@@ -59,7 +60,7 @@ class NSURL {
     NSURL() = default;
     // Rebuilds string_ from the parts.
     void recompose();
-    static std::optional<NSURL> parse(std::string_view string);
+    [[nodiscard]] static std::optional<NSURL> parse(std::string_view string);
 
     std::string string_;
     std::string scheme_;  // lower-cased

@@ -15,7 +15,7 @@ std::optional<std::string> stringByAddingPercentEncodingWithAllowedCharacters(
 
 // Decodes every "%XX". Empty when an escape is malformed or the decoded
 // bytes are not valid UTF-8.
-std::optional<std::string> stringByRemovingPercentEncoding(std::string_view s);
+[[nodiscard]] std::optional<std::string> stringByRemovingPercentEncoding(std::string_view s);
 
 namespace platform::detail {
 // Controls, space, non-ASCII and the characters RFC 3986 never allows

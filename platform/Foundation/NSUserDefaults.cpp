@@ -76,7 +76,9 @@ void NSUserDefaults::setObject(const JsonValue& value, const std::string& key) {
     } else {
         values_[key] = value;
     }
-    writeLocked();
+    // The value stays in memory either way; synchronize() reports a failed
+    // write to callers that need the file.
+    (void)writeLocked();
 }
 
 void NSUserDefaults::removeObjectForKey(const std::string& key) {

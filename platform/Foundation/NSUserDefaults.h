@@ -50,13 +50,13 @@ class NSUserDefaults : public NSObject {
     bool boolForKey(const char* key) const;
 
     // Writes the current values; false when the file cannot be written.
-    bool synchronize();
+    [[nodiscard]] bool synchronize();
 
     // Where the values are kept.
     const std::string& filePath() const { return path_; }
 
   private:
-    bool writeLocked();
+    [[nodiscard]] bool writeLocked();
 
     std::string path_;
     mutable std::mutex mutex_;

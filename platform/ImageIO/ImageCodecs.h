@@ -54,10 +54,10 @@ ImageOrientation exifOrientation(const uint8_t* app1, size_t size);
 
 // Encoders take a frame as ImageFrame holds it; empty for an empty frame
 // or a library failure.
-std::optional<std::vector<uint8_t>> encodeJPEG(const ImageFrame& frame, int quality);
-std::optional<std::vector<uint8_t>> encodePNG(const ImageFrame& frame);
-std::optional<std::vector<uint8_t>> encodeWebP(const ImageFrame& frame, float quality,
-                                               bool lossless);
+[[nodiscard]] std::optional<std::vector<uint8_t>> encodeJPEG(const ImageFrame& frame, int quality);
+[[nodiscard]] std::optional<std::vector<uint8_t>> encodePNG(const ImageFrame& frame);
+[[nodiscard]] std::optional<std::vector<uint8_t>> encodeWebP(const ImageFrame& frame, float quality,
+                                                             bool lossless);
 
 // Whether a frame of width × height stays within the limits (both > 0).
 inline bool frameFits(uint64_t width, uint64_t height, const ImageDecodeLimits& limits) {

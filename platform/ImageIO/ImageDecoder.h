@@ -23,8 +23,8 @@ class ImageDecoder {
     static ImageFormat formatOf(const uint8_t* data, size_t size);
     static ImageFormat formatOf(const NSData& data);
 
-    static std::optional<DecodedImage> decode(const uint8_t* data, size_t size,
-                                              const ImageDecodeLimits& limits = {});
-    static std::optional<DecodedImage> decode(const NSData& data,
-                                              const ImageDecodeLimits& limits = {});
+    [[nodiscard]] static std::optional<DecodedImage> decode(const uint8_t* data, size_t size,
+                                                            const ImageDecodeLimits& limits = {});
+    [[nodiscard]] static std::optional<DecodedImage> decode(const NSData& data,
+                                                            const ImageDecodeLimits& limits = {});
 };

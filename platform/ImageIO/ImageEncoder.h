@@ -14,13 +14,13 @@ class ImageEncoder {
   public:
     // `quality` in [0, 1] (clamped) maps to libjpeg's 1–100 as
     // max(1, round(quality × 100)).
-    static std::optional<NSData> encodeJPEG(const ImageFrame& frame, double quality);
+    [[nodiscard]] static std::optional<NSData> encodeJPEG(const ImageFrame& frame, double quality);
     static int jpegQuality(double quality);
 
     // 8-bit RGBA, colour un-premultiplied.
-    static std::optional<NSData> encodePNG(const ImageFrame& frame);
+    [[nodiscard]] static std::optional<NSData> encodePNG(const ImageFrame& frame);
 
     // Lossless, or lossy at `quality` in [0, 1] (clamped; libwebp's 0–100).
-    static std::optional<NSData> encodeWebP(const ImageFrame& frame, double quality,
-                                            bool lossless = false);
+    [[nodiscard]] static std::optional<NSData> encodeWebP(const ImageFrame& frame, double quality,
+                                                          bool lossless = false);
 };

@@ -10,16 +10,17 @@ namespace platform::render {
 // Each writes the picture Renderer draws to `path` (the folder must exist)
 // and says whether it was written. Nothing is written for a null or empty
 // subject.
-bool snapshotPNG(const Ref<CALayer>& layer, const std::string& path,
-                 const RenderOptions& options = {});
-bool snapshotPNG(const Ref<UIView>& view, const std::string& path,
-                 const RenderOptions& options = {});
-bool snapshotPNG(const Ref<UIWindow>& window, const std::string& path,
-                 const RenderOptions& options = {});
+[[nodiscard]] bool snapshotPNG(const Ref<CALayer>& layer, const std::string& path,
+                               const RenderOptions& options = {});
+[[nodiscard]] bool snapshotPNG(const Ref<UIView>& view, const std::string& path,
+                               const RenderOptions& options = {});
+[[nodiscard]] bool snapshotPNG(const Ref<UIWindow>& window, const std::string& path,
+                               const RenderOptions& options = {});
 // The application's visible windows composed on the screen.
-bool snapshotApplicationPNG(const std::string& path, const RenderOptions& options = {});
+[[nodiscard]] bool snapshotApplicationPNG(const std::string& path,
+                                          const RenderOptions& options = {});
 
 // Writes a rendered surface; false for a null surface or a failed write.
-bool writePNG(cairo_surface_t* surface, const std::string& path);
+[[nodiscard]] bool writePNG(cairo_surface_t* surface, const std::string& path);
 
 }  // namespace platform::render

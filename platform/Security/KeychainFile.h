@@ -19,6 +19,6 @@ std::string keychainPath();
 // replaces it.
 JsonValue loadKeychainItems();
 // Writes `items` atomically. False when the folder or file cannot be written.
-bool saveKeychainItems(const JsonValue& items);
+[[nodiscard]] bool saveKeychainItems(const JsonValue& items);
 
 }  // namespace platform::detail

@@ -32,5 +32,5 @@ using SecIdentityRef = std::shared_ptr<const SecIdentity>;
 
 // The identity's certificate. errSecParam (and nothing written) when either
 // argument is null.
-OSStatus SecIdentityCopyCertificate(const SecIdentityRef& identity,
-                                    SecCertificateRef* certificateOut);
+[[nodiscard]] OSStatus SecIdentityCopyCertificate(const SecIdentityRef& identity,
+                                                  SecCertificateRef* certificateOut);

@@ -26,5 +26,5 @@ struct SecImportItem {
 // private key; errSecParam for a non-string passphrase. `items` is left empty
 // on failure. The passphrase is used only for the call: never kept or logged.
 // Files protected with the older PKCS#12 ciphers (RC2, 3DES) are read too.
-OSStatus SecPKCS12Import(const NSData& data, const JsonValue& options,
-                         std::vector<SecImportItem>& items);
+[[nodiscard]] OSStatus SecPKCS12Import(const NSData& data, const JsonValue& options,
+                                       std::vector<SecImportItem>& items);

@@ -41,15 +41,15 @@ struct SecItemResult {
 // Stores a new item. errSecSuccess, errSecDuplicateItem, errSecParam (bad
 // class, non-string service or account, data that is not base64), or errSecIO
 // when the keychain file cannot be written. `result` may be null.
-OSStatus SecItemAdd(const JsonValue& attributes, SecItemResult* result);
+[[nodiscard]] OSStatus SecItemAdd(const JsonValue& attributes, SecItemResult* result);
 // The first matching item. errSecSuccess or errSecItemNotFound; errSecParam
 // for a bad class or a match limit other than kSecMatchLimitOne. `result`
 // may be null.
-OSStatus SecItemCopyMatching(const JsonValue& query, SecItemResult* result);
+[[nodiscard]] OSStatus SecItemCopyMatching(const JsonValue& query, SecItemResult* result);
 // Sets `attributesToUpdate` on every matching item. errSecItemNotFound when
 // none matches; errSecDuplicateItem when the change would make two items
 // share (class, service, account); errSecParam when it tries to change the
 // class or carries return/limit keys; errSecIO when the write fails.
-OSStatus SecItemUpdate(const JsonValue& query, const JsonValue& attributesToUpdate);
+[[nodiscard]] OSStatus SecItemUpdate(const JsonValue& query, const JsonValue& attributesToUpdate);
 // Removes every matching item. errSecItemNotFound when none matches.
-OSStatus SecItemDelete(const JsonValue& query);
+[[nodiscard]] OSStatus SecItemDelete(const JsonValue& query);

@@ -26,9 +26,9 @@ using SecTrustRef = std::shared_ptr<const SecTrust>;
 
 // errSecParam when the list is empty or holds a null certificate, or when
 // `trustOut` is null.
-OSStatus SecTrustCreateWithCertificates(const std::vector<SecCertificateRef>& certificates,
-                                        SecTrustRef* trustOut);
+[[nodiscard]] OSStatus SecTrustCreateWithCertificates(
+    const std::vector<SecCertificateRef>& certificates, SecTrustRef* trustOut);
 
 // True when the chain verifies. Otherwise false, and `error` (when given)
 // holds NSOSStatusErrorDomain / errSecNotTrusted with OpenSSL's reason.
-bool SecTrustEvaluateWithError(const SecTrustRef& trust, NSError* error = nullptr);
+[[nodiscard]] bool SecTrustEvaluateWithError(const SecTrustRef& trust, NSError* error = nullptr);

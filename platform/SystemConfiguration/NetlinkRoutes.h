@@ -22,7 +22,7 @@ class NetlinkRouteWatcher {
     NetlinkRouteWatcher& operator=(const NetlinkRouteWatcher&) = delete;
 
     // False when the socket cannot be opened; then nothing runs.
-    bool start(std::function<void()> onChange);
+    [[nodiscard]] bool start(std::function<void()> onChange);
     // Joins the thread; safe to call more than once.
     void stop();
 

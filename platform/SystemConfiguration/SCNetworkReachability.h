@@ -67,17 +67,17 @@ SCNetworkReachabilityRef SCNetworkReachabilityCreateWithName(const void* allocat
                                                              const char* nodename);
 
 // The current flags. False (flags untouched) for a null target or flags.
-bool SCNetworkReachabilityGetFlags(const SCNetworkReachabilityRef& target,
-                                   SCNetworkReachabilityFlags* flags);
+[[nodiscard]] bool SCNetworkReachabilityGetFlags(const SCNetworkReachabilityRef& target,
+                                                 SCNetworkReachabilityFlags* flags);
 // Sets (or with a null callback removes) the one callback. False for a null target.
-bool SCNetworkReachabilitySetCallback(const SCNetworkReachabilityRef& target,
-                                      SCNetworkReachabilityCallBack callback,
-                                      const SCNetworkReachabilityContext* context);
+[[nodiscard]] bool SCNetworkReachabilitySetCallback(const SCNetworkReachabilityRef& target,
+                                                    SCNetworkReachabilityCallBack callback,
+                                                    const SCNetworkReachabilityContext* context);
 // Only the main run loop exists; any mode is accepted. Scheduling an already
 // scheduled target changes nothing. False for a null target or run loop.
-bool SCNetworkReachabilityScheduleWithRunLoop(const SCNetworkReachabilityRef& target,
-                                              const Ref<NSRunLoop>& runLoop,
-                                              std::string_view runLoopMode);
+[[nodiscard]] bool SCNetworkReachabilityScheduleWithRunLoop(const SCNetworkReachabilityRef& target,
+                                                            const Ref<NSRunLoop>& runLoop,
+                                                            std::string_view runLoopMode);
 // After this no callback of the target runs, including one already queued.
 bool SCNetworkReachabilityUnscheduleFromRunLoop(const SCNetworkReachabilityRef& target,
                                                 const Ref<NSRunLoop>& runLoop,

@@ -37,10 +37,10 @@ void runUntilIdle();
 // now + seconds, running until idle after each; ends at exactly now + seconds.
 void advance(double seconds);
 // Like advance, but stops as soon as `pred` holds. True when it held.
-bool advanceUntil(const std::function<bool()>& pred, double maxVirtualSeconds);
+[[nodiscard]] bool advanceUntil(const std::function<bool()>& pred, double maxVirtualSeconds);
 // Never moves virtual time: runs the main loop and waits for posts from real
 // I/O until `pred` holds or the real timeout passes. True when it held.
-bool waitFor(const std::function<bool()>& pred, double realTimeoutSeconds = 10);
+[[nodiscard]] bool waitFor(const std::function<bool()>& pred, double realTimeoutSeconds = 10);
 
 // Time zone and locale for the rest of the test (ICU default and TZ).
 void setTimeZone(const std::string& name);

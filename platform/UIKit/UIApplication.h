@@ -124,7 +124,7 @@ class UIApplication : public UIResponder {
     // Writes the screen with every visible window, laid out, as a PNG (the
     // folder must exist). False, with an error logged, when the renderer is
     // not installed; false when the file cannot be written.
-    bool snapshotPNG(const std::string& path, const UISnapshotOptions& options = {});
+    [[nodiscard]] bool snapshotPNG(const std::string& path, const UISnapshotOptions& options = {});
 
     // Used by UIWindow.
     void addWindow(const Ref<UIWindow>& window);

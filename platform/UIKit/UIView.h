@@ -192,7 +192,7 @@ class UIView : public UIResponder, public CALayerDelegate {
     // Writes the view, laid out, as a PNG of its bounds at the screen's scale
     // (the folder must exist). False, with an error logged, when the
     // renderer is not installed; false when the file cannot be written.
-    bool snapshotPNG(const std::string& path);
+    [[nodiscard]] bool snapshotPNG(const std::string& path);
 
     // ---- Coordinates and hits ----
     // nullptr stands for this view's window (or the root of its tree).

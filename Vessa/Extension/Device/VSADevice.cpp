@@ -237,7 +237,8 @@ std::string VSADevice::deviceID() {
             if (c.keychain.write) c.keychain.write(kKeychainIdentifier, kKeychainService, id);
         }
         defaults->setObject(id, kDefaultsKey);
-        defaults->synchronize();
+        if (!defaults->synchronize())
+            LOG_WARNING("the device identifier is not saved in the defaults");
     }
     c.deviceID = id;
     return id;

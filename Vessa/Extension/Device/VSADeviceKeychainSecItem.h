@@ -31,7 +31,9 @@ inline VSADeviceKeychain vsa_secItemDeviceKeychain() {
             item[kSecAttrAccount] = "";
             item[kSecAttrService] = service;
             item[kSecValueData] = data;
-            SecItemAdd(item, nullptr);
+            // The write has no way to report; a failed add leaves no item, so
+            // the next read finds none and the identifier is made afresh.
+            (void)SecItemAdd(item, nullptr);
         }
     };
     return keychain;

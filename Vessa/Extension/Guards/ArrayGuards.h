@@ -118,7 +118,7 @@ JsonValue arrayByAddingObject(const JsonValue& array, const A& object) {
 
 namespace detail {
 template <class A>
-bool addChecked(uint64_t /*count*/, const A& object) {
+[[nodiscard]] bool addChecked(uint64_t /*count*/, const A& object) {
     if (isAbsentArgument(object)) {
         VSA_GUARD_LOG("Invalid args addObject:[" + describe(object) + "]");
         return false;
@@ -128,7 +128,7 @@ bool addChecked(uint64_t /*count*/, const A& object) {
 
 // Both entries, in this order, when both apply.
 template <class A>
-bool insertChecked(uint64_t count, const A& object, uint64_t index) {
+[[nodiscard]] bool insertChecked(uint64_t count, const A& object, uint64_t index) {
     bool ok = true;
     if (isAbsentArgument(object)) {
         VSA_GUARD_LOG("Invalid args insertObject:[" + describe(object) + "] atIndex:[" +

@@ -18,7 +18,7 @@ namespace vsa::guarded {
 namespace detail {
 // Cuts `range` back to the end of a text of `length`; false when it runs
 // past the end from a location at or after the end.
-bool cutBack(NSRange& range, uint64_t length);
+[[nodiscard]] bool cutBack(NSRange& range, uint64_t length);
 }  // namespace detail
 
 // An attributed string of `text`; an absent text makes nothing.

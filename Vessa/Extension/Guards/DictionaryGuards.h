@@ -13,7 +13,7 @@
 namespace vsa::guarded {
 
 namespace detail {
-bool requireObject(const JsonValue& receiver, const char* operation);
+[[nodiscard]] bool requireObject(const JsonValue& receiver, const char* operation);
 }  // namespace detail
 
 // The value under `key`; nullptr when the key is absent or not present.

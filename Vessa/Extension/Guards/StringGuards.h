@@ -38,9 +38,9 @@ std::optional<std::string> substringWithRange(std::string_view string, NSRange r
 // ---- Mutable strings -------------------------------------------------------
 
 namespace detail {
-bool appendChecked(bool absent, const std::string& description);
-bool insertChecked(std::string_view string, bool absent, const std::string& description,
-                   uint64_t index);
+[[nodiscard]] bool appendChecked(bool absent, const std::string& description);
+[[nodiscard]] bool insertChecked(std::string_view string, bool absent,
+                                 const std::string& description, uint64_t index);
 void insertAt(std::string& string, std::string_view other, uint64_t index);
 }  // namespace detail
 

@@ -11,7 +11,7 @@ class AppAudio {
     // Vibrates the device once.
     virtual void vibrate() = 0;
     // Sets the shared audio session's category to playback; false on error.
-    virtual bool setCategoryPlayback() = 0;
+    [[nodiscard]] virtual bool setCategoryPlayback() = 0;
     // The current output volume, 0 to 1.
     virtual float outputVolume() const = 0;
     // Whether an input (microphone) is available.

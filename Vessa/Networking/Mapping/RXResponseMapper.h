@@ -35,7 +35,8 @@ enum RXJSONResponseMapperCode : int64_t {
 class RXResponseMapper : public NSObject {
     PF_CLASS(RXResponseMapper, NSObject)
   public:
-    virtual Ref<VSAResult> map(const NSData& data, const ClassInfo* requestClass) const;
+    [[nodiscard]] virtual Ref<VSAResult> map(const NSData& data,
+                                             const ClassInfo* requestClass) const;
 };
 
 // The bytes as they came.
@@ -43,7 +44,8 @@ class RXRawResponseMapper : public RXResponseMapper {
     PF_CLASS(RXRawResponseMapper, RXResponseMapper)
   public:
     static Ref<RXRawResponseMapper> shared();
-    Ref<VSAResult> map(const NSData& data, const ClassInfo* requestClass) const override;
+    [[nodiscard]] Ref<VSAResult> map(const NSData& data,
+                                     const ClassInfo* requestClass) const override;
 };
 
 // The bytes as text: UTF-8, else ASCII.
@@ -51,7 +53,8 @@ class RXStringResponseMapper : public RXResponseMapper {
     PF_CLASS(RXStringResponseMapper, RXResponseMapper)
   public:
     static Ref<RXStringResponseMapper> shared();
-    Ref<VSAResult> map(const NSData& data, const ClassInfo* requestClass) const override;
+    [[nodiscard]] Ref<VSAResult> map(const NSData& data,
+                                     const ClassInfo* requestClass) const override;
 };
 
 // The parsed dictionary (a JsonValue).
@@ -59,7 +62,8 @@ class RXDictionayResponseMapper : public RXResponseMapper {
     PF_CLASS(RXDictionayResponseMapper, RXResponseMapper)
   public:
     static Ref<RXDictionayResponseMapper> shared();
-    Ref<VSAResult> map(const NSData& data, const ClassInfo* requestClass) const override;
+    [[nodiscard]] Ref<VSAResult> map(const NSData& data,
+                                     const ClassInfo* requestClass) const override;
 };
 
 // A new record of responseClass; also applies the "-3" token replacement.
@@ -68,9 +72,10 @@ class RXJSONResponseMapper : public RXResponseMapper {
   public:
     static Ref<RXJSONResponseMapper> mapWithResponseClass(const ClassInfo* responseClass);
     const ClassInfo* responseClass() const { return responseClass_; }
-    Ref<VSAResult> map(const NSData& data, const ClassInfo* requestClass) const override;
+    [[nodiscard]] Ref<VSAResult> map(const NSData& data,
+                                     const ClassInfo* requestClass) const override;
 
   private:
-    Ref<VSAResult> mapUnguarded(const NSData& data) const;
+    [[nodiscard]] Ref<VSAResult> mapUnguarded(const NSData& data) const;
     const ClassInfo* responseClass_ = nullptr;
 };

@@ -80,7 +80,8 @@ void MSCNetworkTypeMonitor::classInitialized(const std::string& className) {
 
 MSCNetworkTypeMonitor::~MSCNetworkTypeMonitor() {
     stopMonitor();
-    if (reachability_) SCNetworkReachabilitySetCallback(reachability_, nullptr, nullptr);
+    // Removing the callback of a live target cannot be refused.
+    if (reachability_) (void)SCNetworkReachabilitySetCallback(reachability_, nullptr, nullptr);
 }
 
 void MSCNetworkTypeMonitor::startMonitor() {

@@ -61,7 +61,7 @@ void VSANetworkService::start() {
             if (!self) return;
             self->changed(std::dynamic_pointer_cast<VSAReachability>(note.objectRef()));
         });
-    reachabiltiyX_->startNotifier();
+    if (!reachabiltiyX_->startNotifier()) LOG_WARNING("network changes are not being watched");
 }
 
 void VSANetworkService::stop() {

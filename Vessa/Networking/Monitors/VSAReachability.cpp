@@ -55,7 +55,8 @@ bool VSAReachability::startNotifier() {
 void VSAReachability::stopNotifier() {
     if (!target_ || !scheduled_) return;
     SCNetworkReachabilityUnscheduleFromRunLoop(target_, NSRunLoop::mainRunLoop(), "default");
-    SCNetworkReachabilitySetCallback(target_, nullptr, nullptr);
+    // Removing the callback of a live target cannot be refused.
+    (void)SCNetworkReachabilitySetCallback(target_, nullptr, nullptr);
     scheduled_ = false;
 }
 

@@ -19,7 +19,7 @@ class VSAReachability : public NSObject {
 
     // Schedules the change callback on the main run loop. False when it
     // cannot be scheduled.
-    bool startNotifier();
+    [[nodiscard]] bool startNotifier();
     void stopNotifier();
 
     bool isReachable() const;

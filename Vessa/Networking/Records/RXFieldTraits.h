@@ -15,7 +15,7 @@ struct FieldTraits<std::optional<std::string>> : platform::detail::NoRecordClass
         if (!v) return std::monostate{};
         return *v;
     }
-    static bool fromValue(const FieldValue& v, std::optional<std::string>& out) {
+    [[nodiscard]] static bool fromValue(const FieldValue& v, std::optional<std::string>& out) {
         if (std::holds_alternative<std::monostate>(v)) {
             out.reset();
             return true;

@@ -44,13 +44,14 @@ class RXJSONModel : public NSObject {
 
     // Fills this record from `dict`. On failure returns false, sets `error`
     // (domain RXJSONModelErrorDomain) and leaves the record partly filled.
-    bool fillFromDictionary(const JsonValue& dict, NSError* error);
+    [[nodiscard]] bool fillFromDictionary(const JsonValue& dict, NSError* error);
 
     // A new record of `cls` from `dict`, or nullptr with `error` set.
-    static Ref<RXJSONModel> modelOfClass(const ClassInfo& cls, const JsonValue& dict,
-                                         NSError* error);
+    [[nodiscard]] static Ref<RXJSONModel> modelOfClass(const ClassInfo& cls, const JsonValue& dict,
+                                                       NSError* error);
     template <class T>
-    static Ref<T> modelWithDictionary(const JsonValue& dict, NSError* error = nullptr) {
+    [[nodiscard]] static Ref<T> modelWithDictionary(const JsonValue& dict,
+                                                    NSError* error = nullptr) {
         return std::dynamic_pointer_cast<T>(modelOfClass(T::classInfo(), dict, error));
     }
 

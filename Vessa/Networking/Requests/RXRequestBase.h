@@ -100,7 +100,7 @@ class RXRequestBase : public RXJSONModel, public VSASupportCancel {
     void cancel() override;
 
     // The reply bytes as the caller's result (see the file comment).
-    Ref<VSAResult> map(const NSData& data) const;
+    [[nodiscard]] Ref<VSAResult> map(const NSData& data) const;
 
     // ---- The registry of live requests (serial queue "request-queue") ----
     static std::shared_ptr<DispatchQueue> queue();

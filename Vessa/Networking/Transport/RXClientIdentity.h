@@ -13,7 +13,7 @@ inline constexpr const char* RXClientIdentityErrorDomain = "RXClientIdentity";
 // The import status (0 success); fills `identity` only on success. A
 // missing or unreadable resource is errSecIO; errors of the import as
 // SecPKCS12Import reports them.
-OSStatus rxp12StatusToIdentity(SecIdentityRef* identity);
+[[nodiscard]] OSStatus rxp12StatusToIdentity(SecIdentityRef* identity);
 
 // The error a request fails with when the identity cannot be imported:
 // domain RXClientIdentityErrorDomain, code = the import status.

@@ -21,7 +21,7 @@ Ref<NSURLSession> NSURLSession::sessionWithConfiguration(const NSURLSessionConfi
 Ref<NSURLSession> NSURLSession::sessionWithConfiguration(const NSURLSessionConfiguration& config,
                                                          Weak<NSURLSessionDelegate> delegate,
                                                          dispatch_queue_t delegateQueue) {
-    auto s = std::make_shared<NSURLSession>();
+    auto s = alloc<NSURLSession>();
     s->config_ = config;
     s->delegate_ = std::move(delegate);
     s->queue_ = delegateQueue ? std::move(delegateQueue)
@@ -33,7 +33,7 @@ template <class T>
 Ref<T> NSURLSession::makeTask(const NSURLRequest& request, NSURLSessionDataCompletion completion) {
     std::lock_guard lock(mutex_);
     if (invalidated_) return nullptr;
-    auto task = std::make_shared<T>();
+    auto task = alloc<T>();
     task->session_ = std::static_pointer_cast<NSURLSession>(shared_from_this());
     task->request_ = request;
     task->identifier_ = g_nextTaskIdentifier++;

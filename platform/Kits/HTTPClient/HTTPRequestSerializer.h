@@ -48,31 +48,30 @@ class HTTPRequestSerializer {
 
     // A request for `method` and `URLString` with `parameters` (null for
     // none) encoded as described above.
-    std::optional<NSMutableURLRequest> requestWithMethod(std::string_view method,
-                                                         std::string_view URLString,
-                                                         const JsonValue& parameters,
-                                                         NSError* error = nullptr) const;
+    [[nodiscard]] std::optional<NSMutableURLRequest> requestWithMethod(
+        std::string_view method, std::string_view URLString, const JsonValue& parameters,
+        NSError* error = nullptr) const;
 
     // A multipart/form-data request: each form-encoded field of
     // `parameters` becomes a form-data part, then `constructingBody` (may
     // be empty) appends its own. The body, its Content-Type with the
     // boundary and its Content-Length are set on the request.
-    std::optional<NSMutableURLRequest> multipartFormRequestWithMethod(
+    [[nodiscard]] std::optional<NSMutableURLRequest> multipartFormRequestWithMethod(
         std::string_view method, std::string_view URLString, const JsonValue& parameters,
         const std::function<void(MultipartFormData&)>& constructingBody,
         NSError* error = nullptr) const;
 
     // Adds the default headers that `request` lacks and encodes
     // `parameters` into it.
-    virtual std::optional<NSMutableURLRequest> requestBySerializingRequest(
+    [[nodiscard]] virtual std::optional<NSMutableURLRequest> requestBySerializingRequest(
         const NSURLRequest& request, const JsonValue& parameters, NSError* error = nullptr) const;
 
   protected:
     NSMutableURLRequest withDefaultHeaders(const NSURLRequest& request) const;
     // Appends the form-encoded parameters to the URL's query (before any
     // fragment). False with `error` when the result is not a URL.
-    static bool encodeIntoQuery(NSMutableURLRequest& request, const JsonValue& parameters,
-                                NSError* error);
+    [[nodiscard]] static bool encodeIntoQuery(NSMutableURLRequest& request,
+                                              const JsonValue& parameters, NSError* error);
 
   private:
     double timeoutInterval_ = 60.0;
@@ -83,7 +82,7 @@ class HTTPRequestSerializer {
 
 class JSONRequestSerializer : public HTTPRequestSerializer {
   public:
-    std::optional<NSMutableURLRequest> requestBySerializingRequest(
+    [[nodiscard]] std::optional<NSMutableURLRequest> requestBySerializingRequest(
         const NSURLRequest& request, const JsonValue& parameters,
         NSError* error = nullptr) const override;
 };

@@ -51,16 +51,16 @@ class HTTPResponseSerializer {
 
     // The check itself on the reply's parts: `mimeType` is the Content-Type
     // without parameters, empty when the reply has none.
-    bool validate(int64_t statusCode, const std::optional<std::string>& mimeType,
-                  const std::string& url, const NSData& data, NSError* error = nullptr) const;
+    [[nodiscard]] bool validate(int64_t statusCode, const std::optional<std::string>& mimeType,
+                                const std::string& url, const NSData& data,
+                                NSError* error = nullptr) const;
     // nullptr (no HTTP response, e.g. a failed transfer) is not judged.
-    bool validateResponse(const NSHTTPURLResponse* response, const NSData& data,
-                          NSError* error = nullptr) const;
+    [[nodiscard]] bool validateResponse(const NSHTTPURLResponse* response, const NSData& data,
+                                        NSError* error = nullptr) const;
 
     // The raw bytes of an acceptable reply; empty with `error` set otherwise.
-    virtual std::optional<NSData> responseObjectForResponse(const NSHTTPURLResponse* response,
-                                                            const NSData& data,
-                                                            NSError* error = nullptr) const;
+    [[nodiscard]] virtual std::optional<NSData> responseObjectForResponse(
+        const NSHTTPURLResponse* response, const NSData& data, NSError* error = nullptr) const;
 
   private:
     std::vector<StatusRange> statusCodes_{{200, 299}};

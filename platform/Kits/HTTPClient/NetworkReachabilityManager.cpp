@@ -77,7 +77,8 @@ void NetworkReachabilityManager::startMonitoring() {
         return new WeakState(*static_cast<const WeakState*>(info));
     };
     context.release = [](const void* info) { delete static_cast<const WeakState*>(info); };
-    SCNetworkReachabilitySetCallback(
+    // Both calls refuse only a null target or run loop, checked above.
+    (void)SCNetworkReachabilitySetCallback(
         target,
         [](SCNetworkReachabilityRef from, SCNetworkReachabilityFlags flags, void* info) {
             auto state = static_cast<WeakState*>(info)->lock();
@@ -97,8 +98,8 @@ void NetworkReachabilityManager::startMonitoring() {
         std::lock_guard lock(state_->mutex);
         state_->target = target;
     }
-    SCNetworkReachabilityScheduleWithRunLoop(target, NSRunLoop::mainRunLoop(),
-                                             NSRunLoopCommonModes);
+    (void)SCNetworkReachabilityScheduleWithRunLoop(target, NSRunLoop::mainRunLoop(),
+                                                   NSRunLoopCommonModes);
 }
 
 void NetworkReachabilityManager::stopMonitoring() {

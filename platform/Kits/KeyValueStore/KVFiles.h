@@ -19,14 +19,15 @@ std::string entryPath(const std::string& folder, const std::string& key);
 // The store's folder, made if missing and private (0700) either way.
 bool ensurePrivateFolder(const std::string& folder);
 // mkdir -p; the last folder gets `mode`, missing parents 0700.
-bool makeDirectories(const std::string& path, mode_t mode);
+[[nodiscard]] bool makeDirectories(const std::string& path, mode_t mode);
 // The file's bytes; nothing when it is missing, not a regular file (links
 // are not followed) or unreadable.
-std::optional<std::vector<uint8_t>> readFile(const std::string& path);
+[[nodiscard]] std::optional<std::vector<uint8_t>> readFile(const std::string& path);
 // Writes a 0600 temporary file named `tempPrefix`… beside `path` and renames
 // it over `path`, so a reader sees the old value or the new one, never a
 // part. With `stamp`, the file's access and modification times are set to it.
-bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes,
-                         const char* tempPrefix, const std::optional<timespec>& stamp = {});
+[[nodiscard]] bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes,
+                                       const char* tempPrefix,
+                                       const std::optional<timespec>& stamp = {});
 
 }  // namespace kits::detail

@@ -43,7 +43,7 @@ class FileLogger : public Logger {
     void logMessage(const LogMessage& message) override;
 
   private:
-    bool openNewFileLocked(double now);
+    [[nodiscard]] bool openNewFileLocked(double now);
     void closeLocked();
     void deleteOldFilesLocked();
 

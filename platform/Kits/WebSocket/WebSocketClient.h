@@ -87,8 +87,8 @@ class WebSocketClient {
 
     // Queue one text frame / one ping. False (nothing sent) unless the
     // socket is open; sendPing also refuses payloads over 125 bytes.
-    bool sendString(const std::string& text);
-    bool sendPing(const NSData& data);
+    [[nodiscard]] bool sendString(const std::string& text);
+    [[nodiscard]] bool sendPing(const NSData& data);
 
     // Changes only on the owner's side: to Closing inside close(), to Open
     // and Closed on the delegate queue just before the event that reports

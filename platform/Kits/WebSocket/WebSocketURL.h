@@ -19,6 +19,6 @@ struct WebSocketURL {
 
 // Empty unless the scheme is ws or wss (any case) and there is a host and,
 // when given, a port from 1 to 65535.
-std::optional<WebSocketURL> parseWebSocketURL(std::string_view url);
+[[nodiscard]] std::optional<WebSocketURL> parseWebSocketURL(std::string_view url);
 
 }  // namespace platform::detail

@@ -66,7 +66,7 @@ class HttpFixture {
     HttpFixture& operator=(const HttpFixture&) = delete;
 
     // Binds and starts serving. False (and a reason) when it cannot.
-    bool start(std::string* error = nullptr);
+    [[nodiscard]] bool start(std::string* error = nullptr);
     // Closes every connection, wakes stalled replies, joins the threads.
     void stop();
 
@@ -114,7 +114,7 @@ struct TestCertificates {
     std::vector<uint8_t> clientPKCS12;
 };
 // False (and a reason) when the `openssl` tool fails.
-bool makeTestCertificates(const std::string& folder, const std::string& passphrase,
-                          TestCertificates* out, std::string* error = nullptr);
+[[nodiscard]] bool makeTestCertificates(const std::string& folder, const std::string& passphrase,
+                                        TestCertificates* out, std::string* error = nullptr);
 
 }  // namespace platform::testing

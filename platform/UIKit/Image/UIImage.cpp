@@ -58,7 +58,7 @@ CGFloat scaleOfFileName(std::string_view path) {
 }  // namespace
 
 Ref<UIImage> UIImage::derived() const {
-    auto made = std::make_shared<UIImage>();
+    auto made = alloc<UIImage>();
     made->cgImage_ = cgImage_;
     made->scale_ = scale_;
     made->orientation_ = orientation_;
@@ -74,7 +74,7 @@ Ref<UIImage> UIImage::derived() const {
 UIImageRef UIImage::imageWithCGImage(const CGImageRef& image, CGFloat scale,
                                      UIImageOrientation orientation) {
     if (!image) return nullptr;
-    auto made = std::make_shared<UIImage>();
+    auto made = alloc<UIImage>();
     made->cgImage_ = image;
     made->scale_ = sanitizedScale(scale);
     made->orientation_ = orientation;

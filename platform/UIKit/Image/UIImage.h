@@ -117,9 +117,9 @@ class UIImage : public NSObject {
 // JPEG at `compressionQuality` in [0, 1] (clamped; libjpeg quality
 // max(1, round(q × 100))), and PNG. The upright pixels are encoded. Nothing
 // for a null image or one without pixels.
-std::optional<NSData> UIImageJPEGRepresentation(const UIImageRef& image,
-                                                CGFloat compressionQuality);
-std::optional<NSData> UIImagePNGRepresentation(const UIImageRef& image);
+[[nodiscard]] std::optional<NSData> UIImageJPEGRepresentation(const UIImageRef& image,
+                                                              CGFloat compressionQuality);
+[[nodiscard]] std::optional<NSData> UIImagePNGRepresentation(const UIImageRef& image);
 
 namespace platform::testing {
 // Empties the imageNamed cache (also done between tests).

@@ -22,6 +22,9 @@ namespace {
 using platform::testing::advance;
 using platform::testing::runUntilIdle;
 
+// A subclass can be declared, but its constructor cannot reach Dispatch's.
+struct DispatchSubclass : Dispatch {};
+
 class DispatchTest : public ::testing::Test {
   protected:
     platform::testing::Harness harness;
@@ -113,10 +116,11 @@ TEST_F(DispatchTest, RotationHoldsUnderConcurrentCallers) {
     for (auto& [q, n] : counts) EXPECT_EQ(n, kThreads * kCalls / 5);
 }
 
-TEST_F(DispatchTest, SharedIsOneInstanceAndTheClassAdmitsNoSubclass) {
+TEST_F(DispatchTest, SharedIsOneInstanceAndNoSubclassCanBeMade) {
     EXPECT_EQ(Dispatch::shared(), Dispatch::shared());
     EXPECT_TRUE(Dispatch::shared()->isMemberOfClass(Dispatch::classInfo()));
-    static_assert(std::is_final_v<Dispatch>);
+    static_assert(platform::detail::allocatable<Dispatch>);
+    static_assert(!platform::detail::allocatable<DispatchSubclass>);
 }
 
 TEST_F(DispatchTest, AfterFiresOnMainAtItsInstantNotBefore) {

@@ -73,7 +73,7 @@ TEST_F(KBFileManageTest, ReadsTheHeadOfAFileReadOnly) {
     // The log line shows the file's first 10 bytes whatever length is asked for.
     for (uint64_t length : {0, 3, 100}) {
         kits::testing::LogCapture log;
-        files_.readDataFromFile(file, length);
+        EXPECT_TRUE(files_.readDataFromFile(file, length).has_value());
         EXPECT_EQ(log.texts(kits::LogFlag::Info),
                   std::vector<std::string>{"the data is :hello worl"})
             << length;

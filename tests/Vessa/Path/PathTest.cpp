@@ -75,7 +75,7 @@ TEST_F(PathTest, MkdirMakesParentsAndAcceptsAnExistingFolderSilently) {
 
 TEST_F(PathTest, RmRemovesFoldersWithContentAndReportsAMissingPath) {
     const std::string folder = Path::document() + "/gone";
-    Path::mkdir(folder + "/inner");
+    ASSERT_TRUE(Path::mkdir(folder + "/inner"));
     writeFile(folder + "/inner/f", 4);
     EXPECT_TRUE(Path::rm(folder));
     EXPECT_FALSE(fs::exists(folder));
@@ -106,7 +106,7 @@ TEST_F(PathTest, TouchLeavesAnEmptyFile) {
 
 TEST_F(PathTest, SizesCountEveryEntryBelowAFolder) {
     const std::string folder = Path::document() + "/media";
-    Path::mkdir(folder + "/sub");
+    ASSERT_TRUE(Path::mkdir(folder + "/sub"));
     writeFile(folder + "/ten", 10);
     writeFile(folder + "/sub/twenty", 20);
     EXPECT_EQ(Path::fileSize(folder + "/ten"), 10);

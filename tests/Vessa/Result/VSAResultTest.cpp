@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include <any>
 #include <string>
 #include <vector>
@@ -12,6 +14,10 @@
 #include "Vessa/Result/VSACast.h"
 
 namespace {
+
+// Results are objects made by alloc only.
+static_assert(!std::is_default_constructible_v<VSAResult>);
+static_assert(platform::detail::allocatable<VSAResult>);
 
 class Record : public NSObject {
     PF_CLASS(Record, NSObject)

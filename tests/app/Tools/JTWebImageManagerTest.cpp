@@ -2,6 +2,8 @@
 // named by digest, removal and clearing, in a fresh sandbox per test.
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include <sys/stat.h>
 
 #include <string>
@@ -13,6 +15,10 @@
 #include "app/Tools/JTWebImageManager.h"
 
 namespace {
+
+// The manager is an object made by alloc only.
+static_assert(std::is_abstract_v<JTWebImageManager>);
+static_assert(platform::detail::allocatable<JTWebImageManager>);
 
 using Bytes = JTWebImageManager::Bytes;
 

@@ -280,7 +280,7 @@ Ref<KBMsgListItemModel> ChatE2ETest::waitForRow(const std::string& room, const s
                                                 double seconds) {
     auto conversation = KBMSGConversation::conversationWithTarget(room);
     Ref<KBMsgListItemModel> row;
-    waitFor(
+    (void)waitFor(  // a time-out shows as a null row
         [&] {
             row = conversation->loadMessageWithId(msgId);
             return row != nullptr;

@@ -64,7 +64,9 @@ TEST(BoundedJsonTest, NestingPastTheLimitIsRefusedInJsonAndCbor) {
         auto binary = platform::parseCborBounded(bytes.data(), bytes.size());
         EXPECT_EQ(binary.value.has_value(), c.accepted);
         EXPECT_EQ(binary.tooDeep, !c.accepted);
-        if (c.accepted) EXPECT_EQ(*binary.value, *text.value);
+        if (c.accepted) {
+            EXPECT_EQ(*binary.value, *text.value);
+        }
     }
 }
 

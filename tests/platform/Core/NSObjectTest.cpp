@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <type_traits>
+
 #include "Core/NSObject.h"
 #include "Core/Registration.h"
 #include "CoreTestSupport.h"
@@ -21,6 +24,32 @@ class Shape : public NSObject {
   public:
     virtual double area() const = 0;
 };
+
+// Takes its name at construction and looks for its owner there, before any
+// owner exists.
+class Named : public NSObject {
+    PF_CLASS(Named, NSObject)
+  public:
+    explicit Named(std::string name) : name_(std::move(name)), ownerDuringInit_(weakFrom(this)) {}
+    const std::string& name() const { return name_; }
+    const Weak<Named>& ownerDuringInit() const { return ownerDuringInit_; }
+
+  private:
+    std::string name_;
+    Weak<Named> ownerDuringInit_;
+};
+
+// Objects come only from alloc: a class of the tree cannot be made on the
+// stack, with new or with make_shared, so weakFrom always finds an owner.
+static_assert(!std::is_default_constructible_v<NSObject>);
+static_assert(!std::is_default_constructible_v<Dog>);
+static_assert(!std::is_constructible_v<Named, std::string>);
+static_assert(std::is_abstract_v<Puppy>);
+static_assert(platform::detail::allocatable<NSObject>);
+static_assert(platform::detail::allocatable<Puppy>);
+static_assert(platform::detail::allocatable<Named, std::string>);
+static_assert(!platform::detail::allocatable<Named>);
+static_assert(!platform::detail::allocatable<Shape>);
 
 void registerTestAnimals() {
     PF_REGISTER_CLASS(Animal);
@@ -158,6 +187,22 @@ TEST_F(Runtime, WeakFromThisIsTypedAndDoesNotOwn) {
     EXPECT_EQ(w.lock(), dog);
     dog.reset();
     EXPECT_TRUE(w.expired());
+}
+
+// During construction no owner holds the object yet: weakFrom answers an
+// empty reference instead of throwing out of the constructor.
+TEST_F(Runtime, WeakFromDuringConstructionIsEmptyAndAllocHidesItsSubclass) {
+    Ref<Named> named;
+    ASSERT_NO_THROW(named = alloc<Named>("rex"));
+    EXPECT_EQ(named->name(), "rex");
+    EXPECT_TRUE(named->ownerDuringInit().expired());
+    EXPECT_EQ(weakFrom(named.get()).lock(), named);
+
+    EXPECT_TRUE(named->isMemberOfClass(Named::classInfo()));
+    EXPECT_EQ(NSStringFromClass(named->objcClass()), "Named");
+    EXPECT_EQ(named->description().rfind("<Named: 0x", 0), 0u);
+    EXPECT_FALSE(Named::classInfo().hasFactory());  // no default initialiser
+    EXPECT_TRUE(Dog::classInfo().hasFactory());
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ TEST(PathGolden, PathDrawingMatchesTheGoldenExactly) {
 
     const std::string written = harness.home() + "/path_drawing.png";
     ASSERT_TRUE(CGBitmapContextWritePNG(ctx, written));
-    CGBitmapContextWritePNG(ctx, renderOutputPath("path_drawing.png"));  // for people
+    (void)CGBitmapContextWritePNG(ctx, renderOutputPath("path_drawing.png"));  // for people only
     Surface png = readPNG(written);
     ASSERT_TRUE(png);
     ASSERT_EQ(cairo_image_surface_get_width(png.get()), int(kWidth));

@@ -359,7 +359,7 @@ INSTANTIATE_TEST_SUITE_P(Text, LineHeightTest,
 // --- Attachments ------------------------------------------------------------------
 
 TEST_F(TextTest, AttachmentsTakeTheirBoxAndReportTheirFrames) {
-    auto attachment = std::make_shared<NSTextAttachment>();
+    auto attachment = alloc<NSTextAttachment>();
     attachment->setBounds(CGRectMake(0, -5, 30, 30));
     NSMutableAttributedString text("ab", fontAttrs());
     text.appendAttributedString(NSAttributedStringWithAttachment(attachment));
@@ -391,7 +391,7 @@ TEST_F(TextTest, AttachmentsTakeTheirBoxAndReportTheirFrames) {
 }
 
 TEST_F(TextTest, AttachmentCutByTruncationHasNoFrame) {
-    auto attachment = std::make_shared<NSTextAttachment>();
+    auto attachment = alloc<NSTextAttachment>();
     attachment->setBounds(CGRectMake(0, 0, 20, 20));
     NSMutableAttributedString text("一二三四五六七八九十", fontAttrs());
     text.appendAttributedString(NSAttributedStringWithAttachment(attachment));
@@ -516,7 +516,7 @@ TEST_F(TextTest, PaintsBackgroundAndTranslucentText) {
 
 TEST_F(TextTest, OddNumbersNeverBreakTheLayout) {
     const double nan = std::nan("");
-    auto huge = std::make_shared<NSTextAttachment>();
+    auto huge = alloc<NSTextAttachment>();
     huge->setBounds(CGRectMake(0, 0, 1e30, nan));
     struct Case {
         const char* name;

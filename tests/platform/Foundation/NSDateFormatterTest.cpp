@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include "Testing/Harness.h"
 
 namespace {
+
+// A formatter is an object like any other: made by alloc only.
+static_assert(!std::is_default_constructible_v<NSDateFormatter>);
+static_assert(platform::detail::allocatable<NSDateFormatter>);
 
 // 2026-03-05 20:07:09.045 +08:00, a Thursday.
 constexpr double kSample = 1772712429.045;

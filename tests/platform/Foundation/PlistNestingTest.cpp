@@ -90,7 +90,9 @@ TEST(PlistNesting, ListsPastTheLimitAreRefusedInBothFormats) {
         NSError error;
         auto value = read(c.bytes, &error);
         EXPECT_EQ(value.has_value(), c.accepted) << error.localizedDescription;
-        if (!c.accepted) EXPECT_EQ(error.code, NSPropertyListReadCorruptError);
+        if (!c.accepted) {
+            EXPECT_EQ(error.code, NSPropertyListReadCorruptError);
+        }
     }
 }
 

@@ -151,9 +151,9 @@ TEST_F(ReachabilityTest, ContextInfoIsRetainedOnceAndReleasedOnce) {
             return p;
         };
         context.release = [](const void*) { ++releases; };
-        SCNetworkReachabilitySetCallback(target, &record, &context);
-        SCNetworkReachabilitySetCallback(target, &record,
-                                         &context);  // replaces: releases the first
+        ASSERT_TRUE(SCNetworkReachabilitySetCallback(target, &record, &context));
+        // replaces: releases the first
+        ASSERT_TRUE(SCNetworkReachabilitySetCallback(target, &record, &context));
         EXPECT_EQ(retains, 2);
         EXPECT_EQ(releases, 1);
     }
@@ -214,8 +214,8 @@ TEST(NetlinkReachabilityTest, AutoFollowsTheKernelsDefaultRoute) {
     auto target = zeroAddressTarget();
     SCNetworkReachabilityContext context;
     context.info = &reports;
-    SCNetworkReachabilitySetCallback(target, &record, &context);
-    SCNetworkReachabilityScheduleWithRunLoop(target, NSRunLoop::mainRunLoop(), "");
+    ASSERT_TRUE(SCNetworkReachabilitySetCallback(target, &record, &context));
+    ASSERT_TRUE(SCNetworkReachabilityScheduleWithRunLoop(target, NSRunLoop::mainRunLoop(), ""));
     platform::testing::runUntilIdle();
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].flags, *hasRoute ? kWiFi : 0u);

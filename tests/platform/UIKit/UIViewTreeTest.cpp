@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -7,6 +9,13 @@
 #include "UIKitTestSupport.h"
 
 namespace {
+
+// Views and layers are made by alloc only: never on the stack, with new or
+// with make_shared, so every one has the shared owner weak links need.
+static_assert(std::is_abstract_v<UIView> && std::is_abstract_v<UIWindow> &&
+              std::is_abstract_v<CALayer>);
+static_assert(platform::detail::allocatable<UIView> && platform::detail::allocatable<UIWindow> &&
+              platform::detail::allocatable<CALayer>);
 
 using namespace uikittest;
 using Names = std::vector<std::string>;

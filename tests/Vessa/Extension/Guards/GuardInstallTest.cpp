@@ -110,28 +110,28 @@ TEST_F(InstalledGuardTest, OffMainViewCallsAreDroppedLoggedAndAsserted) {
 }
 
 TEST_F(InstalledGuardTest, UserDefaultsRefuseAnAbsentKey) {
-    NSUserDefaults d(harness_.home() + "/prefs.json");
-    d.setObject("v", std::string("k"));
-    d.setInteger(42, "n");
+    auto d = alloc<NSUserDefaults>(harness_.home() + "/prefs.json");
+    d->setObject("v", std::string("k"));
+    d->setInteger(42, "n");
     const char* none = nullptr;
 
-    EXPECT_TRUE(d.objectForKey(none).is_null());
-    EXPECT_EQ(d.integerForKey(none), 0);
-    EXPECT_FALSE(d.boolForKey(none));
-    d.setObject("other", none);
+    EXPECT_TRUE(d->objectForKey(none).is_null());
+    EXPECT_EQ(d->integerForKey(none), 0);
+    EXPECT_FALSE(d->boolForKey(none));
+    d->setObject("other", none);
     EXPECT_EQ(takeErrors(), Texts{});  // these four write nothing
 
-    d.removeObjectForKey(none);
+    d->removeObjectForKey(none);
     EXPECT_EQ(takeErrors(), Texts{"Invalid args removeObjectForKey:[(null)]"});
 
-    NSUserDefaults reread(harness_.home() + "/prefs.json");
-    EXPECT_EQ(reread.objectForKey("k"), "v");
-    EXPECT_EQ(reread.integerForKey("n"), 42);
+    auto reread = alloc<NSUserDefaults>(harness_.home() + "/prefs.json");
+    EXPECT_EQ(reread->objectForKey("k"), "v");
+    EXPECT_EQ(reread->integerForKey("n"), 42);
 
     // An absent value with a present key goes on and removes it.
-    d.setObject(nullptr, "k");
-    EXPECT_TRUE(d.objectForKey("k").is_null());
-    EXPECT_EQ(d.integerForKey("n"), 42);
+    d->setObject(nullptr, "k");
+    EXPECT_TRUE(d->objectForKey("k").is_null());
+    EXPECT_EQ(d->integerForKey("n"), 42);
     EXPECT_EQ(takeErrors(), Texts{});
 }
 

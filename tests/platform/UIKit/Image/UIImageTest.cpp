@@ -292,8 +292,8 @@ TEST_F(UIImageTest, PNGRepresentationRoundTrips) {
 
     // Nothing to encode: nil.
     EXPECT_EQ(UIImagePNGRepresentation(nullptr), std::nullopt);
-    EXPECT_EQ(UIImagePNGRepresentation(std::make_shared<UIImage>()), std::nullopt);
-    EXPECT_EQ(UIImageJPEGRepresentation(std::make_shared<UIImage>(), 0.5), std::nullopt);
+    EXPECT_EQ(UIImagePNGRepresentation(alloc<UIImage>()), std::nullopt);
+    EXPECT_EQ(UIImageJPEGRepresentation(alloc<UIImage>(), 0.5), std::nullopt);
     EXPECT_EQ(UIImageJPEGRepresentation(nullptr, 0.5), std::nullopt);
 }
 

@@ -5,6 +5,7 @@
 #include "Foundation/NSData.h"
 #include "Foundation/NSPathUtilities.h"
 #include "Foundation/NSPropertyListSerialization.h"
+#include "Kits/Logging/LogFacade.h"
 #include "PhoneClient/Modules/Chat/M/Contacts/ZVDetermineFriend.h"
 #include "UIKit/Image/UIImage.h"
 #include "app/Tools/JTWebImageManager.h"
@@ -32,7 +33,8 @@ JsonValue readImageData() {
 void writeImageData(const JsonValue& dict) {
     const std::string path = imageDataFile();
     if (path.empty()) return;
-    NSPropertyListSerialization::writePropertyList(dict, path, NSPropertyListFormat::XML);
+    if (!NSPropertyListSerialization::writePropertyList(dict, path, NSPropertyListFormat::XML))
+        LOG_ERROR("friend images not saved to %s", path.c_str());
 }
 
 }  // namespace

@@ -65,10 +65,10 @@ class KBChatManager : public RXEditableListModel {
     void saveDBModelNSArray(const std::vector<Ref<KBUnreadListData>>& rows);
     // Puts a listed conversation in its entry's place and stores it. True
     // only when it was listed and the store kept it.
-    bool updateConversation(const Ref<KBMSGConversation>& conversation);
+    [[nodiscard]] bool updateConversation(const Ref<KBMSGConversation>& conversation);
     // Deletes the stored row of a listed conversation; the list itself is
     // left to the caller. True when it was listed and the store deleted.
-    bool deleteConversation(const Ref<KBMSGConversation>& conversation);
+    [[nodiscard]] bool deleteConversation(const Ref<KBMSGConversation>& conversation);
     // Re-sorts the list.
     void updateAllConversation();
     // Pinned conversations first, then the newest first; equal entries keep

@@ -122,7 +122,7 @@ bool KBMSGConversation::deleteAllMessages() {
 }
 
 void KBMSGConversation::deletToKBMSGConversationDb() {
-    deleteAllMessages();
+    if (!deleteAllMessages()) LOG_ERROR("messages of %s not deleted", messageTableName().c_str());
 }
 
 Ref<KBMsgListItemModel> KBMSGConversation::latestMessageFromOthers() {
@@ -150,7 +150,8 @@ void KBMSGConversation::loadMessagesPage(int32_t page, int32_t limit, PageBlock 
     // main thread (history rows, further pages): the page is laid in there.
     auto finish = [self, block](std::vector<BGRow> rows) {
         Dispatch::ui([self, block, rows = std::move(rows)] {
-            MainThreadChecker::requireMain("KBMSGConversation.loadMessagesPage");
+            (void)MainThreadChecker::requireMain(  // reported; the work goes on
+                "KBMSGConversation.loadMessagesPage");
             // History rows stored while the read ran may be listed already.
             for (const auto& row : rows) {
                 auto m = messageOf(row);
@@ -187,7 +188,8 @@ void KBMSGConversation::loadMoreMessagesPage(int32_t page, int32_t limit, PageBl
     const int64_t want = page == 2 ? int64_t(limit) - 1 : int64_t(limit);
     auto finish = [self, block, want](std::vector<BGRow> rows) {
         Dispatch::ui([self, block, want, rows = std::move(rows)] {
-            MainThreadChecker::requireMain("KBMSGConversation.loadMoreMessagesPage");
+            (void)MainThreadChecker::requireMain(  // reported; the work goes on
+                "KBMSGConversation.loadMoreMessagesPage");
             for (const auto& row : rows) {
                 if (auto m = messageOf(row)) self->allItems().push_back(m);
             }
@@ -224,7 +226,8 @@ void KBMSGConversation::saveDBModelNSArray(const std::vector<Ref<KBMsgListItemMo
     // allItems belongs to the main thread (the page completions fill it
     // there); a call from elsewhere is reported, not dropped, so no history
     // row is lost.
-    MainThreadChecker::requireMain("KBMSGConversation.saveDBModelNSArray");
+    (void)MainThreadChecker::requireMain(  // reported; the work goes on
+        "KBMSGConversation.saveDBModelNSArray");
     std::string stamp = timeStr().value_or("");
     std::vector<Ref<NSObject>> records;
     records.reserve(rows.size());

@@ -63,13 +63,13 @@ class KBMSGConversation : public RXEditableListModel, public RXEditableListItem 
 
     // --- message table (synchronous, on the caller's thread) ------------
     // A new row; false when refused (the msg_id is stored already).
-    bool insertMessage(const KBMsgListItemModel& message);
+    [[nodiscard]] bool insertMessage(const KBMsgListItemModel& message);
     // Insert-or-update by (msg_id, chatroom).
-    bool updateMessage(const KBMsgListItemModel& message);
+    [[nodiscard]] bool updateMessage(const KBMsgListItemModel& message);
     Ref<KBMsgListItemModel> loadMessageWithId(const std::string& msgId);
-    bool deleteMessageWithId(const std::string& msgId);
+    [[nodiscard]] bool deleteMessageWithId(const std::string& msgId);
     // Drops the whole message table.
-    bool deleteAllMessages();
+    [[nodiscard]] bool deleteAllMessages();
     void deletToKBMSGConversationDb();
     Ref<KBMsgListItemModel> latestMessageFromOthers();
 

@@ -56,9 +56,9 @@ class KBChatGroupManager : public RXEditableListModel {
     std::optional<std::string> getUserNameForUserID(const std::string& userId) const;
 
     // Synchronous changes of the current room's table; true on success.
-    bool deleteMember(const Ref<ZVGroupItemsDatModel>& member);
-    bool deleteALL();
-    bool updateMember(const Ref<ZVGroupItemsDatModel>& member);
+    [[nodiscard]] bool deleteMember(const Ref<ZVGroupItemsDatModel>& member);
+    [[nodiscard]] bool deleteALL();
+    [[nodiscard]] bool updateMember(const Ref<ZVGroupItemsDatModel>& member);
 
     // The store the member tables live in: the shared database unless one
     // was set (tests give each test its own file).

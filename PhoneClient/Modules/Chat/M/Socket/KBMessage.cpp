@@ -256,7 +256,9 @@ void KBMessage::sendPing() {
     const std::string payload = pingPayloadForTime(platform::clock().wallSeconds());
     LOG_DEBUG("sendPing heart");
     LOG_DEBUG("截取的值为：%s", payload.c_str());
-    webScoket_->sendPing(NSData::fromString(payload));
+    // A socket that is not open refuses the ping; the missed answer is what
+    // the heartbeat then acts on.
+    if (!webScoket_->sendPing(NSData::fromString(payload))) LOG_WARNING("sendPing refused");
     sendDataToServer();
 }
 

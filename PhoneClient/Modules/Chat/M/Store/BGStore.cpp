@@ -169,8 +169,11 @@ struct BGStore::Impl {
     // openConnection).
     const char* deferredPragma = nullptr;
     dispatch_queue_t workerQueue;
-    NSDateFormatter dates;         // used holding `connection` only
-    NSDateFormatter wholeSeconds;  // the stamp's first part
+    // Formatters are heap objects; the references keep their uses short.
+    Ref<NSDateFormatter> datesObject = alloc<NSDateFormatter>();
+    Ref<NSDateFormatter> wholeSecondsObject = alloc<NSDateFormatter>();
+    NSDateFormatter& dates = *datesObject;                // used holding `connection` only
+    NSDateFormatter& wholeSeconds = *wholeSecondsObject;  // the stamp's first part
     std::map<std::string, std::map<std::string, sqlite3_stmt*>> statements;  // table -> sql -> stmt
     std::map<std::string, std::set<std::string>> knownColumns;               // table -> columns
     // table -> largest "BG_bg_id" stored. Every write goes through this
@@ -748,8 +751,9 @@ struct BGStore::Impl {
                         break;
                     }
                     case Role::Field:
-                        bgDecodeColumn(*fieldOf[size_t(c)], *row.record, columnValue(stmt, c),
-                                       dates);
+                        // A value that does not fit leaves the field as the class made it.
+                        (void)bgDecodeColumn(*fieldOf[size_t(c)], *row.record, columnValue(stmt, c),
+                                             dates);
                         break;
                 }
             }

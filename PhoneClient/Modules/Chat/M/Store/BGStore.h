@@ -113,11 +113,11 @@ class BGStore : public std::enable_shared_from_this<BGStore> {
     // columns first; when the record has lost fields, the table is rebuilt
     // with the current columns and keeps its rows (the columns both have,
     // row ids included). False when refused.
-    bool write(const std::string& table, const NSObject* record, BGWriteMode mode);
-    bool insert(const std::string& table, const NSObject* record) {
+    [[nodiscard]] bool write(const std::string& table, const NSObject* record, BGWriteMode mode);
+    [[nodiscard]] bool insert(const std::string& table, const NSObject* record) {
         return write(table, record, BGWriteMode::Insert);
     }
-    bool save(const std::string& table, const NSObject* record) {
+    [[nodiscard]] bool save(const std::string& table, const NSObject* record) {
         return write(table, record, BGWriteMode::InsertOrUpdate);
     }
     // Writes many records in one transaction, going on past a row that
@@ -152,7 +152,7 @@ class BGStore : public std::enable_shared_from_this<BGStore> {
     // (0 for a missing table).
     std::optional<int64_t> count(const std::string& table,
                                  const std::vector<BGCondition>& where = {});
-    bool dropTable(const std::string& table);
+    [[nodiscard]] bool dropTable(const std::string& table);
     bool tableExists(const std::string& table);
 
   private:

@@ -148,7 +148,9 @@ Ref<NSObject> unwrapRecord(const ClassInfo* cls, const JsonValue& wrapped,
     for (BGColumn& c : bgColumnsFor(*cls)) byName.emplace(c.name, std::move(c));
     for (auto it = fields.begin(); it != fields.end(); ++it) {
         auto c = byName.find(it.key());
-        if (c != byName.end()) bgDecodeColumn(c->second, *record, jsonToSql(it.value()), dates);
+        // A value that does not fit leaves the field as the class made it.
+        if (c != byName.end())
+            (void)bgDecodeColumn(c->second, *record, jsonToSql(it.value()), dates);
     }
     return record;
 }

@@ -32,13 +32,14 @@ const char* bgColumnType(FieldKind kind);
 // value and is written as ''.
 // `ok` turns false when the value cannot be stored (bytes over the limit).
 // `dates` formats date fields; it is used on the caller's thread only.
-std::optional<BGSqlValue> bgEncodeField(const FieldInfo& field, const NSObject& record,
-                                        const NSDateFormatter& dates, bool& ok);
+[[nodiscard]] std::optional<BGSqlValue> bgEncodeField(const FieldInfo& field,
+                                                      const NSObject& record,
+                                                      const NSDateFormatter& dates, bool& ok);
 
 // Reads a column value back into the field. False when the value does not
 // fit the field (the field is then left as it was).
-bool bgDecodeField(const FieldInfo& field, NSObject& record, const BGSqlValue& value,
-                   const NSDateFormatter& dates);
+[[nodiscard]] bool bgDecodeField(const FieldInfo& field, NSObject& record, const BGSqlValue& value,
+                                 const NSDateFormatter& dates);
 
 // ---- columns a class adds beside its reflected fields ----
 // Some record bases keep state that their JSON mapping must not see (the
@@ -86,15 +87,16 @@ struct BGColumn {
 // name already listed is skipped.
 std::vector<BGColumn> bgColumnsFor(const ClassInfo& cls);
 
-std::optional<BGSqlValue> bgEncodeColumn(const BGColumn& column, const NSObject& record,
-                                         const NSDateFormatter& dates, bool& ok);
-bool bgDecodeColumn(const BGColumn& column, NSObject& record, const BGSqlValue& value,
-                    const NSDateFormatter& dates);
+[[nodiscard]] std::optional<BGSqlValue> bgEncodeColumn(const BGColumn& column,
+                                                       const NSObject& record,
+                                                       const NSDateFormatter& dates, bool& ok);
+[[nodiscard]] bool bgDecodeColumn(const BGColumn& column, NSObject& record, const BGSqlValue& value,
+                                  const NSDateFormatter& dates);
 
 // A list of records as stored: a JSON array of {"BGModel*<class>": fields}.
 // nullopt for an empty list.
-std::optional<BGSqlValue> bgEncodeRecords(const std::vector<const NSObject*>& records,
-                                          const NSDateFormatter& dates, bool& ok);
+[[nodiscard]] std::optional<BGSqlValue> bgEncodeRecords(const std::vector<const NSObject*>& records,
+                                                        const NSDateFormatter& dates, bool& ok);
 // The records of a stored list. Each is built as the class its wrapper
 // names when that class is registered and is `base` or below it, otherwise
 // as `fallback` (nullptr: the entry is skipped).

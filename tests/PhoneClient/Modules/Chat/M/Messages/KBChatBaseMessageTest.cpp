@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include "PhoneClient/Modules/Chat/M/Messages/KBChatBaseMessage.h"
 #include "PhoneClient/Modules/Chat/M/Messages/KBChatContext.h"
 #include "PhoneClient/Modules/Chat/M/Messages/KBConverterModel.h"
@@ -12,6 +14,11 @@
 #include "Vessa/JSON/JSON.h"
 
 namespace {
+
+// Messages and images are objects made by alloc only.
+static_assert(std::is_abstract_v<KBChatBaseMessage> && std::is_abstract_v<UIImage>);
+static_assert(platform::detail::allocatable<KBChatBaseMessage> &&
+              platform::detail::allocatable<UIImage>);
 
 class MeContext : public KBChatContext {
   public:

@@ -58,13 +58,13 @@ TEST(KBMsgListItemModelTest, NoticeAndOddFrames) {
 }
 
 TEST(KBMsgRequestsTest, PathsAndReplyClasses) {
-    EXPECT_EQ(KBUnreadListGetReuqest().action(), "/api/srvc/v2/unreadListGet");
-    EXPECT_EQ(KBMsgListGetReuqest().action(), "/api/srvc/v2/msgListGet");
-    EXPECT_EQ(KBMsgSendReuqest().action(), "/api/srvc/v2/msgSend");
-    EXPECT_EQ(KBMsgReadReuqest().action(), "/api/srvc/v1/msgRead");
-    EXPECT_EQ(KBUnreadListGetReuqest().responseClass(), &KBUnreadListGetModel::classInfo());
-    EXPECT_EQ(KBMsgListGetReuqest().responseClass(), &KBMsgListGetModel::classInfo());
-    EXPECT_EQ(KBMsgSendReuqest().responseClass(), &RXJSONResponse::classInfo());
+    EXPECT_EQ(alloc<KBUnreadListGetReuqest>()->action(), "/api/srvc/v2/unreadListGet");
+    EXPECT_EQ(alloc<KBMsgListGetReuqest>()->action(), "/api/srvc/v2/msgListGet");
+    EXPECT_EQ(alloc<KBMsgSendReuqest>()->action(), "/api/srvc/v2/msgSend");
+    EXPECT_EQ(alloc<KBMsgReadReuqest>()->action(), "/api/srvc/v1/msgRead");
+    EXPECT_EQ(alloc<KBUnreadListGetReuqest>()->responseClass(), &KBUnreadListGetModel::classInfo());
+    EXPECT_EQ(alloc<KBMsgListGetReuqest>()->responseClass(), &KBMsgListGetModel::classInfo());
+    EXPECT_EQ(alloc<KBMsgSendReuqest>()->responseClass(), &RXJSONResponse::classInfo());
 }
 
 TEST(KBMsgRequestsTest, HistoryAsksForTheNextMessageId) {

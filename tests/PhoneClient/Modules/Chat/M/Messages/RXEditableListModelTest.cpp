@@ -79,26 +79,26 @@ TEST(RXEditableListModelTest, EditOperationsKeepOneEntryPerKey) {
 }
 
 TEST(RXEditableListModelTest, LookupFindsTheStoredEntryAndNilKeysMatchNothing) {
-    RXEditableListModel list;
+    auto list = alloc<RXEditableListModel>();
     auto stored = item("7", "stored");
-    list.allItems().push_back(item(std::nullopt, "keyless"));
-    list.allItems().push_back(stored);
-    list.allItems().push_back(item("7", "later duplicate"));
-    EXPECT_EQ(list.isAlreadyInList(item("7")), stored);  // first in array order
-    EXPECT_EQ(list.isAlreadyInList(item(std::nullopt)), nullptr);
-    EXPECT_EQ(list.isAlreadyInList(item("07")), nullptr);  // exact text, not numeric
-    list.isAlreadyInList(nullptr);
-    list.replaceItem(nullptr);  // nil does nothing
-    EXPECT_EQ(list.allItems().size(), 3u);
+    list->allItems().push_back(item(std::nullopt, "keyless"));
+    list->allItems().push_back(stored);
+    list->allItems().push_back(item("7", "later duplicate"));
+    EXPECT_EQ(list->isAlreadyInList(item("7")), stored);  // first in array order
+    EXPECT_EQ(list->isAlreadyInList(item(std::nullopt)), nullptr);
+    EXPECT_EQ(list->isAlreadyInList(item("07")), nullptr);  // exact text, not numeric
+    list->isAlreadyInList(nullptr);
+    list->replaceItem(nullptr);  // nil does nothing
+    EXPECT_EQ(list->allItems().size(), 3u);
 }
 
 TEST(RXEditableListModelTest, ItemListIsNeverAbsentNorMapped) {
-    RXEditableListModel list;
-    list.setAllItems({});
-    EXPECT_TRUE(list.allItems().empty());
-    list.allItems().push_back(item("1"));
-    list.removeAllItems();
-    EXPECT_TRUE(list.allItems().empty());
+    auto list = alloc<RXEditableListModel>();
+    list->setAllItems({});
+    EXPECT_TRUE(list->allItems().empty());
+    list->allItems().push_back(item("1"));
+    list->removeAllItems();
+    EXPECT_TRUE(list->allItems().empty());
 
     auto record = item("5", "hi");
     record->allItems().push_back(item("9"));

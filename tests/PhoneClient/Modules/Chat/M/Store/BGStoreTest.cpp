@@ -467,7 +467,8 @@ TEST_F(BGStoreTest, KeysetPagingIsStableUnderInserts) {
         for (auto& r : page) seen.push_back(std::dynamic_pointer_cast<Msg>(r.record)->msg_id);
         cursor = page.back().rowid;
         // Pushes arrive while the user pages back.
-        for (int k = 0; k < 3; ++k) store->save("BG_r1", makeMsg(std::to_string(inserted++)).get());
+        for (int k = 0; k < 3; ++k)
+            ASSERT_TRUE(store->save("BG_r1", makeMsg(std::to_string(inserted++)).get()));
     }
     std::vector<std::string> expected;
     for (int i = 50; i >= 1; --i) expected.push_back(std::to_string(i));
@@ -939,14 +940,14 @@ TEST_F(BGStoreTest, ATableWithoutTheSearchIndexGetsItOnItsNextWrite) {
 // around whole seconds and milliseconds, where a cheaper formatting could
 // round differently.
 TEST_F(BGStoreTest, StampsAreTheFormattersTextOfTheClock) {
-    NSDateFormatter reference;
-    reference.setDateFormat("yyyy-MM-dd HH:mm:ss.SSS");
+    auto reference = alloc<NSDateFormatter>();
+    reference->setDateFormat("yyyy-MM-dd HH:mm:ss.SSS");
     const double steps[] = {0.0, 0.0004, 0.0001, 0.9994, 0.0006, 0.25, 59.7495, 3600.0005, 86399.9};
     int id = 0;
     for (double step : steps) {
         SCOPED_TRACE(step);
         platform::testing::advance(step);
-        const std::string expected = reference.stringFromDate(NSDate::date());
+        const std::string expected = reference->stringFromDate(NSDate::date());
         const std::string msgId = std::to_string(++id);
         ASSERT_TRUE(store->insert("BG_r1", makeMsg(msgId).get()));
         auto rows = store->query("BG_r1", Msg::classInfo(), {{{"msg_id", msgId}}});
