@@ -17,6 +17,13 @@ export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"
+# Written into the cache folder's own settings too, so builds run outside
+# this script (by hand, by benchmarks) keep the same limit instead of
+# ccache's 5 GB default evicting what CI will want.
+if command -v ccache >/dev/null 2>&1; then
+    mkdir -p "$CCACHE_DIR"
+    ccache --max-size "$CCACHE_MAXSIZE" >/dev/null
+fi
 
 # Sanitizer settings: leaks are errors (but for the suppressed leaks of
 # system libraries), UB aborts with a stack. Set before the build, which runs
