@@ -3,6 +3,7 @@
 #include "Foundation/CFStringTransform.h"
 #include "Foundation/NSRegularExpression.h"
 #include "Foundation/NSStringUtil.h"
+#include "Vessa/Extension/Guards/StringGuards.h"
 #include "Vessa/Extension/VSAString.h"
 
 bool isPhoneNumber(std::string_view s) {
@@ -14,8 +15,8 @@ bool deptPassInputShouldAlpha(std::string_view s) {
 }
 
 std::string relaodUserName(std::string_view s) {
-    if (utf16Length(s) < 3) return std::string(s);
-    return utf16SubstringToIndex(s, 2);
+    // A name shorter than the cut comes back whole.
+    return vsa::guarded::substringToIndex(s, 2);
 }
 
 namespace {
@@ -83,9 +84,9 @@ std::string stringFristCharWithString(const std::optional<std::string>& text) {
     std::string latin = *text;
     CFStringTransform(latin, kCFStringTransformMandarinLatin, false);
     if (latin.empty()) return "#";
-    const std::string first = utf16SubstringToIndex(latin, 1);
+    const std::string first = vsa::guarded::substringToIndex(latin, 1);
     if (first.empty()) return "#";
-    return utf16SubstringToIndex(uppercaseString(first), 1);
+    return vsa::guarded::substringToIndex(uppercaseString(first), 1);
 }
 
 std::string stringToLower(std::string_view text) {

@@ -9,6 +9,7 @@
 #include "Foundation/NSDateFormatter.h"
 #include "Foundation/NSStringUtil.h"
 #include "Foundation/NSTimeZone.h"
+#include "Vessa/Extension/Guards/StringGuards.h"
 #include "app/Tools/ZVToolsObject.h"
 
 namespace {
@@ -37,7 +38,7 @@ std::string seconds0f(double seconds) {
 
 // The record stamp's seconds text: its first 10 characters when longer.
 std::string secondsPart(const std::string& t) {
-    return utf16Length(t) > 10 ? utf16SubstringToIndex(t, 10) : t;
+    return vsa::guarded::substringToIndex(t, 10);
 }
 
 }  // namespace

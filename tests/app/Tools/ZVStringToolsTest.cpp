@@ -72,8 +72,8 @@ TEST_F(ZVStringToolsTest, NameFormsAndConversions) {
         const char* shortName;
     };
     // Lengths count UTF-16 units: an emoji is two.
-    const Case names[] = {{"张三", "张三"}, {"欧阳娜娜", "欧阳"}, {"Al", "Al"},
-                          {"Alice", "Al"},  {"👍", "👍"},           {"👍x", "👍"}};
+    const Case names[] = {{"张三", "张三"}, {"欧阳娜娜", "欧阳"}, {"Al", "Al"}, {"Alice", "Al"},
+                          {"👍", "👍"},       {"👍x", "👍"},          {"", ""},     {"A", "A"}};
     for (const auto& c : names) EXPECT_EQ(relaodUserName(c.in), c.shortName) << c.in;
 
     struct Letter {

@@ -1,6 +1,7 @@
 #include "PhoneClient/Modules/Chat/M/Conversations/KBMSGConversation.h"
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
 #include "Core/Archive.h"
@@ -73,8 +74,10 @@ std::optional<std::string> KBMSGConversation::zvid() const {
 std::optional<std::string> KBMSGConversation::timeStr() const {
     // No time reads as 0, as a missing number does everywhere else in the
     // conversation's row: the label of the start of 1970.
+    // A stamp outside the integer range (only a broken reply sends one)
+    // gets no label: converting it to an integer would be undefined.
     const double ms = time.value_or(0);
-    if (static_cast<int64_t>(ms) < 0) return std::string();
+    if (std::isnan(ms) || ms <= -1.0 || ms >= 9.2e18) return std::string();
     return kb_formattedStringFromTimeInterval(ms / 1000.0);
 }
 

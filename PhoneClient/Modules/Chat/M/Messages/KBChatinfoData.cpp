@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cctype>
+#include <cmath>
+#include <cstdint>
 #include <utility>
 
 #include "Kits/Logging/LogFacade.h"
@@ -48,6 +50,16 @@ int64_t integerValue(const std::optional<std::string>& text) {
         value = value * 10 + digit;
     }
     return negative ? -value : value;
+}
+
+// A body's number as an integer, cut toward zero. Converting a double
+// outside the integer range is undefined and wraps round on this hardware,
+// so a number beyond it saturates instead (as the text form above does).
+int64_t integerValue(double number) {
+    if (std::isnan(number)) return 0;
+    if (number >= 9223372036854775807.0) return INT64_MAX;
+    if (number <= -9223372036854775808.0) return INT64_MIN;
+    return static_cast<int64_t>(number);
 }
 
 std::string str(const RXText& text) {
@@ -247,7 +259,7 @@ Ref<KBChatBaseMessage> KBChatinfoData::cofigMessageForModel(const KBMsgListItemM
                 m->vTimeStr = str(body->time);
                 m->width = body->width;
                 m->height = body->height;
-                m->voiceLength = body->size ? int64_t(*body->size) : 0;
+                m->voiceLength = body->size ? integerValue(*body->size) : 0;
             }
             if (src.empty()) LOG_WARNING("视频没有key msg_id=%s", m->msgID.c_str());
             return m;

@@ -15,6 +15,8 @@
 #include "Kits/Logging/LogFacade.h"
 #include "Kits/WebSocket/WebSocketClient.h"
 #include "Vessa/Dispatch/Dispatch.h"
+#include "Vessa/Extension/Guards/ArrayGuards.h"
+#include "Vessa/Extension/Guards/DictionaryGuards.h"
 #include "app/Tools/ZVToolsObject.h"
 
 // Receives one socket's events and forwards them to KBMessage with the
@@ -55,18 +57,18 @@ std::mutex gSharedMutex;
 Ref<KBMessage> gShared;
 
 std::string stringField(const JsonValue& object, const char* key) {
-    auto it = object.find(key);
-    if (it == object.end() || !it->is_string()) return {};
-    return it->get<std::string>();
+    const JsonValue* value = vsa::guarded::objectForKey(object, key);
+    if (!value || !value->is_string()) return {};
+    return value->get<std::string>();
 }
 
 // Ids only: message text and tokens stay out of the log.
 std::string frameSummary(const JsonValue& frame) {
     std::string s = "p=" + stringField(frame, "p");
-    auto it = frame.find("msg_id");
-    if (it != frame.end() && (it->is_string() || it->is_number_integer()))
+    const JsonValue* id = vsa::guarded::objectForKey(frame, "msg_id");
+    if (id && (id->is_string() || id->is_number_integer()))
         s += " msg_id=" +
-             (it->is_string() ? it->get<std::string>() : std::to_string(it->get<int64_t>()));
+             (id->is_string() ? id->get<std::string>() : std::to_string(id->get<int64_t>()));
     return s;
 }
 
@@ -387,9 +389,12 @@ void KBMessage::didReceiveMessage(const std::string& text) {
         } else if (api == "user_freeze") {
             center->postNotificationName(kOutLongfreeze);
         } else if (api == "friend_updated") {
-            auto d = frame.find("d");
-            if (d != frame.end() && d->is_array() && !d->empty())
-                center->postNotificationName(kFriendUpdated, NotificationObject{(*d)[0]});
+            // The changed friend is the first entry of "d": a "d" that is no
+            // list or an empty one is answered by the checked read (with its
+            // error entry) and announces nothing.
+            const JsonValue* d = vsa::guarded::objectForKey(frame, "d");
+            const JsonValue* changed = d ? vsa::guarded::objectAtIndex(*d, 0) : nullptr;
+            if (changed) center->postNotificationName(kFriendUpdated, NotificationObject{*changed});
         }
         return;
     }

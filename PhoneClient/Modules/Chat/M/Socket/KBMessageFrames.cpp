@@ -11,6 +11,7 @@
 #include "PhoneClient/Modules/Chat/M/Messages/KBMsgListItemModel.h"
 #include "PhoneClient/Modules/Chat/M/Socket/KBMessage.h"
 #include "PhoneClient/Modules/Chat/M/Store/BGStore.h"
+#include "Vessa/Extension/Guards/DictionaryGuards.h"
 #include "app/Tools/ZVToolsObject.h"
 
 namespace {
@@ -37,10 +38,12 @@ bool isRecall(const RXText& p) {
 
 // The notification a notice message's code asks for, or "".
 std::string notificationForNotice(const RXText& msg) {
+    // A body of another shape (a list, a bare value) is answered by the
+    // checked read with its error entry and asks for nothing.
     auto body = ZVToolsObject::dictionaryWithJsonString(msg);
-    if (!body || !body->is_object()) return {};
-    auto m = body->find("m");
-    if (m == body->end() || !m->is_string()) return {};
+    if (!body) return {};
+    const JsonValue* m = vsa::guarded::objectForKey(*body, "m");
+    if (!m || !m->is_string()) return {};
     const auto& code = m->get_ref<const std::string&>();
     if (code == "alreadyFriends") return kChangeFriends;
     if (code == "groupMembersSub" || code == "updateGroupName" || code == "groupLeave" ||

@@ -416,6 +416,10 @@ TEST_F(KBMSGConversationTest, TimeStrAndIdentity) {
         {kNowMs, "10:00"},
         {kNowMs - 86400000.0, "昨天 10:00"},
         {kNowMs - 999.0, "09:59"},  // the fraction of a second counts
+        // Stamps from a reply outside any clock's range get no label either.
+        {-1e300, ""},
+        {1e300, ""},
+        {9.3e18, ""},
     };
     for (const auto& c : cases) {
         conv->time = c.time;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 
 #include "Kits/Logging/LogCapture.h"
@@ -244,6 +245,26 @@ TEST(KBChatinfoDataTest, MediaFields) {
         logged = logged || text.find("视频没有key") != std::string::npos;
     }
     EXPECT_TRUE(logged);
+}
+
+// A video's byte size comes from the message body as any JSON number: one
+// beyond the integer range saturates instead of wrapping round to a wrong
+// (or negative) size, and a fraction is cut toward zero.
+TEST(KBChatinfoDataTest, VideoSizesOutsideTheIntegerRangeSaturate) {
+    struct Case {
+        const char* size;
+        int64_t expected;
+    } cases[] = {
+        {"2048", 2048},       {"2048.9", 2048},      {"-3.5", -3},          {"\"4096\"", 4096},
+        {"1e300", INT64_MAX}, {"-1e300", INT64_MIN}, {"9.3e18", INT64_MAX}, {"-9.3e18", INT64_MIN},
+    };
+    for (const auto& c : cases) {
+        auto video =
+            convert({"video", std::string(R"({"src":"k6","time":"00:09","size":)") + c.size + "}"},
+                    kSingle);
+        ASSERT_TRUE(video) << c.size;
+        EXPECT_EQ(video->voiceLength, c.expected) << c.size;
+    }
 }
 
 TEST(KBChatinfoDataTest, ShownNamesAndRoles) {

@@ -272,6 +272,35 @@ TEST_F(KBMessageFramesTest, NoticeCodesPostTheirNotifications) {
     EXPECT_EQ(count(kChangeGroup) + count(kChangeFriends), 0);
 }
 
+// A notice body of another shape than an object is read through the checked
+// operations: no code notification, one error entry naming the body's kind,
+// and the frame otherwise handled as any notice (stored, sound played).
+TEST_F(KBMessageFramesTest, NoticeBodiesOfAnotherShapeAskForNothingAndWriteTheirEntry) {
+    struct Case {
+        JsonValue body;
+        const char* entry;  // nullptr: none
+    } cases[] = {
+        {JsonValue::array({"alreadyFriends"}), "[NSArray objectForKey:]"},
+        {JsonValue::array({JsonValue{{"m", "groupLeave"}}}), "[NSArray objectForKey:]"},
+        {JsonValue{{"m", JsonValue::array({"alreadyFriends"})}}, nullptr},
+        {JsonValue{{"m", JsonValue{{"m", "groupLeave"}}}}, nullptr},
+        {JsonValue{{"code", "alreadyFriends"}}, nullptr},
+    };
+    int id = 600;
+    for (const auto& c : cases) {
+        posted_.clear();
+        const std::string msgId = std::to_string(++id);
+        kits::testing::LogCapture logs;
+        EXPECT_NO_THROW(push(frame(kGroup, msgId, kBob, "notice", c.body.dump()))) << c.body;
+        EXPECT_EQ(count(kChangeGroup) + count(kChangeFriends), 0) << c.body;
+        EXPECT_EQ(count(kVoicePlay), 1) << c.body;
+        EXPECT_TRUE(stored(kGroup, msgId)) << c.body;
+        EXPECT_EQ(logs.texts(kits::LogFlag::Error),
+                  c.entry ? std::vector<std::string>{c.entry} : std::vector<std::string>{})
+            << c.body;
+    }
+}
+
 TEST_F(KBMessageFramesTest, FramesWithoutAUsableRoomAreDropped) {
     struct Case {
         const char* what;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,48 @@ TEST_F(KBMessageTest, ServerNoticesBecomeNotificationsAndOtherFramesReachTheHand
         EXPECT_EQ(handled,
                   c.handled ? std::vector<std::string>{c.frame} : std::vector<std::string>{})
             << c.frame;
+    }
+    message->setFrameHandler(nullptr);
+}
+
+// A friend update names the changed friend as the first entry of "d". A "d"
+// without one is read through the checked operations: nothing is announced
+// and the checked read writes its error entry (none when "d" is absent).
+TEST_F(KBMessageTest, AFriendUpdateWithoutAFirstEntryAnnouncesNothingAndWritesItsEntry) {
+    struct Case {
+        const char* d;  // nullptr: key absent
+        std::optional<JsonValue> posted;
+        std::vector<std::string> errors;
+    } cases[] = {
+        {R"([{"uid":"7"}])", JsonValue{{"uid", "7"}}, {}},
+        {R"(["7"])", JsonValue("7"), {}},
+        {nullptr, std::nullopt, {}},
+        {"[]", std::nullopt, {"NSArray invalid index:[0]"}},
+        {R"({"0":{"uid":"7"}})", std::nullopt, {"[NSDictionary objectAtIndex:]"}},
+        {R"("7")", std::nullopt, {"[NSString objectAtIndex:]"}},
+        {"7", std::nullopt, {"[NSNumber objectAtIndex:]"}},
+        {"null", std::nullopt, {"[NSNull objectAtIndex:]"}},
+    };
+    auto message = KBMessage::shared();
+    auto center = NSNotificationCenter::defaultCenter();
+    for (const auto& c : cases) {
+        const std::string frame = std::string(R"({"p":"server_noti","api":"friend_updated")") +
+                                  (c.d ? std::string(R"(,"d":)") + c.d : std::string()) + "}";
+        std::vector<std::optional<JsonValue>> posted;
+        auto token = center->addObserverForName(
+            kFriendUpdated, nullptr, nullptr, [&](const NSNotification& n) {
+                const JsonValue* json = n.objectJson();
+                posted.push_back(json ? std::optional<JsonValue>(*json) : std::nullopt);
+            });
+        bool handled = false;
+        message->setFrameHandler([&](const std::string&, const JsonValue&) { handled = true; });
+        kits::testing::LogCapture logs;
+        EXPECT_NO_THROW(message->didReceiveMessage(frame)) << frame;
+        EXPECT_FALSE(handled) << frame;
+        EXPECT_EQ(posted, c.posted ? std::vector<std::optional<JsonValue>>{c.posted}
+                                   : std::vector<std::optional<JsonValue>>{})
+            << frame;
+        EXPECT_EQ(logs.texts(kits::LogFlag::Error), c.errors) << frame;
     }
     message->setFrameHandler(nullptr);
 }
