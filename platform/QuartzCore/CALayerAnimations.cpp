@@ -53,7 +53,8 @@ void LayerAnimations::notifyStopped(Entry& entry, bool finished) {
     entry.timer = 0;
     MainLoop::instance().post([anim = entry.anim, groups = entry.groups, finished] {
         if (auto d = anim->delegate()) d->animationDidStop(anim, finished);
-        for (auto& g : groups) g->animationStopped();
+        // Innermost first, so nested completions run before their outer one.
+        for (auto g = groups.rbegin(); g != groups.rend(); ++g) (*g)->animationStopped();
     });
 }
 
