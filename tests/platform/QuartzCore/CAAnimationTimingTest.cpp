@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "Darwin/HostTime.h"
 #include "QuartzCore/CABasicAnimation.h"

@@ -1,3 +1,5 @@
+#include <vector>
+
 #include "QuartzCore/CABasicAnimation.h"
 #include "RenderTestSupport.h"
 
