@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "Core/MainThreadChecker.h"
+#include "QuartzCore/CALayerAnimations.h"
 #include "CoreGraphics/CGImage.h"
 #include "CoreGraphics/CGPath.h"
 #include "Core/NSAssertionHandler.h"
@@ -35,6 +36,7 @@ LayerRenderHook layerRenderHook() {
 }
 }  // namespace platform::detail
 
+CALayer::CALayer() = default;
 CALayer::~CALayer() = default;
 
 // ---- Geometry ----

@@ -11,6 +11,7 @@
 //
 // Every mutator belongs to the main thread; off it the call is reported to
 // MainThreadChecker and dropped.
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@
 #include "CoreGraphics/CGColor.h"
 
 class CALayer;
+class CAAnimation;
 // Images and paths are immutable and shared; their headers are needed only
 // where they are made or drawn.
 class CGImage;
@@ -28,6 +30,7 @@ class CGPath;
 class CGContext;
 
 namespace platform::detail {
+class LayerAnimations;
 // Draws a layer tree into a context. The renderer sits above this library,
 // so it hands its drawing function down at start-up; until then
 // renderInContext has nothing to draw with.
@@ -65,7 +68,7 @@ inline constexpr CALayerContentsGravity kCAGravityResizeAspectFill = "resizeAspe
 class CALayer : public NSObject {
     PF_CLASS(CALayer, NSObject)
   public:
-    CALayer() = default;
+    CALayer();
     ~CALayer() override;
 
     // ---- Geometry ----
@@ -167,7 +170,26 @@ class CALayer : public NSObject {
     CALayerDelegate* delegate() const { return delegate_; }
     void setDelegate(CALayerDelegate* delegate);
 
+    // ---- Animations (the engine is QuartzCore/CALayerAnimations.h) ----
+    // Stores a copy of `anim` under `key` (empty: a unique key); one
+    // already under the key stops unfinished. nullptr is ignored.
+    void addAnimation(const Ref<CAAnimation>& anim, const std::string& key = {});
+    Ref<CAAnimation> animationForKey(const std::string& key) const;
+    void removeAnimationForKey(const std::string& key);
+    void removeAllAnimations();
+    std::vector<std::string> animationKeys() const;
+    bool hasAnimations() const;
+    // A copy of this layer's model, sharing its sublayers and without a
+    // delegate, with the animations' values at the clock's now applied.
+    Ref<CALayer> presentationLayer() const;
+    platform::detail::LayerAnimations& animationEngine();
+
     std::string description() const override;
+
+  protected:
+    // Copies what is drawn onto `to` (of the same class); subclasses with
+    // drawn state of their own extend it.
+    virtual void copyModelTo(CALayer& to) const;
 
   private:
     bool mayInsert(const Ref<CALayer>& layer) const;
@@ -203,4 +225,5 @@ class CALayer : public NSObject {
     Weak<CALayer> superlayer_;
     bool needsDisplay_ = false;
     CALayerDelegate* delegate_ = nullptr;
+    std::unique_ptr<platform::detail::LayerAnimations> animations_;
 };

@@ -42,3 +42,14 @@ void CAShapeLayer::setLineCap(CAShapeLayerLineCap cap) {
     else
         lineCap_ = std::string(kCALineCapButt);
 }
+
+void CAShapeLayer::copyModelTo(CALayer& to) const {
+    CALayer::copyModelTo(to);
+    auto& t = static_cast<CAShapeLayer&>(to);
+    t.path_ = path_;
+    t.fillColor_ = fillColor_;
+    t.fillRule_ = fillRule_;
+    t.strokeColor_ = strokeColor_;
+    t.lineWidth_ = lineWidth_;
+    t.lineCap_ = lineCap_;
+}

@@ -36,6 +36,9 @@ class CAShapeLayer : public CALayer {
     const std::string& lineCap() const { return lineCap_; }
     void setLineCap(CAShapeLayerLineCap cap);
 
+  protected:
+    void copyModelTo(CALayer& to) const override;
+
   private:
     Ref<const CGPath> path_;
     std::optional<CGColor> fillColor_ = CGColor::gray(0, 1);

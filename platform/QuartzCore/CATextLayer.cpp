@@ -40,3 +40,13 @@ void CATextLayer::setAlignmentMode(CATextLayerAlignmentMode mode) {
     }
     alignmentMode_ = std::string(kCAAlignmentNatural);
 }
+
+void CATextLayer::copyModelTo(CALayer& to) const {
+    CALayer::copyModelTo(to);
+    auto& t = static_cast<CATextLayer&>(to);
+    t.string_ = string_;
+    t.fontSize_ = fontSize_;
+    t.font_ = font_;
+    t.foregroundColor_ = foregroundColor_;
+    t.alignmentMode_ = alignmentMode_;
+}

@@ -31,6 +31,9 @@ class CATextLayer : public CALayer {
     const std::string& alignmentMode() const { return alignmentMode_; }
     void setAlignmentMode(CATextLayerAlignmentMode mode);
 
+  protected:
+    void copyModelTo(CALayer& to) const override;
+
   private:
     std::string string_;
     CGFloat fontSize_ = 36;

@@ -182,6 +182,15 @@ bool invertible(const cairo_matrix_t& m) {
 }  // namespace
 
 void paintLayer(cairo_t* cr, CALayer& layer, bool root) {
+    if (layer.hasAnimations()) {
+        // Mid-animation the picture shows what is on screen: the model's
+        // content, brought up to date first, with the animated values of
+        // this moment. The copy has no animations, so this recurses once.
+        if (layer.needsDisplay() && layer.delegate()) layer.displayIfNeeded();
+        const Ref<CALayer> shown = layer.presentationLayer();
+        paintLayer(cr, *shown, root);
+        return;
+    }
     if (!root && layer.isHidden()) return;
     if (layer.opacity() < 0.01f) return;
     const CGRect b = layer.bounds();

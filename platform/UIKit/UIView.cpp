@@ -45,22 +45,32 @@ void UIView::setFrame(CGRect frame) {
             "of %s",
             description().c_str());
     }
+    const CGPoint oldCenter = layer_->position();
+    const CGRect oldBounds = layer_->bounds();
     layer_->setFrame(frame);
+    animateChange("position", oldCenter, layer_->position());
+    animateChange("bounds", oldBounds, layer_->bounds());
 }
 
 void UIView::setBounds(CGRect bounds) {
     PF_VIEW_MUTATOR("UIView.setBounds");
+    const CGRect old = layer_->bounds();
     layer_->setBounds(bounds);
+    animateChange("bounds", old, bounds);
 }
 
 void UIView::setCenter(CGPoint center) {
     PF_VIEW_MUTATOR("UIView.setCenter");
+    const CGPoint old = layer_->position();
     layer_->setPosition(center);
+    animateChange("position", old, center);
 }
 
 void UIView::setTransform(const CGAffineTransform& transform) {
     PF_VIEW_MUTATOR("UIView.setTransform");
+    const CATransform3D old = layer_->transform();
     layer_->setAffineTransform(transform);
+    animateChange("transform", old, layer_->transform());
 }
 
 void UIView::layerBoundsSizeDidChange(CALayer& layer, CGSize oldSize) {
@@ -75,7 +85,9 @@ void UIView::layerBoundsSizeDidChange(CALayer& layer, CGSize oldSize) {
 
 void UIView::setAlpha(CGFloat alpha) {
     PF_VIEW_MUTATOR("UIView.setAlpha");
+    const double old = layer_->opacity();
     layer_->setOpacity(static_cast<float>(alpha));
+    animateChange("opacity", old, double(layer_->opacity()));
 }
 
 void UIView::setHidden(bool hidden) {
@@ -91,7 +103,10 @@ void UIView::setOpaque(bool opaque) {
 void UIView::setBackgroundColor(std::optional<UIColor> color) {
     PF_VIEW_MUTATOR("UIView.setBackgroundColor");
     backgroundColor_ = color;
+    const CGColor clear = CGColor::rgb(0, 0, 0, 0);
+    const CGColor old = layer_->backgroundColor().value_or(clear);
     layer_->setBackgroundColor(color ? std::optional<CGColor>(color->CGColor()) : std::nullopt);
+    animateChange("backgroundColor", old, layer_->backgroundColor().value_or(clear));
 }
 
 UIColor UIView::tintColor() const {
@@ -221,6 +236,8 @@ void UIView::notifyWillMoveToWindow(const Ref<UIView>& view, const Ref<UIWindow>
 }
 
 void UIView::notifyDidMoveToWindow(const Ref<UIView>& view) {
+    // Off screen nothing animates: the animations stop unfinished.
+    if (!view->window()) view->layer_->removeAllAnimations();
     view->didMoveToWindow();
     const auto subs = view->subviews_;
     for (const auto& s : subs) notifyDidMoveToWindow(s);

@@ -9,15 +9,18 @@
 // init() for a zero frame); subclasses override initWithFrame to build
 // their content.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "CoreGraphics/CGAffineTransform.h"
+#include "QuartzCore/CAAnimationValue.h"
 #include "QuartzCore/CALayer.h"
 #include "UIKit/Graphics/UIColor.h"
 #include "UIKit/Graphics/UIGeometry.h"
 #include "UIKit/UIResponder.h"
+#include "UIKit/UIViewAnimation.h"
 
 class UIView;
 class UIWindow;
@@ -202,7 +205,8 @@ class UIView : public UIResponder, public CALayerDelegate {
     CGRect convertRectFromView(CGRect rect, const Ref<UIView>& view) const;
     // The deepest visible, interactive view containing `point` (in this
     // view's space), front to back; nullptr when this view is hidden,
-    // fainter than 0.01, not interactive, or the point is outside it.
+    // fainter than 0.01, not interactive, refusing touches while it
+    // animates, or the point is outside it.
     virtual Ref<UIView> hitTest(CGPoint point, UIEvent* event);
     // Inside the bounds (min edges inclusive, max exclusive).
     virtual bool pointInside(CGPoint point, UIEvent* event) const;
@@ -211,6 +215,26 @@ class UIView : public UIResponder, public CALayerDelegate {
     // it resigned. `force` changes nothing yet: there are no editing
     // delegates to overrule.
     bool endEditing(bool force);
+
+    // ---- Block animations (UIViewAnimation.cpp) ----
+    // Inside `animations`, setting frame, bounds, center, transform, alpha or
+    // backgroundColor sets the model value at once and animates the layer
+    // from the old value (an ease-in-ease-out CABasicAnimation per change,
+    // all under one CATransaction, after `delay`). `completion` gets true
+    // when every one of them ran to its end, false when one was removed or
+    // replaced; with nothing to animate or no duration it runs on the next
+    // main-queue turn with true.
+    static void animateWithDuration(double duration, const std::function<void()>& animations,
+                                    std::function<void(bool)> completion = nullptr);
+    static void animateWithDuration(double duration, double delay, UIViewAnimationOptions options,
+                                    const std::function<void()>& animations,
+                                    std::function<void(bool)> completion);
+    // Changes made in `actions` are not animated, even inside an animation
+    // block.
+    static void performWithoutAnimation(const std::function<void()>& actions);
+    // True while an animation that does not allow user interaction runs on
+    // this view; hitTest passes over such a view.
+    bool isRefusingInteractionForAnimation() const;
 
     // ---- Accessibility (automation finds views by these) ----
     bool isAccessibilityElement() const { return isAccessibilityElement_; }
@@ -256,6 +280,10 @@ class UIView : public UIResponder, public CALayerDelegate {
     static void notifyWillMoveToWindow(const Ref<UIView>& view, const Ref<UIWindow>& window);
     static void notifyDidMoveToWindow(const Ref<UIView>& view);
     const CALayer* layerForConversion(const Ref<UIView>& view) const;
+    // Animates a change the setter just made to the model, when inside an
+    // animation block.
+    void animateChange(const char* keyPath, const CAAnimationValue& from,
+                       const CAAnimationValue& to);
 
     Ref<CALayer> layer_;
     Weak<UIView> superview_;
@@ -281,4 +309,6 @@ class UIView : public UIResponder, public CALayerDelegate {
     std::string accessibilityIdentifier_;
     UIAccessibilityTraits accessibilityTraits_ = 0;
     std::string accessibilityValue_;
+    // Keys of the running block animations that refuse touches.
+    std::vector<std::string> interactionRefusingAnimations_;
 };

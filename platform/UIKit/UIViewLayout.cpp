@@ -156,7 +156,7 @@ Ref<UIView> UIView::hitTest(CGPoint point, UIEvent* event) {
     // the threshold still counts.
     if (isHidden() ||
         layer_->opacity() < static_cast<float>(platform::uikit::kHitTestMinimumAlpha) ||
-        !userInteractionEnabled_)
+        !userInteractionEnabled_ || isRefusingInteractionForAnimation())
         return nullptr;
     // A point outside this view reaches none of its subviews, whether or not
     // the view clips them, as on the device.
