@@ -167,18 +167,30 @@ layout::Relation relationOf(NSLayoutRelation r) {
     return layout::Relation::Equal;
 }
 
+// What a solver row stands for, put into words only for a conflict report.
+struct RowLabel {
+    const NSLayoutConstraint* constraint = nullptr;  // else a fact of the tree:
+    const char* what = nullptr;
+    const UIView* view = nullptr;
+
+    std::string text() const {
+        if (constraint) return constraint->description();
+        return std::string("<") + what + " of " + layoutName(view) + ">";
+    }
+};
+
 // Solver rows for the gathered tree; `labels` says what each row id is, for
 // the conflict report. The tree's own facts (fixed frames, the fitting
 // target, intrinsic sizes) come before the constraints, so that among
 // conflicting required rows a constraint is what gives way.
 std::unique_ptr<layout::LayoutSolver> build(const Gathered& g, const std::vector<double>& heights,
-                                            const Fit* fit, std::vector<std::string>& labels) {
+                                            const Fit* fit, std::vector<RowLabel>& labels) {
     auto solver = layout::makeLayoutSolver();
     labels.clear();
     auto row = [&](std::vector<std::pair<int, double>> terms, layout::Relation rel, double rhs,
-                   double priority, std::string label) {
+                   double priority, RowLabel label) {
         solver->addConstraint({std::move(terms), rel, rhs, priority});
-        labels.push_back(std::move(label));
+        labels.push_back(label);
     };
     for (const auto& p : g.views) {
         const CGRect& r = p.current;
@@ -191,38 +203,39 @@ std::unique_ptr<layout::LayoutSolver> build(const Gathered& g, const std::vector
     for (size_t i = 0; i < g.views.size(); ++i) {
         const Participant& p = g.views[i];
         const int base = int(i) * kVarsPerView;
-        const std::string name = layoutName(p.view.get());
+        const UIView* named = p.view.get();
         const double values[] = {p.current.origin.x, p.current.origin.y, p.current.size.width,
                                  p.current.size.height};
         if (p.fixed) {
             for (int k = 0; k < kVarsPerView; ++k)
                 row({{base + k, 1}}, Relation::Equal, values[k], layout::kRequiredPriority,
-                    "<fixed frame of " + name + ">");
+                    {nullptr, "fixed frame", named});
             continue;
         }
         if (fit && fit->view == p.view.get()) {
             row({{base + kX, 1}}, Relation::Equal, values[kX], layout::kRequiredPriority,
-                "<fitting origin of " + name + ">");
+                {nullptr, "fitting origin", named});
             row({{base + kY, 1}}, Relation::Equal, values[kY], layout::kRequiredPriority,
-                "<fitting origin of " + name + ">");
+                {nullptr, "fitting origin", named});
             row({{base + kW, 1}}, Relation::Equal, fit->target.width, fit->horizontal,
-                "<fitting width of " + name + ">");
+                {nullptr, "fitting width", named});
             row({{base + kH, 1}}, Relation::Equal, fit->target.height, fit->vertical,
-                "<fitting height of " + name + ">");
+                {nullptr, "fitting height", named});
         }
         const UIView& v = *p.view;
         const double size[2] = {p.intrinsic.width, heights[i]};
         const int var[2] = {base + kW, base + kH};
-        const char* axis[2] = {"width", "height"};
+        const char* compression[2] = {"content width compression", "content height compression"};
+        const char* hugging[2] = {"content width hugging", "content height hugging"};
         for (int a = 0; a < 2; ++a) {
             if (size[a] < 0) continue;
             const auto ax =
                 a == 0 ? UILayoutConstraintAxis::Horizontal : UILayoutConstraintAxis::Vertical;
             row({{var[a], 1}}, Relation::GreaterOrEqual, size[a],
                 v.contentCompressionResistancePriorityForAxis(ax),
-                "<content " + std::string(axis[a]) + " compression of " + name + ">");
+                {nullptr, compression[a], named});
             row({{var[a], 1}}, Relation::LessOrEqual, size[a], v.contentHuggingPriorityForAxis(ax),
-                "<content " + std::string(axis[a]) + " hugging of " + name + ">");
+                {nullptr, hugging[a], named});
         }
     }
     for (const auto& c : g.constraints) {
@@ -233,19 +246,19 @@ std::unique_ptr<layout::LayoutSolver> build(const Gathered& g, const std::vector
             addAttribute(terms, g.index.at(c->secondItem().get()) * kVarsPerView,
                          c->secondAttribute(), -c->multiplier());
         row(std::move(terms), relationOf(c->relation()), c->constant(), c->priority(),
-            c->description());
+            {c.get(), nullptr, nullptr});
     }
     return solver;
 }
 
-void reportBroken(const layout::SolveResult& result, const std::vector<std::string>& labels) {
+void reportBroken(const layout::SolveResult& result, const std::vector<RowLabel>& labels) {
     for (const auto& b : result.broken) {
         std::string list;
-        for (int id : b.conflict) list += "\n    " + labels[id];
+        for (int id : b.conflict) list += "\n    " + labels[id].text();
         NSLog(
             "Unable to simultaneously satisfy constraints.%s\nWill attempt to recover by breaking "
             "constraint\n    %s",
-            list.c_str(), labels[b.id].c_str());
+            list.c_str(), labels[b.id].text().c_str());
     }
 }
 
@@ -254,7 +267,7 @@ void reportBroken(const layout::SolveResult& result, const std::vector<std::stri
 std::vector<double> solve(const Gathered& g, const Fit* fit) {
     std::vector<double> heights;
     for (const auto& p : g.views) heights.push_back(p.intrinsic.height);
-    std::vector<std::string> labels;
+    std::vector<RowLabel> labels;
     layout::SolveResult result;
     for (int pass = 0; pass < 2; ++pass) {
         result = build(g, heights, fit, labels)->solve();

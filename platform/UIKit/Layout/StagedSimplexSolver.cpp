@@ -3,14 +3,15 @@
 // Every variable is measured from its current value (x = current + d), with
 // d free in sign. Each constraint is one row; a constraint below the
 // required level gets error columns that measure its violation, an
-// inequality a slack. Each variable also gets a stay row, d = 0, at a level
-// below every priority: it keeps what the constraints leave open at its
-// current value, which makes an under-determined layout deterministic.
+// inequality a slack.
 //
 // The free variables are first eliminated (Gaussian elimination with
-// partial pivoting) through the equalities, then the stay rows, so every
-// one ends up basic: the rows they are basic in are set aside and only
-// give their values at the end.
+// partial pivoting) through the equalities: the rows they end up basic in
+// are set aside and only give their values at the end. A variable no
+// equality decides stays at d = 0, its current value; where it also appears
+// in an inequality it gets a stay row, d = 0 at a level below every
+// priority, so the inequalities move it only as far as they must. That
+// stay level makes an under-determined layout deterministic.
 //
 // What is left is an ordinary simplex over non-negative columns: phase 1
 // (artificial columns, Bland's rule) finds the required constraints
@@ -59,6 +60,18 @@ class Matrix {
         b_[r] = -b_[r];
     }
 
+    // From now on, pivots visit only the rows that may hold a non-zero in
+    // the pivot column instead of every row: a list per column of the rows
+    // that became non-zero there (some may have returned to zero since).
+    // The caller names every non-zero it wrote (a repeat is harmless).
+    void indexColumns() { columnRows_.assign(cols_, {}); }
+    void indexEntry(int r, int c) { columnRows_[c].push_back(r); }
+    std::vector<std::vector<int>> takeIndex() { return std::move(columnRows_); }
+    void setIndex(std::vector<std::vector<int>> index) {
+        columnRows_ = std::move(index);
+        columnRows_.resize(cols_);
+    }
+
     // Makes column c a unit column with its 1 in row r.
     void pivot(int r, int c) {
         double* pr = row(r);
@@ -71,19 +84,30 @@ class Matrix {
         }
         pr[c] = 1;
         b_[r] *= inv;
-        for (int i = 0; i < rows_; ++i) {
-            if (i == r) continue;
+        auto eliminate = [&](int i) {
             double* pi = row(i);
             const double f = pi[c];
-            if (f == 0) continue;
+            if (i == r || f == 0) return;
             for (int k : nz_) {
-                double v = pi[k] - f * pr[k];
+                const double old = pi[k];
+                double v = old - f * pr[k];
                 // Cancellation leaves dust that would only spread fill-in.
-                pi[k] = std::abs(v) < 1e-12 ? 0 : v;
+                if (std::abs(v) < 1e-12) v = 0;
+                pi[k] = v;
+                if (old == 0 && v != 0 && !columnRows_.empty()) columnRows_[k].push_back(i);
             }
             pi[c] = 0;
             b_[i] -= f * b_[r];
+        };
+        if (columnRows_.empty()) {
+            for (int i = 0; i < rows_; ++i) eliminate(i);
+            return;
         }
+        // Swapped out first: eliminate() appends to other columns' lists.
+        std::vector<int> rows;
+        rows.swap(columnRows_[c]);
+        for (int i : rows) eliminate(i);
+        columnRows_[c] = {r};
     }
 
   private:
@@ -92,6 +116,7 @@ class Matrix {
     std::vector<double> a_;
     std::vector<double> b_;
     std::vector<int> nz_;
+    std::vector<std::vector<int>> columnRows_;
 };
 
 // One solve over a fixed set of constraints.
@@ -100,30 +125,27 @@ class Stage {
     Stage(const std::vector<double>& current, const std::vector<const LinearConstraint*>& rows)
         : n_(int(current.size())), current_(current), rows_(rows) {}
 
-    // Required rows only: do they hold together?
+    // Required rows only: do they hold together? Values do not matter
+    // here, so free variables may be eliminated through inequalities too.
     bool feasible() {
         build();
-        eliminateFree();
+        eliminateFree(true);
         return phaseOne();
     }
 
     // The full lexicographic solve; false when the required rows conflict.
     bool optimise(std::vector<double>& values) {
-        stays_.resize(n_);
-        for (int j = 0; j < n_; ++j) {
-            stays_[j] = {{{j, 1}}, Relation::Equal, current_[j], kStayPriority};
-            rows_.push_back(&stays_[j]);
-        }
         build();
-        eliminateFree();
+        eliminateFree(false);
+        addStays();
         if (!phaseOne()) return false;
         std::set<double, std::greater<>> levels;
-        for (int c = 0; c < cols_; ++c)
+        for (int c = n_; c < cols_; ++c)
             if (kind_[c] == Kind::Error) levels.insert(level_[c]);
         for (double p : levels) {
             std::vector<double> cost(tableau_->cols(), 0.0);
-            for (int c = 0; c < cols_; ++c)
-                if (kind_[c] == Kind::Error && level_[c] == p) cost[c] = 1;
+            for (int c = n_; c < cols_; ++c)
+                if (kind_[c] == Kind::Error && level_[c] == p) cost[c - n_] = 1;
             minimise(cost);
             barNonOptimal();
         }
@@ -133,6 +155,10 @@ class Stage {
 
   private:
     void addColumn(int row, double coefficient, Kind kind, double level) {
+        if (row >= 0) {
+            if (int(ownColumns_.size()) <= row) ownColumns_.resize(row + 1);
+            ownColumns_[row].push_back(int(colRow_.size()));
+        }
         colRow_.push_back(row);
         colCoef_.push_back(coefficient);
         kind_.push_back(kind);
@@ -168,36 +194,42 @@ class Stage {
         cols_ = int(kind_.size());
         structure_ = std::make_unique<Matrix>(m, cols_);
         Matrix& a = *structure_;
+        a.indexColumns();
         for (int r = 0; r < m; ++r) {
             const LinearConstraint& c = *rows_[r];
             double rhs = c.rhs;
             for (const auto& [var, coef] : c.terms) {
                 a.at(r, var) += coef;
+                a.indexEntry(r, var);
                 rhs -= coef * current_[var];
             }
             a.rhs(r) = rhs;
         }
-        for (int k = n_; k < cols_; ++k) a.at(colRow_[k], k) = colCoef_[k];
+        for (int k = n_; k < cols_; ++k) {
+            a.at(colRow_[k], k) = colCoef_[k];
+            a.indexEntry(colRow_[k], k);
+        }
     }
 
-    // Pivots every free variable it can into a row: required equalities
-    // first (they would otherwise need artificial columns), repeated until
-    // no row left over has a free entry.
-    void eliminateFree() {
+    // Pivots every free variable it can into an equality row: required
+    // ones first (they would otherwise need artificial columns), repeated
+    // until no equality left over has a free entry.
+    void eliminateFree(bool throughInequalities) {
         Matrix& a = *structure_;
         const int m = a.rows();
         rowFree_.assign(m, -1);
-        std::vector<bool> freeBasic(n_, false);
-        std::vector<int> order(m);
-        for (int r = 0; r < m; ++r) order[r] = r;
-        auto rank = [&](int r) {
-            const LinearConstraint& c = *rows_[r];
-            if (c.relation != Relation::Equal) return 3;
-            if (c.priority >= kRequiredPriority) return 0;
-            return c.priority > kStayPriority ? 1 : 2;
-        };
-        std::stable_sort(order.begin(), order.end(),
-                         [&](int x, int y) { return rank(x) < rank(y); });
+        freeBasic_.assign(n_, false);
+        std::vector<bool>& freeBasic = freeBasic_;
+        std::vector<int> order;
+        for (int pass = 0; pass < 3; ++pass) {
+            for (int r = 0; r < m; ++r) {
+                const LinearConstraint& c = *rows_[r];
+                const int rank = c.relation != Relation::Equal     ? 2
+                                 : c.priority >= kRequiredPriority ? 0
+                                                                   : 1;
+                if (rank == pass && (rank < 2 || throughInequalities)) order.push_back(r);
+            }
+        }
         for (bool progress = true; progress;) {
             progress = false;
             for (int r : order) {
@@ -219,6 +251,51 @@ class Stage {
         }
     }
 
+    // A stay row for each variable no equality decided that still appears
+    // in a row the simplex sees; pivoting the variable into it leaves only
+    // the stay's error columns there.
+    void addStays() {
+        const Matrix& a = *structure_;
+        const int m = a.rows();
+        std::vector<int> need;
+        for (int j = 0; j < n_; ++j) {
+            if (freeBasic_[j]) continue;
+            for (int r = 0; r < m; ++r) {
+                if (rowFree_[r] < 0 && a.at(r, j) != 0) {
+                    need.push_back(j);
+                    break;
+                }
+            }
+        }
+        if (need.empty()) return;
+        const int k = int(need.size());
+        auto grown = std::make_unique<Matrix>(m + k, cols_ + 2 * k);
+        grown->setIndex(structure_->takeIndex());
+        for (int r = 0; r < m; ++r) {
+            std::copy(a.row(r), a.row(r) + cols_, grown->row(r));
+            grown->rhs(r) = a.rhs(r);
+        }
+        for (int s = 0; s < k; ++s) {
+            const int r = m + s;
+            grown->at(r, need[s]) = 1;
+            grown->at(r, cols_ + 2 * s) = -1;
+            grown->at(r, cols_ + 2 * s + 1) = 1;
+            grown->indexEntry(r, need[s]);
+            grown->indexEntry(r, cols_ + 2 * s);
+            grown->indexEntry(r, cols_ + 2 * s + 1);
+            addColumn(r, -1, Kind::Error, kStayPriority);
+            addColumn(r, 1, Kind::Error, kStayPriority);
+        }
+        cols_ += 2 * k;
+        structure_ = std::move(grown);
+        rowFree_.resize(m + k, -1);
+        for (int s = 0; s < k; ++s) {
+            structure_->pivot(m + s, need[s]);
+            rowFree_[m + s] = need[s];
+            freeBasic_[need[s]] = true;
+        }
+    }
+
     // Builds the simplex tableau from the rows no free variable is basic in
     // and finds a feasible basis; false when the required rows conflict.
     bool phaseOne() {
@@ -234,32 +311,34 @@ class Stage {
         for (size_t i = 0; i < rows.size(); ++i) {
             const int r = rows[i];
             const double b = a.rhs(r);
-            for (int k = n_; k < cols_ && basic[i] < 0; ++k) {
-                if (colRow_[k] != r) continue;
-                const double coef = colCoef_[k];
-                if (b == 0 || (b > 0) == (coef > 0)) {
-                    basic[i] = k;
-                    negate[i] = coef < 0;
+            if (r < int(ownColumns_.size()))
+                for (int k : ownColumns_[r]) {
+                    if (basic[i] >= 0) break;
+                    const double coef = colCoef_[k];
+                    if (b == 0 || (b > 0) == (coef > 0)) {
+                        basic[i] = k;
+                        negate[i] = coef < 0;
+                    }
                 }
-            }
             if (basic[i] < 0) {
                 negate[i] = b < 0;
                 ++artificials;
             }
         }
-        const int width = cols_ + artificials;
+        // The tableau leaves out the free columns (zero in these rows):
+        // its column c is the structure's column n_ + c.
+        const int structural = cols_ - n_;
+        const int width = structural + artificials;
         const int ms = int(rows.size());
         tableau_ = std::make_unique<Matrix>(ms + 1, width);  // last row: reduced costs
         Matrix& t = *tableau_;
         basis_.assign(ms, -1);
         isBasic_.assign(width, false);
         barred_.assign(width, false);
-        for (int j = 0; j < n_; ++j) barred_[j] = true;  // all zero here
-        sourceRow_ = rows;
-        int art = cols_;
+        int art = structural;
         std::vector<double> cost(width, 0.0);
         for (int i = 0; i < ms; ++i) {
-            std::copy(a.row(rows[i]), a.row(rows[i]) + cols_, t.row(i));
+            std::copy(a.row(rows[i]) + n_, a.row(rows[i]) + cols_, t.row(i));
             t.rhs(i) = a.rhs(rows[i]);
             if (negate[i]) t.negateRow(i);
             if (basic[i] < 0) {
@@ -267,6 +346,8 @@ class Stage {
                 basic[i] = art;
                 cost[art] = 1;
                 ++art;
+            } else {
+                basic[i] -= n_;
             }
             basis_[i] = basic[i];
             isBasic_[basic[i]] = true;
@@ -277,15 +358,15 @@ class Stage {
         // Artificials still basic (at zero) are pivoted out; a row with
         // nothing else left is redundant and stays inert.
         for (int i = 0; i < ms; ++i) {
-            if (basis_[i] < cols_) continue;
+            if (basis_[i] < structural) continue;
             const double* pr = t.row(i);
-            for (int k = n_; k < cols_; ++k) {
+            for (int k = 0; k < structural; ++k) {
                 if (barred_[k] || isBasic_[k] || std::abs(pr[k]) <= kZero) continue;
                 pivotTableau(i, k);
                 break;
             }
         }
-        for (int k = cols_; k < width; ++k) barred_[k] = true;
+        for (int k = structural; k < width; ++k) barred_[k] = true;
         return true;
     }
 
@@ -350,7 +431,7 @@ class Stage {
         const Matrix& t = *tableau_;
         std::vector<double> x(cols_, 0.0);
         for (int i = 0; i < int(basis_.size()); ++i)
-            if (basis_[i] < cols_) x[basis_[i]] = std::max(0.0, t.rhs(i));
+            if (basis_[i] < cols_ - n_) x[n_ + basis_[i]] = std::max(0.0, t.rhs(i));
         // The set-aside rows give each basic free variable from the others.
         const Matrix& a = *structure_;
         for (int r = 0; r < a.rows(); ++r) {
@@ -369,18 +450,18 @@ class Stage {
     int n_;
     const std::vector<double>& current_;
     std::vector<const LinearConstraint*> rows_;
-    std::vector<LinearConstraint> stays_;
 
     int cols_ = 0;
     std::vector<int> colRow_;
+    std::vector<std::vector<int>> ownColumns_;  // per row: its slack and error columns
     std::vector<double> colCoef_;
     std::vector<Kind> kind_;
     std::vector<double> level_;
     std::unique_ptr<Matrix> structure_;
     std::vector<int> rowFree_;
+    std::vector<bool> freeBasic_;
 
     std::unique_ptr<Matrix> tableau_;
-    std::vector<int> sourceRow_;
     std::vector<int> basis_;
     std::vector<bool> isBasic_;
     std::vector<bool> barred_;
@@ -402,6 +483,8 @@ class StagedSimplexSolver final : public LayoutSolver {
 
     SolveResult solve() override {
         SolveResult result;
+        if (optimise({}, result.values)) return result;
+        // The required rows conflict: give way one by one, then solve the rest.
         std::set<int> dropped;
         for (;;) {
             std::vector<int> required;
@@ -411,15 +494,19 @@ class StagedSimplexSolver final : public LayoutSolver {
             result.broken.push_back(findConflict(required));
             dropped.insert(result.broken.back().id);
         }
-        std::vector<const LinearConstraint*> rows;
-        for (const auto& [id, c] : constraints_)
-            if (!dropped.count(id)) rows.push_back(&c);
-        Stage stage(current_, rows);
-        if (!stage.optimise(result.values)) result.values = current_;
+        if (!optimise(dropped, result.values)) result.values = current_;
         return result;
     }
 
   private:
+    bool optimise(const std::set<int>& dropped, std::vector<double>& values) const {
+        std::vector<const LinearConstraint*> rows;
+        rows.reserve(constraints_.size());
+        for (const auto& [id, c] : constraints_)
+            if (!dropped.count(id)) rows.push_back(&c);
+        return Stage(current_, rows).optimise(values);
+    }
+
     bool feasible(const std::vector<int>& ids) const {
         std::vector<const LinearConstraint*> rows;
         rows.reserve(ids.size());
