@@ -428,6 +428,22 @@ ConstraintPass::~ConstraintPass() {
     --gDepth;
 }
 
+void dropConstraintsLeavingWith(UIView& view) {
+    if (!gAnyConstraints) return;
+    for (auto above = view.superview(); above; above = above->superview()) {
+        const ViewConstraintState* s = constraintStateIfAny(*above);
+        if (!s || s->installed.empty()) continue;
+        std::vector<Ref<NSLayoutConstraint>> leaving;
+        for (const auto& c : s->installed) {
+            const Ref<UIView> first = c->firstItem();
+            const Ref<UIView> second = c->secondItem();
+            if ((first && within(first, &view)) || (second && within(second, &view)))
+                leaving.push_back(c);
+        }
+        if (!leaving.empty()) above->removeConstraints(leaving);
+    }
+}
+
 CGSize fittingSize(UIView& view, CGSize target, UILayoutPriority horizontal,
                    UILayoutPriority vertical) {
     const Fit fit{&view, target, horizontal, vertical};

@@ -24,6 +24,10 @@ class ConstraintPass {
     ConstraintPass& operator=(const ConstraintPass&) = delete;
 };
 
+// `view` is leaving its superview: the constraints installed above it that
+// refer to it or to a view below it go, as on the device.
+void dropConstraintsLeavingWith(UIView& view);
+
 // systemLayoutSizeFittingSize.
 CGSize fittingSize(UIView& view, CGSize target, UILayoutPriority horizontal,
                    UILayoutPriority vertical);

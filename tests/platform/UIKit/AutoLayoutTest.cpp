@@ -449,3 +449,60 @@ INSTANTIATE_TEST_SUITE_P(Cases, Unsatisfiable,
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace
+
+namespace {
+
+using namespace uikittest;
+using A = NSLayoutAttribute;
+
+class AutoLayoutTree : public UIKitTest {};
+
+TEST_F(AutoLayoutTree, ConstraintsAboveAViewGoWhenItLeavesAndDoNotComeBack) {
+    auto root = makeView(CGRectMake(0, 0, 300, 300), "root");
+    auto box = constrainedSubview(root, "box");
+    auto inside = constrainedSubview(box, "inside");
+    auto other = constrainedSubview(root, "other");
+    auto boxLeft = pin(box, A::Left, root, A::Left, 10);
+    auto insideToOther = pin(inside, A::Left, other, A::Right, 5);  // on root
+    auto otherWidth = pinSize(other, A::Width, 50);
+    auto insideWidth = pinSize(inside, A::Width, 20);        // on inside: travels with it
+    auto insideToBox = pin(inside, A::Top, box, A::Top, 3);  // on box: travels too
+    box->removeFromSuperview();
+    EXPECT_FALSE(boxLeft->isActive());
+    EXPECT_FALSE(insideToOther->isActive());
+    EXPECT_TRUE(otherWidth->isActive());
+    EXPECT_TRUE(insideWidth->isActive());
+    EXPECT_TRUE(insideToBox->isActive());
+
+    // Moving a view to another superview is a removal too.
+    auto holder = constrainedSubview(root, "holder");
+    auto moved = constrainedSubview(holder, "moved");
+    auto movedToOther = pin(moved, A::Top, other, A::Bottom, 1);
+    root->addSubview(moved);
+    EXPECT_FALSE(movedToOther->isActive());
+
+    root->addSubview(box);
+    EXPECT_FALSE(boxLeft->isActive());
+    EXPECT_EQ(std::find(root->constraints().begin(), root->constraints().end(), boxLeft),
+              root->constraints().end());
+}
+
+TEST_F(AutoLayoutTree, WhatNoConstraintDecidesKeepsItsFrame) {
+    auto root = makeView(CGRectMake(0, 0, 300, 300), "root");
+    auto v = constrainedSubview(root, "v");
+    v->setFrame(CGRectMake(33, 44, 1, 1));
+    pinSize(v, A::Width, 70);
+    pinSize(v, A::Height, 20);
+    // Only a lower bound on the left edge: the view stays where it is
+    // while that holds, and moves only as far as it must.
+    auto k = NSLayoutConstraint::constraintWithItem(
+        v, A::Left, NSLayoutRelation::GreaterThanOrEqual, root, A::Left, 1, 10);
+    k->setActive(true);
+    root->layoutIfNeeded();
+    EXPECT_EQ(v->frame(), CGRectMake(33, 44, 70, 20));
+    k->setConstant(40);
+    root->layoutIfNeeded();
+    EXPECT_EQ(v->frame(), CGRectMake(40, 44, 70, 20));
+}
+
+}  // namespace
