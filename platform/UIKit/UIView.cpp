@@ -8,6 +8,7 @@
 #include "Core/MainThreadChecker.h"
 #include "Core/NSAssertionHandler.h"
 #include "Foundation/NSLog.h"
+#include "UIKit/Layout/ConstraintLayout.h"
 #include "UIKit/UIKitDefaults.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIWindow.h"
@@ -291,6 +292,7 @@ void UIView::adopt(const Ref<UIView>& view, size_t index) {
     if (windowChanges) notifyWillMoveToWindow(keep, newWindow);
     if (oldParent) {
         oldParent->willRemoveSubview(keep);
+        platform::detail::dropConstraintsLeavingWith(*keep);
         eraseView(oldParent->subviews_, keep.get());
         oldParent->setNeedsLayout();
     }
@@ -370,6 +372,7 @@ void UIView::removeFromSuperview() {
     parent->willRemoveSubview(keep);
     willMoveToSuperview(nullptr);
     if (oldWindow) notifyWillMoveToWindow(keep, nullptr);
+    platform::detail::dropConstraintsLeavingWith(*this);
     eraseView(parent->subviews_, this);
     superview_.reset();
     layer_->removeFromSuperlayer();

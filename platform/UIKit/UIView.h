@@ -19,13 +19,21 @@
 #include "QuartzCore/CALayer.h"
 #include "UIKit/Graphics/UIColor.h"
 #include "UIKit/Graphics/UIGeometry.h"
+#include "UIKit/UILayoutPriority.h"
 #include "UIKit/UIResponder.h"
 #include "UIKit/UIViewAnimation.h"
 
+class NSLayoutConstraint;
 class UIView;
 class UIWindow;
 
 namespace platform::detail {
+// A view's auto layout state (UIKit/Layout/ViewConstraintState.h), made on
+// first use: most views never take part.
+struct ViewConstraintState;
+ViewConstraintState& constraintState(UIView& view);
+const ViewConstraintState* constraintStateIfAny(const UIView& view);
+
 // The controller whose root view `view` is: the next responder after the
 // view. View controllers set and clear it when they load or drop their view.
 void setOwningController(UIView& view, const Weak<UIResponder>& controller);
@@ -178,10 +186,43 @@ class UIView : public UIResponder, public CALayerDelegate {
     virtual CGSize intrinsicContentSize() const {
         return CGSizeMake(UIViewNoIntrinsicMetric, UIViewNoIntrinsicMetric);
     }
-    // Constraints are solved in a later layer; for now it marks layout.
+    // Forgets the intrinsic size constraints were solved with, and marks
+    // layout.
     void invalidateIntrinsicContentSize();
     // The window's insets where they overlap this view; zero outside a window.
     virtual UIEdgeInsets safeAreaInsets() const;
+
+    // ---- Auto layout (UIViewConstraints.cpp) ----
+    // The constraints installed on this view. Each layout pass first solves
+    // the constraints of the whole tree and sets the frames of the views
+    // that do not translate their autoresizing mask, so a superview's
+    // layoutSubviews sees its subviews placed.
+    const std::vector<Ref<NSLayoutConstraint>>& constraints() const;
+    // Installs here, taking it from the view it was on; refused and logged
+    // when an item is neither this view nor below it.
+    void addConstraint(const Ref<NSLayoutConstraint>& constraint);
+    void addConstraints(const std::vector<Ref<NSLayoutConstraint>>& constraints);
+    void removeConstraint(const Ref<NSLayoutConstraint>& constraint);
+    void removeConstraints(const std::vector<Ref<NSLayoutConstraint>>& constraints);
+    // How strongly the view keeps to its intrinsic size: not growing past
+    // it (hugging, 250) and not shrinking below it (compression, 750).
+    UILayoutPriority contentHuggingPriorityForAxis(UILayoutConstraintAxis axis) const;
+    void setContentHuggingPriority(UILayoutPriority priority, UILayoutConstraintAxis axis);
+    UILayoutPriority contentCompressionResistancePriorityForAxis(UILayoutConstraintAxis axis) const;
+    void setContentCompressionResistancePriority(UILayoutPriority priority,
+                                                 UILayoutConstraintAxis axis);
+    // The size the constraints of this view's subtree give it, alone and at
+    // (0, 0), with its width drawn to target.width at `horizontal` and its
+    // height to target.height at `vertical`. Frames are left as they are.
+    CGSize systemLayoutSizeFittingSize(
+        CGSize target, UILayoutPriority horizontal = UILayoutPriorityFittingSizeLevel,
+        UILayoutPriority vertical = UILayoutPriorityFittingSizeLevel);
+    // For views whose intrinsic height follows their width (wrapping text):
+    // the height at `width`. Layout solves, asks again at the solved width,
+    // and solves once more when the answer differs.
+    virtual std::optional<CGFloat> intrinsicHeightForWidth(CGFloat width) const {
+        return std::nullopt;
+    }
 
     // ---- Drawing ----
     // Draws the view's content into the current context (views that draw
@@ -267,6 +308,9 @@ class UIView : public UIResponder, public CALayerDelegate {
     friend void platform::detail::setOwningController(UIView& view,
                                                       const Weak<UIResponder>& controller);
     friend Ref<UIResponder> platform::detail::owningController(const UIView& view);
+    friend platform::detail::ViewConstraintState& platform::detail::constraintState(UIView& view);
+    friend const platform::detail::ViewConstraintState* platform::detail::constraintStateIfAny(
+        const UIView& view);
 
     Ref<UIView> self() const;
     Ref<UIView> rootView() const;
@@ -289,6 +333,7 @@ class UIView : public UIResponder, public CALayerDelegate {
     Weak<UIView> superview_;
     std::vector<Ref<UIView>> subviews_;
     Weak<UIResponder> controller_;
+    std::shared_ptr<platform::detail::ViewConstraintState> constraintState_;
 
     bool opaque_ = true;
     std::optional<UIColor> backgroundColor_;

@@ -6,6 +6,8 @@
 #include "Core/MainThreadChecker.h"
 #include "CoreGraphics/CGContext.h"
 #include "UIKit/Graphics/UIGraphics.h"
+#include "UIKit/Layout/ConstraintLayout.h"
+#include "UIKit/Layout/ViewConstraintState.h"
 #include "UIKit/UIKitDefaults.h"
 #include "UIKit/UIView.h"
 #include "UIKit/UIWindow.h"
@@ -23,6 +25,8 @@ void UIView::setNeedsLayout() {
 void UIView::layoutIfNeeded() {
     PF_VIEW_MUTATOR("UIView.layoutIfNeeded");
     const Ref<UIView> keep = self();  // layout code may drop the last reference
+    // Constrained views get their frames before any layoutSubviews sees them.
+    const platform::detail::ConstraintPass constraintPass(*this);
     if (needsLayout_) {
         // Cleared first: a view that marks itself again while laying out is
         // laid out again in the next pass, not in a loop now.
@@ -55,6 +59,8 @@ void UIView::sizeToFit() {
 
 void UIView::invalidateIntrinsicContentSize() {
     PF_VIEW_MUTATOR("UIView.invalidateIntrinsicContentSize");
+    if (constraintState_) constraintState_->intrinsic.reset();
+    platform::detail::constraintsChanged();
     if (auto parent = superview()) parent->setNeedsLayout();
     setNeedsLayout();
 }
