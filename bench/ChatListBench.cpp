@@ -20,7 +20,7 @@
 #include "PhoneClient/Modules/Chat/M/Conversations/KBMessageSearchResultModel.h"
 #include "PhoneClient/Modules/Chat/M/Messages/KBMsgListItemModel.h"
 #include "PhoneClient/Modules/Chat/M/Store/BGStore.h"
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 #include "Testing/Harness.h"
 #include "Vessa/Networking/Session/KBAccountGetModel.h"
 #include "Vessa/Networking/Session/RXLogonSingleton.h"
@@ -62,7 +62,7 @@ void ensureEnvironment() {
 // As a new process finds it: no connection open, no list, no search readers;
 // the files on disk stay.
 void coldStart() {
-    platform::testing::runResetHooks();
+    platform::Runtime::current().clear();
     signIn();
 }
 

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <vector>
 
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 #include "Kits/KeyValueStore/KeyValueStore.h"
 #include "Kits/Logging/LogFacade.h"
 #include "Kits/Logging/LogRedactor.h"
@@ -58,22 +58,13 @@ void deleteToken(const std::string& cacheName) {
         LOG_ERROR("session token not removed (keychain status %d)", status);
 }
 
-struct Shared {
+struct SharedKeyValueCache {
     std::mutex mutex;
     Ref<JTCache> cache;
 };
 
-Shared& shared() {
-    static Shared* s = [] {
-        auto* p = new Shared;
-        // Each test has its own home: the next use makes a new cache there.
-        platform::testing::registerResetHook("vessa.jtcache", [p] {
-            std::lock_guard lock(p->mutex);
-            p->cache = nullptr;
-        });
-        return p;
-    }();
-    return *s;
+SharedKeyValueCache& sharedKeyValueCache() {
+    return platform::Runtime::current().slot<SharedKeyValueCache>();
 }
 
 }  // namespace
@@ -85,7 +76,7 @@ Ref<JTCache> JTCache::initWithName(const std::string& name) {
 }
 
 Ref<JTCache> JTCache::sharedCache() {
-    auto& s = shared();
+    auto& s = sharedKeyValueCache();
     std::lock_guard lock(s.mutex);
     if (!s.cache) s.cache = initWithName(kSharedName);
     return s.cache;

@@ -2,28 +2,19 @@
 
 #include <mutex>
 
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 #include "Foundation/NSPathUtilities.h"
 #include "Kits/KeyValueStore/DiskStore.h"
 
 namespace {
 
-struct Shared {
+struct SharedDiskCache {
     std::mutex mutex;
     Ref<JTDiskCache> cache;
 };
 
-Shared& shared() {
-    static Shared* s = [] {
-        auto* p = new Shared;
-        // Each test has its own home: the next use makes a new cache there.
-        platform::testing::registerResetHook("vessa.jtdiskcache", [p] {
-            std::lock_guard lock(p->mutex);
-            p->cache = nullptr;
-        });
-        return p;
-    }();
-    return *s;
+SharedDiskCache& sharedDiskCache() {
+    return platform::Runtime::current().slot<SharedDiskCache>();
 }
 
 }  // namespace
@@ -35,7 +26,7 @@ Ref<JTDiskCache> JTDiskCache::initWithPath(const std::string& path) {
 }
 
 Ref<JTDiskCache> JTDiskCache::sharedCache() {
-    auto& s = shared();
+    auto& s = sharedDiskCache();
     std::lock_guard lock(s.mutex);
     if (!s.cache) {
         const auto folders =

@@ -2,26 +2,18 @@
 
 #include <mutex>
 
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 #include "Kits/KeyValueStore/MemoryStore.h"
 
 namespace {
 
-struct Shared {
+struct SharedMemoryCache {
     std::mutex mutex;
     Ref<JTMemoryCache> cache;
 };
 
-Shared& shared() {
-    static Shared* s = [] {
-        auto* p = new Shared;
-        platform::testing::registerResetHook("vessa.jtmemorycache", [p] {
-            std::lock_guard lock(p->mutex);
-            p->cache = nullptr;
-        });
-        return p;
-    }();
-    return *s;
+SharedMemoryCache& sharedMemoryCache() {
+    return platform::Runtime::current().slot<SharedMemoryCache>();
 }
 
 }  // namespace
@@ -33,7 +25,7 @@ Ref<JTMemoryCache> JTMemoryCache::init() {
 }
 
 Ref<JTMemoryCache> JTMemoryCache::sharedCache() {
-    auto& s = shared();
+    auto& s = sharedMemoryCache();
     std::lock_guard lock(s.mutex);
     if (!s.cache) s.cache = init();
     return s.cache;

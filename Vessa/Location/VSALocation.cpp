@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 #include "Device/DeviceInfo.h"
 
 namespace {
@@ -15,18 +15,14 @@ constexpr double kDistanceFilterMeters = 1000;
 }  // namespace
 
 Ref<VSALocation> VSALocation::shared() {
-    static std::mutex mutex;
-    static Ref<VSALocation> instance;
-    static std::once_flag hook;
-    std::call_once(hook, [] {
-        platform::testing::registerResetHook("Vessa.VSALocation", [] {
-            std::lock_guard lock(mutex);
-            instance.reset();
-        });
-    });
-    std::lock_guard lock(mutex);
-    if (!instance) instance = alloc<VSALocation>();
-    return instance;
+    struct SharedLocation {
+        std::mutex mutex;
+        Ref<VSALocation> instance;
+    };
+    auto& s = platform::Runtime::current().slot<SharedLocation>();
+    std::lock_guard lock(s.mutex);
+    if (!s.instance) s.instance = alloc<VSALocation>();
+    return s.instance;
 }
 
 void VSALocation::getLocation(Completion completion) {

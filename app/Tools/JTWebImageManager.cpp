@@ -6,7 +6,7 @@
 #include <mutex>
 #include <unistd.h>
 
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 #include "Dispatch/Dispatch.h"
 #include "Foundation/NSCache.h"
 #include "Foundation/NSPathUtilities.h"
@@ -26,22 +26,13 @@ struct Entry {
     JTWebImageManager::Bytes bytes;
 };
 
-struct Shared {
+struct SharedWebImageManager {
     std::mutex mutex;
     Ref<JTWebImageManager> manager;
 };
 
-Shared& shared() {
-    static Shared* s = [] {
-        auto* p = new Shared;
-        // Each test has its own home and starts with an empty memory.
-        platform::testing::registerResetHook("JTWebImageManager", [p] {
-            std::lock_guard lock(p->mutex);
-            p->manager = nullptr;
-        });
-        return p;
-    }();
-    return *s;
+SharedWebImageManager& sharedWebImageManager() {
+    return platform::Runtime::current().slot<SharedWebImageManager>();
 }
 
 }  // namespace
@@ -53,7 +44,7 @@ struct JTWebImageManager::State {
 };
 
 Ref<JTWebImageManager> JTWebImageManager::sharedManager() {
-    auto& s = shared();
+    auto& s = sharedWebImageManager();
     std::lock_guard lock(s.mutex);
     if (!s.manager) s.manager = alloc<JTWebImageManager>();
     return s.manager;

@@ -3,7 +3,7 @@
 // they stay usable below the drawing layers.
 #include <mutex>
 
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 #include "UIKit/Text/NSStringDrawing.h"
 #include "UIKit/Text/UIFont.h"
 #include "app/Tools/ZVStringTools.h"
@@ -27,27 +27,24 @@ std::shared_ptr<ZVTextMeasurer> defaultMeasurer() {
     return std::make_shared<TextEngineMeasurer>();
 }
 
-std::mutex gMeasurerMutex;
-std::shared_ptr<ZVTextMeasurer>& measurerSlot() {
-    static auto* slot = [] {
-        auto* made = new std::shared_ptr<ZVTextMeasurer>(defaultMeasurer());
-        platform::testing::registerResetHook("ZVStringTools.measurer", [made] {
-            std::lock_guard lock(gMeasurerMutex);
-            *made = defaultMeasurer();
-        });
-        return made;
-    }();
-    return *slot;
+struct MeasurerState {
+    std::mutex mutex;
+    std::shared_ptr<ZVTextMeasurer> measurer = defaultMeasurer();
+};
+MeasurerState& measurerState() {
+    return platform::Runtime::current().slot<MeasurerState>();
 }
 std::shared_ptr<ZVTextMeasurer> currentMeasurer() {
-    std::lock_guard lock(gMeasurerMutex);
-    return measurerSlot();
+    auto& s = measurerState();
+    std::lock_guard lock(s.mutex);
+    return s.measurer;
 }
 }  // namespace
 
 void setZVTextMeasurer(std::shared_ptr<ZVTextMeasurer> measurer) {
-    std::lock_guard lock(gMeasurerMutex);
-    measurerSlot() = std::move(measurer);
+    auto& s = measurerState();
+    std::lock_guard lock(s.mutex);
+    s.measurer = std::move(measurer);
 }
 
 double stringWithStirng(const std::optional<std::string>& text, double fontSize, double width) {

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 #include "Foundation/NSError.h"
 #include "Foundation/NSJSONSerialization.h"
 #include "Foundation/NSLog.h"
@@ -15,34 +15,35 @@
 namespace {
 
 // The installed sources; each is read under the lock and called outside it.
-struct Sources {
+struct ToolsSources {
     std::mutex mutex;
     std::function<std::string()> apiHost;
-    // The configuration's host, installed when the HTTP layer is linked in;
-    // kept across test resets like any code that is linked in.
-    std::function<std::string()> defaultAPIHost;
     std::function<std::shared_ptr<ZVScreenNode>()> keyWindowRoot;
     std::function<ZVPhotoAuthorizationStatus()> photoStatus;
 };
 
-Sources& sources() {
-    static Sources* s = [] {
-        auto* made = new Sources();
-        platform::testing::registerResetHook("ZVToolsObject.sources", [made] {
-            std::lock_guard lock(made->mutex);
-            made->apiHost = nullptr;
-            made->keyWindowRoot = nullptr;
-            made->photoStatus = nullptr;
-        });
-        return made;
-    }();
-    return *s;
+ToolsSources& sources() {
+    return platform::Runtime::current().slot<ToolsSources>();
 }
 
 template <class F>
-F sourceCopy(F Sources::*member) {
-    std::lock_guard lock(sources().mutex);
-    return sources().*member;
+F sourceCopy(F ToolsSources::*member) {
+    auto& s = sources();
+    std::lock_guard lock(s.mutex);
+    return s.*member;
+}
+
+// The configuration's host, installed from a static initialiser when the
+// HTTP layer is linked in: part of the linked code, so it lives for the
+// process, not for a runtime.
+struct DefaultHostSource {
+    std::mutex mutex;
+    std::function<std::string()> source;
+};
+
+DefaultHostSource& defaultHostSource() {
+    static DefaultHostSource* s = new DefaultHostSource;
+    return *s;
 }
 
 }  // namespace
@@ -83,13 +84,18 @@ void ZVToolsObject::setAPIHostSource(std::function<std::string()> source) {
 }
 
 void ZVToolsObject::setDefaultAPIHostSource(std::function<std::string()> source) {
-    std::lock_guard lock(sources().mutex);
-    sources().defaultAPIHost = std::move(source);
+    auto& d = defaultHostSource();
+    std::lock_guard lock(d.mutex);
+    d.source = std::move(source);
 }
 
 std::string ZVToolsObject::apiHost() {
-    auto source = sourceCopy(&Sources::apiHost);
-    if (!source) source = sourceCopy(&Sources::defaultAPIHost);
+    auto source = sourceCopy(&ToolsSources::apiHost);
+    if (!source) {
+        auto& d = defaultHostSource();
+        std::lock_guard lock(d.mutex);
+        source = d.source;
+    }
     return source ? source() : std::string();
 }
 
@@ -124,7 +130,7 @@ void ZVToolsObject::setKeyWindowRootSource(std::function<std::shared_ptr<ZVScree
 }
 
 std::shared_ptr<ZVScreenNode> ZVToolsObject::getCurrentVC() {
-    auto source = sourceCopy(&Sources::keyWindowRoot);
+    auto source = sourceCopy(&ToolsSources::keyWindowRoot);
     std::shared_ptr<ZVScreenNode> current = source ? source() : nullptr;
     while (current) {
         if (current->isTabBarController()) {
@@ -147,7 +153,7 @@ void ZVToolsObject::setPhotoAuthorizationStatusSource(
 }
 
 bool ZVToolsObject::isOpenPhotoAlbum() {
-    auto source = sourceCopy(&Sources::photoStatus);
+    auto source = sourceCopy(&ToolsSources::photoStatus);
     const auto status = source ? source() : ZVPhotoAuthorizationStatus::NotDetermined;
     return status != ZVPhotoAuthorizationStatus::Restricted &&
            status != ZVPhotoAuthorizationStatus::Denied;

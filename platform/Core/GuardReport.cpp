@@ -3,29 +3,23 @@
 #include <cstdio>
 #include <mutex>
 
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 
 namespace {
-struct State {
+struct GuardReportState {
     std::mutex mutex;
     std::shared_ptr<const platform::GuardReportHandler> handler;  // null: the default
 };
 
-State& state() {
-    static State* s = [] {
-        auto* st = new State;
-        platform::testing::registerResetHook("GuardReport",
-                                             [] { platform::setGuardReportHandler(nullptr); });
-        return st;
-    }();
-    return *s;
+GuardReportState& guardReportState() {
+    return platform::Runtime::current().slot<GuardReportState>();
 }
 }  // namespace
 
 namespace platform {
 
 void setGuardReportHandler(GuardReportHandler handler) {
-    auto& s = state();
+    auto& s = guardReportState();
     std::lock_guard lock(s.mutex);
     s.handler = handler ? std::make_shared<const GuardReportHandler>(std::move(handler)) : nullptr;
 }
@@ -33,7 +27,7 @@ void setGuardReportHandler(GuardReportHandler handler) {
 void reportGuardViolation(std::string text) {
     std::shared_ptr<const GuardReportHandler> handler;
     {
-        auto& s = state();
+        auto& s = guardReportState();
         std::lock_guard lock(s.mutex);
         handler = s.handler;
     }

@@ -5,22 +5,16 @@
 #include <mutex>
 
 #include "Core/NSAssertionHandler.h"
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 
 namespace {
-struct State {
+struct MainThreadCheckerState {
     std::mutex mutex;
     std::shared_ptr<const MainThreadChecker::Handler> handler;  // null: the default
 };
 
-State& state() {
-    static State* s = [] {
-        auto* st = new State;
-        platform::testing::registerResetHook(
-            "MainThreadChecker", [] { MainThreadChecker::setViolationHandler(nullptr); });
-        return st;
-    }();
-    return *s;
+MainThreadCheckerState& checkerState() {
+    return platform::Runtime::current().slot<MainThreadCheckerState>();
 }
 
 void defaultHandler(const char* operation) {
@@ -31,7 +25,7 @@ void defaultHandler(const char* operation) {
 }  // namespace
 
 void MainThreadChecker::setViolationHandler(Handler handler) {
-    auto& s = state();
+    auto& s = checkerState();
     std::lock_guard lock(s.mutex);
     s.handler = handler ? std::make_shared<const Handler>(std::move(handler)) : nullptr;
 }
@@ -39,7 +33,7 @@ void MainThreadChecker::setViolationHandler(Handler handler) {
 void MainThreadChecker::violation(const char* operation) {
     std::shared_ptr<const Handler> handler;
     {
-        auto& s = state();
+        auto& s = checkerState();
         std::lock_guard lock(s.mutex);
         handler = s.handler;
     }

@@ -4,20 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 
 NSAssertionHandler& NSAssertionHandler::current() {
-    static NSAssertionHandler* handler = [] {
-        // Never destroyed: assertions may fire while other statics are torn down.
-        auto* h = new NSAssertionHandler;
-        // Tests must not see each other's mode or failures.
-        platform::testing::registerResetHook("NSAssertionHandler", [h] {
-            h->setMode(Mode::LogAndContinue);
-            h->clearRecorded();
-        });
-        return h;
-    }();
-    return *handler;
+    // An assertion firing while statics are torn down reaches the
+    // process-lifetime runtime, which is never destroyed.
+    return platform::Runtime::current().slot<NSAssertionHandler>();
 }
 
 void NSAssertionHandler::setMode(Mode mode) {

@@ -4,7 +4,7 @@
 #include <functional>
 #include <mutex>
 
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 #include "Foundation/RunLoop/MainLoop.h"
 
 namespace {
@@ -19,7 +19,7 @@ bool refused(CLAuthorizationStatus s) {
 }
 
 // The device's location state, shared by every manager.
-struct World {
+struct LocationWorld {
     std::mutex mutex;
     bool servicesEnabled = false;
     CLAuthorizationStatus status = CLAuthorizationStatus::NotDetermined;
@@ -28,24 +28,12 @@ struct World {
     std::vector<Weak<NSObject>> managers;
 };
 
-World& world() {
-    static World* w = [] {
-        auto* state = new World();
-        platform::testing::registerResetHook("CoreLocation.world", [state] {
-            std::lock_guard lock(state->mutex);
-            state->servicesEnabled = false;
-            state->status = CLAuthorizationStatus::NotDetermined;
-            state->answer = CLAuthorizationStatus::AuthorizedWhenInUse;
-            state->position.reset();
-            state->managers.clear();
-        });
-        return state;
-    }();
-    return *w;
+LocationWorld& world() {
+    return platform::Runtime::current().slot<LocationWorld>();
 }
 
 std::vector<Ref<CLLocationManager>> liveManagers() {
-    World& w = world();
+    LocationWorld& w = world();
     std::lock_guard lock(w.mutex);
     std::vector<Ref<CLLocationManager>> out;
     std::erase_if(w.managers, [](const Weak<NSObject>& m) { return m.expired(); });
@@ -62,7 +50,7 @@ struct CLLocationManagerAccess {
     static void ensureRegistered(CLLocationManager& m) {
         if (m.registered_) return;
         m.registered_ = true;
-        World& w = world();
+        LocationWorld& w = world();
         std::lock_guard lock(w.mutex);
         w.managers.push_back(m.weak_from_this());
     }
@@ -104,7 +92,7 @@ struct CLLocationManagerAccess {
         CLAuthorizationStatus status;
         std::optional<CLLocation> position;
         {
-            World& w = world();
+            LocationWorld& w = world();
             std::lock_guard lock(w.mutex);
             enabled = w.servicesEnabled;
             status = w.status;
@@ -123,13 +111,13 @@ using Access = CLLocationManagerAccess;
 CLLocationManager::~CLLocationManager() = default;
 
 bool CLLocationManager::locationServicesEnabled() {
-    World& w = world();
+    LocationWorld& w = world();
     std::lock_guard lock(w.mutex);
     return w.servicesEnabled;
 }
 
 CLAuthorizationStatus CLLocationManager::authorizationStatus() {
-    World& w = world();
+    LocationWorld& w = world();
     std::lock_guard lock(w.mutex);
     return w.status;
 }
@@ -147,7 +135,7 @@ void CLLocationManager::requestWhenInUseAuthorization() {
     Access::ensureRegistered(*this);
     CLAuthorizationStatus answer;
     {
-        World& w = world();
+        LocationWorld& w = world();
         std::lock_guard lock(w.mutex);
         if (w.status != CLAuthorizationStatus::NotDetermined) return;
         answer = w.answer;
@@ -168,14 +156,14 @@ void CLLocationManager::stopUpdatingLocation() {
 namespace platform::testing {
 
 void Location::setServicesEnabled(bool enabled) {
-    World& w = world();
+    LocationWorld& w = world();
     std::lock_guard lock(w.mutex);
     w.servicesEnabled = enabled;
 }
 
 void Location::setAuthorizationStatus(CLAuthorizationStatus status) {
     {
-        World& w = world();
+        LocationWorld& w = world();
         std::lock_guard lock(w.mutex);
         if (w.status == status) return;
         w.status = status;
@@ -187,14 +175,14 @@ void Location::setAuthorizationStatus(CLAuthorizationStatus status) {
 }
 
 void Location::setAuthorizationAnswer(CLAuthorizationStatus answer) {
-    World& w = world();
+    LocationWorld& w = world();
     std::lock_guard lock(w.mutex);
     w.answer = answer;
 }
 
 void Location::setPosition(std::optional<CLLocation> position) {
     {
-        World& w = world();
+        LocationWorld& w = world();
         std::lock_guard lock(w.mutex);
         w.position = position;
     }

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 #include "Foundation/NSData.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSPathUtilities.h"
@@ -19,20 +19,13 @@ namespace {
 constexpr const char* kDefaultMachine = "iPhone10,1";
 constexpr const char* kVendorIdFile = "Library/Preferences/identifierForVendor";
 
-std::mutex& machineMutex() {
-    static std::mutex m;
-    return m;
-}
+struct DeviceMachineState {
+    std::mutex mutex;
+    std::string machine = kDefaultMachine;
+};
 
-std::string& machineValue() {
-    static std::string value = [] {
-        testing::registerResetHook("Device.machine", [] {
-            std::lock_guard lock(machineMutex());
-            machineValue() = kDefaultMachine;
-        });
-        return std::string(kDefaultMachine);
-    }();
-    return value;
+DeviceMachineState& machineState() {
+    return Runtime::current().slot<DeviceMachineState>();
 }
 
 // "8-4-4-4-12" hexadecimal digits.
@@ -59,9 +52,9 @@ std::string DeviceInfo::model() {
 }
 
 std::string DeviceInfo::machine() {
-    std::string& value = machineValue();
-    std::lock_guard lock(machineMutex());
-    return value;
+    auto& s = machineState();
+    std::lock_guard lock(s.mutex);
+    return s.machine;
 }
 
 bool DeviceInfo::systemInformation(struct utsname* out) {
@@ -97,9 +90,9 @@ std::string DeviceInfo::identifierForVendor() {
 namespace testing {
 
 void setDeviceMachine(std::string machine) {
-    std::string& value = machineValue();
-    std::lock_guard lock(machineMutex());
-    value = std::move(machine);
+    auto& s = machineState();
+    std::lock_guard lock(s.mutex);
+    s.machine = std::move(machine);
 }
 
 }  // namespace testing

@@ -8,13 +8,15 @@
 #include <sstream>
 
 #include "Core/BoundedJson.h"
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-std::mutex gMainMutex;
-Ref<NSBundle> gMain;
+struct MainBundleState {
+    std::mutex mutex;
+    Ref<NSBundle> bundle;
+};
 
 std::string executableDirectory() {
     std::error_code ec;
@@ -53,15 +55,10 @@ bool isPlainRelativeFolder(const std::string& dir) {
 }  // namespace
 
 Ref<NSBundle> NSBundle::mainBundle() {
-    std::lock_guard lock(gMainMutex);
-    if (!gMain) {
-        gMain = alloc<NSBundle>(mainResourceRoot());
-        platform::testing::registerResetHook("NSBundle.mainBundle", [] {
-            std::lock_guard l(gMainMutex);
-            gMain.reset();
-        });
-    }
-    return gMain;
+    auto& s = platform::Runtime::current().slot<MainBundleState>();
+    std::lock_guard lock(s.mutex);
+    if (!s.bundle) s.bundle = alloc<NSBundle>(mainResourceRoot());
+    return s.bundle;
 }
 
 Ref<NSBundle> NSBundle::bundleWithPath(const std::string& path) {

@@ -12,7 +12,7 @@
 class NSBundle : public NSObject {
     PF_CLASS(NSBundle, NSObject)
   public:
-    // Read once per process (tests: once per test, through a reset hook).
+    // Read once per runtime: once per process, once per test.
     static Ref<NSBundle> mainBundle();
     // nullptr when `path` is not a folder.
     static Ref<NSBundle> bundleWithPath(const std::string& path);

@@ -3,32 +3,28 @@
 #include <mutex>
 #include <optional>
 
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 
 namespace {
 constexpr const char* kDefaultLocale = "zh_CN";
-std::mutex gMutex;
-std::optional<NSLocale> gCurrent;
-std::once_flag gHookOnce;
+struct CurrentLocaleState {
+    std::mutex mutex;
+    std::optional<NSLocale> locale;
+};
 
-void registerHook() {
-    std::call_once(gHookOnce, [] {
-        platform::testing::registerResetHook("NSLocale.current", [] {
-            std::lock_guard lock(gMutex);
-            gCurrent.reset();
-        });
-    });
+CurrentLocaleState& currentLocaleState() {
+    return platform::Runtime::current().slot<CurrentLocaleState>();
 }
 }  // namespace
 
 NSLocale NSLocale::currentLocale() {
-    registerHook();
-    std::lock_guard lock(gMutex);
-    return gCurrent ? *gCurrent : NSLocale(kDefaultLocale);
+    auto& s = currentLocaleState();
+    std::lock_guard lock(s.mutex);
+    return s.locale ? *s.locale : NSLocale(kDefaultLocale);
 }
 
 void NSLocale::setCurrentLocale(const NSLocale& locale) {
-    registerHook();
-    std::lock_guard lock(gMutex);
-    gCurrent = locale;
+    auto& s = currentLocaleState();
+    std::lock_guard lock(s.mutex);
+    s.locale = locale;
 }

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <vector>
 
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 
 namespace platform::detail {
 
@@ -111,25 +111,22 @@ void NotificationToken::reset() {
 }
 
 namespace {
-std::mutex gDefaultMutex;
-Ref<NSNotificationCenter> gDefault;
+struct DefaultCenterState {
+    std::mutex mutex;
+    Ref<NSNotificationCenter> center;
+    // The centre object may outlive its runtime (callers hold it); its
+    // observers end with the runtime, so no block runs into the next one.
+    ~DefaultCenterState() {
+        if (center) center->removeAllObservers();
+    }
+};
 }  // namespace
 
 Ref<NSNotificationCenter> NSNotificationCenter::defaultCenter() {
-    std::lock_guard lock(gDefaultMutex);
-    if (!gDefault) {
-        gDefault = alloc<NSNotificationCenter>();
-        platform::testing::registerResetHook("NSNotificationCenter.default", [] {
-            Ref<NSNotificationCenter> center;
-            {
-                std::lock_guard l(gDefaultMutex);
-                center = gDefault;
-            }
-            // The centre object stays (callers may hold it); its observers go.
-            if (center) center->removeAllObservers();
-        });
-    }
-    return gDefault;
+    auto& s = platform::Runtime::current().slot<DefaultCenterState>();
+    std::lock_guard lock(s.mutex);
+    if (!s.center) s.center = alloc<NSNotificationCenter>();
+    return s.center;
 }
 
 NSNotificationCenter::NSNotificationCenter()

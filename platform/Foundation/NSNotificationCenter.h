@@ -90,7 +90,7 @@ class NSNotificationCenter : public NSObject {
     }
     void postNotification(const NSNotification& note);
 
-    // Every observer gone (the reset hook of the default centre).
+    // Every observer gone (what the default centre does when its runtime ends).
     void removeAllObservers();
 
   private:

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 
 extern char** environ;
 
@@ -44,16 +44,7 @@ struct ExitState {
 };
 
 ExitState& exitState() {
-    static ExitState* s = [] {
-        auto* state = new ExitState;  // lives until exit; hooks may run from atexit paths
-        platform::testing::registerResetHook("platform.exitProcess", [state] {
-            std::lock_guard lock(state->mutex);
-            state->hooks.clear();
-            state->interceptor = nullptr;
-        });
-        return state;
-    }();
-    return *s;
+    return platform::Runtime::current().slot<ExitState>();
 }
 }  // namespace
 

@@ -29,6 +29,6 @@ void exitProcess(int code);
 
 namespace platform::testing {
 // Intercepts exitProcess for the rest of the test (nullptr: exit for real).
-// The reset hook removes the interceptor and any pending shutdown hooks.
+// The interceptor and any pending shutdown hooks end with the runtime.
 void setExitInterceptor(std::function<void(int code)> interceptor);
 }  // namespace platform::testing

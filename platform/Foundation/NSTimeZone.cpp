@@ -8,20 +8,16 @@
 #include <memory>
 #include <mutex>
 
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 
 namespace {
-std::mutex gMutex;
-std::optional<NSTimeZone> gDefault;
-std::once_flag gHookOnce;
+struct DefaultTimeZoneState {
+    std::mutex mutex;
+    std::optional<NSTimeZone> zone;
+};
 
-void registerHook() {
-    std::call_once(gHookOnce, [] {
-        platform::testing::registerResetHook("NSTimeZone.default", [] {
-            std::lock_guard lock(gMutex);
-            gDefault.reset();
-        });
-    });
+DefaultTimeZoneState& defaultZoneState() {
+    return platform::Runtime::current().slot<DefaultTimeZoneState>();
 }
 
 std::string idOf(const icu::TimeZone& zone) {
@@ -34,18 +30,18 @@ std::string idOf(const icu::TimeZone& zone) {
 }  // namespace
 
 NSTimeZone NSTimeZone::defaultTimeZone() {
-    registerHook();
     {
-        std::lock_guard lock(gMutex);
-        if (gDefault) return *gDefault;
+        auto& s = defaultZoneState();
+        std::lock_guard lock(s.mutex);
+        if (s.zone) return *s.zone;
     }
     return systemTimeZone();
 }
 
 void NSTimeZone::setDefaultTimeZone(const NSTimeZone& zone) {
-    registerHook();
-    std::lock_guard lock(gMutex);
-    gDefault = zone;
+    auto& s = defaultZoneState();
+    std::lock_guard lock(s.mutex);
+    s.zone = zone;
 }
 
 NSTimeZone NSTimeZone::systemTimeZone() {

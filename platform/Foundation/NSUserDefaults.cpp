@@ -12,7 +12,7 @@
 
 #include "Core/BoundedJson.h"
 #include "Core/GuardReport.h"
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/AtomicFile.h"
 #include "Foundation/NSPathUtilities.h"
@@ -22,8 +22,10 @@ namespace fs = std::filesystem;
 namespace {
 constexpr const char* kDefaultBundleId = "com.phoneclient.app";
 
-std::mutex gStandardMutex;
-Ref<NSUserDefaults> gStandard;
+struct StandardDefaultsState {
+    std::mutex mutex;
+    Ref<NSUserDefaults> defaults;
+};
 
 // The bundle identifier names a file: anything that could leave the
 // Preferences folder falls back to the default name.
@@ -41,17 +43,14 @@ const JsonValue* find(const JsonValue& values, const std::string& key) {
 }  // namespace
 
 Ref<NSUserDefaults> NSUserDefaults::standardUserDefaults() {
-    std::lock_guard lock(gStandardMutex);
-    if (!gStandard) {
+    auto& s = platform::Runtime::current().slot<StandardDefaultsState>();
+    std::lock_guard lock(s.mutex);
+    if (!s.defaults) {
         std::string path =
             NSHomeDirectory() + "/Library/Preferences/" + preferencesName() + ".json";
-        gStandard = alloc<NSUserDefaults>(path);
-        platform::testing::registerResetHook("NSUserDefaults.standard", [] {
-            std::lock_guard l(gStandardMutex);
-            gStandard.reset();
-        });
+        s.defaults = alloc<NSUserDefaults>(path);
     }
-    return gStandard;
+    return s.defaults;
 }
 
 NSUserDefaults::NSUserDefaults(std::string filePath) : path_(std::move(filePath)) {

@@ -13,8 +13,8 @@
 class NSUserDefaults : public NSObject {
     PF_CLASS(NSUserDefaults, NSObject)
   public:
-    // The defaults of the sandbox home current at first use. Tests get a fresh
-    // instance per test (reset hook), which reads its own home.
+    // The defaults of the sandbox home current at first use. Each runtime (so
+    // each test) gets a fresh instance, which reads its own home.
     static Ref<NSUserDefaults> standardUserDefaults();
 
     NSUserDefaults() = default;

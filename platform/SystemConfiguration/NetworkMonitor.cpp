@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 #include "Kits/Logging/LogFacade.h"
 #include "SystemConfiguration/NetlinkRoutes.h"
 
@@ -39,18 +39,18 @@ struct NetworkMonitor::Impl {
     std::unique_ptr<NetlinkRouteWatcher> watcher;
 };
 
+NetworkMonitor::NetworkMonitor() : impl_(std::make_unique<Impl>()) {}
+
+NetworkMonitor::~NetworkMonitor() {
+    reset();
+}
+
 NetworkMonitor::Impl& NetworkMonitor::impl() {
-    static Impl state;
-    return state;
+    return *impl_;
 }
 
 NetworkMonitor& NetworkMonitor::instance() {
-    static NetworkMonitor* monitor = [] {
-        auto* m = new NetworkMonitor();
-        platform::testing::registerResetHook("SystemConfiguration.network", [m] { m->reset(); });
-        return m;
-    }();
-    return *monitor;
+    return platform::Runtime::current().slot<NetworkMonitor>();
 }
 
 void NetworkMonitor::startLocked() {

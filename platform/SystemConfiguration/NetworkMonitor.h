@@ -5,6 +5,7 @@
 // SCNetworkReachability.h) and chosen again after a reset.
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "SystemConfiguration/SCNetworkReachability.h"
 
@@ -16,6 +17,10 @@ enum class NetworkStatus { NotReachable = 0, ReachableViaWWAN = 1, ReachableViaW
 SCNetworkReachabilityFlags flagsForNetworkStatus(NetworkStatus status);
 
 }  // namespace platform
+
+namespace platform {
+class Runtime;
+}
 
 namespace platform::detail {
 
@@ -42,12 +47,18 @@ class NetworkMonitor {
     // Called by the netlink backend with the state it sees.
     void backendSaw(SCNetworkReachabilityFlags flags);
 
+    // The netlink thread ends before the runtime destroys what it uses.
+    void stopWork() { reset(); }
+    ~NetworkMonitor();
+
   private:
-    NetworkMonitor() = default;
+    friend class platform::Runtime;
+    NetworkMonitor();
     void startLocked();
     void publish(SCNetworkReachabilityFlags flags);
     struct Impl;
     Impl& impl();
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace platform::detail

@@ -15,7 +15,7 @@
 #include "Core/MainThread.h"
 #include "Core/NSAssertionHandler.h"
 #include "Core/Registration.h"
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 #include "Darwin/Random.h"
 #include "Dispatch/Threads.h"
 #include "Foundation/RunLoop/MainLoop.h"
@@ -74,8 +74,9 @@ struct Harness::Saved {
     std::optional<std::string> tz;
     std::unique_ptr<icu::TimeZone> icuZone;
     icu::Locale icuLocale;
-    NSAssertionHandler::Mode assertionMode = NSAssertionHandler::Mode::LogAndContinue;
     std::thread::id mainThread;
+    // The test's process-wide state: every singleton and cache starts fresh.
+    std::unique_ptr<RuntimeScope> runtime;
 };
 
 Harness::Harness() : saved_(std::make_unique<Saved>()) {
@@ -88,6 +89,7 @@ Harness::Harness() : saved_(std::make_unique<Saved>()) {
     // Leftovers of a test that ran without a harness must not leak in.
     stopPlatformThreads();
     setIdleCap(kDefaultIdleCap);
+    saved_->runtime = std::make_unique<RuntimeScope>();
 
     platform::setClock(std::make_shared<VirtualClock>());
 
@@ -103,30 +105,25 @@ Harness::Harness() : saved_(std::make_unique<Saved>()) {
     setTimeZone("Asia/Shanghai");
     setLocale("zh_CN");
 
-    auto& handler = NSAssertionHandler::current();
-    saved_->assertionMode = handler.mode();
-    handler.clearRecorded();
-    handler.setMode(NSAssertionHandler::Mode::Record);
+    NSAssertionHandler::current().setMode(NSAssertionHandler::Mode::Record);
 }
 
 Harness::~Harness() {
     // Threads first, so nothing runs while the failures are read and the
-    // singletons reset. Failures are read before the reset hooks, which
-    // clear the handler. The hooks may stop other workers that dispatch
-    // once more, hence the second round.
+    // test's state ends. Failures are read before the state ends, the
+    // handler with it. Ending the state stops other workers that may post
+    // once more, hence the second round, still inside the test's runtime so
+    // what those posts release ends with it.
     stopPlatformThreads();
-    auto& handler = NSAssertionHandler::current();
-    for (const auto& f : handler.recordedFailures()) {
+    for (const auto& f : NSAssertionHandler::current().recordedFailures()) {
         ADD_FAILURE_AT(f.file.c_str(), f.line)
             << "unexpected assertion failure in " << f.function << ": " << f.description;
     }
-    handler.clearRecorded();
-    runResetHooks();
+    saved_->runtime->runtime().clear();
     stopPlatformThreads();
+    saved_->runtime.reset();
     detail::resetCurrentThreadObject();
     unseedRandom();
-    handler.clearRecorded();
-    handler.setMode(saved_->assertionMode);
 
     platform::setClock(nullptr);
 

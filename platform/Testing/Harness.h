@@ -2,11 +2,12 @@
 // The per-test harness. One RAII object per test sets up the main thread, a
 // VirtualClock, a fresh temporary sandbox home ($PHONECLIENT_HOME), the
 // forced-online network ($PHONECLIENT_NETWORK=online), the time
-// zone (Asia/Shanghai) and locale (zh_CN), and the recording assertion
+// zone (Asia/Shanghai) and locale (zh_CN), a runtime of its own (so every
+// piece of process-wide state starts fresh) and the recording assertion
 // handler; its destructor fails the test on assertion failures the test did
-// not clear, shuts the platform threads down, runs the registered reset
-// hooks and restores the clock, environment, zone and locale, then removes
-// the temporary home.
+// not clear, shuts the platform threads down, ends the test's runtime and
+// restores the clock, environment, zone and locale, then removes the
+// temporary home.
 #include <functional>
 #include <memory>
 #include <string>

@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "Core/MainThreadChecker.h"
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 #include "Dispatch/Dispatch.h"
 #include "Foundation/NSLog.h"
 #include "Foundation/NSNotificationCenter.h"
@@ -18,32 +18,30 @@
 
 namespace {
 
-struct Shared {
+struct ApplicationState {
     std::mutex mutex;
     Ref<UIApplication> app;
     std::vector<std::string> openedURLs;
-};
 
-Shared& shared() {
-    static Shared* s = [] {
-        auto* st = new Shared;
-        platform::testing::registerResetHook("UIApplication", [st] {
-            Ref<UIApplication> app;
-            {
-                std::lock_guard lock(st->mutex);
-                app = std::move(st->app);
-                st->openedURLs.clear();
-            }
-            // Windows and views die here, outside the lock.
-            app.reset();
-        });
+    ApplicationState() {
         // After every run-loop turn the windows are laid out.
         platform::detail::MainLoop::instance().setCommitHook("UIKit.layout", [] {
             if (auto app = UIApplication::existingApplication()) app->layoutWindows();
         });
-        return st;
-    }();
-    return *s;
+    }
+    ~ApplicationState() {
+        Ref<UIApplication> old;
+        {
+            std::lock_guard lock(mutex);
+            old = std::move(app);
+        }
+        // Windows and views die here, outside the lock.
+        old.reset();
+    }
+};
+
+ApplicationState& sharedApplicationState() {
+    return platform::Runtime::current().slot<ApplicationState>();
 }
 
 }  // namespace
@@ -51,14 +49,14 @@ Shared& shared() {
 UIApplication::~UIApplication() = default;
 
 Ref<UIApplication> UIApplication::sharedApplication() {
-    auto& s = shared();
+    auto& s = sharedApplicationState();
     std::lock_guard lock(s.mutex);
     if (!s.app) s.app = alloc<UIApplication>();
     return s.app;
 }
 
 Ref<UIApplication> UIApplication::existingApplication() {
-    auto& s = shared();
+    auto& s = sharedApplicationState();
     std::lock_guard lock(s.mutex);
     return s.app;
 }
@@ -111,7 +109,7 @@ void UIApplication::openURL(const NSURL& url, const JsonValue& options,
     PF_APP_MUTATOR("UIApplication.openURL");
     const bool ok = canOpenURL(url);
     {
-        auto& s = shared();
+        auto& s = sharedApplicationState();
         std::lock_guard lock(s.mutex);
         s.openedURLs.push_back(url.absoluteString());
     }
@@ -203,7 +201,7 @@ void setApplicationState(UIApplicationState state) {
 }
 
 std::vector<std::string> openedURLs() {
-    auto& s = shared();
+    auto& s = sharedApplicationState();
     std::lock_guard lock(s.mutex);
     return s.openedURLs;
 }

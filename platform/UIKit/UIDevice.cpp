@@ -1,20 +1,15 @@
 #include "UIKit/UIDevice.h"
 
 #include "Core/MainThreadChecker.h"
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 #include "Device/DeviceInfo.h"
 #include "Foundation/NSNotificationCenter.h"
 
 Ref<UIDevice> UIDevice::currentDevice() {
-    static const Ref<UIDevice> device = [] {
-        auto d = alloc<UIDevice>();
-        platform::testing::registerResetHook("UIDevice.current", [d] {
-            d->proximityMonitoring_ = false;
-            d->proximityNear_ = false;
-        });
-        return d;
-    }();
-    return device;
+    struct CurrentDeviceState {
+        Ref<UIDevice> device = alloc<UIDevice>();
+    };
+    return platform::Runtime::current().slot<CurrentDeviceState>().device;
 }
 
 std::string UIDevice::systemName() const {

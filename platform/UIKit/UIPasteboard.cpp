@@ -1,15 +1,12 @@
 #include "UIKit/UIPasteboard.h"
 
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 
 Ref<UIPasteboard> UIPasteboard::generalPasteboard() {
-    static const Ref<UIPasteboard> board = [] {
-        auto b = alloc<UIPasteboard>();
-        platform::testing::registerResetHook("UIPasteboard.general",
-                                             [b] { b->setString(std::nullopt); });
-        return b;
-    }();
-    return board;
+    struct GeneralPasteboardState {
+        Ref<UIPasteboard> board = alloc<UIPasteboard>();
+    };
+    return platform::Runtime::current().slot<GeneralPasteboardState>().board;
 }
 
 std::optional<std::string> UIPasteboard::string() const {

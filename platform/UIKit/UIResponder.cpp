@@ -3,17 +3,16 @@
 #include <mutex>
 
 #include "Core/MainThreadChecker.h"
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 
 namespace {
 // The first responder is process-wide: one keyboard, one focus.
+struct FirstResponderState {
+    Weak<UIResponder> responder;
+};
+
 Weak<UIResponder>& firstResponderSlot() {
-    static Weak<UIResponder>* slot = [] {
-        auto* s = new Weak<UIResponder>;
-        platform::testing::registerResetHook("UIResponder.firstResponder", [s] { s->reset(); });
-        return s;
-    }();
-    return *slot;
+    return platform::Runtime::current().slot<FirstResponderState>().responder;
 }
 }  // namespace
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <atomic>
 
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 #include "UIKit/Graphics/UIGraphics.h"
 
 namespace platform {
@@ -12,14 +12,12 @@ namespace {
 constexpr std::array<const ScreenPreset*, 5> kPresets{
     &Screen375x667, &Screen375x812, &Screen414x896, &Screen414x896x3, &Screen414x736};
 
+struct ScreenPresetState {
+    std::atomic<const ScreenPreset*> current{&Screen375x667};
+};
+
 std::atomic<const ScreenPreset*>& currentSlot() {
-    static std::atomic<const ScreenPreset*>* slot = [] {
-        auto* s = new std::atomic<const ScreenPreset*>(&Screen375x667);
-        testing::registerResetHook("UIScreen.preset",
-                                   [] { setCurrentScreenPreset(Screen375x667); });
-        return s;
-    }();
-    return *slot;
+    return Runtime::current().slot<ScreenPresetState>().current;
 }
 
 }  // namespace

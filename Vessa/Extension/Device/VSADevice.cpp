@@ -11,7 +11,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 #include "Device/DeviceInfo.h"
 #include "Foundation/NSError.h"
 #include "Foundation/NSFileManager.h"
@@ -29,8 +29,8 @@ constexpr const char* kDefaultsKey = "rx_uuid";
 constexpr const char* kKeychainIdentifier = "UUID";
 constexpr const char* kKeychainService = "YN_QXRPCL_FTYNEK_HNFJ";
 
-// Per-process caches, emptied between tests.
-struct Caches {
+// Per-process caches, emptied with the runtime.
+struct DeviceCaches {
     std::mutex mutex;
     std::optional<std::string> model;
     std::optional<std::string> name;
@@ -39,20 +39,8 @@ struct Caches {
     VSADeviceKeychain keychain = vsa_secItemDeviceKeychain();
 };
 
-Caches& caches() {
-    static Caches* c = [] {
-        auto* state = new Caches();
-        platform::testing::registerResetHook("Vessa.VSADevice", [state] {
-            std::lock_guard lock(state->mutex);
-            state->model.reset();
-            state->name.reset();
-            state->deviceID.reset();
-            state->screen = nullptr;
-            state->keychain = vsa_secItemDeviceKeychain();
-        });
-        return state;
-    }();
-    return *c;
+DeviceCaches& caches() {
+    return platform::Runtime::current().slot<DeviceCaches>();
 }
 
 const std::unordered_map<std::string, std::string>& modelNames() {
@@ -120,7 +108,7 @@ uint64_t vsa_freeAfterReserve(uint64_t freeBytes) {
 }
 
 std::string VSADevice::deviceModel() {
-    Caches& c = caches();
+    DeviceCaches& c = caches();
     std::lock_guard lock(c.mutex);
     if (!c.model) {
         utsname info{};
@@ -132,7 +120,7 @@ std::string VSADevice::deviceModel() {
 
 std::string VSADevice::deviceName() {
     std::string model = deviceModel();
-    Caches& c = caches();
+    DeviceCaches& c = caches();
     std::lock_guard lock(c.mutex);
     if (!c.name) c.name = vsa_deviceNameForModel(model);
     return *c.name;
@@ -145,7 +133,7 @@ std::string VSADevice::systemVersion() {
 std::string VSADevice::resolution() {
     std::function<VSAScreenMetrics()> provider;
     {
-        Caches& c = caches();
+        DeviceCaches& c = caches();
         std::lock_guard lock(c.mutex);
         provider = c.screen;
     }
@@ -223,7 +211,7 @@ uint64_t VSADevice::freeDiskSize() {
 }
 
 std::string VSADevice::deviceID() {
-    Caches& c = caches();
+    DeviceCaches& c = caches();
     std::lock_guard lock(c.mutex);
     if (c.deviceID) return *c.deviceID;
 
@@ -245,13 +233,13 @@ std::string VSADevice::deviceID() {
 }
 
 void VSADevice::setScreenMetricsProvider(std::function<VSAScreenMetrics()> provider) {
-    Caches& c = caches();
+    DeviceCaches& c = caches();
     std::lock_guard lock(c.mutex);
     c.screen = std::move(provider);
 }
 
 void VSADevice::setKeychain(VSADeviceKeychain keychain) {
-    Caches& c = caches();
+    DeviceCaches& c = caches();
     std::lock_guard lock(c.mutex);
     c.keychain = std::move(keychain);
 }

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSNumberFormatting.h"
 #include "Foundation/NSPropertyListSerialization.h"
@@ -18,22 +18,20 @@
 
 namespace {
 
-std::mutex gLock;
-Ref<AppConfig> gShared;
-std::shared_ptr<AppAudio> gAudio;
+struct AppConfigState {
+    std::mutex mutex;
+    Ref<AppConfig> shared;
+    std::shared_ptr<AppAudio> audio;
+};
 
-[[maybe_unused]] const bool kResetRegistered = [] {
-    platform::testing::registerResetHook("AppConfig", [] {
-        std::lock_guard<std::mutex> guard(gLock);
-        gShared.reset();
-        gAudio.reset();
-    });
-    return true;
-}();
+AppConfigState& appConfigState() {
+    return platform::Runtime::current().slot<AppConfigState>();
+}
 
 std::shared_ptr<AppAudio> audio() {
-    std::lock_guard<std::mutex> guard(gLock);
-    return gAudio;
+    auto& s = appConfigState();
+    std::lock_guard<std::mutex> guard(s.mutex);
+    return s.audio;
 }
 
 std::optional<std::string> cachedText(const char* key) {
@@ -70,21 +68,22 @@ bool isHostChar(char c) {
 }  // namespace
 
 Ref<AppConfig> AppConfig::shared() {
+    auto& s = appConfigState();
     Ref<AppConfig> instance;
     {
-        std::lock_guard<std::mutex> guard(gLock);
-        if (!gShared) {
-            gShared = alloc<AppConfig>();
+        std::lock_guard<std::mutex> guard(s.mutex);
+        if (!s.shared) {
+            s.shared = alloc<AppConfig>();
             auto bundle = NSBundle::mainBundle();
             std::string path = bundle ? bundle->pathForResource("config", "plist") : std::string();
             if (!path.empty()) {
                 if (auto plist = NSPropertyListSerialization::propertyListWithContentsOfFile(path);
                     plist && plist->is_object()) {
-                    gShared->configs_ = *plist;
+                    s.shared->configs_ = *plist;
                 }
             }
         }
-        instance = gShared;
+        instance = s.shared;
     }
     return instance;
 }
@@ -154,8 +153,9 @@ std::optional<std::string> AppConfig::vibrationSetting() const {
 }
 
 void AppConfig::setAudio(std::shared_ptr<AppAudio> newAudio) {
-    std::lock_guard<std::mutex> guard(gLock);
-    gAudio = std::move(newAudio);
+    auto& s = appConfigState();
+    std::lock_guard<std::mutex> guard(s.mutex);
+    s.audio = std::move(newAudio);
 }
 
 void AppConfig::playShortSound(const std::string& name, const std::string& extension) {

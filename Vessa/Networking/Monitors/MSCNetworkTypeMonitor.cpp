@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "Core/LoadHooks.h"
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "Foundation/RunLoop/NSRunLoop.h"
 #include "Kits/Logging/LogFacade.h"
@@ -14,20 +14,13 @@
 
 namespace {
 
-std::mutex gSharedLock;
-Ref<MSCNetworkTypeMonitor> gShared;
-
-[[maybe_unused]] const bool kResetRegistered = [] {
-    platform::testing::registerResetHook("MSCNetworkTypeMonitor", [] {
-        Ref<MSCNetworkTypeMonitor> old;
-        {
-            std::lock_guard<std::mutex> guard(gSharedLock);
-            old = std::move(gShared);
-        }
-        if (old) old->stopMonitor();
-    });
-    return true;
-}();
+struct SharedNetworkTypeMonitor {
+    std::mutex mutex;
+    Ref<MSCNetworkTypeMonitor> monitor;
+    ~SharedNetworkTypeMonitor() {
+        if (monitor) monitor->stopMonitor();
+    }
+};
 
 // The callback's context: a weak reference to the object that registered,
 // so a delivery after it died does nothing and its kind can be checked.
@@ -57,12 +50,13 @@ Ref<NSRunLoop> creatingRunLoop() {
 }  // namespace
 
 Ref<MSCNetworkTypeMonitor> MSCNetworkTypeMonitor::sharedInstance() {
-    std::lock_guard<std::mutex> guard(gSharedLock);
-    if (!gShared) {
-        gShared = alloc<MSCNetworkTypeMonitor>();
-        gShared->startMonitor();
+    auto& s = platform::Runtime::current().slot<SharedNetworkTypeMonitor>();
+    std::lock_guard<std::mutex> guard(s.mutex);
+    if (!s.monitor) {
+        s.monitor = alloc<MSCNetworkTypeMonitor>();
+        s.monitor->startMonitor();
     }
-    return gShared;
+    return s.monitor;
 }
 
 void MSCNetworkTypeMonitor::installAtStartup() {

@@ -2,27 +2,20 @@
 
 #include <mutex>
 
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 #include "Kits/Logging/LogFacade.h"
 #include "Vessa/Networking/Monitors/VSAReachability.h"
 #include "Vessa/VSAKeyValueObserver/VSANotificationObserver.h"
 
 namespace {
 
-std::mutex gSharedLock;
-Ref<VSANetworkService> gShared;
-
-[[maybe_unused]] const bool kResetRegistered = [] {
-    platform::testing::registerResetHook("VSANetworkService", [] {
-        Ref<VSANetworkService> old;
-        {
-            std::lock_guard<std::mutex> guard(gSharedLock);
-            old = std::move(gShared);
-        }
-        if (old) old->stop();
-    });
-    return true;
-}();
+struct SharedNetworkService {
+    std::mutex mutex;
+    Ref<VSANetworkService> service;
+    ~SharedNetworkService() {
+        if (service) service->stop();
+    }
+};
 
 int statusOf(const Ref<VSAReachability>& monitor) {
     return monitor ? monitor->currentReachabilityStatus() : VSANetwrokStatusOffline;
@@ -35,9 +28,10 @@ const char* nameOr(const std::optional<std::string>& name) {
 }  // namespace
 
 Ref<VSANetworkService> VSANetworkService::shared() {
-    std::lock_guard<std::mutex> guard(gSharedLock);
-    if (!gShared) gShared = alloc<VSANetworkService>();
-    return gShared;
+    auto& s = platform::Runtime::current().slot<SharedNetworkService>();
+    std::lock_guard<std::mutex> guard(s.mutex);
+    if (!s.service) s.service = alloc<VSANetworkService>();
+    return s.service;
 }
 
 VSANetworkService::VSANetworkService()

@@ -3,22 +3,19 @@
 #include <mutex>
 #include <set>
 
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 
 namespace {
 
-std::mutex gLock;
-std::optional<std::string> gTechnology;
-std::optional<int> gStatusBarType;
+struct RadioAccessState {
+    std::mutex mutex;
+    std::optional<std::string> technology;
+    std::optional<int> statusBarType;
+};
 
-[[maybe_unused]] const bool kResetRegistered = [] {
-    platform::testing::registerResetHook("VSARadioAccess", [] {
-        std::lock_guard<std::mutex> guard(gLock);
-        gTechnology.reset();
-        gStatusBarType.reset();
-    });
-    return true;
-}();
+RadioAccessState& radioState() {
+    return platform::Runtime::current().slot<RadioAccessState>();
+}
 
 const std::set<std::string>& wwan4GTags() {
     static const std::set<std::string> tags{VSARadioTechnology::LTE};
@@ -74,23 +71,27 @@ std::optional<std::string> VSANetwrokStatusStringify(int status) {
 }
 
 std::optional<std::string> VSARadioAccess::currentTechnology() {
-    std::lock_guard<std::mutex> guard(gLock);
-    return gTechnology;
+    auto& s = radioState();
+    std::lock_guard<std::mutex> guard(s.mutex);
+    return s.technology;
 }
 
 void VSARadioAccess::setCurrentTechnology(std::optional<std::string> technology) {
-    std::lock_guard<std::mutex> guard(gLock);
-    gTechnology = std::move(technology);
+    auto& s = radioState();
+    std::lock_guard<std::mutex> guard(s.mutex);
+    s.technology = std::move(technology);
 }
 
 std::optional<int> VSARadioAccess::statusBarDataNetworkType() {
-    std::lock_guard<std::mutex> guard(gLock);
-    return gStatusBarType;
+    auto& s = radioState();
+    std::lock_guard<std::mutex> guard(s.mutex);
+    return s.statusBarType;
 }
 
 void VSARadioAccess::setStatusBarDataNetworkType(std::optional<int> type) {
-    std::lock_guard<std::mutex> guard(gLock);
-    gStatusBarType = type;
+    auto& s = radioState();
+    std::lock_guard<std::mutex> guard(s.mutex);
+    s.statusBarType = type;
 }
 
 int VSARadioAccess::accessTypeForString(const std::string& technology) {

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "Core/NSAssertionHandler.h"
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 #include "Dispatch/Dispatch.h"
 #include "Foundation/NSURL.h"
 #include "Foundation/NSUUID.h"
@@ -45,27 +45,22 @@ std::string pathForLog(const std::string& url) {
     return "?";
 }
 
-struct Registry {
+struct RequestRegistry {
     dispatch_queue_t queue = dispatch_queue_create("request-queue", nullptr);
     std::map<std::string, Ref<VSAWeakPackage>> requests;  // touched on `queue` only
 };
 
-std::mutex gRegistryLock;
-std::shared_ptr<Registry> gRegistry;
+// Work queued on the registry's queue holds it, so it may outlive its runtime.
+struct SharedRequestRegistry {
+    std::mutex mutex;
+    std::shared_ptr<RequestRegistry> registry;
+};
 
-[[maybe_unused]] const bool kResetRegistered = [] {
-    platform::testing::registerResetHook("RXRequestBase.registry", [] {
-        std::lock_guard lock(gRegistryLock);
-        gRegistry.reset();
-    });
-    return true;
-}();
-
-// Lives for the process (tests start each case with a fresh one).
-std::shared_ptr<Registry> registry() {
-    std::lock_guard lock(gRegistryLock);
-    if (!gRegistry) gRegistry = std::make_shared<Registry>();
-    return gRegistry;
+std::shared_ptr<RequestRegistry> registry() {
+    auto& s = platform::Runtime::current().slot<SharedRequestRegistry>();
+    std::lock_guard lock(s.mutex);
+    if (!s.registry) s.registry = std::make_shared<RequestRegistry>();
+    return s.registry;
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <strings.h>
 
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 #include "Vessa/Cache/JTCache.h"
 #include "Vessa/Cache/JTCacheKeys.h"
 #include "Vessa/Networking/Session/KBAccountGetModel.h"
@@ -10,16 +10,10 @@
 
 namespace {
 
-std::mutex gSharedLock;
-Ref<RXLogonSingleton> gShared;
-
-[[maybe_unused]] const bool kResetRegistered = [] {
-    platform::testing::registerResetHook("RXLogonSingleton", [] {
-        std::lock_guard<std::mutex> guard(gSharedLock);
-        gShared.reset();
-    });
-    return true;
-}();
+struct SharedLogon {
+    std::mutex mutex;
+    Ref<RXLogonSingleton> logon;
+};
 
 }  // namespace
 
@@ -30,9 +24,10 @@ bool RXLogonSingleton::sameAccount(const std::optional<std::string>& a,
 }
 
 Ref<RXLogonSingleton> RXLogonSingleton::shared() {
-    std::lock_guard<std::mutex> guard(gSharedLock);
-    if (!gShared) gShared = alloc<RXLogonSingleton>();
-    return gShared;
+    auto& s = platform::Runtime::current().slot<SharedLogon>();
+    std::lock_guard<std::mutex> guard(s.mutex);
+    if (!s.logon) s.logon = alloc<RXLogonSingleton>();
+    return s.logon;
 }
 
 bool RXLogonSingleton::hasLogin() const {

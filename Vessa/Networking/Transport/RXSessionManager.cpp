@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 #include "Foundation/NSHTTPURLResponse.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "Foundation/NSURL.h"
@@ -196,22 +196,17 @@ class RXSessionManager::Impl {
 };
 
 namespace {
-std::mutex gSharedLock;
-Ref<RXSessionManager> gShared;
-
-[[maybe_unused]] const bool kResetRegistered = [] {
-    platform::testing::registerResetHook("RXSessionManager", [] {
-        std::lock_guard lock(gSharedLock);
-        gShared.reset();
-    });
-    return true;
-}();
+struct SharedSessionManager {
+    std::mutex mutex;
+    Ref<RXSessionManager> manager;
+};
 }  // namespace
 
 Ref<RXSessionManager> RXSessionManager::shared() {
-    std::lock_guard lock(gSharedLock);
-    if (!gShared) gShared = alloc<RXSessionManager>();
-    return gShared;
+    auto& s = platform::Runtime::current().slot<SharedSessionManager>();
+    std::lock_guard lock(s.mutex);
+    if (!s.manager) s.manager = alloc<RXSessionManager>();
+    return s.manager;
 }
 
 RXSessionManager::RXSessionManager() : impl_(std::make_unique<Impl>()) {}

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Core/Clock.h"
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 #include "Foundation/RunLoop/MainLoop.h"
 
 using platform::detail::MainLoop;
@@ -23,23 +23,14 @@ namespace {
 // Pending requests by target address. Entries leave when they run or are
 // cancelled; an address reused by a new object can only meet requests
 // whose target is dead, and those are skipped anyway.
-struct Pending {
+struct DelayedPerformPending {
     std::mutex mutex;
     std::unordered_map<const NSObject*, std::vector<std::shared_ptr<DelayedPerform::State>>>
         byTarget;
 };
-Pending& pending() {
-    static Pending* p = [] {
-        auto* made = new Pending;
-        // The main loop's reset drops the timers; the registry goes with them.
-        platform::testing::registerResetHook("DelayedPerform", [made] {
-            decltype(made->byTarget) dropped;
-            std::lock_guard lock(made->mutex);
-            dropped.swap(made->byTarget);
-        });
-        return made;
-    }();
-    return *p;
+// The main loop's reset drops the timers; the registry ends with the runtime.
+DelayedPerformPending& pending() {
+    return platform::Runtime::current().slot<DelayedPerformPending>();
 }
 
 void forget(const std::shared_ptr<DelayedPerform::State>& s) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 
 // --- NSOperation ------------------------------------------------------------
 
@@ -47,17 +47,13 @@ NSOperationQueue::NSOperationQueue()
     : target_(dispatch_queue_create("NSOperationQueue", DISPATCH_QUEUE_CONCURRENT)) {}
 
 Ref<NSOperationQueue> NSOperationQueue::mainQueue() {
-    static std::mutex mutex;
-    static Ref<NSOperationQueue> main;
-    static bool hookRegistered = false;
-    std::lock_guard lock(mutex);
-    if (!hookRegistered) {
-        hookRegistered = true;
-        platform::testing::registerResetHook("NSOperationQueue.main", [] {
-            std::lock_guard l(mutex);
-            main.reset();
-        });
-    }
+    struct MainOperationQueueState {
+        std::mutex mutex;
+        Ref<NSOperationQueue> queue;
+    };
+    auto& s = platform::Runtime::current().slot<MainOperationQueueState>();
+    std::lock_guard lock(s.mutex);
+    auto& main = s.queue;
     if (!main) {
         main = alloc<NSOperationQueue>();
         main->target_ = dispatch_get_main_queue();

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 #include "Foundation/NSStringUtil.h"
 #include "Foundation/URLSession/NSURLSession.h"
 #include "SystemConfiguration/NetworkMonitor.h"
@@ -167,14 +167,16 @@ struct CurlWorker::Impl {
                           curl_off_t ulNow);
 };
 
-CurlWorker::CurlWorker() : impl_(new Impl) {
+CurlWorker::CurlWorker() : impl_(std::make_unique<Impl>()) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    platform::testing::registerResetHook("NSURLSession network thread", [] { instance().stop(); });
+}
+
+CurlWorker::~CurlWorker() {
+    stop();
 }
 
 CurlWorker& CurlWorker::instance() {
-    static CurlWorker* w = new CurlWorker;
-    return *w;
+    return platform::Runtime::current().slot<CurlWorker>();
 }
 
 void CurlWorker::start(Ref<NSURLSessionTask> task) {

@@ -1,7 +1,8 @@
 #pragma once
 // The network thread: one libcurl multi handle serving every session, so
-// connections are reused across tasks. Started on first use; a test reset
-// hook stops and joins it, dropping transfers without callbacks.
+// connections are reused across tasks. Started on first use; the runtime
+// that holds it stops and joins it when it ends, dropping transfers without
+// callbacks.
 #include <functional>
 #include <memory>
 
@@ -13,7 +14,12 @@ namespace platform::detail {
 
 class CurlWorker {
   public:
+    // The current runtime's worker.
     static CurlWorker& instance();
+    CurlWorker();
+    ~CurlWorker();
+    CurlWorker(const CurlWorker&) = delete;
+    CurlWorker& operator=(const CurlWorker&) = delete;
 
     // Runs the task's transfer (after asking the delegate for a client
     // certificate when the URL is https).
@@ -22,12 +28,13 @@ class CurlWorker {
     void cancel(Ref<NSURLSessionTask> task);
     // Stops the thread; transfers in flight end without callbacks.
     void stop();
+    // Ends the thread before the runtime destroys anything it may use.
+    void stopWork() { stop(); }
 
     struct Impl;
 
   private:
-    CurlWorker();
-    Impl* impl_;
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace platform::detail

@@ -3,7 +3,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 #include "Foundation/RunLoop/NSRunLoop.h"
 #include "Kits/HTTPClient/ReachabilityStatus.h"
 
@@ -43,18 +43,12 @@ struct NetworkReachabilityManager::State {
 
 NetworkReachabilityManager::NetworkReachabilityManager() : state_(std::make_shared<State>()) {}
 
+NetworkReachabilityManager::~NetworkReachabilityManager() {
+    stopMonitoring();
+}
+
 NetworkReachabilityManager& NetworkReachabilityManager::sharedManager() {
-    static NetworkReachabilityManager* manager = [] {
-        auto* m = new NetworkReachabilityManager();
-        platform::testing::registerResetHook("HTTPClient.reachabilityManager", [m] {
-            m->stopMonitoring();
-            std::lock_guard lock(m->state_->mutex);
-            m->state_->block = nullptr;
-            m->state_->status = NetworkReachabilityStatus::Unknown;
-        });
-        return m;
-    }();
-    return *manager;
+    return platform::Runtime::current().slot<NetworkReachabilityManager>();
 }
 
 void NetworkReachabilityManager::startMonitoring() {

@@ -7,6 +7,10 @@
 #include <memory>
 #include <mutex>
 
+namespace platform {
+class Runtime;
+}
+
 namespace kits {
 
 enum class NetworkReachabilityStatus : int {
@@ -17,7 +21,7 @@ enum class NetworkReachabilityStatus : int {
 };
 
 class NetworkReachabilityManager {
-public:
+  public:
     using StatusBlock = std::function<void(NetworkReachabilityStatus)>;
 
     static NetworkReachabilityManager& sharedManager();
@@ -33,7 +37,10 @@ public:
     bool isReachableViaWWAN() const;
     bool isReachableViaWiFi() const;
 
-private:
+    ~NetworkReachabilityManager();
+
+  private:
+    friend class platform::Runtime;
     NetworkReachabilityManager();
     struct State;
     std::shared_ptr<State> state_;

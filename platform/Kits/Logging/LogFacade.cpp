@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "Core/Clock.h"
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 #include "Dispatch/Dispatch.h"
 #include "Dispatch/DispatchQueue.h"
 #include "Foundation/RunLoop/NSThread.h"
@@ -95,20 +95,14 @@ struct LogFacade::Delivery {
     }
 };
 
-LogFacade::LogFacade() : delivery_(std::make_unique<Delivery>()) {}
+LogFacade::LogFacade() : delivery_(std::make_shared<Delivery>()) {}
+
+LogFacade::~LogFacade() = default;
 
 LogFacade& LogFacade::shared() {
-    static LogFacade* facade = [] {
-        auto* f = new LogFacade;  // used from destructors: never destroyed
-        // Tests start with no logger, no secret and nothing queued.
-        platform::testing::registerResetHook("kits.logging", [f] {
-            f->removeAllLoggers();
-            f->delivery_->clear();
-            LogRedactor::shared().removeAllSecrets();
-        });
-        return f;
-    }();
-    return *facade;
+    // A destructor logging after its runtime ended reaches a fresh facade
+    // (or the process-lifetime one), never a destroyed one.
+    return platform::Runtime::current().slot<LogFacade>();
 }
 
 void LogFacade::addLogger(std::shared_ptr<Logger> logger) {
@@ -163,7 +157,8 @@ void LogFacade::log(bool asynchronous, LogFlag flag, const char* file, const cha
         std::lock_guard lock(d.pendingMutex);
         d.pending.push_back(std::move(e));
     }
-    dispatch_async(d.queue, [&d] { d.drain(); });
+    // The drain keeps the delivery alive: the facade may end before it runs.
+    dispatch_async(d.queue, [delivery = delivery_] { delivery->drain(); });
 }
 
 void LogFacade::flush() {

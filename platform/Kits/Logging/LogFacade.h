@@ -18,6 +18,10 @@
 #include <string>
 #include <vector>
 
+namespace platform {
+class Runtime;
+}
+
 namespace kits {
 
 enum class LogFlag : uint32_t { Error = 1, Warning = 2, Info = 4, Debug = 8, Verbose = 16 };
@@ -81,13 +85,16 @@ class LogFacade {
     // Waits until every asynchronous message logged so far was delivered.
     void flush();
 
+    ~LogFacade();
+
   private:
+    friend class platform::Runtime;
     LogFacade();
     struct Delivery;
 
     mutable std::mutex mutex_;
     std::vector<std::shared_ptr<Logger>> loggers_;
-    std::unique_ptr<Delivery> delivery_;
+    std::shared_ptr<Delivery> delivery_;
 };
 
 // printf-style formatting for the macros.

@@ -1,5 +1,7 @@
 #include "Kits/Logging/LogRedactor.h"
 
+#include "Core/Runtime.h"
+
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -104,8 +106,7 @@ void replaceAll(std::string& text, const std::string& secret) {
 }  // namespace
 
 LogRedactor& LogRedactor::shared() {
-    static LogRedactor* redactor = new LogRedactor;  // used from destructors: never destroyed
-    return *redactor;
+    return platform::Runtime::current().slot<LogRedactor>();
 }
 
 void LogRedactor::addSecret(std::string value) {

@@ -13,7 +13,7 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
 
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 
 namespace platform::detail {
 namespace {
@@ -32,14 +32,15 @@ struct SocketThread {
 };
 
 SocketThread& socketThread() {
-    static SocketThread* t = [] {
-        auto* created = new SocketThread();
-        platform::testing::registerResetHook("WebSocket.socketThread",
-                                             [] { shutdownSocketThread(); });
-        return created;
-    }();
+    static SocketThread* t = new SocketThread();
     return *t;
 }
+
+// The thread (not the context) belongs to the runtime that used it: it is
+// stopped when that runtime ends, before the state its handlers use.
+struct SocketThreadUse {
+    void stopWork() { shutdownSocketThread(); }
+};
 
 void runLoop(boost::asio::io_context& io) {
     pthread_setname_np(pthread_self(), "WebSocket");
@@ -57,6 +58,7 @@ void runLoop(boost::asio::io_context& io) {
 }  // namespace
 
 boost::asio::io_context& socketContext() {
+    platform::Runtime::current().slot<SocketThreadUse>();
     auto& t = socketThread();
     std::lock_guard lock(t.mutex);
     if (!t.thread.joinable()) {

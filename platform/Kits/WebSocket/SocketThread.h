@@ -1,7 +1,7 @@
 #pragma once
 // The one thread that runs every WebSocket connection's I/O. It starts on
 // first use; shutdownSocketThread() aborts the connections still alive and
-// joins it (the test harness does so between tests through a reset hook).
+// joins it (so does the end of the runtime that last used it: each test's).
 #include <functional>
 #include <memory>
 

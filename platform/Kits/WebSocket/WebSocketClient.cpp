@@ -19,7 +19,7 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 #include "Dispatch/Activity.h"
 #include "Kits/Logging/LogFacade.h"
 #include "Kits/WebSocket/SocketThread.h"
@@ -33,7 +33,14 @@ using tcp = boost::asio::ip::tcp;
 namespace {
 
 constexpr double kDefaultHandshakeTimeout = 15;
-std::atomic<double> gHandshakeTimeout{kDefaultHandshakeTimeout};
+
+struct HandshakeTimeoutSetting {
+    std::atomic<double> seconds{kDefaultHandshakeTimeout};
+};
+
+std::atomic<double>& handshakeTimeout() {
+    return platform::Runtime::current().slot<HandshakeTimeoutSetting>().seconds;
+}
 
 // Codes a client may put in a close frame (RFC 6455 7.4).
 bool sendableCloseCode(int64_t code) {
@@ -512,7 +519,7 @@ void WebSocketClient::open() {
     }
     if (readyState() != WebSocketReadyState::Connecting) return;  // closed before opening
     auto token = platform::detail::beginActivity("WebSocket opening " + impl_->loggable());
-    const double timeout = gHandshakeTimeout.load();
+    const double timeout = handshakeTimeout().load();
     platform::detail::trackSocketUser(impl_);
     asio::post(platform::detail::socketContext(),
                [impl = impl_, timeout, token = std::move(token)]() mutable {
@@ -583,12 +590,6 @@ WebSocketReadyState WebSocketClient::readyState() const {
 
 namespace platform::testing {
 void setWebSocketHandshakeTimeout(double seconds) {
-    static const bool registered = [] {
-        registerResetHook("WebSocket.handshakeTimeout",
-                          [] { gHandshakeTimeout = kDefaultHandshakeTimeout; });
-        return true;
-    }();
-    (void)registered;
-    gHandshakeTimeout = seconds > 0 ? seconds : kDefaultHandshakeTimeout;
+    handshakeTimeout() = seconds > 0 ? seconds : kDefaultHandshakeTimeout;
 }
 }  // namespace platform::testing

@@ -108,7 +108,7 @@ class WebSocketClient {
 
 namespace platform::testing {
 // The limit for reaching the open state (resolve, connect, TLS, upgrade),
-// 15 s unless a test lowers it; the reset hook puts it back. Applies to
+// 15 s unless a test lowers it, for the current runtime. Applies to
 // clients opened afterwards.
 void setWebSocketHandshakeTimeout(double seconds);
 }  // namespace platform::testing

@@ -7,7 +7,7 @@
 #include <map>
 #include <mutex>
 
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSStringUtil.h"
 #include "UIKit/Graphics/UIGraphics.h"
@@ -15,18 +15,13 @@
 
 namespace {
 
-std::mutex gCacheMutex;
+struct NamedImageCache {
+    std::mutex mutex;
+    std::map<std::string, UIImageRef> images;
+};
 
-std::map<std::string, UIImageRef>& cache() {
-    static auto* made = [] {
-        auto* m = new std::map<std::string, UIImageRef>();
-        platform::testing::registerResetHook("UIImage.imageNamed", [] {
-            std::lock_guard lock(gCacheMutex);
-            cache().clear();
-        });
-        return m;
-    }();
-    return *made;
+NamedImageCache& namedImages() {
+    return platform::Runtime::current().slot<NamedImageCache>();
 }
 
 // Variant scales in the order they are tried: the screen's first.
@@ -85,21 +80,22 @@ UIImageRef UIImage::imageNamed(const std::string& name) {
     const CGFloat screenScale = platform::detail::imageContextScreenScale();
     const std::string key =
         bundle->resourcePath() + '\n' + std::to_string(std::lround(screenScale)) + '\n' + name;
+    auto& cache = namedImages();
     {
-        std::lock_guard lock(gCacheMutex);
-        auto& c = cache();
-        if (auto it = c.find(key); it != c.end()) return it->second;
+        std::lock_guard lock(cache.mutex);
+        if (auto it = cache.images.find(key); it != cache.images.end()) return it->second;
     }
     UIImageRef image = lookUp(*bundle, name, screenScale);
     if (!image) return nullptr;
-    std::lock_guard lock(gCacheMutex);
+    std::lock_guard lock(cache.mutex);
     // Another thread may have loaded it meanwhile: keep the first.
-    return cache().emplace(key, image).first->second;
+    return cache.images.emplace(key, image).first->second;
 }
 
 namespace platform::testing {
 void clearImageNamedCache() {
-    std::lock_guard lock(gCacheMutex);
-    cache().clear();
+    auto& cache = namedImages();
+    std::lock_guard lock(cache.mutex);
+    cache.images.clear();
 }
 }  // namespace platform::testing

@@ -8,7 +8,7 @@
 #include "Core/MainThread.h"
 #include "Core/Reflection.h"
 #include "Core/Registration.h"
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 #include "Dispatch/Dispatch.h"
 #include "Foundation/NSPathUtilities.h"
 #include "Kits/KeyValueStore/KeyValueStore.h"
@@ -117,7 +117,7 @@ TEST_F(JTCacheTest, SharedCacheIsOneInstanceNamedKobuzorvik) {
 
 TEST_F(JTCacheTest, RecordComesBackAsItsClassAfterARestart) {
     JTCache::sharedCache()->setObject(friendList(), JTCacheKeys::kFriendDataKey);
-    platform::testing::runResetHooks();  // forget the shared instance, as a new process would
+    platform::Runtime::current().clear();  // forget the shared instance, as a new process would
 
     auto restarted = JTCache::sharedCache();
     auto list = restarted->objectForKey(JTCacheKeys::kFriendDataKey).recordAs<FriendListResponse>();
@@ -161,7 +161,7 @@ TEST_F(JTCacheTest, TokenLivesInTheKeychainNeverInCacheFilesNorInLogs) {
     for (auto& m : capture.messages()) EXPECT_EQ(m.text.find(token), std::string::npos) << m.text;
 
     // A new process reads it back from the keychain, and registers it again.
-    platform::testing::runResetHooks();
+    platform::Runtime::current().clear();
     EXPECT_EQ(kits::LogRedactor::shared().redact(token), token);
     EXPECT_EQ(JTCache::sharedCache()->objectForKey(JTCacheKeys::kToken).string(), token);
     EXPECT_EQ(kits::LogRedactor::shared().redact(token), "<redacted>");

@@ -7,7 +7,7 @@
 #include "Core/MainThread.h"
 #include "Core/Reflection.h"
 #include "Core/Registration.h"
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 #include "Foundation/NSPathUtilities.h"
 #include "Kits/KeyValueStore/DiskStore.h"
 #include "Testing/Harness.h"
@@ -53,7 +53,7 @@ TEST_F(JTDiskCacheTest, SharedCacheLivesInTheCachesFolderItself) {
     ASSERT_NE(cache->myDiskCache(), nullptr);
     EXPECT_EQ(cache->myDiskCache()->path(), cachesFolder());
     cache->setObject(member("30001"), "sql3");
-    platform::testing::runResetHooks();  // as a new process would
+    platform::Runtime::current().clear();  // as a new process would
 
     auto again = JTDiskCache::sharedCache()->objectForKey("sql3").recordAs<GroupMember>();
     ASSERT_NE(again, nullptr);

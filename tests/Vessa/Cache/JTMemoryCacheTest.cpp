@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 #include "Kits/KeyValueStore/MemoryStore.h"
 #include "Testing/Harness.h"
 #include "Vessa/Cache/JTMemoryCache.h"
@@ -29,7 +29,7 @@ TEST_F(JTMemoryCacheTest, SharedCacheIsOneInstanceAndHoldsValuesInMemoryOnly) {
     EXPECT_EQ(JTMemoryCache::sharedCache()->objectForKey("kVibrationSetting").string(), "1");
     // A new cache starts empty: nothing went anywhere but this one's memory.
     EXPECT_FALSE(JTMemoryCache::init()->containsObjectForKey("kVibrationSetting"));
-    platform::testing::runResetHooks();
+    platform::Runtime::current().clear();
     EXPECT_FALSE(JTMemoryCache::sharedCache()->objectForKey("kVibrationSetting"));
 }
 

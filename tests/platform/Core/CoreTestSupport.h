@@ -5,7 +5,7 @@
 #include "Core/NSAssertionHandler.h"
 #include "Core/NSObject.h"
 #include "Core/Reflection.h"
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 
 namespace coretest {
 
@@ -28,7 +28,7 @@ class RecordingAssertions : public ::testing::Test {
         NSAssertionHandler::current().setMode(NSAssertionHandler::Mode::Record);
         NSAssertionHandler::current().clearRecorded();
     }
-    void TearDown() override { platform::testing::runResetHooks(); }
+    void TearDown() override { platform::Runtime::current().clear(); }
     std::vector<NSAssertionHandler::Failure> failures() const {
         return NSAssertionHandler::current().recordedFailures();
     }

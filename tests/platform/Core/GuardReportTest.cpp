@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "Core/Json.h"
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 
 namespace {
 
 class GuardReportTest : public ::testing::Test {
   protected:
-    void TearDown() override { platform::testing::runResetHooks(); }
+    void TearDown() override { platform::Runtime::current().clear(); }
 };
 
 TEST_F(GuardReportTest, TheInstalledHandlerGetsEachTextAndNullRestoresStderr) {
@@ -46,7 +46,7 @@ TEST_F(GuardReportTest, AHandlerMayReportAgainAndReplaceItself) {
 TEST_F(GuardReportTest, ResetHooksPutTheDefaultBack) {
     bool called = false;
     platform::setGuardReportHandler([&](const std::string&) { called = true; });
-    platform::testing::runResetHooks();
+    platform::Runtime::current().clear();
     ::testing::internal::CaptureStderr();
     platform::reportGuardViolation("x");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "guard: x\n");

@@ -66,7 +66,7 @@ TEST_F(MainThreadRule, DefaultHandlerLogsTheOperationAndFailsAnAssertion) {
 TEST_F(MainThreadRule, ResetHookRestoresTheDefaultHandler) {
     int custom = 0;
     MainThreadChecker::setViolationHandler([&](const char*) { ++custom; });
-    platform::testing::runResetHooks();
+    platform::Runtime::current().clear();
     NSAssertionHandler::current().setMode(NSAssertionHandler::Mode::Record);
     ::testing::internal::CaptureStderr();
     onSecondThread([] { Counter().setNeedsLayout(); });

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Core/NSAssertionHandler.h"
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 #include "CoreTestSupport.h"
 
 namespace {
@@ -51,7 +51,7 @@ TEST_F(AssertionModes, LogAndContinueWritesOneLineAndReturns) {
 TEST_F(AssertionModes, ResetHookRestoresLogAndContinueWithNothingRecorded) {
     checkedDivide(1, 0);
     ASSERT_EQ(failures().size(), 1u);
-    platform::testing::runResetHooks();
+    platform::Runtime::current().clear();
     EXPECT_EQ(NSAssertionHandler::current().mode(), NSAssertionHandler::Mode::LogAndContinue);
     EXPECT_TRUE(failures().empty());
 }

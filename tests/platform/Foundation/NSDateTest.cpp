@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Core/Clock.h"
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 #include "Foundation/NSLocale.h"
 #include "Foundation/NSTimeZone.h"
 #include "Testing/Harness.h"
@@ -72,7 +72,7 @@ TEST_F(NSDateTest, DefaultZoneAndCurrentLocaleAreSettableAndReset) {
     EXPECT_EQ(NSTimeZone::systemTimeZone().name(), "Asia/Shanghai");
     EXPECT_EQ(NSLocale::currentLocale().localeIdentifier(), "en_US_POSIX");
 
-    platform::testing::runResetHooks();
+    platform::Runtime::current().clear();
     EXPECT_EQ(NSTimeZone::defaultTimeZone().name(), "Asia/Shanghai");
     EXPECT_EQ(NSLocale::currentLocale().localeIdentifier(), "zh_CN");
 }

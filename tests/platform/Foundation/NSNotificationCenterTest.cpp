@@ -134,7 +134,7 @@ TEST_F(NSNotificationCenterTest, TokensRemoveTheirObserver) {
     }
     orphan.reset();
 
-    // The reset hook between tests empties the default centre.
+    // The end of a test's runtime empties the default centre.
     auto kept = center->addObserverForName("n", nullptr, nullptr, count);
     center->removeAllObservers();
     center->postNotificationName("n");

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 #include "Foundation/NSPathUtilities.h"
 #include "Testing/Harness.h"
 
@@ -58,7 +58,7 @@ TEST_F(NSUserDefaultsTest, TheResetHookMakesTheNextUserReadItsOwnHome) {
     NSUserDefaults::standardUserDefaults()->setObject("token-of-first-home", "AcccountTokenKey");
     std::string second = h.home() + "/second-home";
     ::setenv("PHONECLIENT_HOME", second.c_str(), 1);
-    platform::testing::runResetHooks();
+    platform::Runtime::current().clear();
     auto d = NSUserDefaults::standardUserDefaults();
     EXPECT_EQ(d->filePath(), second + "/Library/Preferences/com.phoneclient.app.json");
     EXPECT_TRUE(d->objectForKey("AcccountTokenKey").is_null());
@@ -75,7 +75,7 @@ TEST_F(NSUserDefaultsTest, FileIsNamedAfterASafeBundleIdentifier) {
     for (const auto& [info, file] : cases) {
         SCOPED_TRACE(info);
         useBundleIdentifier(info);
-        platform::testing::runResetHooks();
+        platform::Runtime::current().clear();
         EXPECT_EQ(NSUserDefaults::standardUserDefaults()->filePath(), prefs() + file);
     }
 }

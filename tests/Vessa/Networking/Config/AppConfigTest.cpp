@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 #include "Testing/Harness.h"
 #include "Vessa/Cache/JTCache.h"
 #include "Vessa/Cache/JTCacheKeys.h"
@@ -63,14 +63,14 @@ class AppConfigTest : public ::testing::Test {
         fs::create_directories(resources_);
         resourcesEnv.set(resources_);
         hostEnv.unset();
-        platform::testing::runResetHooks();
+        platform::Runtime::current().clear();
     }
     void writeResource(const std::string& name, const std::string& text) {
         std::ofstream(resources_ + "/" + name) << text;
     }
     void useRepositoryResources() {
         resourcesEnv.set(repositoryResources());
-        platform::testing::runResetHooks();
+        platform::Runtime::current().clear();
     }
     static std::string plist(const std::string& body) {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + body +
@@ -147,7 +147,7 @@ TEST_F(AppConfigTest, ApiHostFollowsTheCacheAndFallsBackToTheSetting) {
 // anything has asked for the configuration itself.
 TEST_F(AppConfigTest, HostFormsNeedNoConfigurationMadeFirst) {
     writeResource("apihost.plist", plist("<key>apiHost</key><string>http://api.b.c:7001</string>"));
-    platform::testing::runResetHooks();  // no configuration object exists now
+    platform::Runtime::current().clear();  // no configuration object exists now
     EXPECT_EQ(ZVToolsObject::getTypeUrl(), "api.b.c:7001");
     EXPECT_EQ(ZVToolsObject::getTypeComUrl(), "b.c:7001");
     EXPECT_EQ(ZVToolsObject::apiHost(), "http://api.b.c:7001");
@@ -200,7 +200,7 @@ TEST_F(AppConfigTest, SwitchesPreferTheUsersChoice) {
 TEST_F(AppConfigTest, MissingOrBrokenConfigLeavesSwitchesAbsent) {
     for (const char* text : {"", "<plist><dict><key>voiceSetting</key>"}) {
         if (*text) writeResource("config.plist", text);
-        platform::testing::runResetHooks();
+        platform::Runtime::current().clear();
         auto config = AppConfig::shared();
         EXPECT_TRUE(config->configs().is_null()) << text;
         EXPECT_EQ(config->voiceSetting(), std::nullopt) << text;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 #include "Testing/Harness.h"
 #include "Vessa/Cache/JTCache.h"
 #include "Vessa/Cache/JTCacheKeys.h"
@@ -31,7 +31,7 @@ TEST_F(ZVBaseConfigGModelTest, DefaultsUntilARepliedRecordIsSaved) {
         JsonValue{{"s", "1"}, {"m", "ok"}, {"d", {{"friend_max", 500}}}});
     ASSERT_NE(reply, nullptr);
     reply->saveData();
-    platform::testing::runResetHooks();  // as after a relaunch
+    platform::Runtime::current().clear();  // as after a relaunch
     auto cached = ZVBaseConfigGModel::getData();
     EXPECT_EQ(cached->friend_max, "500");
     EXPECT_FALSE(cached->groupBanListSet_max.has_value());
@@ -50,7 +50,7 @@ TEST_F(ZVBaseConfigGModelTest, CachedAsTheRecordAndOlderFormsStillRead) {
     reply->friend_max = "1";  // the cache keeps what was saved
     for (bool relaunched : {false, true}) {
         SCOPED_TRACE(relaunched ? "from disk" : "in memory");
-        if (relaunched) platform::testing::runResetHooks();
+        if (relaunched) platform::Runtime::current().clear();
         EXPECT_TRUE(JTCache::sharedCache()->objectForKey(key).recordAs<ZVBaseConfigGModel>());
         auto cached = ZVBaseConfigGModel::getData();
         EXPECT_EQ(cached->friend_max, "500");
@@ -74,7 +74,7 @@ TEST_F(ZVBaseConfigGModelTest, CachedAsTheRecordAndOlderFormsStillRead) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         JTCache::sharedCache()->setObject(kits::KVObject(c.stored), key);
-        platform::testing::runResetHooks();
+        platform::Runtime::current().clear();
         auto limits = ZVBaseConfigGModel::getData();
         ASSERT_NE(limits, nullptr);
         EXPECT_EQ(limits->friend_max, c.friendMax);

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 #include "Testing/Harness.h"
 #include "Vessa/Cache/JTCache.h"
 #include "Vessa/Cache/JTCacheKeys.h"
@@ -31,7 +31,7 @@ Ref<KBLoginModel> login(std::optional<std::string> token) {
 // What a new process would see: the in-memory session and the cache's
 // instance are forgotten; the cache files and the keychain stay.
 void relaunch() {
-    platform::testing::runResetHooks();
+    platform::Runtime::current().clear();
 }
 
 class RXLogonSingletonTest : public ::testing::Test {

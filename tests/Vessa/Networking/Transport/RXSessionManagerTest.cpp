@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 #include "Foundation/URLSession/NSURLSessionTask.h"
 #include "Kits/HTTPClient/MultipartFormData.h"
 #include "SystemConfiguration/NetworkMonitor.h"
@@ -190,7 +190,7 @@ TEST_F(RXSessionManagerTest, ParametersOnlyPostFormEncodesUnderAJsonContentType)
 TEST_F(RXSessionManagerTest, InvalidatingTheSessionCancelsOrLetsTasksFinish) {
     for (bool cancelling : {true, false}) {
         SCOPED_TRACE(cancelling ? "cancelling" : "letting finish");
-        platform::testing::runResetHooks();  // a fresh session
+        platform::Runtime::current().clear();  // a fresh session
         HttpReply slow = json(R"({"s":"1","m":"late"})");
         slow.delivery = HttpReply::Delivery::Drip;
         slow.dripChunk = 4;

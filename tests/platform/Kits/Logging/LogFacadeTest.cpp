@@ -6,7 +6,7 @@
 
 #include "Core/Clock.h"
 #include "Core/MainThread.h"
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 #include "Dispatch/Dispatch.h"
 #include "Dispatch/ThreadPool.h"
 #include "Dispatch/Threads.h"
@@ -219,7 +219,7 @@ TEST_F(LogFacadeTest, ConcurrentCallersLoseNothingAndKeepTheirOwnOrder) {
 TEST_F(LogFacadeTest, ResetHookRemovesLoggersAndSecrets) {
     LogFacade::shared().addLogger(recorder);
     kits::LogRedactor::shared().addSecret("s3cr3t-value");
-    platform::testing::runResetHooks();
+    platform::Runtime::current().clear();
     EXPECT_TRUE(LogFacade::shared().allLoggers().empty());
     EXPECT_EQ(kits::LogRedactor::shared().redact("s3cr3t-value"), "s3cr3t-value");
 }

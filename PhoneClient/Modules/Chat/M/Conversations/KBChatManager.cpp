@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "Core/Archive.h"
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 #include "Foundation/NSStringUtil.h"
 #include "Kits/Logging/LogFacade.h"
 #include "PhoneClient/Modules/Chat/M/Contacts/ZVDetermineFriend.h"
@@ -29,16 +29,10 @@ using chat::store::BGWriteMode;
 
 namespace {
 
-std::mutex gSharedLock;
-Ref<KBChatManager> gShared;
-
-[[maybe_unused]] const bool kResetRegistered = [] {
-    platform::testing::registerResetHook("KBChatManager", [] {
-        std::lock_guard<std::mutex> guard(gSharedLock);
-        gShared.reset();
-    });
-    return true;
-}();
+struct SharedChatManager {
+    std::mutex mutex;
+    Ref<KBChatManager> manager;
+};
 
 Ref<KBMSGConversation> asConversation(const RXListItemRef& item) {
     return std::dynamic_pointer_cast<KBMSGConversation>(item);
@@ -97,9 +91,10 @@ KBChatManager::KBChatManager()
     : tableQueue_(dispatch_queue_create("KBChatManager.table", DISPATCH_QUEUE_SERIAL)) {}
 
 Ref<KBChatManager> KBChatManager::sharedManager() {
-    std::lock_guard<std::mutex> guard(gSharedLock);
-    if (!gShared) gShared = alloc<KBChatManager>();
-    return gShared;
+    auto& s = platform::Runtime::current().slot<SharedChatManager>();
+    std::lock_guard<std::mutex> guard(s.mutex);
+    if (!s.manager) s.manager = alloc<KBChatManager>();
+    return s.manager;
 }
 
 std::optional<std::string> KBChatManager::ownAccountNumber() {

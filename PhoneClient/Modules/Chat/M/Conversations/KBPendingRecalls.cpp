@@ -2,24 +2,13 @@
 
 #include <algorithm>
 
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 #include "Kits/Logging/LogFacade.h"
 #include "PhoneClient/Modules/Chat/M/Messages/KBMsgIdCheck.h"
 #include "PhoneClient/Modules/Chat/M/Messages/KBMsgListItemModel.h"
 
-namespace {
-
-[[maybe_unused]] const bool kResetRegistered = [] {
-    platform::testing::registerResetHook("KBPendingRecalls",
-                                         [] { KBPendingRecalls::shared().clear(); });
-    return true;
-}();
-
-}  // namespace
-
 KBPendingRecalls& KBPendingRecalls::shared() {
-    static KBPendingRecalls instance;
-    return instance;
+    return platform::Runtime::current().slot<KBPendingRecalls>();
 }
 
 void KBPendingRecalls::remember(const std::string& chatroom, const KBMsgListItemModel& recall) {

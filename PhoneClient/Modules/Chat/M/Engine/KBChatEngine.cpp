@@ -3,35 +3,37 @@
 #include <atomic>
 #include <mutex>
 
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 #include "PhoneClient/Modules/Chat/M/Members/KBChatContextInstall.h"
 #include "PhoneClient/Modules/Chat/M/Socket/KBMessageFrames.h"
 
 namespace {
 
-std::mutex gLock;
-std::atomic<bool> gStarted{false};
+// Held by the runtime whose singletons the start installed into: a fresh
+// runtime (a new test) starts the engine again.
+struct ChatEngineState {
+    std::mutex mutex;
+    std::atomic<bool> started{false};
+};
 
-// Each test starts from a fresh process state (new singletons, default
-// context), so it starts the engine again.
-[[maybe_unused]] const bool kResetRegistered = [] {
-    platform::testing::registerResetHook("KBChatEngine", [] { gStarted = false; });
-    return true;
-}();
+ChatEngineState& engineState() {
+    return platform::Runtime::current().slot<ChatEngineState>();
+}
 
 }  // namespace
 
 void KBChatEngine::start() {
-    std::lock_guard guard(gLock);
-    if (gStarted) return;
+    auto& s = engineState();
+    std::lock_guard guard(s.mutex);
+    if (s.started) return;
     installChatContext();
     installMessageFrameHandler();
     // Further process-wide installs of the engine belong here, in this
     // order: crash guards, the engine's loggers, the network monitor that
     // the push socket's reachability probe reads.
-    gStarted = true;
+    s.started = true;
 }
 
 bool KBChatEngine::started() {
-    return gStarted;
+    return engineState().started;
 }

@@ -1,6 +1,6 @@
 #include "PhoneClient/Modules/Chat/M/Members/KBChatGroupManager.h"
 
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 #include "Dispatch/Dispatch.h"
 #include "Kits/Logging/LogFacade.h"
 #include "PhoneClient/Modules/Chat/M/Members/ZVGroupItemsDatModel.h"
@@ -11,28 +11,19 @@ using chat::store::BGStore;
 
 namespace {
 
-struct Shared {
+struct SharedGroupManager {
     std::mutex mutex;
     Ref<KBChatGroupManager> manager;
 };
 
-Shared& shared() {
-    static Shared* s = [] {
-        auto* p = new Shared;
-        // Each test has its own home and database: the next use starts over.
-        platform::testing::registerResetHook("KBChatGroupManager", [p] {
-            std::lock_guard lock(p->mutex);
-            p->manager = nullptr;
-        });
-        return p;
-    }();
-    return *s;
+SharedGroupManager& sharedGroupManager() {
+    return platform::Runtime::current().slot<SharedGroupManager>();
 }
 
 }  // namespace
 
 Ref<KBChatGroupManager> KBChatGroupManager::sharedManager() {
-    auto& s = shared();
+    auto& s = sharedGroupManager();
     std::lock_guard lock(s.mutex);
     if (!s.manager) s.manager = alloc<KBChatGroupManager>();
     return s.manager;

@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "Core/Clock.h"
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 #include "Foundation/NSData.h"
 #include "Foundation/NSError.h"
 #include "Foundation/NSNotificationCenter.h"
@@ -53,8 +53,10 @@ class KBMessage::SocketEvents : public kits::WebSocketDelegate {
 
 namespace {
 
-std::mutex gSharedMutex;
-Ref<KBMessage> gShared;
+struct SharedMessageChannel {
+    std::mutex mutex;
+    Ref<KBMessage> channel;
+};
 
 std::string stringField(const JsonValue& object, const char* key) {
     const JsonValue* value = vsa::guarded::objectForKey(object, key);
@@ -75,21 +77,10 @@ std::string frameSummary(const JsonValue& frame) {
 }  // namespace
 
 Ref<KBMessage> KBMessage::shared() {
-    std::lock_guard lock(gSharedMutex);
-    if (!gShared) {
-        gShared = alloc<KBMessage>();
-        static std::once_flag hook;
-        std::call_once(hook, [] {
-            platform::testing::registerResetHook("KBMessage.shared", [] {
-                Ref<KBMessage> old;
-                {
-                    std::lock_guard l(gSharedMutex);
-                    old = std::move(gShared);
-                }
-            });
-        });
-    }
-    return gShared;
+    auto& s = platform::Runtime::current().slot<SharedMessageChannel>();
+    std::lock_guard lock(s.mutex);
+    if (!s.channel) s.channel = alloc<KBMessage>();
+    return s.channel;
 }
 
 Ref<KBMessage> KBMessage::setupKBMessageForChannel(const std::string& urlString) {

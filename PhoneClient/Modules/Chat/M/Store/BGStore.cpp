@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 #include "Dispatch/Dispatch.h"
 #include "Foundation/NSDate.h"
 #include "Foundation/NSDateFormatter.h"
@@ -807,24 +807,14 @@ std::string BGStore::defaultPath() {
 }
 
 std::shared_ptr<BGStore> BGStore::shared() {
-    // Never destroyed: the test harness's reset hook may run during exit,
-    // after function statics are gone.
-    struct Slot {
+    struct SharedStore {
         std::mutex m;
         std::shared_ptr<BGStore> store;
     };
-    static Slot* slot = [] {
-        auto* s = new Slot;
-        // Each test has a home of its own: the store of the last one is let go.
-        platform::testing::registerResetHook("BGStore.shared", [s] {
-            std::lock_guard lock(s->m);
-            s->store.reset();
-        });
-        return s;
-    }();
-    std::lock_guard lock(slot->m);
-    if (!slot->store) slot->store = open(defaultPath());
-    return slot->store;
+    auto& slot = platform::Runtime::current().slot<SharedStore>();
+    std::lock_guard lock(slot.m);
+    if (!slot.store) slot.store = open(defaultPath());
+    return slot.store;
 }
 
 std::shared_ptr<BGStore> BGStore::open(const std::string& path) {

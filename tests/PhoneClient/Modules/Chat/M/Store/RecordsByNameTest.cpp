@@ -8,7 +8,7 @@
 
 #include "Core/Reflection.h"
 #include "Core/Registration.h"
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 #include "PhoneClient/Modules/Chat/M/Contacts/ZVGroupListModel.h"
 #include "PhoneClient/Modules/Chat/M/Store/BGStore.h"
 #include "Testing/Harness.h"
@@ -71,7 +71,7 @@ class RecordsByNameTest : public ::testing::Test {
 
 TEST_F(RecordsByNameTest, CachedReplyWithNestedRecordsReadsBackFirstThing) {
     JTCache::sharedCache()->setObject(groupsReply(), JTCacheKeys::kGruopListDataKey);
-    platform::testing::runResetHooks();  // forget the shared cache and its memory
+    platform::Runtime::current().clear();  // forget the shared cache and its memory
     forgetClasses();
 
     auto back = JTCache::sharedCache()
