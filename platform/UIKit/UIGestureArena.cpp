@@ -79,7 +79,7 @@ void GestureArena::route(UITouch& touch, UIEvent& event) {
             }
         }
         for (const auto& r : chosen) join(r);
-        touch.setGestureRecognizers(std::move(chosen));
+        touch.setGestureRecognizers(chosen);
         down_.push_back(t);
     }
     const auto recognizers = touch.gestureRecognizers();

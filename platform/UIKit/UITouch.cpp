@@ -20,6 +20,17 @@ CGPoint UITouch::previousLocationInView(const Ref<UIView>& view) const {
     return convert(previous_, view);
 }
 
+std::vector<Ref<UIGestureRecognizer>> UITouch::gestureRecognizers() const {
+    std::vector<Ref<UIGestureRecognizer>> out;
+    for (const auto& w : recognizers_)
+        if (auto r = w.lock()) out.push_back(r);
+    return out;
+}
+
+void UITouch::setGestureRecognizers(const std::vector<Ref<UIGestureRecognizer>>& recognizers) {
+    recognizers_.assign(recognizers.begin(), recognizers.end());
+}
+
 void UITouch::beginInWindow(const Ref<UIWindow>& window, CGPoint point, double timestamp,
                             int64_t tapCount) {
     window_ = window;

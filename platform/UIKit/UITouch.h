@@ -34,12 +34,12 @@ class UITouch : public NSObject {
     CGPoint locationInView(const Ref<UIView>& view) const;
     CGPoint previousLocationInView(const Ref<UIView>& view) const;
     // The hit-test view of the touch's first event.
-    Ref<UIView> view() const { return view_; }
+    Ref<UIView> view() const { return view_.lock(); }
     Ref<UIWindow> window() const { return window_.lock(); }
     int64_t tapCount() const { return tapCount_; }
     double timestamp() const { return timestamp_; }
     // The recognisers that receive this touch, deepest view first.
-    const std::vector<Ref<UIGestureRecognizer>>& gestureRecognizers() const { return recognizers_; }
+    std::vector<Ref<UIGestureRecognizer>> gestureRecognizers() const;
 
     // ---- For event sources ----
     // A new touch at `point` (window coordinates) in phase Began.
@@ -50,9 +50,7 @@ class UITouch : public NSObject {
 
     // ---- For the delivery ----
     void setView(const Ref<UIView>& view) { view_ = view; }
-    void setGestureRecognizers(std::vector<Ref<UIGestureRecognizer>> recognizers) {
-        recognizers_ = std::move(recognizers);
-    }
+    void setGestureRecognizers(const std::vector<Ref<UIGestureRecognizer>>& recognizers);
     // Set once a recogniser took the touch from its view: the view got
     // touchesCancelled and hears nothing more of it.
     bool isDeliveryToViewCancelled() const { return viewCancelled_; }
@@ -64,10 +62,12 @@ class UITouch : public NSObject {
     UITouchPhase phase_ = UITouchPhase::Began;
     CGPoint location_{};
     CGPoint previous_{};
-    Ref<UIView> view_;
+    // Weak: recognisers hold their touches while they are down, and views
+    // hold their recognisers.
+    Weak<UIView> view_;
     Weak<UIWindow> window_;
     int64_t tapCount_ = 1;
     double timestamp_ = 0;
-    std::vector<Ref<UIGestureRecognizer>> recognizers_;
+    std::vector<Weak<UIGestureRecognizer>> recognizers_;
     bool viewCancelled_ = false;
 };
