@@ -1,17 +1,27 @@
 #include "QuartzCore/CATransaction.h"
 
 #include "Core/MainThreadChecker.h"
-#include "Core/TestHooks.h"
+#include "Core/Runtime.h"
 #include "Foundation/NSLog.h"
 #include "Foundation/RunLoop/MainLoop.h"
 
 namespace platform::detail {
 namespace {
 
+struct TransactionStack;
+TransactionStack& stack();
+
 // The stack of open transactions. The bottom one may be the turn's
-// implicit transaction, committed when the turn ends.
+// implicit transaction, committed when the turn ends. It lives in the
+// runtime, so a test's open transactions end with it; the main loop keeps
+// one commit hook by name, which reaches the current runtime's stack.
 struct TransactionStack {
     std::vector<std::shared_ptr<TransactionGroup>> open;
+
+    TransactionStack() {
+        MainLoop::instance().setCommitHook("QuartzCore.transaction",
+                                           [] { stack().commitImplicit(); });
+    }
 
     TransactionGroup& innermost() {
         if (open.empty()) open.push_back(std::make_shared<TransactionGroup>(true));
@@ -32,14 +42,7 @@ struct TransactionStack {
 };
 
 TransactionStack& stack() {
-    static TransactionStack* s = [] {
-        auto* st = new TransactionStack;
-        platform::testing::registerResetHook("CATransaction", [st] { st->open.clear(); });
-        MainLoop::instance().setCommitHook("QuartzCore.transaction",
-                                           [st] { st->commitImplicit(); });
-        return st;
-    }();
-    return *s;
+    return platform::Runtime::current().slot<TransactionStack>();
 }
 
 }  // namespace

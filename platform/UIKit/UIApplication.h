@@ -15,6 +15,7 @@
 
 class UIApplication;
 class UIWindow;
+class UIEvent;
 
 // How UIApplication::snapshotPNG draws the screen.
 struct UISnapshotOptions {
@@ -117,6 +118,9 @@ class UIApplication : public UIResponder {
                  std::function<void(bool success)> completion);
     // The older synchronous form.
     bool openURL(const NSURL& url);
+
+    // Hands each touch of the event to its window. nullptr does nothing.
+    void sendEvent(UIEvent* event);
 
     // The commit-phase layout: layoutIfNeeded over the windows, in order.
     void layoutWindows();

@@ -14,4 +14,15 @@ inline UIColor defaultTintColor() {
 // Views fainter than this are invisible to touches.
 inline constexpr CGFloat kHitTestMinimumAlpha = 0.01;
 
+// Touch thresholds of the system's recognisers and controls: how far a
+// finger may wander and still tap, how long the second tap of a double tap
+// may lag, when a press becomes long, how far a pan must travel, and how
+// much recent movement a pan's velocity reflects.
+inline constexpr CGFloat kTapAllowableMovement = 10;
+inline constexpr double kDoubleTapInterval = 0.3;
+inline constexpr double kLongPressMinimumDuration = 0.5;
+inline constexpr CGFloat kLongPressAllowableMovement = 10;
+inline constexpr CGFloat kPanRecognitionDistance = 10;
+inline constexpr double kPanVelocityWindow = 0.1;
+
 }  // namespace platform::uikit

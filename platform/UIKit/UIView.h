@@ -26,6 +26,7 @@
 class NSLayoutConstraint;
 class UIView;
 class UIWindow;
+class UIGestureRecognizer;
 
 namespace platform::detail {
 // A view's auto layout state (UIKit/Layout/ViewConstraintState.h), made on
@@ -252,6 +253,14 @@ class UIView : public UIResponder, public CALayerDelegate {
     // Inside the bounds (min edges inclusive, max exclusive).
     virtual bool pointInside(CGPoint point, UIEvent* event) const;
 
+    // ---- Gesture recognisers (owned by the view; see UIGestureRecognizer) ----
+    const std::vector<Ref<UIGestureRecognizer>>& gestureRecognizers() const {
+        return gestureRecognizers_;
+    }
+    // Takes `recognizer` from the view it was on.
+    void addGestureRecognizer(const Ref<UIGestureRecognizer>& recognizer);
+    void removeGestureRecognizer(const Ref<UIGestureRecognizer>& recognizer);
+
     // Resigns the first responder if it is this view or below it; true when
     // it resigned. `force` changes nothing yet: there are no editing
     // delegates to overrule.
@@ -334,6 +343,7 @@ class UIView : public UIResponder, public CALayerDelegate {
     std::vector<Ref<UIView>> subviews_;
     Weak<UIResponder> controller_;
     std::shared_ptr<platform::detail::ViewConstraintState> constraintState_;
+    std::vector<Ref<UIGestureRecognizer>> gestureRecognizers_;
 
     bool opaque_ = true;
     std::optional<UIColor> backgroundColor_;

@@ -3,11 +3,17 @@
 // makeKeyAndVisible shows one and makes it the key window. The application
 // keeps every initialised window in its list, in creation order.
 #include <functional>
+#include <memory>
 
 #include "UIKit/UIView.h"
 
 class UIScreen;
 class UIViewController;
+class UIEvent;
+
+namespace platform::detail {
+class GestureArena;
+}
 
 using UIWindowLevel = CGFloat;
 inline constexpr UIWindowLevel UIWindowLevelNormal = 0;
@@ -43,7 +49,12 @@ class UIWindow : public UIView {
     // The application.
     Ref<UIResponder> nextResponder() const override;
 
+    // Delivers the event's touches that belong to this window: recognisers
+    // first, then the hit-test view (see UIGestureArena.h).
+    void sendEvent(UIEvent* event);
+
   private:
+    std::shared_ptr<platform::detail::GestureArena> gestureArena_;
     Ref<UIViewController> rootViewController_;
     UIWindowLevel windowLevel_ = UIWindowLevelNormal;
 };
