@@ -266,7 +266,10 @@ void BM_LatestPage(benchmark::State& state) {
             rows = list.size();
             done = true;
         });
-        platform::testing::waitFor([&] { return done; }, 60);
+        if (!platform::testing::waitFor([&] { return done; }, 60)) {
+            state.SkipWithError("the page did not complete");
+            return;
+        }
     }
     state.counters["rows"] = double(rows);
 }
@@ -285,12 +288,15 @@ void BM_DeepPage(benchmark::State& state) {
             n = list.size();
             done = true;
         });
-        platform::testing::waitFor([&] { return done; }, 60);
-        return n;
+        // An unfinished read counts as no rows, which stops the run below.
+        return platform::testing::waitFor([&] { return done; }, 60) ? n : size_t(0);
     };
     bool first = false;
     conv->loadMessagesPage(1, 22, [&](const auto&) { first = true; });
-    platform::testing::waitFor([&] { return first; }, 60);
+    if (!platform::testing::waitFor([&] { return first; }, 60)) {
+        state.SkipWithError("the first page did not complete");
+        return;
+    }
     for (int i = 0; i < 18; ++i) page(3, 5000);
     size_t rows = 0;
     for (auto _ : state) {
