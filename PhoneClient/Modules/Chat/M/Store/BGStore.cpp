@@ -841,6 +841,13 @@ std::shared_ptr<BGStore> BGStore::openConnection(const std::string& path, bool r
         return nullptr;
     }
     bgDeclareRecordBaseColumns();
+    // SQLite counts every allocation under one process-wide lock unless
+    // told not to before its first use; the search's connections would
+    // queue on that lock while they read the schema side by side. Nothing
+    // here asks SQLite for its memory figures. Refused, harmlessly, when
+    // SQLite is already in use.
+    static const bool uncounted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    (void)uncounted;
     auto impl = std::make_unique<Impl>();
     impl->path = path;
     if (!readOnly) prepareOwnerOnlyFiles(path);
