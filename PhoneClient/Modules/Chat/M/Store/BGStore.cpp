@@ -1040,6 +1040,16 @@ void enqueue(Conn& c, Job job, bool joinsBurst = false) {
     });
 }
 
+// Hands `rows` to `completion` on the store's worker queue.
+template <class Conn, class Rows>
+void deliver(Conn& c, Rows rows, std::function<void(Rows)> completion) {
+    if (!completion) return;
+    dispatch_async(c.workerQueue,
+                   [rows = std::move(rows), completion = std::move(completion)]() mutable {
+                       completion(std::move(rows));
+                   });
+}
+
 bool checkName(const std::string& table) {
     if (BGStore::isValidTableName(table)) return true;
     // The name came from outside: log its length only, not its text.
@@ -1106,20 +1116,16 @@ void BGStore::queryAsync(const std::string& table, const ClassInfo& cls, BGQuery
                          std::function<void(std::vector<BGRow>)> completion) {
     auto self = shared_from_this();
     const ClassInfo* c = &cls;
-    enqueue(
-        *impl_, [self, table, c, q = std::move(q), completion = std::move(completion)]() mutable {
-            std::vector<BGRow> rows;
-            if (checkName(table)) {
-                tCurrentStore = self.get();
-                rows = self->impl_->query(table, *c, q);
-                tCurrentStore = nullptr;
-            }
-            if (!completion) return;
-            dispatch_async(self->impl_->workerQueue,
-                           [rows = std::move(rows), completion = std::move(completion)]() mutable {
-                               completion(std::move(rows));
-                           });
-        });
+    enqueue(*impl_,
+            [self, table, c, q = std::move(q), completion = std::move(completion)]() mutable {
+                std::vector<BGRow> rows;
+                if (checkName(table)) {
+                    tCurrentStore = self.get();
+                    rows = self->impl_->query(table, *c, q);
+                    tCurrentStore = nullptr;
+                }
+                deliver(*self->impl_, std::move(rows), std::move(completion));
+            });
 }
 
 void BGStore::queryEachAsync(std::vector<std::string> tables, const ClassInfo& cls, BGQuery q,
@@ -1138,11 +1144,7 @@ void BGStore::queryEachAsync(std::vector<std::string> tables, const ClassInfo& c
         }
         if (began && !sqlite3_get_autocommit(self->impl_->db)) self->impl_->exec("COMMIT");
         tCurrentStore = nullptr;
-        if (!completion) return;
-        dispatch_async(self->impl_->workerQueue,
-                       [rows = std::move(rows), completion = std::move(completion)]() mutable {
-                           completion(std::move(rows));
-                       });
+        deliver(*self->impl_, std::move(rows), std::move(completion));
     });
 }
 
@@ -1157,20 +1159,16 @@ void BGStore::pageBeforeAsync(const std::string& table, const ClassInfo& cls,
                               std::function<void(std::vector<BGRow>)> completion) {
     auto self = shared_from_this();
     const ClassInfo* c = &cls;
-    enqueue(
-        *impl_, [self, table, c, beforeRowid, limit, completion = std::move(completion)]() mutable {
-            std::vector<BGRow> rows;
-            if (checkName(table) && limit >= 1) {
-                tCurrentStore = self.get();
-                rows = self->impl_->pageBefore(table, *c, beforeRowid, limit);
-                tCurrentStore = nullptr;
-            }
-            if (!completion) return;
-            dispatch_async(self->impl_->workerQueue,
-                           [rows = std::move(rows), completion = std::move(completion)]() mutable {
-                               completion(std::move(rows));
-                           });
-        });
+    enqueue(*impl_,
+            [self, table, c, beforeRowid, limit, completion = std::move(completion)]() mutable {
+                std::vector<BGRow> rows;
+                if (checkName(table) && limit >= 1) {
+                    tCurrentStore = self.get();
+                    rows = self->impl_->pageBefore(table, *c, beforeRowid, limit);
+                    tCurrentStore = nullptr;
+                }
+                deliver(*self->impl_, std::move(rows), std::move(completion));
+            });
 }
 
 bool BGStore::remove(const std::string& table, const std::vector<BGCondition>& where) {
