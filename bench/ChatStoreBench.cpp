@@ -8,6 +8,11 @@
 //    run in turns, several rounds, so drift of the machine hits both alike.
 //    Target: the engine keeps at least 0.8 of the bare loop's rate
 //    (ReceiveRatio prints engine / bare of each round and the best).
+//  - Receive burst: the same frames arriving faster than they are stored,
+//    each stored with insertMessageAsync, which lets the writes that queue
+//    up share one transaction; timed from the first frame to the last
+//    answer. Set beside the bare per-row loop above and beside a bare loop
+//    that commits every 256 rows, the most a burst shares.
 //  - Paging: the latest page and a page deep in history of a room of
 //    100,000 messages (target under 1 ms each).
 #include <benchmark/benchmark.h>
@@ -191,6 +196,112 @@ void BM_BareSqliteInsert(benchmark::State& state) {
     gBareRate = double(frames) / std::chrono::duration<double>(spent).count();
     state.counters["rows_per_s"] = gBareRate;
 }
+double gBurstRate = 0;
+double gBareBatchRate = 0;
+std::vector<double> gBurstRatios;       // burst engine / bare per-row loop
+std::vector<double> gBurstBatchRatios;  // burst engine / bare batched loop
+
+void BM_ReceiveBurst(benchmark::State& state) {
+    ensureEnvironment();
+    auto conv = alloc<KBMSGConversation>();
+    conv->chatroom = kRoom;
+    conv->conversationType = 1;
+    KBChatRoomInfo room{kRoom, 1};
+    std::atomic<int64_t> answered{0};
+    std::atomic<int64_t> refused{0};
+    int64_t frames = 0;
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        auto record = KBMsgListItemModel::configJson(frameText(gNextId++));
+        auto shown = KBChatinfoData::cofigMessageForModel(*record, room);
+        conv->insertMessageAsync(record, [&](bool stored) {
+            if (!stored) ++refused;
+            ++answered;
+        });
+        benchmark::DoNotOptimize(shown);
+        ++frames;
+    }
+    if (!platform::testing::waitFor([&] { return answered.load() == frames; }, 120)) {
+        state.SkipWithError("the writes were not all answered");
+        return;
+    }
+    const auto spent = Clock::now() - start;
+    if (refused.load() != 0) state.SkipWithError("insert refused");
+    gBurstRate = double(frames) / std::chrono::duration<double>(spent).count();
+    state.counters["frames_per_s"] = gBurstRate;
+}
+
+// The bare loop of BM_BareSqliteInsert committing every 256 rows.
+void BM_BareSqliteBatch(benchmark::State& state) {
+    ensureEnvironment();
+    sqlite3* db = nullptr;
+    if (sqlite3_open(BGStore::defaultPath().c_str(), &db) != SQLITE_OK) {
+        state.SkipWithError("open");
+        return;
+    }
+    sqlite3_exec(db,
+                 "CREATE TABLE IF NOT EXISTS bare_batch (BG_bg_id integer, BG_bg_createTime text, "
+                 "BG_bg_updateTime text, BG_msg_id text unique, BG_sender text, BG_msg text, "
+                 "BG_del_by text, BG_del text, BG_time real, BG_ref_g text, BG_at_uids text, "
+                 "BG_name text, BG_uuid text, BG_role text, BG_msg_type text, BG_p text, "
+                 "BG_chatroom text, BG_api text, BG_isDel text, BG_state text, BG_d text, "
+                 "BG_temptimestr text, BG_t text, BG_allItems text, BG_description text, "
+                 "primary key(BG_msg_id, BG_chatroom))",
+                 nullptr, nullptr, nullptr);
+    const char* sql =
+        "INSERT INTO bare_batch (BG_bg_id, BG_bg_createTime, BG_bg_updateTime, BG_msg_id, "
+        "BG_sender, BG_msg, BG_time, BG_at_uids, BG_name, BG_uuid, BG_msg_type, BG_p, "
+        "BG_chatroom, BG_t) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+        state.SkipWithError("prepare");
+        sqlite3_close(db);
+        return;
+    }
+    int64_t frames = 0;
+    int64_t id = 1;
+    bool ok = true;
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        std::string msgId = std::to_string(id);
+        std::string msg = "hello there, message number " + msgId;
+        std::string uuid = std::string("ios") + kRoom + msgId;
+        double time = 1767225600000.0 + double(id);
+        std::string t = std::to_string(int64_t(time));
+        if (frames % 256 == 0) sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_reset(st);
+        auto text = [&](int i, const std::string& v) {
+            sqlite3_bind_text(st, i, v.data(), int(v.size()), SQLITE_TRANSIENT);
+        };
+        sqlite3_bind_int64(st, 1, id);
+        text(2, "2026-01-01 08:00:00.000");
+        text(3, "2026-01-01 08:00:00.000");
+        text(4, msgId);
+        text(5, "10000002");
+        text(6, msg);
+        sqlite3_bind_double(st, 7, time);
+        text(8, "[]");
+        text(9, "Bob");
+        text(10, uuid);
+        text(11, "msg");
+        text(12, "msgSend");
+        text(13, kRoom);
+        text(14, t);
+        ok = sqlite3_step(st) == SQLITE_DONE && ok;
+        ++id;
+        ++frames;
+        if (frames % 256 == 0) sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    const auto spent = Clock::now() - start;
+    sqlite3_finalize(st);
+    sqlite3_exec(db, "DROP TABLE bare_batch", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    if (!ok) state.SkipWithError("insert failed");
+    gBareBatchRate = double(frames) / std::chrono::duration<double>(spent).count();
+    state.counters["rows_per_s"] = gBareBatchRate;
+}
+
 void BM_ReceiveRatio(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(gEngineRate);
     double best = 0;
@@ -199,6 +310,13 @@ void BM_ReceiveRatio(benchmark::State& state) {
         best = std::max(best, gRatios[i]);
     }
     state.counters["engine_over_bare_best"] = best;
+    for (size_t i = 0; i < gBurstRatios.size(); ++i) {
+        state.counters["round" + std::to_string(i + 1) + "_burst_over_bare"] = gBurstRatios[i];
+    }
+    for (size_t i = 0; i < gBurstBatchRatios.size(); ++i) {
+        state.counters["round" + std::to_string(i + 1) + "_burst_over_bare_batch"] =
+            gBurstBatchRatios[i];
+    }
 }
 
 // Rounds of engine, store-only and bare runs in turn; each round ends with
@@ -219,6 +337,22 @@ constexpr int64_t kFramesPerRound = 20000;
             [](benchmark::State& state) {
                 BM_BareSqliteInsert(state);
                 gRatios.push_back(gBareRate > 0 ? gEngineRate / gBareRate : 0);
+            })
+            ->Iterations(kFramesPerRound)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(
+            ("BM_ReceiveBurst" + round).c_str(),
+            [](benchmark::State& state) {
+                BM_ReceiveBurst(state);
+                gBurstRatios.push_back(gBareRate > 0 ? gBurstRate / gBareRate : 0);
+            })
+            ->Iterations(kFramesPerRound)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(
+            ("BM_BareSqliteBatch" + round).c_str(),
+            [](benchmark::State& state) {
+                BM_BareSqliteBatch(state);
+                gBurstBatchRatios.push_back(gBareBatchRate > 0 ? gBurstRate / gBareBatchRate : 0);
             })
             ->Iterations(kFramesPerRound)
             ->UseRealTime();
@@ -266,7 +400,10 @@ void BM_LatestPage(benchmark::State& state) {
             rows = list.size();
             done = true;
         });
-        platform::testing::waitFor([&] { return done; }, 60);
+        if (!platform::testing::waitFor([&] { return done; }, 60)) {
+            state.SkipWithError("the page did not complete");
+            return;
+        }
     }
     state.counters["rows"] = double(rows);
 }
@@ -285,12 +422,15 @@ void BM_DeepPage(benchmark::State& state) {
             n = list.size();
             done = true;
         });
-        platform::testing::waitFor([&] { return done; }, 60);
-        return n;
+        // An unfinished read counts as no rows, which stops the run below.
+        return platform::testing::waitFor([&] { return done; }, 60) ? n : size_t(0);
     };
     bool first = false;
     conv->loadMessagesPage(1, 22, [&](const auto&) { first = true; });
-    platform::testing::waitFor([&] { return first; }, 60);
+    if (!platform::testing::waitFor([&] { return first; }, 60)) {
+        state.SkipWithError("the first page did not complete");
+        return;
+    }
     for (int i = 0; i < 18; ++i) page(3, 5000);
     size_t rows = 0;
     for (auto _ : state) {

@@ -2,9 +2,14 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <optional>
+#include <unordered_map>
+#include <utility>
 
 #include "Foundation/NSDateFormatter.h"
 #include "Foundation/NSLocale.h"
+#include "Foundation/NSTimeZone.h"
 #include "Foundation/RunLoop/NSThread.h"
 
 namespace {
@@ -31,15 +36,68 @@ Ref<NSCalendar> makeCalendar() {
     return NSCalendar::calendarWithIdentifier(NSCalendarIdentifierGregorian);
 }
 
-// The two label formatters stay apart from the per-thread one, whose
-// locale other users may have changed. They live per thread rather than
-// once per process, so a label made off the main thread is still safe.
-Ref<NSDateFormatter> shortLabelFormatter() {
-    return perThread<NSDateFormatter>("ZVDateTools.shortLabelFormatter", makeFormatter);
-}
-Ref<NSDateFormatter> longLabelFormatter() {
-    return perThread<NSDateFormatter>("ZVDateTools.longLabelFormatter", makeFormatter);
-}
+// The formatters of the two chat labels, one per pattern, made for the
+// device's locale and zone and kept with the calling thread (a formatter is
+// not thread-safe). Making an ICU formatter costs far more than using one,
+// and a conversation list or a search result asks for a label per row, so
+// each pattern is compiled once instead of on every call; a change of
+// locale or zone starts afresh. They stay apart from the per-thread
+// formatter, whose locale other users may have changed.
+class LabelFormats {
+  public:
+    // The calling thread's set, brought in line with the current locale and
+    // zone.
+    static LabelFormats& current() {
+        auto formats = perThread<LabelFormats>("ZVDateTools.labelFormats",
+                                               [] { return std::make_shared<LabelFormats>(); });
+        formats->sync();
+        return *formats;  // the thread's dictionary keeps it alive
+    }
+
+    // With `chineseWeekdays`, "EEEE" reads "星期日" … "星期六" whatever the
+    // locale.
+    NSDateFormatter& get(const char* pattern, bool chineseWeekdays = false) {
+        auto& slot = formatters_[{pattern, chineseWeekdays}];
+        if (!slot) {
+            slot = alloc<NSDateFormatter>();
+            slot->setDateFormat(pattern);
+            if (chineseWeekdays) {
+                slot->setWeekdaySymbols(
+                    {"星期日", "星期一", "星期二", "星期三", "星期四", "星期五", "星期六"});
+            }
+        }
+        return *slot;
+    }
+
+    // The start of the day a "yyyy-MM-dd" text names, as that formatter
+    // reads it back; remembered, since a list's rows fall on few days.
+    std::optional<NSDate> midnight(const std::string& dayText) {
+        auto it = midnights_.find(dayText);
+        if (it != midnights_.end()) return it->second;
+        if (midnights_.size() >= kMaxMidnights) midnights_.clear();
+        auto start = get("yyyy-MM-dd").dateFromString(dayText);
+        midnights_.emplace(dayText, start);
+        return start;
+    }
+
+  private:
+    static constexpr size_t kMaxMidnights = 1024;
+
+    void sync() {
+        std::string locale = NSLocale::currentLocale().localeIdentifier();
+        std::string zone = NSTimeZone::defaultTimeZone().name();
+        if (locale == locale_ && zone == zone_) return;
+        formatters_.clear();
+        midnights_.clear();
+        locale_ = std::move(locale);
+        zone_ = std::move(zone);
+    }
+
+    std::string locale_;
+    std::string zone_;
+    std::map<std::pair<std::string, bool>, Ref<NSDateFormatter>> formatters_;
+    std::unordered_map<std::string, std::optional<NSDate>> midnights_;
+};
 
 std::string format(NSDateFormatter& formatter, const char* pattern, const NSDate& date) {
     formatter.setDateFormat(pattern);
@@ -54,32 +112,34 @@ constexpr unsigned kYMD = NSCalendarUnitYear | NSCalendarUnitMonth | NSCalendarU
 
 // Steps shared by the short and long labels. Nothing means "older than a
 // week": the caller formats that case itself.
-std::optional<std::string> recentLabel(NSDateFormatter& formatter, const NSDate& date,
+std::optional<std::string> recentLabel(LabelFormats& formats, const NSDate& date,
                                        bool chineseWeekdays) {
     const NSDate now = NSDate::date();
-    formatter.setDateFormat("yyyy-MM-dd");
-    const std::string dayText = formatter.stringFromDate(date);
-    const std::string todayText = formatter.stringFromDate(now);
-    if (dayText == todayText) return format(formatter, "HH:mm", date);
-    const auto dayStart = formatter.dateFromString(dayText);
-    const auto todayStart = formatter.dateFromString(todayText);
-    if (!dayStart || !todayStart) return format(formatter, "yyyy-MM-dd HH:mm", date);
+    NSDateFormatter& days = formats.get("yyyy-MM-dd");
+    const std::string dayText = days.stringFromDate(date);
+    const std::string todayText = days.stringFromDate(now);
+    if (dayText == todayText) return formats.get("HH:mm").stringFromDate(date);
+    const auto dayStart = formats.midnight(dayText);
+    const auto todayStart = formats.midnight(todayText);
+    if (!dayStart || !todayStart) return formats.get("yyyy-MM-dd HH:mm").stringFromDate(date);
     // Whole calendar days between the midnights, so a day of 23 or 25 hours
     // (a daylight-saving change) still counts as one day.
-    const double days =
+    const double between =
         std::round((todayStart->secondsSince1970 - dayStart->secondsSince1970) / kDay);
-    if (days == 1) return "昨天 " + format(formatter, "HH:mm", date);
-    if (days < 7) {
-        const auto saved = formatter.weekdaySymbols();
-        if (chineseWeekdays) {
-            formatter.setWeekdaySymbols(
-                {"星期日", "星期一", "星期二", "星期三", "星期四", "星期五", "星期六"});
-        }
-        std::string text = format(formatter, "EEEE HH:mm", date);
-        formatter.setWeekdaySymbols(saved);
-        return text;
-    }
+    if (between == 1) return "昨天 " + formats.get("HH:mm").stringFromDate(date);
+    if (between < 7) return formats.get("EEEE HH:mm", chineseWeekdays).stringFromDate(date);
     return std::nullopt;
+}
+
+// The calendar's year of `date` and of now are the same: ICU's "u" is the
+// calendar's extended year, read from the whole millisecond below the
+// instant as the calendar reads it.
+bool inCurrentYear(LabelFormats& formats, const NSDate& date) {
+    NSDateFormatter& year = formats.get("u");
+    auto wholeMs = [](const NSDate& d) {
+        return NSDate{std::floor(d.secondsSince1970 * 1000.0) / 1000.0};
+    };
+    return year.stringFromDate(wholeMs(date)) == year.stringFromDate(wholeMs(NSDate::date()));
 }
 
 enum class DayKind { Today, Yesterday, Other };
@@ -144,17 +204,16 @@ NSDate dateWithTimeIntervalInMilliSecondSince1970(double stamp) {
 }
 
 std::string timeIntervalBeforeNowShortDescription(const NSDate& date) {
-    auto formatter = shortLabelFormatter();
-    if (auto recent = recentLabel(*formatter, date, true)) return *recent;
-    return format(
-        *formatter,
-        inCurrentYear(*calendarFromCurrentThread(), date) ? "M月d日 HH:mm" : "yy-M-dd HH:mm", date);
+    LabelFormats& formats = LabelFormats::current();
+    if (auto recent = recentLabel(formats, date, true)) return *recent;
+    return formats.get(inCurrentYear(formats, date) ? "M月d日 HH:mm" : "yy-M-dd HH:mm")
+        .stringFromDate(date);
 }
 
 std::string timeIntervalBeforeNowLongDescription(const NSDate& date) {
-    auto formatter = longLabelFormatter();
-    if (auto recent = recentLabel(*formatter, date, false)) return *recent;
-    return format(*formatter, "yyyy年MM月dd日 HH:mm", date);
+    LabelFormats& formats = LabelFormats::current();
+    if (auto recent = recentLabel(formats, date, false)) return *recent;
+    return formats.get("yyyy年MM月dd日 HH:mm").stringFromDate(date);
 }
 
 std::string kb_formattedString(const NSDate& date) {

@@ -75,7 +75,7 @@ TEST_F(TOVIQLogCustomFormatterTest, LabelRules) {
         const auto m = message(c.threadName, c.queueLabel);
         const std::string line =
             c.onMain ? *formatter->formatLogMessage(m) : formatOffMain(*formatter, m);
-        EXPECT_EQ(line.substr(0, line.find(' ')), c.label);
+        EXPECT_EQ(std::string(line.begin(), std::find(line.begin(), line.end(), ' ')), c.label);
     }
 }
 

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <thread>
+#include <vector>
 
 #include "Foundation/NSDateFormatter.h"
+#include "Foundation/NSLocale.h"
+#include "Foundation/NSTimeZone.h"
 #include "Testing/Harness.h"
 #include "app/Tools/ZVDateTools.h"
 
@@ -150,6 +154,75 @@ TEST_F(ZVDateToolsTest, PerThreadObjectsStayWithTheirThread) {
     t.join();
     EXPECT_NE(other, formatter);
     EXPECT_EQ(label, "2026-01-15 10:00");
+}
+
+// The short and long labels at each edge between their cases: the first and
+// last instants of today, yesterday, the week, this year and the next.
+struct LabelCase {
+    double seconds;
+    const char* shortLabel;
+    const char* longLabel;
+};
+constexpr double kNewYear = kTodayMidnight - 14 * kDay;  // 2026-01-01 00:00
+const LabelCase kLabelEdges[] = {
+    {kTodayMidnight, "00:00", "00:00"},
+    {kTodayMidnight + kDay - 1, "23:59", "23:59"},  // later today
+    {kTodayMidnight - 1, "昨天 23:59", "昨天 23:59"},
+    {kTodayMidnight - kDay, "昨天 00:00", "昨天 00:00"},
+    {kTodayMidnight - kDay - 1, "星期二 23:59", "星期二 23:59"},
+    {kTodayMidnight - 6 * kDay, "星期五 00:00", "星期五 00:00"},
+    {kTodayMidnight - 6 * kDay - 1, "1月8日 23:59", "2026年01月08日 23:59"},
+    {kNewYear, "1月1日 00:00", "2026年01月01日 00:00"},
+    {kNewYear - 1, "25-12-31 23:59", "2025年12月31日 23:59"},
+    // Less than half a millisecond before the year turns: the text rounds
+    // to the new year's first millisecond, the year test reads the old one.
+    {kNewYear - 0.0004, "26-1-01 00:00", "2026年01月01日 00:00"},
+    {kTodayMidnight + kDay, "星期五 00:00", "星期五 00:00"},            // tomorrow
+    {kTodayMidnight + 10 * kDay + 60, "星期日 00:01", "星期日 00:01"},  // later days
+    {1798732800, "星期五 00:00", "星期五 00:00"},                       // 2027-01-01
+};
+
+void expectLabels(const LabelCase* begin, const LabelCase* end) {
+    for (const LabelCase* c = begin; c != end; ++c) {
+        EXPECT_EQ(kb_formattedStringFromTimeInterval(c->seconds), c->shortLabel)
+            << std::fixed << c->seconds - kNow;
+        EXPECT_EQ(timeIntervalBeforeNowLongDescription(NSDate{c->seconds}), c->longLabel)
+            << std::fixed << c->seconds - kNow;
+    }
+}
+
+TEST_F(ZVDateToolsTest, LabelsAtTheEdgesOfEachCase) {
+    // Twice: the second round uses what the first one made.
+    expectLabels(std::begin(kLabelEdges), std::end(kLabelEdges));
+    expectLabels(std::begin(kLabelEdges), std::end(kLabelEdges));
+
+    // Several threads at once, each with its own formatters.
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) {
+        threads.emplace_back([] {
+            for (int round = 0; round < 3; ++round) {
+                expectLabels(std::begin(kLabelEdges), std::end(kLabelEdges));
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+}
+
+TEST_F(ZVDateToolsTest, LabelsFollowAChangeOfZoneOrLanguage) {
+    const double tuesday = kTodayMidnight - 2 * kDay + 9 * 3600;
+    EXPECT_EQ(timeIntervalBeforeNowLongDescription(NSDate{tuesday}), "星期二 09:00");
+    EXPECT_EQ(kb_formattedStringFromTimeInterval(kTodayMidnight), "00:00");
+
+    NSLocale::setCurrentLocale(NSLocale::localeWithLocaleIdentifier("en_US"));
+    EXPECT_EQ(timeIntervalBeforeNowLongDescription(NSDate{tuesday}), "Tuesday 09:00");
+    EXPECT_EQ(kb_formattedStringFromTimeInterval(tuesday), "星期二 09:00");
+
+    // 02:00 in London: the Shanghai midnight was 16:00 the day before, and
+    // 2026-01-01 00:00 in Shanghai is still 2025 there.
+    NSTimeZone::setDefaultTimeZone(*NSTimeZone::timeZoneWithName("Europe/London"));
+    EXPECT_EQ(kb_formattedStringFromTimeInterval(kTodayMidnight), "昨天 16:00");
+    EXPECT_EQ(kb_formattedStringFromTimeInterval(kNewYear), "25-12-31 16:00");
+    EXPECT_EQ(timeIntervalBeforeNowLongDescription(NSDate{kNow}), "02:00");
 }
 
 }  // namespace

@@ -129,13 +129,13 @@ class KBChatManager : public RXEditableListModel {
     void saveInBackground(const std::string& table,
                           const std::vector<Ref<KBMSGConversation>>& items);
 
-    // Read-only connections to the database of `store` for the history
-    // search, opened on first use; the store itself when none opens.
-    std::vector<std::shared_ptr<chat::store::BGStore>> searchReaders(
-        const std::shared_ptr<chat::store::BGStore>& store);
+    // Read-only connections to the store's database for the history
+    // search, opened on first use and again when the database's path
+    // changes; the store itself when none opens, nothing without a store.
+    std::vector<std::shared_ptr<chat::store::BGStore>> searchReaders();
 
     std::map<std::string, Ref<KBMSGConversation>> allConversationModels_;
-    std::weak_ptr<chat::store::BGStore> readersOf_;
+    std::string readersPath_;
     std::vector<std::shared_ptr<chat::store::BGStore>> readers_;
     dispatch_queue_t tableQueue_;
     // Bumped by every reset; a load that started before one is dropped.

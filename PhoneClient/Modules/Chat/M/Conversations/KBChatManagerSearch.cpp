@@ -71,17 +71,16 @@ void KBChatManager::searchChatHistoryWithKeyword(const std::string& keyword,
     auto run = std::make_shared<SearchRun>();
     run->complete = std::move(complete);
     auto listed = conversations();
-    auto store = BGStore::shared();
-    if (listed.empty() || !store) {
-        SearchRun::finish(run);
-        return;
-    }
     // The conversations are dealt in turn to a fixed set of read
     // connections; each reads all of its share in one pass on its own queue
     // (one hop and one read transaction, not one per conversation), so a
     // search takes a bounded number of threads however many conversations
     // there are, and the shares are read side by side.
-    const auto readers = searchReaders(store);
+    const auto readers = listed.empty() ? decltype(searchReaders()){} : searchReaders();
+    if (readers.empty()) {
+        SearchRun::finish(run);
+        return;
+    }
     std::vector<std::vector<SearchRoom>> shares(std::min(readers.size(), listed.size()));
     for (size_t i = 0; i < listed.size(); ++i) {
         const auto& c = listed[i];
@@ -117,20 +116,23 @@ void KBChatManager::searchChatHistoryWithKeyword(const std::string& keyword,
     }
 }
 
-std::vector<std::shared_ptr<BGStore>> KBChatManager::searchReaders(
-    const std::shared_ptr<BGStore>& store) {
+std::vector<std::shared_ptr<BGStore>> KBChatManager::searchReaders() {
     // WAL lets several connections read the file at once while the store
     // writes; a scan of every message table is bound by reading, so it is
-    // spread over a few of them.
+    // spread over a few of them. They need nothing of the main connection,
+    // so a search does not wait for that to open first.
     constexpr size_t kSearchReaders = 4;
-    if (readersOf_.lock() != store || readers_.empty()) {
+    const std::string path = BGStore::defaultPath();
+    if (readersPath_ != path || readers_.empty()) {
         readers_.clear();
-        readersOf_ = store;
+        readersPath_ = path;
         for (size_t i = 0; i < kSearchReaders; ++i) {
-            if (auto reader = BGStore::openForReading(BGStore::defaultPath()))
-                readers_.push_back(reader);
+            if (auto reader = BGStore::openForReading(path)) readers_.push_back(reader);
         }
-        if (readers_.empty()) readers_.push_back(store);
+        // No database file yet (or none can be read): the store reads.
+        if (readers_.empty()) {
+            if (auto store = BGStore::shared()) readers_.push_back(store);
+        }
     }
     return readers_;
 }

@@ -85,18 +85,39 @@ std::string KBMSGConversation::messageTableName() const {
     return "BG_" + chatroom.value_or("");
 }
 
+namespace {
+// A copy of `message` with the recall that came before it applied, or
+// nullptr when none is waiting for it.
+Ref<KBMsgListItemModel> withPendingRecall(const std::string& chatroom,
+                                          const KBMsgListItemModel& message) {
+    if (!message.msg_id || !KBPendingRecalls::shared().contains(chatroom, *message.msg_id))
+        return nullptr;
+    auto copy = std::dynamic_pointer_cast<KBMsgListItemModel>(copyByFields(message));
+    if (copy) KBPendingRecalls::shared().applyTo(chatroom, *copy);
+    return copy;
+}
+}  // namespace
+
 bool KBMSGConversation::insertMessage(const KBMsgListItemModel& message) {
     auto s = store();
     if (!s) return false;
     // A recall that came before its message is applied as the row is made.
-    if (message.msg_id &&
-        KBPendingRecalls::shared().contains(chatroom.value_or(""), *message.msg_id)) {
-        if (auto copy = std::dynamic_pointer_cast<KBMsgListItemModel>(copyByFields(message))) {
-            KBPendingRecalls::shared().applyTo(chatroom.value_or(""), *copy);
-            return s->insert(messageTableName(), copy.get());
-        }
-    }
+    if (auto recalled = withPendingRecall(chatroom.value_or(""), message))
+        return s->insert(messageTableName(), recalled.get());
     return s->insert(messageTableName(), &message);
+}
+
+void KBMSGConversation::insertMessageAsync(Ref<KBMsgListItemModel> message,
+                                           std::function<void(bool)> completion) {
+    auto s = store();
+    if (!s || !message) {
+        if (completion) completion(false);
+        return;
+    }
+    if (auto recalled = withPendingRecall(chatroom.value_or(""), *message))
+        message = std::move(recalled);
+    s->writeAsync(messageTableName(), std::move(message), BGWriteMode::Insert,
+                  std::move(completion));
 }
 
 bool KBMSGConversation::updateMessage(const KBMsgListItemModel& message) {

@@ -64,6 +64,11 @@ class KBMSGConversation : public RXEditableListModel, public RXEditableListItem 
     // --- message table (synchronous, on the caller's thread) ------------
     // A new row; false when refused (the msg_id is stored already).
     [[nodiscard]] bool insertMessage(const KBMsgListItemModel& message);
+    // The same, queued: answers on the store's worker queue once the row is
+    // committed (true) or refused (false). A burst of received messages
+    // shares one transaction this way. The message must not change until
+    // the answer. Without a store: false at once.
+    void insertMessageAsync(Ref<KBMsgListItemModel> message, std::function<void(bool)> completion);
     // Insert-or-update by (msg_id, chatroom).
     [[nodiscard]] bool updateMessage(const KBMsgListItemModel& message);
     Ref<KBMsgListItemModel> loadMessageWithId(const std::string& msgId);

@@ -122,12 +122,15 @@ void handleMessageFrame(const std::string& /*text*/, const JsonValue& frame) {
         KBPendingRecalls::shared().applyTo(chatroom, *record);
         display = KBChatinfoData::cofigMessageForModel(*record, room);
         // Refused when the message is stored already (pushed twice): one row.
-        if (!conversation->insertMessage(*record))
-            LOG_INFO("接收消息 ---- 已存在 chatroom=%s msg_id=%s", idText(chatroom).c_str(),
-                     idText(record->msg_id).c_str());
-        else
-            LOG_INFO("接收消息 chatroom=%s msg_id=%s", idText(chatroom).c_str(),
-                     idText(record->msg_id).c_str());
+        // Queued, so the frames of a burst share one transaction; each
+        // hears its own answer once its row is committed.
+        conversation->insertMessageAsync(record, [room = idText(chatroom),
+                                                  id = idText(record->msg_id)](bool stored) {
+            if (!stored)
+                LOG_INFO("接收消息 ---- 已存在 chatroom=%s msg_id=%s", room.c_str(), id.c_str());
+            else
+                LOG_INFO("接收消息 chatroom=%s msg_id=%s", room.c_str(), id.c_str());
+        });
     }
 
     auto center = NSNotificationCenter::defaultCenter();

@@ -205,7 +205,24 @@ struct BGStore::Impl {
     int64_t stampSecond = std::numeric_limits<int64_t>::min();
     std::string stampPrefix;
 
+    // Queued writes (writeAsync) that come faster than they are stored
+    // share one transaction, each row under its own savepoint, so a refused
+    // row takes back only itself. The burst is committed when no queued
+    // write waits behind the current one, after kMaxBurstRows rows, or
+    // before any other call runs on the connection; only then does each
+    // write hear its own answer, so a write reported stored is committed.
+    struct BurstAnswer {
+        std::function<void(bool)> completion;
+        bool stored = false;
+    };
+    static constexpr size_t kMaxBurstRows = 256;
+    std::atomic<int> queuedWrites{0};
+    bool burstOpen = false;
+    std::vector<BurstAnswer> burstAnswers;
+    std::set<std::string> burstTables;
+
     ~Impl() {
+        finishBurst();
         for (auto& [table, byText] : statements) {
             for (auto& [sql, stmt] : byText) sqlite3_finalize(stmt);
         }
@@ -263,6 +280,80 @@ struct BGStore::Impl {
         }
         statements[table][sql] = stmt;
         return stmt;
+    }
+
+    // Runs one statement without bindings or rows, prepared once.
+    bool step(const char* sql) {
+        sqlite3_stmt* stmt = prepare("", sql);
+        if (!stmt) return false;
+        const int rc = sqlite3_step(stmt);
+        sqlite3_reset(stmt);
+        return rc == SQLITE_DONE;
+    }
+
+    void answer(std::function<void(bool)> completion, bool stored) {
+        if (!completion) return;
+        dispatch_async(workerQueue,
+                       [completion = std::move(completion), stored] { completion(stored); });
+    }
+
+    // Ends the open burst: commits it, then answers each of its writes,
+    // every one false when the commit failed (its rows are gone).
+    void finishBurst() {
+        if (!burstOpen) return;
+        burstOpen = false;
+        const bool committed = step("COMMIT");
+        if (!committed) {
+            LOG_ERROR("BGStore could not commit %zu queued writes: %s", burstAnswers.size(),
+                      sqlite3_errmsg(db));
+            if (!sqlite3_get_autocommit(db)) exec("ROLLBACK");
+            for (const auto& table : burstTables) forgetTable(table);
+        }
+        settleBurst(committed);
+    }
+
+    void settleBurst(bool committed) {
+        burstTables.clear();
+        auto answers = std::exchange(burstAnswers, {});
+        for (auto& a : answers) answer(std::move(a.completion), committed && a.stored);
+    }
+
+    // One queued write, joining the open burst or opening one.
+    void writeQueued(const std::string& table, const NSObject* record, BGWriteMode mode,
+                     std::function<void(bool)> completion) {
+        if (!burstOpen) burstOpen = step("BEGIN IMMEDIATE");
+        if (!burstOpen) {
+            // No transaction to share: the row commits or fails on its own.
+            answer(std::move(completion), writeOne(table, record, mode));
+            return;
+        }
+        burstTables.insert(table);
+        // Without a write plan the row may create or alter the table; when
+        // the savepoint takes that back, what is known of the table goes too.
+        const auto plan = insertPlans.find(table);
+        const bool planned = plan != insertPlans.end() &&
+                             plan->second.cls == &record->objcClass() &&
+                             plan->second.generation == bgLayoutGeneration();
+        const bool marked = step("SAVEPOINT bg_row");
+        const bool stored = marked && writeOne(table, record, mode);
+        if (sqlite3_get_autocommit(db)) {
+            // SQLite gave the whole transaction up (an I/O error, a full
+            // disk): the burst's earlier rows went with it.
+            LOG_ERROR("BGStore lost a burst of %zu queued writes on table %s",
+                      burstAnswers.size() + 1, table.c_str());
+            burstOpen = false;
+            for (const auto& t : burstTables) forgetTable(t);
+            burstAnswers.push_back({std::move(completion), false});
+            settleBurst(false);
+            return;
+        }
+        if (marked && !stored) {
+            step("ROLLBACK TO bg_row");
+            if (!planned) forgetTable(table);
+        }
+        if (marked) step("RELEASE bg_row");
+        burstAnswers.push_back({std::move(completion), stored});
+        if (queuedWrites.load() == 0 || burstAnswers.size() >= kMaxBurstRows) finishBurst();
     }
 
     bool isMissingTableError() const {
@@ -831,6 +922,13 @@ std::shared_ptr<BGStore> BGStore::openConnection(const std::string& path, bool r
         return nullptr;
     }
     bgDeclareRecordBaseColumns();
+    // SQLite counts every allocation under one process-wide lock unless
+    // told not to before its first use; the search's connections would
+    // queue on that lock while they read the schema side by side. Nothing
+    // here asks SQLite for its memory figures. Refused, harmlessly, when
+    // SQLite is already in use.
+    static const bool uncounted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    (void)uncounted;
     auto impl = std::make_unique<Impl>();
     impl->path = path;
     if (!readOnly) prepareOwnerOnlyFiles(path);
@@ -886,44 +984,60 @@ bool BGStore::isValidTableName(std::string_view name) {
 
 namespace {
 // Runs `fn` holding the connection and waits: inline when already inside
-// the store or when nothing is queued, else on the store's queue.
-template <class Fn>
-auto onQueue(const void* store, std::mutex& connection, const std::atomic<int>& queued,
-             const dispatch_queue_t& queue, Fn&& fn) -> decltype(fn()) {
+// the store or when nothing is queued, else on the store's queue. A burst of
+// queued writes still open is committed first, so whatever `fn` answers
+// comes after the writes before it are answered. (`Conn` is the store's
+// Impl.)
+template <class Conn, class Fn>
+auto onQueue(const void* store, Conn& c, Fn&& fn) -> decltype(fn()) {
     if (tCurrentStore == store) return fn();
     decltype(fn()) result{};
     auto locked = [&] {
-        std::lock_guard lock(connection);
+        std::lock_guard lock(c.connection);
         tCurrentStore = store;
+        c.finishBurst();
         result = fn();
         tCurrentStore = nullptr;
     };
     {
-        std::lock_guard lock(connection);
-        if (queued.load() == 0) {
+        std::lock_guard lock(c.connection);
+        if (c.queued.load() == 0) {
             tCurrentStore = store;
+            c.finishBurst();
             result = fn();
             tCurrentStore = nullptr;
             return result;
         }
     }
-    dispatch_sync(queue, locked);
+    dispatch_sync(c.dbQueue, locked);
     return result;
 }
 
 // Runs `job` on the store's queue holding the connection; counted as queued
 // until it has run, so synchronous calls made meanwhile keep behind it.
-template <class Job>
-void enqueue(std::mutex& connection, std::atomic<int>& queued, const dispatch_queue_t& queue,
-             Job job) {
-    ++queued;
-    dispatch_async(queue, [&connection, &queued, job = std::move(job)]() mutable {
+// With `joinsBurst` the job is a queued write that may share the open
+// transaction; any other job commits that first.
+template <class Conn, class Job>
+void enqueue(Conn& c, Job job, bool joinsBurst = false) {
+    ++c.queued;
+    dispatch_async(c.dbQueue, [&c, joinsBurst, job = std::move(job)]() mutable {
         {
-            std::lock_guard lock(connection);
+            std::lock_guard lock(c.connection);
+            if (!joinsBurst) c.finishBurst();
             job();
         }
-        --queued;
+        --c.queued;
     });
+}
+
+// Hands `rows` to `completion` on the store's worker queue.
+template <class Conn, class Rows>
+void deliver(Conn& c, Rows rows, std::function<void(Rows)> completion) {
+    if (!completion) return;
+    dispatch_async(c.workerQueue,
+                   [rows = std::move(rows), completion = std::move(completion)]() mutable {
+                       completion(std::move(rows));
+                   });
 }
 
 bool checkName(const std::string& table) {
@@ -936,14 +1050,13 @@ bool checkName(const std::string& table) {
 
 bool BGStore::write(const std::string& table, const NSObject* record, BGWriteMode mode) {
     if (!checkName(table) || !record) return false;
-    return onQueue(this, impl_->connection, impl_->queued, impl_->dbQueue,
-                   [&] { return impl_->writeOne(table, record, mode); });
+    return onQueue(this, *impl_, [&] { return impl_->writeOne(table, record, mode); });
 }
 
 std::vector<bool> BGStore::writeAll(const std::string& table,
                                     const std::vector<Ref<NSObject>>& records, BGWriteMode mode) {
     if (!checkName(table)) return std::vector<bool>(records.size(), false);
-    return onQueue(this, impl_->connection, impl_->queued, impl_->dbQueue, [&] {
+    return onQueue(this, *impl_, [&] {
         std::vector<bool> results;
         results.reserve(records.size());
         bool began = impl_->exec("BEGIN IMMEDIATE");
@@ -960,18 +1073,40 @@ std::vector<bool> BGStore::writeAll(const std::string& table,
     });
 }
 
+void BGStore::writeAsync(const std::string& table, Ref<NSObject> record, BGWriteMode mode,
+                         std::function<void(bool)> completion) {
+    auto self = shared_from_this();
+    ++impl_->queuedWrites;
+    enqueue(
+        *impl_,
+        [self, table, record = std::move(record), mode,
+         completion = std::move(completion)]() mutable {
+            Impl& impl = *self->impl_;
+            --impl.queuedWrites;
+            if (!checkName(table) || !record) {
+                // Still behind the burst's rows: answered after them.
+                impl.finishBurst();
+                impl.answer(std::move(completion), false);
+                return;
+            }
+            tCurrentStore = self.get();
+            impl.writeQueued(table, record.get(), mode, std::move(completion));
+            tCurrentStore = nullptr;
+        },
+        /*joinsBurst=*/true);
+}
+
 std::vector<BGRow> BGStore::query(const std::string& table, const ClassInfo& cls,
                                   const BGQuery& q) {
     if (!checkName(table)) return {};
-    return onQueue(this, impl_->connection, impl_->queued, impl_->dbQueue,
-                   [&] { return impl_->query(table, cls, q); });
+    return onQueue(this, *impl_, [&] { return impl_->query(table, cls, q); });
 }
 
 void BGStore::queryAsync(const std::string& table, const ClassInfo& cls, BGQuery q,
                          std::function<void(std::vector<BGRow>)> completion) {
     auto self = shared_from_this();
     const ClassInfo* c = &cls;
-    enqueue(impl_->connection, impl_->queued, impl_->dbQueue,
+    enqueue(*impl_,
             [self, table, c, q = std::move(q), completion = std::move(completion)]() mutable {
                 std::vector<BGRow> rows;
                 if (checkName(table)) {
@@ -979,12 +1114,7 @@ void BGStore::queryAsync(const std::string& table, const ClassInfo& cls, BGQuery
                     rows = self->impl_->query(table, *c, q);
                     tCurrentStore = nullptr;
                 }
-                if (!completion) return;
-                dispatch_async(
-                    self->impl_->workerQueue,
-                    [rows = std::move(rows), completion = std::move(completion)]() mutable {
-                        completion(std::move(rows));
-                    });
+                deliver(*self->impl_, std::move(rows), std::move(completion));
             });
 }
 
@@ -992,33 +1122,26 @@ void BGStore::queryEachAsync(std::vector<std::string> tables, const ClassInfo& c
                              std::function<void(std::vector<std::vector<BGRow>>)> completion) {
     auto self = shared_from_this();
     const ClassInfo* c = &cls;
-    enqueue(impl_->connection, impl_->queued, impl_->dbQueue,
-            [self, tables = std::move(tables), c, q = std::move(q),
-             completion = std::move(completion)]() mutable {
-                std::vector<std::vector<BGRow>> rows(tables.size());
-                tCurrentStore = self.get();
-                // One snapshot for every table: a transaction per statement would
-                // take and drop the file's read locks once per table.
-                const bool began = self->impl_->exec("BEGIN");
-                for (size_t i = 0; i < tables.size(); ++i) {
-                    if (checkName(tables[i])) rows[i] = self->impl_->query(tables[i], *c, q);
-                }
-                if (began && !sqlite3_get_autocommit(self->impl_->db)) self->impl_->exec("COMMIT");
-                tCurrentStore = nullptr;
-                if (!completion) return;
-                dispatch_async(
-                    self->impl_->workerQueue,
-                    [rows = std::move(rows), completion = std::move(completion)]() mutable {
-                        completion(std::move(rows));
-                    });
-            });
+    enqueue(*impl_, [self, tables = std::move(tables), c, q = std::move(q),
+                     completion = std::move(completion)]() mutable {
+        std::vector<std::vector<BGRow>> rows(tables.size());
+        tCurrentStore = self.get();
+        // One snapshot for every table: a transaction per statement would
+        // take and drop the file's read locks once per table.
+        const bool began = self->impl_->exec("BEGIN");
+        for (size_t i = 0; i < tables.size(); ++i) {
+            if (checkName(tables[i])) rows[i] = self->impl_->query(tables[i], *c, q);
+        }
+        if (began && !sqlite3_get_autocommit(self->impl_->db)) self->impl_->exec("COMMIT");
+        tCurrentStore = nullptr;
+        deliver(*self->impl_, std::move(rows), std::move(completion));
+    });
 }
 
 std::vector<BGRow> BGStore::pageBefore(const std::string& table, const ClassInfo& cls,
                                        std::optional<int64_t> beforeRowid, int64_t limit) {
     if (!checkName(table) || limit < 1) return {};
-    return onQueue(this, impl_->connection, impl_->queued, impl_->dbQueue,
-                   [&] { return impl_->pageBefore(table, cls, beforeRowid, limit); });
+    return onQueue(this, *impl_, [&] { return impl_->pageBefore(table, cls, beforeRowid, limit); });
 }
 
 void BGStore::pageBeforeAsync(const std::string& table, const ClassInfo& cls,
@@ -1026,7 +1149,7 @@ void BGStore::pageBeforeAsync(const std::string& table, const ClassInfo& cls,
                               std::function<void(std::vector<BGRow>)> completion) {
     auto self = shared_from_this();
     const ClassInfo* c = &cls;
-    enqueue(impl_->connection, impl_->queued, impl_->dbQueue,
+    enqueue(*impl_,
             [self, table, c, beforeRowid, limit, completion = std::move(completion)]() mutable {
                 std::vector<BGRow> rows;
                 if (checkName(table) && limit >= 1) {
@@ -1034,18 +1157,13 @@ void BGStore::pageBeforeAsync(const std::string& table, const ClassInfo& cls,
                     rows = self->impl_->pageBefore(table, *c, beforeRowid, limit);
                     tCurrentStore = nullptr;
                 }
-                if (!completion) return;
-                dispatch_async(
-                    self->impl_->workerQueue,
-                    [rows = std::move(rows), completion = std::move(completion)]() mutable {
-                        completion(std::move(rows));
-                    });
+                deliver(*self->impl_, std::move(rows), std::move(completion));
             });
 }
 
 bool BGStore::remove(const std::string& table, const std::vector<BGCondition>& where) {
     if (!checkName(table)) return false;
-    return onQueue(this, impl_->connection, impl_->queued, impl_->dbQueue, [&] {
+    return onQueue(this, *impl_, [&] {
         if (!impl_->tableExists(table)) return false;
         impl_->maxBgId.erase(table);
         std::string sql = "DELETE FROM " + sqlName(table);
@@ -1064,26 +1182,24 @@ bool BGStore::remove(const std::string& table, const std::vector<BGCondition>& w
 std::optional<int64_t> BGStore::count(const std::string& table,
                                       const std::vector<BGCondition>& where) {
     if (!checkName(table)) return std::nullopt;
-    return onQueue(this, impl_->connection, impl_->queued, impl_->dbQueue,
-                   [&]() -> std::optional<int64_t> {
-                       if (!impl_->tableExists(table)) return 0;
-                       std::string sql = "SELECT COUNT(*) FROM " + sqlName(table);
-                       std::vector<BGSqlValue> args;
-                       if (!Impl::whereClause(where, sql, args)) return std::nullopt;
-                       sqlite3_stmt* stmt = impl_->prepare(table, sql);
-                       if (!stmt) return std::nullopt;
-                       for (size_t i = 0; i < args.size(); ++i)
-                           Impl::bind(stmt, int(i + 1), args[i]);
-                       std::optional<int64_t> n;
-                       if (sqlite3_step(stmt) == SQLITE_ROW) n = sqlite3_column_int64(stmt, 0);
-                       sqlite3_reset(stmt);
-                       return n;
-                   });
+    return onQueue(this, *impl_, [&]() -> std::optional<int64_t> {
+        if (!impl_->tableExists(table)) return 0;
+        std::string sql = "SELECT COUNT(*) FROM " + sqlName(table);
+        std::vector<BGSqlValue> args;
+        if (!Impl::whereClause(where, sql, args)) return std::nullopt;
+        sqlite3_stmt* stmt = impl_->prepare(table, sql);
+        if (!stmt) return std::nullopt;
+        for (size_t i = 0; i < args.size(); ++i) Impl::bind(stmt, int(i + 1), args[i]);
+        std::optional<int64_t> n;
+        if (sqlite3_step(stmt) == SQLITE_ROW) n = sqlite3_column_int64(stmt, 0);
+        sqlite3_reset(stmt);
+        return n;
+    });
 }
 
 bool BGStore::dropTable(const std::string& table) {
     if (!checkName(table)) return false;
-    return onQueue(this, impl_->connection, impl_->queued, impl_->dbQueue, [&] {
+    return onQueue(this, *impl_, [&] {
         impl_->forgetTable(table);
         std::string sql = "DROP TABLE IF EXISTS " + sqlName(table);
         return impl_->exec(sql.c_str());
@@ -1092,8 +1208,7 @@ bool BGStore::dropTable(const std::string& table) {
 
 bool BGStore::tableExists(const std::string& table) {
     if (!checkName(table)) return false;
-    return onQueue(this, impl_->connection, impl_->queued, impl_->dbQueue,
-                   [&] { return impl_->tableExists(table); });
+    return onQueue(this, *impl_, [&] { return impl_->tableExists(table); });
 }
 
 }  // namespace chat::store

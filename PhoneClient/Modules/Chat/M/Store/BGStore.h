@@ -125,6 +125,15 @@ class BGStore : public std::enable_shared_from_this<BGStore> {
     std::vector<bool> writeAll(const std::string& table, const std::vector<Ref<NSObject>>& records,
                                BGWriteMode mode);
 
+    // Writes `record` on the store's queue and answers on the worker queue
+    // with whether it was stored. Writes queued faster than they are stored
+    // share a transaction, yet each is answered alone: a refused row takes
+    // back only itself, and a write is answered only once its row is
+    // committed. Calls made after it see the row. The record must not
+    // change until the answer.
+    void writeAsync(const std::string& table, Ref<NSObject> record, BGWriteMode mode,
+                    std::function<void(bool)> completion);
+
     // Rows of `table` read as records of `cls`. A missing table gives none.
     std::vector<BGRow> query(const std::string& table, const ClassInfo& cls, const BGQuery& q = {});
     void queryAsync(const std::string& table, const ClassInfo& cls, BGQuery q,

@@ -476,6 +476,28 @@ TEST_F(KBMessageFramesTest, ARecallThatArrivesBeforeItsMessageIsAppliedWhenItIsS
     EXPECT_FALSE(KBPendingRecalls::shared().applyTo(kGroup, *fetched));
 }
 
+TEST_F(KBMessageFramesTest, EachFrameOfABurstIsStoredAndAnsweredOnItsOwn) {
+    // Pushed back to back, the frames' writes queue up and share a
+    // transaction; the repeated one is refused alone.
+    for (const char* id : {"1100", "1101", "1100", "1102"})
+        push(frame(kGroup, id, kBob, "msg", std::string("burst ") + id));
+    EXPECT_EQ(rows(kGroup), 3);
+    EXPECT_EQ(stored(kGroup, "1100")->msg, "burst 1100");
+    EXPECT_EQ(tab_->received.size(), 4u);
+
+    const std::string room = "chatroom=" + kGroup + " msg_id=";
+    const std::vector<std::string> answers = {
+        "接收消息 " + room + "1100", "接收消息 " + room + "1101",
+        "接收消息 ---- 已存在 " + room + "1100", "接收消息 " + room + "1102"};
+    auto logged = [&](const std::string& line) {
+        for (const auto& text : logs_.texts(kits::LogFlag::Info))
+            if (text.find(line) != std::string::npos) return true;
+        return false;
+    };
+    ASSERT_TRUE(platform::testing::waitFor(
+        [&] { return std::all_of(answers.begin(), answers.end(), logged); }));
+}
+
 TEST(KBPendingRecallsTest, KeepsTheNewestRecallsUpToItsCapacity) {
     platform::testing::Harness harness;
     auto& pending = KBPendingRecalls::shared();

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -557,6 +558,79 @@ TEST_F(BGStoreTest, ReadOnlyConnectionReadsManyTablesInOnePass) {
     EXPECT_FALSE(reader->save("BG_new", makeMsg("6", "new", "x").get()));
     EXPECT_EQ(store->count("BG_r1"), 3);
     EXPECT_FALSE(store->tableExists("BG_new"));
+}
+
+// Writes queued faster than they are stored share a transaction, yet each
+// is answered alone and in the order it was queued: a refused row takes
+// back only itself, and a write is answered stored only once its row is
+// committed (another connection sees it when the answer comes).
+TEST_F(BGStoreTest, QueuedWritesAreAnsweredEachAloneAndOnlyOnceCommitted) {
+    ASSERT_TRUE(store->insert("BG_burst", makeMsg("3", "burst", "stored before").get()));
+    // A fresh store: the table is on disk but not yet written through it.
+    store = BGStore::open(path);
+    ASSERT_TRUE(store);
+
+    struct Case {
+        const char* what;
+        std::string table;
+        std::string id;
+        bool stored;
+    };
+    std::vector<Case> cases = {
+        {"new row", "BG_burst", "1", true},
+        {"key stored before the burst", "BG_burst", "3", false},
+        {"next row after a refusal", "BG_burst", "2", true},
+        {"key stored earlier in the burst", "BG_burst", "2", false},
+        {"table made in the burst", "BG_other", "1", true},
+        {"refused table name", "bad name", "9", false},
+        {"key of the table made in the burst", "BG_other", "1", false},
+        {"no record", "BG_burst", "", false},
+    };
+    // More rows than one transaction takes, so the burst is cut in two.
+    for (int i = 100; i < 400; ++i)
+        cases.push_back({"filler", "BG_burst", std::to_string(i), true});
+    cases.push_back({"last row, after the cut", "BG_burst", "4", true});
+
+    RawDb witness(path);
+    std::mutex lock;
+    std::vector<std::pair<size_t, bool>> answers;
+    std::vector<std::string> unseen;  // stored rows another connection could not see yet
+    std::atomic<size_t> done{0};
+
+    // Another connection holds the write lock, so the writes queue up
+    // behind the first one and run as one burst once it lets go.
+    RawDb blocker(path);
+    blocker.rows("BEGIN IMMEDIATE");
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        Ref<NSObject> record;
+        if (!c.id.empty()) record = makeMsg(c.id, "burst", "from the burst");
+        store->writeAsync(c.table, record, BGWriteMode::Insert, [&, i](bool stored) {
+            const Case& mine = cases[i];
+            if (stored && witness.one("SELECT COUNT(*) FROM \"" + mine.table +
+                                      "\" WHERE BG_msg_id = '" + mine.id + "'") != "1") {
+                std::lock_guard guard(lock);
+                unseen.push_back(mine.id);
+            }
+            std::lock_guard guard(lock);
+            answers.emplace_back(i, stored);
+            ++done;
+        });
+    }
+    blocker.rows("COMMIT");
+    // A call made after the writes sees every stored row.
+    EXPECT_EQ(store->count("BG_burst"), 1 + 2 + 300 + 1);
+
+    ASSERT_TRUE(platform::testing::waitFor([&] { return done == cases.size(); }));
+    ASSERT_EQ(answers.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(answers[i].first, i) << "answered out of order";
+        EXPECT_EQ(answers[i].second, cases[i].stored) << cases[i].what << " " << cases[i].id;
+    }
+    EXPECT_TRUE(unseen.empty()) << "answered stored before the commit: " << unseen.front();
+    // Refusals left the rows already there alone.
+    EXPECT_EQ(witness.one("SELECT BG_msg FROM BG_burst WHERE BG_msg_id = '3'"), "stored before");
+    EXPECT_EQ(witness.one("SELECT COUNT(*) FROM BG_other"), "1");
 }
 
 // Calls keep their order: a write made after a read was queued does not
