@@ -170,8 +170,10 @@ function(pc_unity name)
     $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
 
-# pc_test(<target> SOURCES ... DEPS ...): one test executable, its cases
-# registered with ctest one by one so `ctest -j` spreads them.
+# pc_test(<target> SOURCES ... DEPS ...): one test executable, run by ctest
+# as one test. Every case builds its own process state through the harness's
+# runtime, so cases need no process each; under the sanitizers a process per
+# case cost about fifteen times the CPU of the cases themselves.
 function(pc_test name)
   cmake_parse_arguments(T "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -181,8 +183,9 @@ function(pc_test name)
   # source paths in __FILE__, which the compiler cache makes relative, resolve
   # from there. The leak checker's suppressions travel with each test, so
   # ctest alone (not only scripts/test.sh) runs the programs with them.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES TIMEOUT 120
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    TIMEOUT 600
     ENVIRONMENT "LSAN_OPTIONS=${PC_LSAN_OPTIONS}")
 endfunction()
 
