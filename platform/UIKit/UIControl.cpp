@@ -1,6 +1,7 @@
 #include "UIKit/UIControl.h"
 
 #include "Core/MainThreadChecker.h"
+#include "UIKit/UITapGestureRecognizer.h"
 #include "UIKit/UITouch.h"
 
 #define PF_CONTROL_MUTATOR(op) \
@@ -109,6 +110,12 @@ bool UIControl::pointInside(CGPoint point, UIEvent* event) const {
     const CGRect r = enlargedRect();
     if (CGRectEqualToRect(r, bounds())) return UIView::pointInside(point, event);
     return CGRectContainsPoint(r, point);
+}
+
+bool UIControl::gestureRecognizerShouldBegin(UIGestureRecognizer& recognizer) {
+    if (!enabled_ || recognizer.view().get() == this) return true;
+    const auto* tap = dynamic_cast<const UITapGestureRecognizer*>(&recognizer);
+    return !(tap && tap->numberOfTapsRequired() == 1 && tap->numberOfTouchesRequired() == 1);
 }
 
 bool UIControl::inside(const Ref<UITouch>& touch) const {

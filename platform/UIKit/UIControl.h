@@ -112,6 +112,11 @@ class UIControl : public UIView {
     // The bounds grown by hitTestEdgeInsets.
     CGRect enlargedRect() const;
     bool pointInside(CGPoint point, UIEvent* event) const override;
+    // An enabled control refuses an ancestor's single tap, so a tap on it
+    // is its own action, not the tap of the view behind it (a
+    // tap-to-dismiss recogniser over a form of buttons). Its own
+    // recognisers and other gestures may still begin.
+    bool gestureRecognizerShouldBegin(UIGestureRecognizer& recognizer) override;
 
     void touchesBegan(const std::vector<Ref<UITouch>>& touches, UIEvent* event) override;
     void touchesMoved(const std::vector<Ref<UITouch>>& touches, UIEvent* event) override;

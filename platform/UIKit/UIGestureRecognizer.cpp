@@ -120,6 +120,13 @@ void UIGestureRecognizer::setState(State state) {
             enterState(State::Failed);
             return;
         }
+        for (const auto& touch : touches_) {
+            const auto hit = touch->view();
+            if (hit && !hit->gestureRecognizerShouldBegin(*this)) {
+                enterState(State::Failed);
+                return;
+            }
+        }
         const int req = requirementStatus();
         if (req == 2) {
             enterState(State::Failed);

@@ -260,6 +260,9 @@ class UIView : public UIResponder, public CALayerDelegate {
     // Takes `recognizer` from the view it was on.
     void addGestureRecognizer(const Ref<UIGestureRecognizer>& recognizer);
     void removeGestureRecognizer(const Ref<UIGestureRecognizer>& recognizer);
+    // Asked of the view a recogniser's touch landed on, just before the
+    // recogniser begins or recognises; NO makes it fail instead.
+    virtual bool gestureRecognizerShouldBegin(UIGestureRecognizer& recognizer) { return true; }
 
     // Resigns the first responder if it is this view or below it; true when
     // it resigned. `force` changes nothing yet: there are no editing

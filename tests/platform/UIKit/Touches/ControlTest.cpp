@@ -140,6 +140,52 @@ TEST_F(ControlTest, RecogniserTakingTheTouchCancelsTracking) {
     EXPECT_EQ(*log, (Strings{"down+", "upIn"}));
 }
 
+TEST_F(ControlTest, AnAncestorsSingleTapLeavesTheControlItsTap) {
+    auto parent = addView(window, CGRectMake(0, 200, 200, 200), "parent");
+    parent->log = nullptr;
+    auto inner = makeControl(CGRectMake(10, 10, 40, 40));
+    parent->addSubview(inner);
+    attach<UITapGestureRecognizer>(parent, "tap");
+    auto twice = attach<UITapGestureRecognizer>(parent, "double");
+    twice->setNumberOfTapsRequired(2);
+
+    struct Case {
+        const char* what;
+        CGPoint at;
+        bool enabled;
+        Strings expected;
+    };
+    const Case cases[] = {
+        {"on the control", CGPointMake(20, 220), true, {"down+", "upIn"}},
+        {"beside the control", CGPointMake(150, 350), true, {"tap:ended"}},
+        {"on a disabled control", CGPointMake(20, 220), false, {"tap:ended"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        inner->setEnabled(c.enabled);
+        log->clear();
+        finger.tap(c.at);
+        platform::testing::advance(1);
+        EXPECT_EQ(*log, c.expected);
+    }
+
+    // A double tap is not the control's gesture: the ancestor keeps it.
+    inner->setEnabled(true);
+    log->clear();
+    finger.tap(CGPointMake(20, 220));
+    platform::testing::advance(0.1);
+    finger.tap(CGPointMake(20, 220));
+    platform::testing::advance(1);
+    EXPECT_EQ(log->back(), "double:ended");
+
+    // The control's own single tap still recognises, and takes the touch.
+    auto own = attach<UITapGestureRecognizer>(inner, "own");
+    log->clear();
+    finger.tap(CGPointMake(20, 220));
+    platform::testing::advance(1);
+    EXPECT_EQ(*log, (Strings{"down+", "cancel", "own:ended"}));
+}
+
 TEST_F(ControlTest, DisabledControlSendsNothing) {
     control->setEnabled(false);
     finger.tap(CGPointMake(110, 110));
