@@ -1,6 +1,9 @@
 #include "UIKit/UIImageView.h"
 
+#include <algorithm>
+
 #include "Core/MainThreadChecker.h"
+#include "UIKit/UIWindow.h"
 
 #define PF_IMAGE_VIEW_MUTATOR(op) \
     if (PF_REQUIRE_MAIN(op)) return
@@ -54,6 +57,7 @@ void UIImageView::setHighlighted(bool highlighted) {
     const UIImageRef before = shownImage();
     highlighted_ = highlighted;
     if (!sameSize(before, shownImage())) invalidateIntrinsicContentSize();
+    if (frame_ >= 0 && frame_ >= int64_t(playedFrames().size())) frame_ = 0;
     updateContents();
 }
 
@@ -73,7 +77,9 @@ CGSize UIImageView::intrinsicContentSize() const {
 }
 
 void UIImageView::updateContents() {
-    const UIImageRef& image = shownImage();
+    const auto& frames = playedFrames();
+    const UIImageRef& image =
+        frame_ >= 0 && frame_ < int64_t(frames.size()) ? frames[size_t(frame_)] : shownImage();
     CGImageRef pixels = image ? image->uprightCGImage() : nullptr;
     // An animated image without pixels of its own shows its first frame.
     if (!pixels && image && !image->images().empty() && image->images().front())
@@ -82,4 +88,83 @@ void UIImageView::updateContents() {
     // pixels in points.
     if (image) layer()->setContentsScale(image->scale());
     layer()->setContents(std::move(pixels));
+}
+
+// ---- Image sequences ----
+
+const std::vector<UIImageRef>& UIImageView::playedFrames() const {
+    return highlighted_ && !highlightedAnimationImages_.empty() ? highlightedAnimationImages_
+                                                                : animationImages_;
+}
+
+void UIImageView::setAnimationImages(std::vector<UIImageRef> images) {
+    PF_IMAGE_VIEW_MUTATOR("UIImageView.setAnimationImages");
+    animationImages_ = std::move(images);
+    restartSequence();
+}
+
+void UIImageView::setHighlightedAnimationImages(std::vector<UIImageRef> images) {
+    PF_IMAGE_VIEW_MUTATOR("UIImageView.setHighlightedAnimationImages");
+    highlightedAnimationImages_ = std::move(images);
+    restartSequence();
+}
+
+void UIImageView::setAnimationDuration(double seconds) {
+    PF_IMAGE_VIEW_MUTATOR("UIImageView.setAnimationDuration");
+    animationDuration_ = std::max(0.0, seconds);
+}
+
+void UIImageView::setAnimationRepeatCount(int64_t count) {
+    PF_IMAGE_VIEW_MUTATOR("UIImageView.setAnimationRepeatCount");
+    animationRepeatCount_ = std::max<int64_t>(0, count);
+}
+
+void UIImageView::startAnimating() {
+    PF_IMAGE_VIEW_MUTATOR("UIImageView.startAnimating");
+    if (playedFrames().empty()) return;
+    animating_ = true;
+    restartSequence();
+}
+
+void UIImageView::stopAnimating() {
+    PF_IMAGE_VIEW_MUTATOR("UIImageView.stopAnimating");
+    animating_ = false;
+    restartSequence();
+}
+
+void UIImageView::didMoveToWindow() {
+    restartSequence();
+}
+
+void UIImageView::restartSequence() {
+    frameTimer_.cancel();
+    cyclesPlayed_ = 0;
+    const bool plays = animating_ && window() && !playedFrames().empty();
+    frame_ = plays ? 0 : -1;
+    updateContents();
+    if (plays) scheduleNextFrame();
+}
+
+void UIImageView::scheduleNextFrame() {
+    const size_t count = playedFrames().size();
+    const double cycle = animationDuration_ > 0 ? animationDuration_ : double(count) / 30.0;
+    Weak<UIImageView> weak = std::static_pointer_cast<UIImageView>(shared_from_this());
+    frameTimer_ = performAfterDelay(shared_from_this(), cycle / double(count), [weak] {
+        auto me = weak.lock();
+        if (!me || me->frame_ < 0) return;
+        const auto n = int64_t(me->playedFrames().size());
+        if (++me->frame_ >= n) {
+            me->frame_ = 0;
+            if (me->animationRepeatCount_ > 0 && ++me->cyclesPlayed_ >= me->animationRepeatCount_)
+                return me->finishSequence();
+        }
+        me->updateContents();
+        me->scheduleNextFrame();
+    });
+}
+
+void UIImageView::finishSequence() {
+    animating_ = false;
+    frame_ = -1;
+    updateContents();
 }

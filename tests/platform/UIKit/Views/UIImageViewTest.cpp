@@ -4,6 +4,7 @@
 
 #include "Core/NSAssertionHandler.h"
 #include "UIKit/UIImageView.h"
+#include "UIKit/UIWindow.h"
 #include "ViewsTestSupport.h"
 
 using namespace viewstest;
@@ -172,4 +173,86 @@ TEST_F(ImageViewDrawing, NaturalSizeUsesTheImagesScale) {
     ASSERT_TRUE(s);
     EXPECT_TRUE(near(pixel(s.get(), 3, 3), kBlue, 2));
     EXPECT_TRUE(near(pixel(s.get(), 4, 4), kClear, 2)) << pixel(s.get(), 4, 4);
+}
+
+// ---- Image sequences ----
+
+class ImageViewSequence : public ViewsTest {
+  protected:
+    void SetUp() override {
+        for (int i = 0; i < 8; ++i) frames.push_back(solid(2, 2, RGBA{i * 30, 0, 0, 255}));
+        view = alloc<UIImageView>();
+        view->initWithImage(still);
+        view->setAnimationImages(frames);
+        view->setAnimationDuration(0.8);
+    }
+    // Which frame the layer shows: its index, -1 for the still image, -2
+    // for anything else.
+    int shown() const {
+        const auto& contents = view->layer()->contents();
+        if (contents == still->CGImage()) return -1;
+        for (size_t i = 0; i < frames.size(); ++i)
+            if (contents == frames[i]->CGImage()) return int(i);
+        return -2;
+    }
+    Ref<UIWindow> inWindow() {
+        auto window = makeView<UIWindow>(CGRectMake(0, 0, 100, 100));
+        window->addSubview(view);
+        return window;
+    }
+
+    UIImageRef still = solid(2, 2, kBlue);
+    std::vector<UIImageRef> frames;
+    Ref<UIImageView> view;
+};
+
+// Eight frames in 0.8 s: a tenth of a second each, round and round.
+TEST_F(ImageViewSequence, FramesAdvanceOnTheClockInAWindow) {
+    auto window = inWindow();
+    EXPECT_EQ(shown(), -1);
+    view->startAnimating();
+    EXPECT_TRUE(view->isAnimating());
+    const struct {
+        double at;
+        int frame;
+    } steps[] = {{0.05, 0}, {0.15, 1}, {0.45, 4}, {0.75, 7}, {0.85, 0}, {1.25, 4}};
+    double now = 0;
+    for (const auto& s : steps) {
+        platform::testing::advance(s.at - now);
+        now = s.at;
+        EXPECT_EQ(shown(), s.frame) << "at " << s.at;
+    }
+    view->stopAnimating();
+    EXPECT_FALSE(view->isAnimating());
+    EXPECT_EQ(shown(), -1);
+    platform::testing::advance(0.5);
+    EXPECT_EQ(shown(), -1);
+}
+
+TEST_F(ImageViewSequence, NothingPlaysOutsideAWindow) {
+    view->startAnimating();
+    platform::testing::advance(0.45);
+    EXPECT_EQ(shown(), -1);
+    // Put in a window, it starts from its first frame.
+    auto window = inWindow();
+    EXPECT_EQ(shown(), 0);
+    platform::testing::advance(0.25);
+    EXPECT_EQ(shown(), 2);
+    // Taken out, it pauses on the still image.
+    view->removeFromSuperview();
+    EXPECT_EQ(shown(), -1);
+    platform::testing::advance(0.3);
+    EXPECT_EQ(shown(), -1);
+}
+
+TEST_F(ImageViewSequence, RepeatCountEndsOnTheStillImage) {
+    auto window = inWindow();
+    view->setAnimationRepeatCount(2);
+    view->startAnimating();
+    platform::testing::advance(1.55);
+    EXPECT_TRUE(view->isAnimating());
+    EXPECT_EQ(shown(), 7);
+    platform::testing::advance(0.1);
+    EXPECT_FALSE(view->isAnimating());
+    EXPECT_EQ(shown(), -1);
 }

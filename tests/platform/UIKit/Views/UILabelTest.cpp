@@ -30,7 +30,7 @@ CGFloat oneLineHeight() {
 
 }  // namespace
 
-class LabelSizing : public ViewsTest {};
+class LabelSizing : public TextViewsTest {};
 
 // Each row sets the label up and says what its fitting size must be.
 TEST_F(LabelSizing, FollowsTheTextEngineRoundedUpToThePixelGrid) {
@@ -197,7 +197,7 @@ TEST_F(LabelSizing, MutatorsOffTheMainThreadAreDropped) {
 
 // ---- Auto layout ----
 
-class LabelLayout : public ViewsTest {};
+class LabelLayout : public TextViewsTest {};
 
 // A multi-line label pinned to a container's edges gets the height of its
 // text wrapped at the width it was solved to, and a change of text or width
@@ -233,7 +233,7 @@ TEST_F(LabelLayout, WrappedHeightComesFromTheSolvedWidth) {
 
 // ---- Drawing ----
 
-class LabelDrawing : public ViewsTest {};
+class LabelDrawing : public TextViewsTest {};
 
 namespace {
 struct InkBox {

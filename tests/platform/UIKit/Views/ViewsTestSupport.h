@@ -30,13 +30,19 @@ inline CGFloat ceilTo(CGFloat v, CGFloat scale) {
 
 class ViewsTest : public RenderTest {
   protected:
-    void SetUp() override {
-        if (!pinnedFontsPresent()) GTEST_SKIP() << kFontsMissing;
-    }
     static RenderOptions atScale(CGFloat scale) {
         RenderOptions o;
         o.scale = scale;
         return o;
+    }
+};
+
+// For tests whose text needs the pinned fonts: skipped without them, never
+// passed.
+class TextViewsTest : public ViewsTest {
+  protected:
+    void SetUp() override {
+        if (!pinnedFontsPresent()) GTEST_SKIP() << kFontsMissing;
     }
 };
 
