@@ -129,6 +129,16 @@ void UIView::setClipsToBounds(bool clips) {
 void UIView::setContentMode(UIViewContentMode mode) {
     PF_VIEW_MUTATOR("UIView.setContentMode");
     contentMode_ = mode;
+    // The layer places its contents by the same rule (image views show
+    // their image that way).
+    static constexpr CALayerContentsGravity kGravity[] = {
+        kCAGravityResize,     kCAGravityResizeAspect, kCAGravityResizeAspectFill,
+        kCAGravityResize,     kCAGravityCenter,       kCAGravityTop,
+        kCAGravityBottom,     kCAGravityLeft,         kCAGravityRight,
+        kCAGravityTopLeft,    kCAGravityTopRight,     kCAGravityBottomLeft,
+        kCAGravityBottomRight};
+    const auto index = static_cast<size_t>(mode);
+    if (index < std::size(kGravity)) layer_->setContentsGravity(kGravity[index]);
 }
 
 void UIView::setTag(int64_t tag) {
