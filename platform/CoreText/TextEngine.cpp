@@ -5,6 +5,7 @@
 #include <pango/pangofc-fontmap.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSLog.h"
@@ -15,8 +16,14 @@ namespace {
 // Loads the pinned configuration; nullptr when the file is missing or bad.
 FcConfig* loadPinnedConfig(const std::string& file) {
     if (file.empty()) return nullptr;
+    // Fontconfig looks a relative name up in its own configuration folder,
+    // not the working one, so a relative resources folder would silently
+    // fall back to the system fonts.
+    std::error_code ec;
+    const std::string path = std::filesystem::absolute(file, ec).string();
+    if (ec) return nullptr;
     FcConfig* config = FcConfigCreate();
-    if (!FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(file.c_str()), FcTrue) ||
+    if (!FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(path.c_str()), FcTrue) ||
         !FcConfigBuildFonts(config)) {
         FcConfigDestroy(config);
         return nullptr;
