@@ -17,6 +17,7 @@
 #include "PhoneClient/Modules/Chat/M/Engine/KBChatEngine.h"
 #include "PhoneClient/Modules/Chat/M/Messages/KBMsgListItemModel.h"
 #include "Testing/Harness.h"
+#include "platform/Security/TestFolders.h"
 #include "Vessa/Cache/JTMemoryCache.h"
 #include "Vessa/Networking/Monitors/VSARadioAccess.h"
 #include "Vessa/Networking/Session/RXLogonSingleton.h"
@@ -81,6 +82,10 @@ TEST(FreshStatePerHarnessTest, StateSetInOneHarnessIsGoneInTheNext) {
 }
 
 TEST(FreshStatePerHarnessTest, WithNoHarnessStateWorksAndAHarnessShadowsIt) {
+    // The process's own state, but never the real home's folders.
+    platform::testing::TempDir home;
+    ASSERT_FALSE(home.path().empty());
+    platform::testing::ScopedEnv homeEnv("PHONECLIENT_HOME", home.path().c_str());
     for (const auto& layer : kLayers) {
         layer.set();
         EXPECT_TRUE(layer.isSet()) << layer.name;

@@ -297,6 +297,7 @@ TEST(KBChatBaseMessageTest, ImageComesFromTheCacheThenTheBytesThenTheFile) {
 }
 
 TEST(KBChatBaseMessageTest, PhotoEnlargedToTheScreenWidth) {
+    platform::testing::Harness harness;
     struct Case {
         const char* what;
         std::optional<double> w, h;
