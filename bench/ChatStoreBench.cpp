@@ -122,60 +122,71 @@ void BM_InsertMessageOnly(benchmark::State& state) {
     state.counters["rows_per_s"] = double(frames) / std::chrono::duration<double>(spent).count();
 }
 
-// The same rows as the receive path writes, in a table of the same shape in
-// the same database file, with nothing but SQLite calls.
-void BM_BareSqliteInsert(benchmark::State& state) {
-    ensureEnvironment();
-    sqlite3* db = nullptr;
-    if (sqlite3_open(BGStore::defaultPath().c_str(), &db) != SQLITE_OK) {
-        state.SkipWithError("open");
-        return;
+// A table of the receive path's shape in the store's own file, with the
+// same INSERT the store runs, prepared once, as any careful hand-written
+// loop would: the limit the engine is held against. Dropped at the end.
+class BareTable {
+  public:
+    BareTable(benchmark::State& state, std::string name) : name_(std::move(name)) {
+        ensureEnvironment();
+        if (sqlite3_open(BGStore::defaultPath().c_str(), &db_) != SQLITE_OK) {
+            state.SkipWithError("open");
+            return;
+        }
+        sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr,
+                     nullptr);
+        const std::string create =
+            "CREATE TABLE IF NOT EXISTS " + name_ +
+            " (BG_bg_id integer, BG_bg_createTime text, "
+            "BG_bg_updateTime text, BG_msg_id text unique, BG_sender text, BG_msg text, "
+            "BG_del_by text, BG_del text, BG_time real, BG_ref_g text, BG_at_uids text, "
+            "BG_name text, BG_uuid text, BG_role text, BG_msg_type text, BG_p text, "
+            "BG_chatroom text, BG_api text, BG_isDel text, BG_state text, BG_d text, "
+            "BG_temptimestr text, BG_t text, BG_allItems text, BG_description text, "
+            "primary key(BG_msg_id, BG_chatroom))";
+        sqlite3_exec(db_, create.c_str(), nullptr, nullptr, nullptr);
+        const std::string insert =
+            "INSERT INTO " + name_ +
+            " (BG_bg_id, BG_bg_createTime, BG_bg_updateTime, BG_msg_id, "
+            "BG_sender, BG_msg, BG_time, BG_at_uids, BG_name, BG_uuid, BG_msg_type, BG_p, "
+            "BG_chatroom, BG_t) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+        if (sqlite3_prepare_v2(db_, insert.c_str(), -1, &insert_, nullptr) != SQLITE_OK) {
+            state.SkipWithError("prepare");
+            insert_ = nullptr;
+        }
     }
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr,
-                 nullptr);
-    sqlite3_exec(db,
-                 "CREATE TABLE IF NOT EXISTS bare_room (BG_bg_id integer, BG_bg_createTime text, "
-                 "BG_bg_updateTime text, BG_msg_id text unique, BG_sender text, BG_msg text, "
-                 "BG_del_by text, BG_del text, BG_time real, BG_ref_g text, BG_at_uids text, "
-                 "BG_name text, BG_uuid text, BG_role text, BG_msg_type text, BG_p text, "
-                 "BG_chatroom text, BG_api text, BG_isDel text, BG_state text, BG_d text, "
-                 "BG_temptimestr text, BG_t text, BG_allItems text, BG_description text, "
-                 "primary key(BG_msg_id, BG_chatroom))",
-                 nullptr, nullptr, nullptr);
-    const char* sql =
-        "INSERT INTO bare_room (BG_bg_id, BG_bg_createTime, BG_bg_updateTime, BG_msg_id, "
-        "BG_sender, BG_msg, BG_time, BG_at_uids, BG_name, BG_uuid, BG_msg_type, BG_p, "
-        "BG_chatroom, BG_t) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-    // Prepared once, as any careful hand-written loop would: this is the
-    // limit the engine is held against.
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
-        state.SkipWithError("prepare");
-        sqlite3_close(db);
-        return;
+    ~BareTable() {
+        sqlite3_finalize(insert_);
+        if (db_) {
+            sqlite3_exec(db_, ("DROP TABLE " + name_).c_str(), nullptr, nullptr, nullptr);
+            sqlite3_close(db_);
+        }
     }
-    int64_t frames = 0;
-    int64_t id = 1;
-    Clock::duration spent{};
-    for (auto _ : state) {
-        std::string msgId = std::to_string(id);
-        std::string msg = "hello there, message number " + msgId;
-        std::string uuid = std::string("ios") + kRoom + msgId;
-        double time = 1767225600000.0 + double(id);
-        std::string t = std::to_string(int64_t(time));
-        auto start = Clock::now();
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        sqlite3_reset(st);
+    BareTable(const BareTable&) = delete;
+    BareTable& operator=(const BareTable&) = delete;
+
+    bool ready() const { return insert_ != nullptr; }
+    void exec(const char* sql) { sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
+
+    // Writes the row the receive path writes for message `id`.
+    bool insertRow(int64_t id) {
+        const std::string msgId = std::to_string(id);
+        const std::string msg = "hello there, message number " + msgId;
+        const std::string uuid = std::string("ios") + kRoom + msgId;
+        const double time = 1767225600000.0 + double(id);
+        const std::string t = std::to_string(int64_t(time));
+        sqlite3_reset(insert_);
+        // The strings outlive the step below, so SQLite need not copy them.
         auto text = [&](int i, const std::string& v) {
-            sqlite3_bind_text(st, i, v.data(), int(v.size()), SQLITE_STATIC);
+            sqlite3_bind_text(insert_, i, v.data(), int(v.size()), SQLITE_STATIC);
         };
-        sqlite3_bind_int64(st, 1, id);
+        sqlite3_bind_int64(insert_, 1, id);
         text(2, "2026-01-01 08:00:00.000");
         text(3, "2026-01-01 08:00:00.000");
         text(4, msgId);
         text(5, "10000002");
         text(6, msg);
-        sqlite3_bind_double(st, 7, time);
+        sqlite3_bind_double(insert_, 7, time);
         text(8, "[]");
         text(9, "Bob");
         text(10, uuid);
@@ -183,16 +194,32 @@ void BM_BareSqliteInsert(benchmark::State& state) {
         text(12, "msgSend");
         text(13, kRoom);
         text(14, t);
-        bool ok = sqlite3_step(st) == SQLITE_DONE;
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        return sqlite3_step(insert_) == SQLITE_DONE;
+    }
+
+  private:
+    std::string name_;
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* insert_ = nullptr;
+};
+
+// The same rows as the receive path writes, one transaction each.
+void BM_BareSqliteInsert(benchmark::State& state) {
+    BareTable table(state, "bare_room");
+    if (!table.ready()) return;
+    int64_t frames = 0;
+    int64_t id = 1;
+    Clock::duration spent{};
+    for (auto _ : state) {
+        auto start = Clock::now();
+        table.exec("BEGIN");
+        const bool ok = table.insertRow(id);
+        table.exec("COMMIT");
         spent += Clock::now() - start;
         ++id;
         ++frames;
         if (!ok) state.SkipWithError("insert failed");
     }
-    sqlite3_finalize(st);
-    sqlite3_exec(db, "DROP TABLE bare_room", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
     gBareRate = double(frames) / std::chrono::duration<double>(spent).count();
     state.counters["rows_per_s"] = gBareRate;
 }
@@ -233,70 +260,21 @@ void BM_ReceiveBurst(benchmark::State& state) {
 
 // The bare loop of BM_BareSqliteInsert committing every 256 rows.
 void BM_BareSqliteBatch(benchmark::State& state) {
-    ensureEnvironment();
-    sqlite3* db = nullptr;
-    if (sqlite3_open(BGStore::defaultPath().c_str(), &db) != SQLITE_OK) {
-        state.SkipWithError("open");
-        return;
-    }
-    sqlite3_exec(db,
-                 "CREATE TABLE IF NOT EXISTS bare_batch (BG_bg_id integer, BG_bg_createTime text, "
-                 "BG_bg_updateTime text, BG_msg_id text unique, BG_sender text, BG_msg text, "
-                 "BG_del_by text, BG_del text, BG_time real, BG_ref_g text, BG_at_uids text, "
-                 "BG_name text, BG_uuid text, BG_role text, BG_msg_type text, BG_p text, "
-                 "BG_chatroom text, BG_api text, BG_isDel text, BG_state text, BG_d text, "
-                 "BG_temptimestr text, BG_t text, BG_allItems text, BG_description text, "
-                 "primary key(BG_msg_id, BG_chatroom))",
-                 nullptr, nullptr, nullptr);
-    const char* sql =
-        "INSERT INTO bare_batch (BG_bg_id, BG_bg_createTime, BG_bg_updateTime, BG_msg_id, "
-        "BG_sender, BG_msg, BG_time, BG_at_uids, BG_name, BG_uuid, BG_msg_type, BG_p, "
-        "BG_chatroom, BG_t) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
-        state.SkipWithError("prepare");
-        sqlite3_close(db);
-        return;
-    }
+    BareTable table(state, "bare_batch");
+    if (!table.ready()) return;
     int64_t frames = 0;
     int64_t id = 1;
     bool ok = true;
     const auto start = Clock::now();
     for (auto _ : state) {
-        std::string msgId = std::to_string(id);
-        std::string msg = "hello there, message number " + msgId;
-        std::string uuid = std::string("ios") + kRoom + msgId;
-        double time = 1767225600000.0 + double(id);
-        std::string t = std::to_string(int64_t(time));
-        if (frames % 256 == 0) sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        sqlite3_reset(st);
-        auto text = [&](int i, const std::string& v) {
-            sqlite3_bind_text(st, i, v.data(), int(v.size()), SQLITE_TRANSIENT);
-        };
-        sqlite3_bind_int64(st, 1, id);
-        text(2, "2026-01-01 08:00:00.000");
-        text(3, "2026-01-01 08:00:00.000");
-        text(4, msgId);
-        text(5, "10000002");
-        text(6, msg);
-        sqlite3_bind_double(st, 7, time);
-        text(8, "[]");
-        text(9, "Bob");
-        text(10, uuid);
-        text(11, "msg");
-        text(12, "msgSend");
-        text(13, kRoom);
-        text(14, t);
-        ok = sqlite3_step(st) == SQLITE_DONE && ok;
+        if (frames % 256 == 0) table.exec("BEGIN");
+        ok = table.insertRow(id) && ok;
         ++id;
         ++frames;
-        if (frames % 256 == 0) sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        if (frames % 256 == 0) table.exec("COMMIT");
     }
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    table.exec("COMMIT");
     const auto spent = Clock::now() - start;
-    sqlite3_finalize(st);
-    sqlite3_exec(db, "DROP TABLE bare_batch", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
     if (!ok) state.SkipWithError("insert failed");
     gBareBatchRate = double(frames) / std::chrono::duration<double>(spent).count();
     state.counters["rows_per_s"] = gBareBatchRate;
