@@ -1,0 +1,100 @@
+#include "Automation/Gestures.h"
+
+#include <algorithm>
+
+#include "Automation/Automation.h"
+#include "Automation/ClockPump.h"
+#include "Automation/Query.h"
+#include "Core/Runtime.h"
+#include "UIKit/UIApplication.h"
+#include "UIKit/UIWindow.h"
+
+namespace automation {
+namespace {
+
+// One finger per window, kept so that a second tap soon after the first
+// counts as a double tap, as on the device.
+struct Fingers {
+    Weak<UIWindow> window;
+    std::unique_ptr<platform::Automation> finger;
+};
+
+platform::Automation* fingerFor(const Ref<UIWindow>& window) {
+    if (!window) return nullptr;
+    auto& state = platform::Runtime::current().slot<Fingers>();
+    if (!state.finger || state.window.lock() != window) {
+        state.window = window;
+        state.finger = std::make_unique<platform::Automation>(window, &pause);
+    }
+    return state.finger.get();
+}
+
+Ref<UIWindow> pointWindow() {
+    auto app = UIApplication::existingApplication();
+    if (!app) return nullptr;
+    if (auto key = app->keyWindow()) return key;
+    return app->windows().empty() ? nullptr : app->windows().front();
+}
+
+// The finger of the view's window and the view's centre there.
+platform::Automation* fingerAt(const Ref<UIView>& view, CGPoint& point) {
+    if (!view) return nullptr;
+    point = centreInWindow(view);
+    return fingerFor(view->window());
+}
+
+}  // namespace
+
+bool tap(const Ref<UIView>& view) {
+    CGPoint p;
+    auto* f = fingerAt(view, p);
+    if (f) f->tap(p);
+    return f;
+}
+
+bool tap(CGPoint point) {
+    auto* f = fingerFor(pointWindow());
+    if (f) f->tap(point);
+    return f;
+}
+
+bool doubleTap(const Ref<UIView>& view) {
+    CGPoint p;
+    auto* f = fingerAt(view, p);
+    if (f) f->doubleTap(p);
+    return f;
+}
+
+bool doubleTap(CGPoint point) {
+    auto* f = fingerFor(pointWindow());
+    if (f) f->doubleTap(point);
+    return f;
+}
+
+bool longPress(const Ref<UIView>& view, double seconds) {
+    CGPoint p;
+    auto* f = fingerAt(view, p);
+    if (f) f->longPress(p, seconds);
+    return f;
+}
+
+bool longPress(CGPoint point, double seconds) {
+    auto* f = fingerFor(pointWindow());
+    if (f) f->longPress(point, seconds);
+    return f;
+}
+
+bool swipe(CGPoint from, CGPoint to, double seconds, int steps) {
+    auto* f = fingerFor(pointWindow());
+    if (!f) return false;
+    steps = std::max(1, steps);
+    std::vector<CGPoint> points;
+    for (int i = 0; i <= steps; ++i) {
+        const CGFloat t = CGFloat(i) / steps;
+        points.push_back(CGPointMake(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t));
+    }
+    f->drag(points, std::max(0.0, seconds) / steps);
+    return true;
+}
+
+}  // namespace automation

@@ -1,0 +1,32 @@
+#pragma once
+// What text a view shows, for finding views by text and for the tree dump.
+// Each class that shows text registers an extractor for itself; a view's
+// texts come from the extractor of its nearest registered class (its own,
+// else its superclass's …), so a subclass that registers nothing is read
+// like its base.
+//
+// Built in: UILabel (its text, or the characters of its attributed text).
+// Classes above this library (buttons, text fields and text views, table
+// and bar items, alerts) register theirs from their own code or a load hook:
+//
+//   automation::registerTextSource(UIButton::classInfo(),
+//       [](const UIView& v) { … return {title}; });
+#include <functional>
+#include <string>
+#include <vector>
+
+class ClassInfo;
+class UIView;
+
+namespace automation {
+
+// The texts a view shows, in reading order; empty strings are dropped.
+using TextSource = std::function<std::vector<std::string>(const UIView& view)>;
+
+// Replaces any extractor registered for exactly `cls`. Any thread.
+void registerTextSource(const ClassInfo& cls, TextSource source);
+
+// The non-empty texts of `view` from the nearest registered class.
+std::vector<std::string> textsOf(const UIView& view);
+
+}  // namespace automation
