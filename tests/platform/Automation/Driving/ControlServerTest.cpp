@@ -8,7 +8,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 
@@ -201,6 +204,37 @@ TEST_F(ControlServerTest, BadLinesGetErrorsAndTheSocketKeepsServing) {
     EXPECT_EQ(JsonValue::parse(client.reply())["ok"], false);
     client.send("p\",\"id\":\"send\"}\r\n");
     EXPECT_EQ(JsonValue::parse(client.reply())["ok"], true);
+}
+
+// The shell's script, run as a person would, while the app's main loop
+// serves it.
+TEST_F(ControlServerTest, ShellScriptSendsEachArgumentAndPrintsEachReply) {
+    const std::string script = platform::testing::repositoryRoot() + "/scripts/pc-drive";
+    const std::string run = "python3 " + script + " --socket " + server->path() +
+                            " 'tap id=send' '{\"cmd\":\"find\",\"text\":\"发送\"}' 'fly' 2>&1";
+    std::string output;
+    int status = -1;
+    std::atomic<bool> done{false};
+    std::thread shell([&] {
+        if (FILE* pipe = ::popen(run.c_str(), "r")) {
+            char buffer[4096];
+            size_t n;
+            while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+            status = ::pclose(pipe);
+        }
+        done = true;
+    });
+    const bool finished = platform::testing::waitFor([&] { return done.load(); }, 60);
+    shell.join();
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(output,
+              "{\"ok\":true,\"view\":{\"class\":\"UIControl\",\"frame\":[20.0,20.0,100.0,44.0],"
+              "\"texts\":[]}}\n"
+              "{\"ok\":true,\"views\":[{\"class\":\"UILabel\",\"frame\":[20.0,80.0,200.0,20.0],"
+              "\"texts\":[\"发送\"]}]}\n"
+              "{\"ok\":false,\"error\":\"unknown command \\\"fly\\\"\"}\n");
+    EXPECT_EQ(presses->count, 1);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "a failed command fails the run";
 }
 
 TEST_F(ControlServerTest, AdvanceRefusesTheRealClock) {
