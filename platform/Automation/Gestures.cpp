@@ -1,16 +1,21 @@
 #include "Automation/Gestures.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Automation/Automation.h"
 #include "Automation/ClockPump.h"
 #include "Automation/Query.h"
+#include "Core/MainThreadChecker.h"
 #include "Core/Runtime.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIWindow.h"
 
 namespace automation {
 namespace {
+
+// How often a finger on the screen is sampled, per second.
+constexpr double kTouchRate = 60;
 
 // One finger per window, kept so that a second tap soon after the first
 // counts as a double tap, as on the device.
@@ -20,6 +25,8 @@ struct Fingers {
 };
 
 platform::Automation* fingerFor(const Ref<UIWindow>& window) {
+    // Touches are delivered where the UI lives.
+    if (PF_REQUIRE_MAIN("automation.touch")) return nullptr;
     if (!window) return nullptr;
     auto& state = platform::Runtime::current().slot<Fingers>();
     if (!state.finger || state.window.lock() != window) {
@@ -39,8 +46,9 @@ Ref<UIWindow> pointWindow() {
 // The finger of the view's window and the view's centre there.
 platform::Automation* fingerAt(const Ref<UIView>& view, CGPoint& point) {
     if (!view) return nullptr;
-    point = centreInWindow(view);
-    return fingerFor(view->window());
+    auto* finger = fingerFor(view->window());
+    if (finger) point = centreInWindow(view);
+    return finger;
 }
 
 }  // namespace
@@ -87,13 +95,16 @@ bool longPress(CGPoint point, double seconds) {
 bool swipe(CGPoint from, CGPoint to, double seconds, int steps) {
     auto* f = fingerFor(pointWindow());
     if (!f) return false;
-    steps = std::max(1, steps);
+    seconds = std::max(0.0, seconds);
+    // Whole frames, forgiving the rounding of seconds such as 0.25 × 60.
+    const int frames = int(std::ceil(seconds * kTouchRate - 1e-6));
+    steps = std::max({1, steps, frames});
     std::vector<CGPoint> points;
     for (int i = 0; i <= steps; ++i) {
         const CGFloat t = CGFloat(i) / steps;
         points.push_back(CGPointMake(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t));
     }
-    f->drag(points, std::max(0.0, seconds) / steps);
+    f->drag(points, seconds / steps);
     return true;
 }
 

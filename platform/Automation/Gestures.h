@@ -19,8 +19,10 @@ bool doubleTap(const Ref<UIView>& view);
 bool doubleTap(CGPoint point);
 bool longPress(const Ref<UIView>& view, double seconds = 0.6);
 bool longPress(CGPoint point, double seconds = 0.6);
-// Down at `from`, `steps` moves evenly spaced in place and time to `to`
-// over `seconds`, up at `to`: a swipe, a drag or a scroll.
+// Down at `from`, moves evenly spaced in place and time to `to` over
+// `seconds`, up at `to`: a swipe, a drag or a scroll. The finger reports
+// once per 60 Hz frame, as the screen samples it, and at least `steps`
+// times, so a quick flick still travels through points between its ends.
 bool swipe(CGPoint from, CGPoint to, double seconds = 0.25, int steps = 10);
 
 }  // namespace automation

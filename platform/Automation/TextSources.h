@@ -6,8 +6,11 @@
 // like its base.
 //
 // Built in: UILabel (its text, or the characters of its attributed text).
-// Classes above this library (buttons, text fields and text views, table
-// and bar items, alerts) register theirs from their own code or a load hook:
+// Still to register, each beside its class as it lands: UIButton (its
+// currentTitle), UITextField (its text, else its placeholder), UITextView
+// (its text), and later table and bar items, navigation titles and back
+// buttons, alert titles, messages and actions, a web view's title. They
+// register from their own code or a load hook, without touching this file:
 //
 //   automation::registerTextSource(UIButton::classInfo(),
 //       [](const UIView& v) { … return {title}; });

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Automation/ClockPump.h"
+#include "Core/MainThreadChecker.h"
 #include "UIKit/UIKeyInput.h"
 #include "UIKit/UIPasteboard.h"
 #include "UIKit/UIResponder.h"
@@ -14,6 +15,8 @@ namespace automation {
 namespace {
 
 UIKeyInput* keyInput() {
+    // Keys go where the UI lives.
+    if (PF_REQUIRE_MAIN("automation.type")) return nullptr;
     auto responder = UIResponder::currentFirstResponder();
     return dynamic_cast<UIKeyInput*>(responder.get());
 }

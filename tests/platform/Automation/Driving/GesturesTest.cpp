@@ -33,8 +33,10 @@ class Target : public NSObject {
         if (r->state() == UIGestureRecognizerState::Began)
             log.push_back("held@" + std::to_string(std::lround(now() * 1000)));
     }
+    std::vector<double> panTimes;
     void panned(UIGestureRecognizer* r) {
         auto* pan = static_cast<UIPanGestureRecognizer*>(r);
+        panTimes.push_back(now());
         translations.push_back(pan->translationInView(panView.lock()));
         if (r->state() == UIGestureRecognizerState::Ended) log.push_back("pan ended");
     }
@@ -100,15 +102,18 @@ TEST_F(GesturesTest, SwipeDrivesAPanWithTheWholeTranslation) {
         CGPoint from, to;
         double seconds;
         int steps;
+        double interval;  // between the finger's moves
     };
     const Case cases[] = {
-        {{250, 200}, {50, 200}, 0.25, 10},
-        {{100, 150}, {100, 280}, 0.5, 30},
-        {{60, 120}, {200, 260}, 0.1, 1},
+        {{250, 200}, {50, 200}, 0.25, 10, 1.0 / 60},  // every frame
+        {{100, 150}, {100, 280}, 0.25, 50, 0.005},    // finer when asked
+        {{60, 120}, {200, 260}, 0.1, 1, 1.0 / 60},
+        {{60, 120}, {60, 300}, 0, 4, 0},  // a flick: all at once, still in steps
     };
     for (const auto& c : cases) {
         target->log.clear();
         target->translations.clear();
+        target->panTimes.clear();
         const double start = now();
         EXPECT_TRUE(automation::swipe(c.from, c.to, c.seconds, c.steps));
         EXPECT_NEAR(now() - start, c.seconds, 1e-6);
@@ -118,9 +123,10 @@ TEST_F(GesturesTest, SwipeDrivesAPanWithTheWholeTranslation) {
         EXPECT_NEAR(last.x, c.to.x - c.from.x, 1e-6);
         EXPECT_NEAR(last.y, c.to.y - c.from.y, 1e-6);
         // It moved through the steps, not in one jump.
-        if (c.steps > 1) {
-            EXPECT_GT(target->translations.size(), 2u);
-        }
+        // It moved through the points between, one interval apart.
+        EXPECT_GT(target->translations.size(), 2u);
+        for (size_t i = 2; i + 1 < target->panTimes.size(); ++i)
+            EXPECT_NEAR(target->panTimes[i] - target->panTimes[i - 1], c.interval, 1e-6) << i;
     }
 }
 
