@@ -17,6 +17,7 @@
 #include "CoreText/TextLayout.h"
 #include "QuartzCore/CALayer.h"
 #include "Render/Renderer.h"
+#include "Testing/Golden/GoldenImage.h"
 #include "Testing/Harness.h"
 
 namespace rendertest {
@@ -25,14 +26,9 @@ inline std::filesystem::path repositoryRoot() {
     return (std::filesystem::path(__FILE__).parent_path() / "../../..").lexically_normal();
 }
 
-// Where tests leave pictures for people to look at: $PC_TEST_OUTPUT_DIR, else
-// "test-output" under the working folder. The folder is made.
+// Where tests leave pictures for people to look at (see GoldenImage.h).
 inline std::string outputPath(const std::string& file) {
-    const char* dir = std::getenv("PC_TEST_OUTPUT_DIR");
-    std::filesystem::path base =
-        dir && *dir ? std::filesystem::path(dir) : std::filesystem::current_path() / "test-output";
-    std::filesystem::create_directories(base);
-    return (base / file).string();
+    return platform::testing::testOutputPath(file);
 }
 
 // Un-premultiplied, 0–255 per channel.
@@ -104,18 +100,10 @@ inline RenderedSurface render(const Ref<CALayer>& layer, CGFloat scale = 1) {
     return Renderer::renderLayerToSurface(layer, options);
 }
 
-// Whether text finds the pinned faces: picture tests that hold text are
-// skipped without them, never passed.
-inline bool pinnedFontsPresent() {
-    TextLayout layout("中A😀", NSAttributes{});
-    const auto families = platform::testing::fontFamiliesUsed(layout);
-    return std::find(families.begin(), families.end(), "Noto Sans CJK SC") != families.end() &&
-           std::find(families.begin(), families.end(), "Noto Color Emoji") != families.end();
-}
-
-inline constexpr const char* kFontsMissing =
-    "the pinned fonts (Noto Sans CJK SC, Noto Color Emoji) are not installed; run the set-up "
-    "script";
+// Picture tests that hold text are skipped without the pinned fonts, never
+// passed.
+using platform::testing::kFontsMissing;
+using platform::testing::pinnedFontsPresent;
 
 class RenderTest : public ::testing::Test {
   protected:

@@ -202,40 +202,6 @@ SampleScreen buildSampleTree(CGImageRef photoImage, CGImageRef gifFrame) {
     return {root, photo};
 }
 
-struct Difference {
-    size_t differing = 0;
-    size_t total = 0;
-};
-
-// Pixels whose channels differ by more than `delta` anywhere.
-Difference compare(cairo_surface_t* a, cairo_surface_t* b, int delta) {
-    Difference d;
-    const int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a);
-    cairo_surface_flush(a);
-    cairo_surface_flush(b);
-    for (int y = 0; y < h; ++y) {
-        const auto* ra = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(a) +
-                                                           y * cairo_image_surface_get_stride(a));
-        const auto* rb = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(b) +
-                                                           y * cairo_image_surface_get_stride(b));
-        for (int x = 0; x < w; ++x) {
-            ++d.total;
-            for (int shift = 0; shift < 32; shift += 8) {
-                const int ca = int((ra[x] >> shift) & 0xff), cb = int((rb[x] >> shift) & 0xff);
-                if (std::abs(ca - cb) > delta) {
-                    ++d.differing;
-                    break;
-                }
-            }
-        }
-    }
-    return d;
-}
-
-std::string goldenPath() {
-    return (repositoryRoot() / "tests/golden/render/sample_tree.png").string();
-}
-
 }  // namespace
 
 class SampleTree : public RenderTest {};
@@ -282,21 +248,5 @@ TEST_F(SampleTree, RendersEveryKindOfDrawingAndMatchesTheGolden) {
     const RGBA square = at(240, 185);
     EXPECT_TRUE(near(square, {60, 170, 80, 255}, 2)) << "its second frame's square" << square;
 
-    const char* update = std::getenv("PC_UPDATE_GOLDENS");
-    if (update && std::string(update) == "1") {
-        std::filesystem::create_directories(std::filesystem::path(goldenPath()).parent_path());
-        ASSERT_TRUE(platform::render::writePNG(s, goldenPath()));
-        GTEST_SKIP() << "golden rewritten: " << goldenPath();
-    }
-    cairo_surface_t* golden = cairo_image_surface_create_from_png(goldenPath().c_str());
-    if (cairo_surface_status(golden) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(golden);
-        FAIL() << "no golden at " << goldenPath() << "; run with PC_UPDATE_GOLDENS=1";
-    }
-    ASSERT_EQ(cairo_image_surface_get_width(golden), 640);
-    ASSERT_EQ(cairo_image_surface_get_height(golden), 840);
-    const Difference d = compare(s, golden, 8);
-    cairo_surface_destroy(golden);
-    EXPECT_LE(d.differing, d.total / 200)
-        << d.differing << " of " << d.total << " pixels differ by more than 8; see " << out;
+    PC_EXPECT_GOLDEN(s, "render/sample_tree.png");
 }

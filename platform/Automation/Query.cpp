@@ -1,0 +1,93 @@
+#include "Automation/Query.h"
+
+#include <algorithm>
+
+#include "Automation/TextSources.h"
+#include "UIKit/UIApplication.h"
+#include "UIKit/UIView.h"
+#include "UIKit/UIWindow.h"
+
+namespace automation {
+namespace {
+
+// Views fainter than this take no touches (UIView::hitTest) and show nothing.
+constexpr CGFloat kInvisibleAlpha = 0.01;
+
+bool isOfClassNamed(const UIView& view, const std::string& name) {
+    for (const ClassInfo* c = &view.objcClass(); c; c = c->superclass())
+        if (c->name() == name) return true;
+    return false;
+}
+
+bool matches(const Ref<UIView>& view, const Query& q) {
+    if (q.tag && view->tag() != *q.tag) return false;
+    if (q.accessibilityIdentifier && view->accessibilityIdentifier() != *q.accessibilityIdentifier)
+        return false;
+    if (q.accessibilityLabel && view->accessibilityLabel() != *q.accessibilityLabel) return false;
+    if (q.className && !isOfClassNamed(*view, *q.className)) return false;
+    if (q.text || q.textContains) {
+        const auto texts = textsOf(*view);
+        if (q.text && std::find(texts.begin(), texts.end(), *q.text) == texts.end()) return false;
+        if (q.textContains && std::none_of(texts.begin(), texts.end(), [&](const std::string& t) {
+                return t.find(*q.textContains) != std::string::npos;
+            }))
+            return false;
+    }
+    return !q.visibleOnly || isVisible(view);
+}
+
+void collect(const Ref<UIView>& view, const Query& q, bool includeSelf,
+             std::vector<Ref<UIView>>& out) {
+    if (includeSelf && matches(view, q)) out.push_back(view);
+    for (const auto& sub : view->subviews()) collect(sub, q, true, out);
+}
+
+}  // namespace
+
+std::vector<Ref<UIView>> findAll(const Query& query) {
+    std::vector<Ref<UIView>> out;
+    if (query.within) {
+        collect(query.within, query, false, out);
+        return out;
+    }
+    auto app = UIApplication::existingApplication();
+    if (!app) return out;
+    for (const auto& window : app->windows()) collect(window, query, true, out);
+    return out;
+}
+
+Ref<UIView> find(const Query& query) {
+    if (query.index < 0) return nullptr;
+    auto all = findAll(query);
+    return size_t(query.index) < all.size() ? all[size_t(query.index)] : nullptr;
+}
+
+CGRect frameInWindow(const Ref<UIView>& view) {
+    return view->convertRectToView(view->bounds(), nullptr);
+}
+
+CGPoint centreInWindow(const Ref<UIView>& view) {
+    const CGRect r = frameInWindow(view);
+    return CGPointMake(CGRectGetMidX(r), CGRectGetMidY(r));
+}
+
+bool isVisible(const Ref<UIView>& view) {
+    if (!view) return false;
+    auto window = view->window();
+    if (!window) return false;
+    CGRect visible = frameInWindow(view);
+    for (Ref<UIView> v = view; v; v = v->superview()) {
+        if (v->isHidden() || v->alpha() < kInvisibleAlpha) return false;
+        if (v != view && v->clipsToBounds())
+            visible = CGRectIntersection(visible, frameInWindow(v));
+    }
+    visible = CGRectIntersection(visible, window->bounds());
+    if (CGRectIsNull(visible) || CGRectIsEmpty(visible)) return false;
+
+    const Ref<UIView> hit = window->hitTest(centreInWindow(view), nullptr);
+    // Nothing takes the touch there, or the view itself, a view inside it
+    // or an ancestor passing it on: nothing covers the view.
+    return !hit || hit->isDescendantOfView(view) || view->isDescendantOfView(hit);
+}
+
+}  // namespace automation

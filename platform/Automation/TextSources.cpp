@@ -1,0 +1,55 @@
+#include "Automation/TextSources.h"
+
+#include <map>
+#include <mutex>
+
+#include "UIKit/UILabel.h"
+
+namespace automation {
+namespace {
+
+// The table maps classes to code, like the class registrars: it is filled
+// once as libraries register and read ever after, the same in every
+// runtime, so it lives for the process rather than in a runtime slot.
+struct Registry {
+    std::mutex mutex;
+    std::map<const ClassInfo*, TextSource> sources;
+};
+
+Registry& registry() {
+    static Registry* r = [] {
+        auto* made = new Registry;
+        made->sources[&UILabel::classInfo()] = [](const UIView& v) {
+            const auto& label = static_cast<const UILabel&>(v);
+            return std::vector<std::string>{label.text()};
+        };
+        return made;
+    }();
+    return *r;
+}
+
+}  // namespace
+
+void registerTextSource(const ClassInfo& cls, TextSource source) {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.sources[&cls] = std::move(source);
+}
+
+std::vector<std::string> textsOf(const UIView& view) {
+    TextSource source;
+    {
+        Registry& r = registry();
+        std::lock_guard lock(r.mutex);
+        for (const ClassInfo* c = &view.objcClass(); c && !source; c = c->superclass()) {
+            auto it = r.sources.find(c);
+            if (it != r.sources.end()) source = it->second;
+        }
+    }
+    if (!source) return {};
+    std::vector<std::string> texts = source(view);
+    std::erase_if(texts, [](const std::string& t) { return t.empty(); });
+    return texts;
+}
+
+}  // namespace automation

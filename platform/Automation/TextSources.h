@@ -1,0 +1,35 @@
+#pragma once
+// What text a view shows, for finding views by text and for the tree dump.
+// Each class that shows text registers an extractor for itself; a view's
+// texts come from the extractor of its nearest registered class (its own,
+// else its superclass's …), so a subclass that registers nothing is read
+// like its base.
+//
+// Built in: UILabel (its text, or the characters of its attributed text).
+// Still to register, each beside its class as it lands: UIButton (its
+// currentTitle), UITextField (its text, else its placeholder), UITextView
+// (its text), and later table and bar items, navigation titles and back
+// buttons, alert titles, messages and actions, a web view's title. They
+// register from their own code or a load hook, without touching this file:
+//
+//   automation::registerTextSource(UIButton::classInfo(),
+//       [](const UIView& v) { … return {title}; });
+#include <functional>
+#include <string>
+#include <vector>
+
+class ClassInfo;
+class UIView;
+
+namespace automation {
+
+// The texts a view shows, in reading order; empty strings are dropped.
+using TextSource = std::function<std::vector<std::string>(const UIView& view)>;
+
+// Replaces any extractor registered for exactly `cls`. Any thread.
+void registerTextSource(const ClassInfo& cls, TextSource source);
+
+// The non-empty texts of `view` from the nearest registered class.
+std::vector<std::string> textsOf(const UIView& view);
+
+}  // namespace automation
