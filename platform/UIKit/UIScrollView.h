@@ -135,6 +135,24 @@ class UIScrollView : public UIView {
     UIScrollViewKeyboardDismissMode keyboardDismissMode() const { return keyboardDismissMode_; }
     void setKeyboardDismissMode(UIScrollViewKeyboardDismissMode mode);
 
+    // ---- Zooming ----
+    // Zooming scales the view the delegate answers viewForZoomingInScrollView
+    // with, keeps it at the content's top-left corner and makes its scaled
+    // size the content size. Without such a view the scale stays 1. There
+    // is no pinch: the scale changes from code.
+    CGFloat minimumZoomScale() const { return minimumZoomScale_; }
+    void setMinimumZoomScale(CGFloat scale);
+    CGFloat maximumZoomScale() const { return maximumZoomScale_; }
+    void setMaximumZoomScale(CGFloat scale);
+    CGFloat zoomScale() const { return zoomScale_; }
+    // Kept between the minimum and the maximum; scrollViewDidZoom follows
+    // each change. Animated, it runs over kScrollAnimationDuration between
+    // scrollViewWillBeginZooming and scrollViewDidEndZooming, one
+    // scrollViewDidZoom a frame.
+    void setZoomScale(CGFloat scale);
+    void setZoomScale(CGFloat scale, bool animated);
+    bool isZooming() const { return animation_ == Animation::Zooming; }
+
     // ---- State ----
     // A finger is down on the view (or its content).
     bool isTracking() const { return tracking_; }
@@ -178,7 +196,7 @@ class UIScrollView : public UIView {
   private:
     friend class UIScrollViewPanGestureRecognizer;
 
-    enum class Animation { None, Scrolling, Decelerating };
+    enum class Animation { None, Scrolling, Decelerating, Zooming };
 
     // Moves the bounds origin and tells the hook and the delegate.
     void applyContentOffset(CGPoint offset);
@@ -198,6 +216,9 @@ class UIScrollView : public UIView {
     CGFloat rubberBand(CGFloat raw, CGFloat min, CGFloat max, bool elastic) const;
     CGFloat unRubberBand(CGFloat offset, CGFloat min, CGFloat max) const;
     void startAnimation(Animation kind, CGPoint to, double duration);
+    // The zooming view, when the delegate answers with one.
+    Ref<UIView> zoomingView() const;
+    void applyZoomScale(CGFloat scale);
     void stepAnimation();
     // Stops a running animation where it is, without its end callbacks.
     void stopAnimation();
@@ -231,6 +252,11 @@ class UIScrollView : public UIView {
     bool dragY_ = false;
 
     Animation animation_ = Animation::None;
+    CGFloat minimumZoomScale_ = 1;
+    CGFloat maximumZoomScale_ = 1;
+    CGFloat zoomScale_ = 1;
+    CGFloat zoomFrom_ = 1;
+    CGFloat zoomTo_ = 1;
     CGPoint animFrom_{};
     CGPoint animTo_{};
     double animStart_ = 0;

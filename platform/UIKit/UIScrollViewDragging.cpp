@@ -191,6 +191,11 @@ void UIScrollView::stepAnimation() {
         if (frameTimer_) frameTimer_->invalidate();
         frameTimer_.reset();
         animation_ = Animation::None;
+        if (kind == Animation::Zooming) {
+            applyZoomScale(zoomTo_);
+            if (auto d = delegate()) d->scrollViewDidEndZooming(*this, zoomingView(), zoomScale_);
+            return;
+        }
         applyContentOffset(animTo_);
         if (kind == Animation::Decelerating) {
             decelerating_ = false;
@@ -204,6 +209,10 @@ void UIScrollView::stepAnimation() {
         kind == Animation::Decelerating ? kCAMediaTimingFunctionEaseOut
                                         : kCAMediaTimingFunctionEaseInEaseOut);
     const double f = curve.evaluate(elapsed / animDuration_);
+    if (kind == Animation::Zooming) {
+        applyZoomScale(zoomFrom_ + (zoomTo_ - zoomFrom_) * f);
+        return;
+    }
     applyContentOffset(CGPointMake(animFrom_.x + (animTo_.x - animFrom_.x) * f,
                                    animFrom_.y + (animTo_.y - animFrom_.y) * f));
 }

@@ -72,6 +72,24 @@ class RecordingDelegate : public NSObject, public UIScrollViewDelegate {
     void scrollViewDidEndScrollingAnimation(UIScrollView&) override {
         log.push_back("didEndScrollingAnimation");
     }
+    // Answers viewForZooming only once a test sets one.
+    std::optional<Ref<UIView>> zoomView;
+    std::optional<Ref<UIView>> viewForZoomingInScrollView(UIScrollView&) override {
+        return zoomView;
+    }
+    void scrollViewDidZoom(UIScrollView& s) override {
+        std::ostringstream os;
+        os << "didZoom(" << s.zoomScale() << ")";
+        log.push_back(os.str());
+    }
+    void scrollViewWillBeginZooming(UIScrollView&, const Ref<UIView>& view) override {
+        log.push_back("willBeginZooming " + (view ? view->accessibilityIdentifier() : "nil"));
+    }
+    void scrollViewDidEndZooming(UIScrollView&, const Ref<UIView>& view, CGFloat scale) override {
+        std::ostringstream os;
+        os << "didEndZooming " << (view ? view->accessibilityIdentifier() : "nil") << " " << scale;
+        log.push_back(os.str());
+    }
 
     // The log with each run of didScroll folded into one entry.
     Strings folded() const {
