@@ -36,6 +36,12 @@ void UINavigationController::initWithRootViewController(const Ref<UIViewControll
     if (root) setViewControllers({root}, false);
 }
 
+Ref<UITabBarItem> UINavigationController::tabBarItem() {
+    const auto& stack = viewControllers();
+    if (!hasOwnTabBarItem() && !stack.empty()) return stack.front()->tabBarItem();
+    return UIViewController::tabBarItem();
+}
+
 // ---- Stack ----
 
 Ref<UIViewController> UINavigationController::topViewController() const {

@@ -64,6 +64,8 @@ class UINavigationController : public UIViewController {
         const Ref<UIViewController>& controller, bool animated);
     virtual std::vector<Ref<UIViewController>> popToRootViewControllerAnimated(bool animated);
 
+    Ref<UITabBarItem> tabBarItem() override;
+
     // ---- Bar ----
     const Ref<UINavigationBar>& navigationBar();
     bool isNavigationBarHidden() const { return barHidden_; }

@@ -89,7 +89,9 @@ class UIViewController : public UIResponder {
     virtual void setTitle(std::string title);
     // Made on first access.
     Ref<UINavigationItem> navigationItem();
-    Ref<UITabBarItem> tabBarItem();
+    // A navigation controller without an item of its own answers its
+    // root's, so a tab shows what its first screen set.
+    virtual Ref<UITabBarItem> tabBarItem();
     void setTabBarItem(const Ref<UITabBarItem>& item);
     // The nearest navigation or tab bar controller among the ancestors.
     Ref<UINavigationController> navigationController() const;
@@ -152,6 +154,7 @@ class UIViewController : public UIResponder {
     // will-method and before its children hear theirs: a container puts
     // the child that is to show in place here.
     virtual void prepareChildrenForAppearance(bool isAppearing) {}
+    bool hasOwnTabBarItem() const { return tabBarItem_ != nullptr; }
     // Puts the children in `order`, which holds the same controllers.
     void setChildOrder(std::vector<Ref<UIViewController>> order) { children_ = std::move(order); }
     // Containers set these around a push or pop of `child`.
