@@ -203,19 +203,24 @@ void UINavigationController::runTransition() {
             wrapperView_->bringSubviewToFront(fromView);
     }
     shown_ = to;
+    // Both ends stay alive until the transition ends, even when the stack
+    // let go of the old one meanwhile.
+    transitionFrom_ = from;
+    transitionTo_ = to;
     syncBarItems();
     tellTabBar();
 
     Weak<UINavigationController> weakNav =
         std::static_pointer_cast<UINavigationController>(shared_from_this());
-    Weak<UIViewController> weakFrom = from, weakTo = to;
-    // Only weak references: the animation lives on the views' layers, which
+    // Only a weak reference: the animation lives on the views' layers, which
     // the controllers own.
-    auto finish = [weakNav, weakFrom, weakTo, animated](bool) {
+    auto finish = [weakNav, animated](bool) {
         auto nav = weakNav.lock();
         if (!nav) return;
-        auto from = weakFrom.lock();
-        auto to = weakTo.lock();
+        const Ref<UIViewController> from = std::move(nav->transitionFrom_);
+        const Ref<UIViewController> to = std::move(nav->transitionTo_);
+        nav->transitionFrom_ = nullptr;
+        nav->transitionTo_ = nullptr;
         if (from) {
             if (const auto& v = from->viewIfLoaded();
                 v && v->superview() == nav->wrapperView_ && from != nav->shown_)

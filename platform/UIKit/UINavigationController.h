@@ -107,6 +107,9 @@ class UINavigationController : public UIViewController {
     Ref<UIViewController> shown_;
     // Controllers taken off the stack, held until the transition ends.
     std::vector<Ref<UIViewController>> leaving_;
+    // The two ends of the transition running now.
+    Ref<UIViewController> transitionFrom_;
+    Ref<UIViewController> transitionTo_;
     Weak<UINavigationControllerDelegate> delegate_;
     bool barHidden_ = false;
     bool transitionScheduled_ = false;

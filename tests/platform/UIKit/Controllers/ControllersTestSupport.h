@@ -77,7 +77,7 @@ class LoggingNavigationDelegate : public NSObject, public UINavigationController
 };
 
 class ControllersTest : public rendertest::RenderTest {
-  protected:
+  public:
     static Ref<UIWindow> makeWindow() {
         auto w = alloc<UIWindow>();
         w->init();

@@ -11,7 +11,7 @@ namespace vctest {
 namespace {
 
 class NavigationAppearanceTest : public ControllersTest {
-  protected:
+  public:
     // A navigation controller showing `names` (the first at the root) in
     // the window, with a logging delegate.
     Ref<UINavigationController> showStack(const std::vector<std::string>& names) {
@@ -197,6 +197,58 @@ TEST_F(NavigationAppearanceTest, AnimatedPushSlidesForItsDuration) {
     EXPECT_EQ(events().back(), "delegate.didShow(B)");
     EXPECT_EQ(b->view()->frame().origin.x, 0);
     EXPECT_FALSE(at(nav, 0)->view()->superview()) << "the covered view leaves the wrapper";
+}
+
+TEST_F(NavigationAppearanceTest, ChangesDuringASlideWaitForIt) {
+    struct Row {
+        const char* name;
+        // Made 0.1 s into the slide to B.
+        std::function<void(NavigationAppearanceTest&, const Ref<UINavigationController>&)> change;
+        std::vector<std::string> after;
+        Events expected;
+    };
+    const Row rows[] = {
+        {"a second push",
+         [](NavigationAppearanceTest& t, const Ref<UINavigationController>& nav) {
+             nav->pushViewController(t.controller("C"), true);
+         },
+         {"A", "B", "C"},
+         {"A.didDisappear", "B.didAppear", "delegate.didShow(B)", "C.viewDidLoad",
+          "delegate.willShow(C)", "B.willDisappear", "C.willAppear", "B.didDisappear",
+          "C.didAppear", "delegate.didShow(C)"}},
+        {"a pop",
+         [](NavigationAppearanceTest&, const Ref<UINavigationController>& nav) {
+             nav->popViewControllerAnimated(true);
+         },
+         {"A"},
+         {"A.didDisappear", "B.didAppear", "delegate.didShow(B)", "delegate.willShow(A)",
+          "B.willDisappear", "A.willAppear", "B.didDisappear", "A.didAppear",
+          "delegate.didShow(A)"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto nav = showStack({"A"});
+        Weak<UIViewController> weakB;
+        {
+            auto b = controller("B");
+            weakB = b;
+            nav->pushViewController(b, true);
+        }
+        platform::testing::advance(0.1);
+        log->clear();
+        row.change(*this, nav);
+        settle();
+        EXPECT_EQ(names(nav->viewControllers()), row.after);
+        EXPECT_EQ(events(), row.expected);
+        EXPECT_EQ(nav->shownViewController(), nav->topViewController());
+        const auto& wrapper = nav->topViewController()->view()->superview();
+        ASSERT_NE(wrapper, nullptr);
+        EXPECT_EQ(wrapper->subviews().size(), 1u) << "only the top's view stays";
+        if (row.after.size() == 1) {
+            EXPECT_TRUE(weakB.expired());
+        }
+        window->setRootViewController(nullptr);
+    }
 }
 
 TEST_F(NavigationAppearanceTest, PoppedControllerIsReleasedAfterTheTransition) {
