@@ -234,8 +234,8 @@ void UINavigationController::runTransition() {
             if (auto d = nav->delegate_.lock()) d->didShowViewController(*nav, to, animated);
         }
         nav->transitionRunning_ = false;
-        // The popped controllers go now, unless a later change of the stack
-        // needs another transition first.
+        // The popped controllers go now; one still showing is held as shown_
+        // until the next transition takes it off the screen.
         nav->leaving_.clear();
         if (nav->shown_ != nav->topViewController() && !nav->transitionScheduled_)
             nav->scheduleTransition(nav->pendingAnimated_);
