@@ -410,6 +410,17 @@ ViewSnapshotHook viewSnapshotHook() {
     return gViewSnapshotHook.load();
 }
 
+namespace {
+std::atomic<ControllerLayoutHook> gControllerLayoutHook{nullptr};
+}  // namespace
+
+void setControllerLayoutHook(ControllerLayoutHook hook) {
+    gControllerLayoutHook.store(hook);
+}
+ControllerLayoutHook controllerLayoutHook() {
+    return gControllerLayoutHook.load();
+}
+
 void setOwningController(UIView& view, const Weak<UIResponder>& controller) {
     view.controller_ = controller;
 }

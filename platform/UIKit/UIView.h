@@ -45,6 +45,13 @@ Ref<UIResponder> owningController(const UIView& view);
 using ViewSnapshotHook = bool (*)(const Ref<UIView>& view, const std::string& path);
 void setViewSnapshotHook(ViewSnapshotHook hook);
 ViewSnapshotHook viewSnapshotHook();
+
+// Runs around layoutSubviews of a controller's root view (`before` true,
+// then false), so the controller hears viewWillLayoutSubviews and
+// viewDidLayoutSubviews. The controller layer installs it.
+using ControllerLayoutHook = void (*)(UIResponder& controller, bool before);
+void setControllerLayoutHook(ControllerLayoutHook hook);
+ControllerLayoutHook controllerLayoutHook();
 }  // namespace platform::detail
 
 enum class UIViewContentMode : int64_t {

@@ -32,7 +32,11 @@ void UIView::layoutIfNeeded() {
         // laid out again in the next pass, not in a loop now.
         needsLayout_ = false;
         inLayout_ = true;
+        const Ref<UIResponder> controller = controller_.lock();
+        const auto controllerHook = controller ? platform::detail::controllerLayoutHook() : nullptr;
+        if (controllerHook) controllerHook(*controller, true);
         layoutSubviews();
+        if (controllerHook) controllerHook(*controller, false);
         inLayout_ = false;
     }
     // Subviews after their superview placed them; a copy, since layout may

@@ -1,0 +1,119 @@
+#pragma once
+// A stack of controllers, the top one showing under a navigation bar.
+//
+// Every stack change (push, pop, popTo, popToRoot, setViewControllers) takes
+// effect in the stack at once; what shows follows on the next main-queue
+// turn, in one transition from the controller showing to the top of the
+// stack then, so several changes in one turn make one transition, and
+// nothing of a pushed controller's view loads inside the call that pushed
+// it. A transition runs: the new top's view loads (viewDidLoad), the
+// delegate's willShow, old.willDisappear, new.willAppear, the 0.35 s slide
+// when animated, old.didDisappear, new.didAppear, the delegate's didShow.
+// Controllers taken off the stack are held until then and released after.
+//
+// Views, named as the tree walkers expect: the controller's view is a
+// UILayoutContainerView holding a UINavigationTransitionView (which knows
+// the controller it shows) with a UIViewControllerWrapperView around the
+// top controller's view, and the UINavigationBar above it. The content
+// starts below an opaque visible bar (status bar + 44) unless the
+// controller extends its layout under opaque bars; otherwise at 0. It
+// reaches the bottom of the screen.
+#include <optional>
+#include <vector>
+
+#include "UIKit/UIViewController.h"
+
+class UINavigationBar;
+class UINavigationController;
+
+enum class UINavigationControllerOperation : int64_t { None = 0, Push = 1, Pop = 2 };
+
+// Every method is optional.
+class UINavigationControllerDelegate {
+  public:
+    virtual ~UINavigationControllerDelegate() = default;
+    virtual void willShowViewController(UINavigationController& navigationController,
+                                        const Ref<UIViewController>& viewController,
+                                        bool animated) {}
+    virtual void didShowViewController(UINavigationController& navigationController,
+                                       const Ref<UIViewController>& viewController, bool animated) {
+    }
+};
+
+class UINavigationController : public UIViewController {
+    PF_CLASS(UINavigationController, UIViewController)
+  public:
+    UINavigationController();
+    ~UINavigationController() override;
+
+    void initWithRootViewController(const Ref<UIViewController>& root);
+
+    // ---- Stack ----
+    const std::vector<Ref<UIViewController>>& viewControllers() const {
+        return childViewControllers();
+    }
+    void setViewControllers(std::vector<Ref<UIViewController>> controllers, bool animated = false);
+    Ref<UIViewController> topViewController() const;
+    // The top controller (nothing is presented over it in this stand-in).
+    Ref<UIViewController> visibleViewController() const { return topViewController(); }
+    // A controller already on a stack, or nullptr, is refused.
+    virtual void pushViewController(const Ref<UIViewController>& controller, bool animated);
+    // The removed controllers; the root is never popped.
+    virtual Ref<UIViewController> popViewControllerAnimated(bool animated);
+    virtual std::vector<Ref<UIViewController>> popToViewController(
+        const Ref<UIViewController>& controller, bool animated);
+    virtual std::vector<Ref<UIViewController>> popToRootViewControllerAnimated(bool animated);
+
+    Ref<UITabBarItem> tabBarItem() override;
+
+    // ---- Bar ----
+    const Ref<UINavigationBar>& navigationBar();
+    bool isNavigationBarHidden() const { return barHidden_; }
+    void setNavigationBarHidden(bool hidden, bool animated = false);
+
+    const Weak<UINavigationControllerDelegate>& delegate() const { return delegate_; }
+    void setDelegate(const Weak<UINavigationControllerDelegate>& delegate) { delegate_ = delegate; }
+
+    // The frame the top controller's view gets, in this controller's view.
+    CGRect contentFrameFor(const Ref<UIViewController>& controller);
+    // The controller whose view shows now (the top once the transition ran).
+    const Ref<UIViewController>& shownViewController() const { return shown_; }
+    // Re-places the content (a setting that moves it changed).
+    void contentLayoutChanged();
+
+    void loadView() override;
+    // A pushed controller that hides the bottom bar hides its tab bar.
+    bool hidesBottomBarForTop() const;
+
+  protected:
+    std::vector<Ref<UIViewController>> childrenForAppearance() const override;
+    void prepareChildrenForAppearance(bool isAppearing) override;
+
+  private:
+    // Removes and returns the controllers above `index`.
+    std::vector<Ref<UIViewController>> truncate(size_t index, bool animated);
+    void stackChanged(bool animated);
+    void scheduleTransition(bool animated);
+    void runTransition();
+    // Puts `controller`'s view in the wrapper (loading it).
+    void install(const Ref<UIViewController>& controller);
+    void syncBarItems();
+    void layoutContent();
+    void tellTabBar();
+
+    Ref<UINavigationBar> bar_;
+    Ref<UIView> transitionView_;
+    Ref<UIView> wrapperView_;
+    Ref<UIViewController> shown_;
+    // Controllers taken off the stack, held until the transition ends.
+    std::vector<Ref<UIViewController>> leaving_;
+    // The two ends of the transition running now.
+    Ref<UIViewController> transitionFrom_;
+    Ref<UIViewController> transitionTo_;
+    Weak<UINavigationControllerDelegate> delegate_;
+    bool barHidden_ = false;
+    bool transitionScheduled_ = false;
+    bool transitionRunning_ = false;
+    bool pendingAnimated_ = false;
+    bool appearanceForwarded_ = false;
+};
