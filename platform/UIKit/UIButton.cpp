@@ -243,10 +243,14 @@ void UIButton::didMoveToSuperview() {
 
 // ---- Appearance ----
 
-UIImageRef UIButton::adjustedImage(const UIImageRef& image, bool exact) const {
+UIImageRef UIButton::adjustedImage(const UIImageRef& image, bool exact, bool foreground) const {
+    const bool system = type_ == UIButtonType::System;
+    // A system button shows its images (not its background) in its tint
+    // unless they insist on their own colours.
+    if (system && foreground && image && image->renderingMode() == UIImageRenderingMode::Automatic)
+        return image->imageWithRenderingMode(UIImageRenderingMode::AlwaysTemplate);
     // A template's adjustments go through its tint (imageTint).
     if (!image || exact || isTemplate(image)) return image;
-    const bool system = type_ == UIButtonType::System;
     if (isHighlighted()) {
         if (system) return platform::detail::imageByFading(image, kSystemHighlightedAlpha);
         if (adjustsImageWhenHighlighted_)
@@ -286,9 +290,9 @@ void UIButton::updateContent() {
     bool exact = false;
     const UIImageRef* image = lookup(images_, now, &exact);
     imageView_->setTintColor(imageTint());
-    imageView_->setImage(image ? adjustedImage(*image, exact) : nullptr);
+    imageView_->setImage(image ? adjustedImage(*image, exact, true) : nullptr);
     const UIImageRef* background = lookup(backgroundImages_, now, &exact);
-    backgroundView_->setImage(background ? adjustedImage(*background, exact) : nullptr);
+    backgroundView_->setImage(background ? adjustedImage(*background, exact, false) : nullptr);
 
     placeContent();
     contentSizeMayHaveChanged();

@@ -9,7 +9,7 @@
 //
 // A system button draws its titles in its tintColor unless given colours,
 // fades its content while highlighted and turns grey when disabled; its
-// template images take the tint. A custom button darkens its image while
+// images take the tint unless made AlwaysOriginal. A custom button darkens its image while
 // highlighted (adjustsImageWhenHighlighted) and lightens it while disabled
 // (adjustsImageWhenDisabled) when those states have no image of their own.
 //
@@ -99,8 +99,9 @@ class UIButton : public UIControl {
     void placeContent();
     CGSize titleNaturalSize() const;
     CGSize imageNaturalSize() const;
-    // The image the image view shows now, with the state's adjustment.
-    UIImageRef adjustedImage(const UIImageRef& image, bool exact) const;
+    // The image (foreground) or background image shown now, with the
+    // state's adjustment; `exact`: the state has its own.
+    UIImageRef adjustedImage(const UIImageRef& image, bool exact, bool foreground) const;
     // The tint the image view gives a template image now; nil: inherited.
     std::optional<UIColor> imageTint() const;
     void contentSizeMayHaveChanged();

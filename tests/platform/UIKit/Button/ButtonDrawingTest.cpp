@@ -12,7 +12,6 @@ using namespace viewstest;
 
 namespace {
 
-
 // Over white.
 RGBA over(RGBA c, double alpha) {
     auto mix = [&](int v) { return int(std::lround(v * alpha + 255 * (1 - alpha))); };

@@ -227,45 +227,56 @@ TEST_F(ButtonState, SystemButtonHearsATintChange) {
     EXPECT_EQ(b->titleLabel()->textColor(), UIColor(0, 122.0 / 255.0, 1, 1));
 }
 
-namespace {
-// The first pixel of an image as shown.
-RGBA firstPixel(const UIImageRef& image) {
-    return rendertest::unpremultiply(image->uprightCGImage()->argb32().at(0));
-}
-}  // namespace
-
 // Without an image of its own for the state, a custom button darkens its
 // pressed image and fades its disabled one, unless told not to; a system
-// button fades both.
+// button fades both. A system button's images take its tint unless they
+// keep their own colours; that tint fades and greys the same way.
 TEST_F(ButtonState, ImagesAreAdjustedForStatesWithoutTheirOwn) {
     struct Case {
         const char* name;
         UIButtonType type;
+        UIImageRenderingMode mode;
         UIControlState state;
         bool ownImage;
         bool adjustsHighlighted, adjustsDisabled;
         RGBA expected;
     };
+    const auto custom = UIButtonType::Custom, system = UIButtonType::System;
+    const auto automatic = UIImageRenderingMode::Automatic;
+    const auto original = UIImageRenderingMode::AlwaysOriginal;
+    const auto tmpl = UIImageRenderingMode::AlwaysTemplate;
     const RGBA red = kRed;
     const RGBA darkRed{170, 0, 0, 255};
     const RGBA halfRed{255, 0, 0, 128};
     const RGBA fifthRed{255, 0, 0, 51};
+    const RGBA blue{0, 122, 255, 255};
+    const RGBA darkBlue{0, 81, 170, 255};
+    const RGBA halfBlue{0, 122, 255, 128};
+    const RGBA fifthBlue{0, 122, 255, 51};
+    const RGBA grey{142, 142, 147, 255};
     const Case cases[] = {
-        {"normal is as given", UIButtonType::Custom, N, false, true, true, red},
-        {"pressed is darkened by a third", UIButtonType::Custom, H, false, true, true, darkRed},
-        {"pressed with its own image", UIButtonType::Custom, H, true, true, true, kGreen},
-        {"pressed, not adjusting", UIButtonType::Custom, H, false, false, true, red},
-        {"disabled is half faded", UIButtonType::Custom, D, false, true, true, halfRed},
-        {"disabled with its own image", UIButtonType::Custom, D, true, true, true, kGreen},
-        {"disabled, not adjusting", UIButtonType::Custom, D, false, true, false, red},
-        {"selected is as given", UIButtonType::Custom, S, false, true, true, red},
-        {"system pressed fades to a fifth", UIButtonType::System, H, false, true, true, fifthRed},
-        {"system disabled is half faded", UIButtonType::System, D, false, true, true, halfRed},
+        {"normal is as given", custom, automatic, N, false, true, true, red},
+        {"pressed is darkened by a third", custom, automatic, H, false, true, true, darkRed},
+        {"pressed with its own image", custom, automatic, H, true, true, true, kGreen},
+        {"pressed, not adjusting", custom, automatic, H, false, false, true, red},
+        {"disabled is half faded", custom, automatic, D, false, true, true, halfRed},
+        {"disabled with its own image", custom, automatic, D, true, true, true, kGreen},
+        {"disabled, not adjusting", custom, automatic, D, false, true, false, red},
+        {"selected is as given", custom, automatic, S, false, true, true, red},
+        {"a custom template is tinted", custom, tmpl, N, false, true, true, blue},
+        {"and darkened when pressed", custom, tmpl, H, false, true, true, darkBlue},
+        {"and faded when disabled", custom, tmpl, D, false, true, true, halfBlue},
+        {"system images take the tint", system, automatic, N, false, true, true, blue},
+        {"system pressed fades the tint", system, automatic, H, false, true, true, fifthBlue},
+        {"system disabled is grey", system, automatic, D, false, true, true, grey},
+        {"system original keeps its colours", system, original, N, false, true, true, red},
+        {"system original pressed fades", system, original, H, false, true, true, fifthRed},
+        {"system original disabled half fades", system, original, D, false, true, true, halfRed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto b = makeButton(c.type, CGRectMake(0, 0, 100, 40));
-        b->setImage(solid(4, 4, kRed), N);
+        b->setImage(solid(4, 4, kRed)->imageWithRenderingMode(c.mode), N);
         if (c.ownImage) b->setImage(solid(4, 4, kGreen), c.state);
         b->setAdjustsImageWhenHighlighted(c.adjustsHighlighted);
         b->setAdjustsImageWhenDisabled(c.adjustsDisabled);
@@ -273,10 +284,12 @@ TEST_F(ButtonState, ImagesAreAdjustedForStatesWithoutTheirOwn) {
         b->setEnabled(!(bits & 2));
         b->setSelected(bits & 4);
         b->setHighlighted(bits & 1);
-        ASSERT_TRUE(b->imageView()->image());
-        EXPECT_EQ(b->imageView()->image()->size().width, 4);
-        EXPECT_TRUE(rendertest::near(firstPixel(b->imageView()->image()), c.expected, 2))
-            << firstPixel(b->imageView()->image());
+        // What is drawn: the image view's layer contents.
+        const CGImageRef& shown = b->imageView()->layer()->contents();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->width(), 4u);
+        const RGBA p = rendertest::unpremultiply(shown->argb32().at(0));
+        EXPECT_TRUE(rendertest::near(p, c.expected, 2)) << p;
         // The image asked for is the one given, whatever is shown.
         EXPECT_EQ(b->currentImage(), b->imageForState(c.state));
     }
