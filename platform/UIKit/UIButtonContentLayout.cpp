@@ -54,13 +54,18 @@ ButtonContentFrames layoutButtonContent(const ButtonContentInput& in) {
     const CGRect titleArea = UIEdgeInsetsInsetRect(content, in.titleInsets);
     const bool fill = in.horizontal == UIControlContentHorizontalAlignment::Fill;
 
-    CGFloat iw =
-        std::clamp<CGFloat>(in.imageSize.width, 0, std::max<CGFloat>(0, imageArea.size.width));
-    CGFloat ih =
-        std::clamp<CGFloat>(in.imageSize.height, 0, std::max<CGFloat>(0, imageArea.size.height));
+    // A button not sized yet (made before auto layout places it) still
+    // gives its parts their natural sizes, which screens read to build
+    // their insets.
+    const bool unsized = !(in.bounds.size.width > 0) || !(in.bounds.size.height > 0);
+    auto limit = [&](CGFloat natural, CGFloat room) {
+        natural = std::max<CGFloat>(0, natural);
+        return unsized ? natural : std::min(natural, std::max<CGFloat>(0, room));
+    };
+    CGFloat iw = limit(in.imageSize.width, imageArea.size.width);
+    CGFloat ih = limit(in.imageSize.height, imageArea.size.height);
     if (in.imageSize.width <= 0 || in.imageSize.height <= 0) iw = ih = 0;
-    CGFloat tw =
-        std::clamp<CGFloat>(in.titleSize.width, 0, std::max<CGFloat>(0, titleArea.size.width - iw));
+    CGFloat tw = limit(in.titleSize.width, titleArea.size.width - iw);
     const CGFloat th = std::max<CGFloat>(0, in.titleSize.height);
     if (tw <= 0 || th <= 0) tw = 0;
 

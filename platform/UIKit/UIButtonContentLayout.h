@@ -32,6 +32,7 @@ struct ButtonContentFrames {
 
 // An image larger than its rectangle shrinks to it; a title keeps its
 // height and gets at most the width its rectangle leaves beside the image.
+// In empty bounds both keep their natural sizes.
 ButtonContentFrames layoutButtonContent(const ButtonContentInput& in);
 
 }  // namespace platform::detail

@@ -222,6 +222,24 @@ TEST(ButtonContentLayout, AlignmentsAndLimits) {
     }
 }
 
+// A button made before auto layout sizes it: its parts keep their natural
+// sizes, so screens can build insets from them.
+TEST(ButtonContentLayout, UnsizedButtonKeepsNaturalSizes) {
+    ButtonContentInput in;
+    in.imageSize = CGSizeMake(20, 20);
+    in.titleSize = CGSizeMake(40, 17);
+    for (CGRect bounds : {CGRectZero, CGRectMake(0, 0, 100, 0), CGRectMake(0, 0, 0, 40)}) {
+        SCOPED_TRACE(show(bounds));
+        in.bounds = bounds;
+        const auto f = layoutButtonContent(in);
+        EXPECT_EQ(f.image.size.width, 20);
+        EXPECT_EQ(f.image.size.height, 20);
+        EXPECT_EQ(f.title.size.width, 40);
+        EXPECT_EQ(f.title.size.height, 17);
+        EXPECT_EQ(CGRectGetMinX(f.title), CGRectGetMaxX(f.image));
+    }
+}
+
 // Positions that fall between pixels move to the nearest pixel.
 TEST(ButtonContentLayout, OriginsSnapToThePixelGrid) {
     ButtonContentInput in;
