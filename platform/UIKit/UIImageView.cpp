@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Core/MainThreadChecker.h"
+#include "UIKit/Image/UIImageEffects.h"
 #include "UIKit/UIWindow.h"
 
 #define PF_IMAGE_VIEW_MUTATOR(op) \
@@ -81,6 +82,11 @@ void UIImageView::updateContents() {
     const UIImageRef& image =
         frame_ >= 0 && frame_ < int64_t(frames.size()) ? frames[size_t(frame_)] : shownImage();
     CGImageRef pixels = image ? image->uprightCGImage() : nullptr;
+    // A template shows only its shape, in the tint it finds now.
+    if (pixels && image->renderingMode() == UIImageRenderingMode::AlwaysTemplate) {
+        if (UIImageRef tinted = platform::detail::imageByFillingShape(image, tintColor()))
+            pixels = tinted->CGImage();
+    }
     // An animated image without pixels of its own shows its first frame.
     if (!pixels && image && !image->images().empty() && image->images().front())
         pixels = image->images().front()->uprightCGImage();
@@ -134,6 +140,20 @@ void UIImageView::stopAnimating() {
 
 void UIImageView::didMoveToWindow() {
     restartSequence();
+}
+
+void UIImageView::didMoveToSuperview() {
+    // A new ancestor may bring another tint.
+    if (showsTemplate()) updateContents();
+}
+
+void UIImageView::tintColorDidChange() {
+    if (showsTemplate()) updateContents();
+}
+
+bool UIImageView::showsTemplate() const {
+    const UIImageRef& image = shownImage();
+    return image && image->renderingMode() == UIImageRenderingMode::AlwaysTemplate;
 }
 
 void UIImageView::restartSequence() {

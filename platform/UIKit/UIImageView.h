@@ -8,6 +8,9 @@
 // startAnimating and stopAnimating, or until it has played
 // animationRepeatCount times. Frames advance on the main run loop's clock,
 // and only while the view is in a window.
+//
+// A template image (rendering mode AlwaysTemplate) shows as its shape
+// filled with the view's tintColor, redrawn when that tint changes.
 #include <vector>
 
 #include "Foundation/RunLoop/DelayedPerform.h"
@@ -51,6 +54,8 @@ class UIImageView : public UIView {
     bool isAnimating() const { return animating_; }
 
     void didMoveToWindow() override;
+    void didMoveToSuperview() override;
+    void tintColorDidChange() override;
 
     // The shown image's size; zero without one.
     CGSize sizeThatFits(CGSize size) const override;
@@ -58,6 +63,7 @@ class UIImageView : public UIView {
 
   private:
     const UIImageRef& shownImage() const;
+    bool showsTemplate() const;
     // Puts the shown image's upright pixels in the layer.
     void updateContents();
     const std::vector<UIImageRef>& playedFrames() const;

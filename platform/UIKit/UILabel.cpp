@@ -72,6 +72,16 @@ void UILabel::setTextColor(const UIColor& color) {
     setNeedsDisplay();
 }
 
+void UILabel::setHighlightedTextColor(std::optional<UIColor> color) {
+    PF_LABEL_MUTATOR("UILabel.setHighlightedTextColor");
+    highlightedTextColor_ = color;
+    setNeedsDisplay();
+}
+
+const UIColor& UILabel::shownTextColor() const {
+    return highlighted_ && highlightedTextColor_ ? *highlightedTextColor_ : textColor_;
+}
+
 void UILabel::setTextAlignment(NSTextAlignment alignment) {
     PF_LABEL_MUTATOR("UILabel.setTextAlignment");
     textAlignment_ = alignment;
@@ -120,9 +130,10 @@ NSAttributedString UILabel::content() const {
     NSParagraphStyle style;
     style.alignment = textAlignment_;
     style.lineBreakMode = lineBreakMode_;
-    return NSAttributedString(text_, NSAttributes{{NSFontAttributeName, font_},
-                                                  {NSForegroundColorAttributeName, textColor_},
-                                                  {NSParagraphStyleAttributeName, style}});
+    return NSAttributedString(text_,
+                              NSAttributes{{NSFontAttributeName, font_},
+                                           {NSForegroundColorAttributeName, shownTextColor()},
+                                           {NSParagraphStyleAttributeName, style}});
 }
 
 TextLayout UILabel::layoutFor(CGSize size, int64_t lines) const {
@@ -135,7 +146,7 @@ TextLayout UILabel::layoutFor(CGSize size, int64_t lines) const {
     options.lineBreakMode = lineBreakMode_;
     if (!attributedText_) options.alignment = textAlignment_;
     options.defaultFont = font_;
-    options.defaultColor = textColor_;
+    options.defaultColor = shownTextColor();
     // A height that cuts a line shows the lines that fit whole.
     options.fitLinesToHeight = size.height > 0 && size.height < kTextUnlimited;
     return TextLayout(content(), options);

@@ -48,6 +48,9 @@ class UILabel : public UIView {
     // The width a multi-line label wraps at for its intrinsic size; 0: none.
     CGFloat preferredMaxLayoutWidth() const { return preferredMaxLayoutWidth_; }
     void setPreferredMaxLayoutWidth(CGFloat width);
+    // The plain text's colour while highlighted; nil: textColor.
+    const std::optional<UIColor>& highlightedTextColor() const { return highlightedTextColor_; }
+    void setHighlightedTextColor(std::optional<UIColor> color);
     bool isHighlighted() const { return highlighted_; }
     void setHighlighted(bool highlighted);
 
@@ -68,11 +71,13 @@ class UILabel : public UIView {
     TextLayout layoutFor(CGSize size, int64_t lines) const;
     // Text changed in a way that changes its size.
     void contentChanged();
+    const UIColor& shownTextColor() const;
 
     std::string text_;
     std::optional<NSAttributedString> attributedText_;
     UIFont font_ = UIFont::defaultLabelFont();
     UIColor textColor_{0, 0, 0, 1};
+    std::optional<UIColor> highlightedTextColor_;
     NSTextAlignment textAlignment_ = NSTextAlignment::Natural;
     int64_t numberOfLines_ = 1;
     NSLineBreakMode lineBreakMode_ = NSLineBreakMode::ByTruncatingTail;

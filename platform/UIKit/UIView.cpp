@@ -110,6 +110,17 @@ void UIView::setBackgroundColor(std::optional<UIColor> color) {
     animateChange("backgroundColor", old, layer_->backgroundColor().value_or(clear));
 }
 
+namespace {
+// Subviews with a tint of their own are told too; they simply find theirs
+// unchanged.
+void tellTintColorChanged(UIView& view) {
+    const auto keep = view.shared_from_this();
+    view.tintColorDidChange();
+    const std::vector<Ref<UIView>> children = view.subviews();
+    for (const auto& child : children) tellTintColorChanged(*child);
+}
+}  // namespace
+
 UIColor UIView::tintColor() const {
     for (auto v = self(); v; v = v->superview())
         if (v->tintColor_) return *v->tintColor_;
@@ -119,6 +130,7 @@ UIColor UIView::tintColor() const {
 void UIView::setTintColor(std::optional<UIColor> color) {
     PF_VIEW_MUTATOR("UIView.setTintColor");
     tintColor_ = color;
+    tellTintColorChanged(*this);
 }
 
 void UIView::setClipsToBounds(bool clips) {

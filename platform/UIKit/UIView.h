@@ -131,6 +131,9 @@ class UIView : public UIResponder, public CALayerDelegate {
     // Its own tint, else the nearest ancestor's, else the system blue.
     UIColor tintColor() const;
     void setTintColor(std::optional<UIColor> color);
+    // Called on the view and its subviews when setTintColor changes the
+    // tint they inherit, so views that draw in it can redraw.
+    virtual void tintColorDidChange() {}
     bool clipsToBounds() const { return layer_->masksToBounds(); }
     void setClipsToBounds(bool clips);
     UIViewContentMode contentMode() const { return contentMode_; }
