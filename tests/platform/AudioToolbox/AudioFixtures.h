@@ -6,7 +6,9 @@
 #include <opencore-amrnb/interf_enc.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <fstream>
 #include <numbers>
@@ -122,13 +124,22 @@ inline SoundFile readSoundFile(const std::string& path) {
 }
 
 // The frequency of a tone on channel 0 from its rising zero crossings,
-// measured between the first and the last crossing.
+// measured between the first and the last crossing. A crossing counts only
+// after the signal went below a tenth of its peak, so the codec's low-level
+// noise (the silent priming frames of an MP3) adds none.
 inline double zeroCrossingFrequency(const std::vector<int16_t>& samples, int rate, int channels) {
-    long first = -1, last = -1, count = 0;
     const long frames = long(samples.size() / size_t(channels));
-    for (long i = 1; i < frames; ++i) {
-        const int a = samples[size_t((i - 1) * channels)], b = samples[size_t(i * channels)];
-        if (a < 0 && b >= 0) {
+    int peak = 0;
+    for (long i = 0; i < frames; ++i)
+        peak = std::max(peak, std::abs(int(samples[size_t(i * channels)])));
+    const int threshold = peak / 10;
+    long first = -1, last = -1, count = 0;
+    bool armed = false;
+    for (long i = 0; i < frames; ++i) {
+        const int s = samples[size_t(i * channels)];
+        if (s < -threshold) armed = true;
+        if (armed && s >= 0) {
+            armed = false;
             if (first < 0) first = i;
             last = i;
             ++count;

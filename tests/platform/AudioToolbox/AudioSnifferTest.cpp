@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "AudioFixtures.h"
+#include "platform/AudioToolbox/AudioFixtures.h"
 
 namespace {
 
