@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <thread>
 
 #include "AudioToolbox/PcmSource.h"
+#include "Core/Clock.h"
 #include "Core/MainThread.h"
 #include "Testing/Harness.h"
 #include "platform/AudioToolbox/AudioFixtures.h"
@@ -172,6 +174,26 @@ TEST_F(AudioQueueTest, PeriodsWithoutAnEnqueuedBufferDeliverNothing) {
     AudioQueueRef q = startQueue(pcm16(8000, 1), 1600, 2);
     EXPECT_EQ(pt::pumpAudioQueue(q, 4), 2u);
     EXPECT_EQ(AudioQueueDispose(q, true), noErr);
+}
+
+// With the real clock a microphone cannot hand over audio faster than it
+// hears it: each buffer takes its duration to fill.
+TEST_F(AudioQueueTest, RealClockCapturesAtRealTimePace) {
+    platform::setClock(nullptr);
+    setCaptureSource(std::make_shared<platform::audio::SineSource>(440));
+    const auto started = std::chrono::steady_clock::now();
+    AudioQueueRef q = startQueue(pcm16(8000, 1), 320, 3);  // 20 ms each
+    EXPECT_EQ(pt::pumpAudioQueue(q, 1), 0u) << "nothing to pump in real time";
+    const bool fiveBuffers = pt::waitFor(
+        [&] {
+            std::lock_guard lock(capture.mutex);
+            return capture.byteSizes.size() >= 5;
+        },
+        10);
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(AudioQueueDispose(q, true), noErr);
+    ASSERT_TRUE(fiveBuffers);
+    EXPECT_GE(elapsed, std::chrono::milliseconds(100));
 }
 
 struct StopFromCallback {
