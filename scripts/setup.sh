@@ -22,6 +22,8 @@ PACKAGES=(
   libzxing-dev
   # time zone data for the date tests
   tzdata
+  # media
+  libmpg123-dev libopencore-amrnb-dev libmp3lame-dev libsndfile1-dev
 )
 
 missing=()
