@@ -25,4 +25,19 @@ inline constexpr CGFloat kLongPressAllowableMovement = 10;
 inline constexpr CGFloat kPanRecognitionDistance = 10;
 inline constexpr double kPanVelocityWindow = 0.1;
 
+// The keyboard slides in and out in a quarter second along the curve the
+// system reports as 7; screens animate their own bars with both values.
+inline constexpr double kKeyboardAnimationDuration = 0.25;
+inline constexpr int kKeyboardAnimationCurve = 7;
+// The keyboard's window floats above every window the app makes, alerts
+// included, as the system's does.
+inline constexpr CGFloat kKeyboardWindowLevel = 10000000;
+// The standard keyboard's light-appearance panel and key colours.
+inline UIColor keyboardPanelColor() {
+    return UIColor(209.0 / 255.0, 213.0 / 255.0, 219.0 / 255.0, 1);
+}
+inline UIColor keyboardKeyColor() {
+    return UIColor(1, 1, 1, 1);
+}
+
 }  // namespace platform::uikit
