@@ -9,10 +9,6 @@ using namespace textinputtest;
 
 namespace {
 
-std::string rangeText(NSRange r) {
-    return "{" + std::to_string(r.location) + "," + std::to_string(r.length) + "}";
-}
-
 // Logs every question and answers as told.
 class RecordingFieldDelegate : public UITextFieldDelegate {
   public:

@@ -117,6 +117,11 @@ class PlainResponder : public UIResponder {
     bool canBecomeFirstResponder() const override { return true; }
 };
 
+// "{location,length}"
+inline std::string rangeText(NSRange r) {
+    return "{" + std::to_string(r.location) + "," + std::to_string(r.length) + "}";
+}
+
 inline bool sameRect(CGRect a, CGRect b) {
     return a.origin.x == b.origin.x && a.origin.y == b.origin.y && a.size.width == b.size.width &&
            a.size.height == b.size.height;
