@@ -176,9 +176,11 @@ CGFloat UITextView::textHeight(const TextLayout& layout) const {
 CGSize UITextView::sizeThatFits(CGSize size) const {
     const CGFloat width =
         size.width > 0 && size.width < kTextUnlimited ? size.width : bounds().size.width;
-    const TextLayout fitted = layoutAtWidth(width);
-    return CGSizeMake(width, ceilToPixel(textHeight(fitted) + textContainerInset_.top +
-                                         textContainerInset_.bottom));
+    // At the view's own width the layout the view keeps answers.
+    const CGFloat height =
+        width == bounds().size.width ? textHeight(layout()) : textHeight(layoutAtWidth(width));
+    return CGSizeMake(width,
+                      ceilToPixel(height + textContainerInset_.top + textContainerInset_.bottom));
 }
 
 void UITextView::updateContentSize() {
