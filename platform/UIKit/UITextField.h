@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "Core/MainThreadChecker.h"
 #include "Foundation/NSParagraphStyle.h"
 #include "Foundation/NSStringUtil.h"
 #include "UIKit/Text/UIFont.h"
@@ -89,17 +90,30 @@ class UITextField : public UIControl, public UIKeyInput {
     bool isSecureTextEntry() const { return secureTextEntry_; }
     void setSecureTextEntry(bool secure);
     UIKeyboardType keyboardType() const { return keyboardType_; }
-    void setKeyboardType(UIKeyboardType type) { keyboardType_ = type; }
+    void setKeyboardType(UIKeyboardType type) {
+        if (PF_REQUIRE_MAIN("UITextField.setKeyboardType")) return;
+        keyboardType_ = type;
+    }
     UIReturnKeyType returnKeyType() const { return returnKeyType_; }
-    void setReturnKeyType(UIReturnKeyType type) { returnKeyType_ = type; }
+    void setReturnKeyType(UIReturnKeyType type) {
+        if (PF_REQUIRE_MAIN("UITextField.setReturnKeyType")) return;
+        returnKeyType_ = type;
+    }
     UITextAutocorrectionType autocorrectionType() const { return autocorrectionType_; }
-    void setAutocorrectionType(UITextAutocorrectionType type) { autocorrectionType_ = type; }
+    void setAutocorrectionType(UITextAutocorrectionType type) {
+        if (PF_REQUIRE_MAIN("UITextField.setAutocorrectionType")) return;
+        autocorrectionType_ = type;
+    }
     UITextAutocapitalizationType autocapitalizationType() const { return autocapitalizationType_; }
     void setAutocapitalizationType(UITextAutocapitalizationType type) {
+        if (PF_REQUIRE_MAIN("UITextField.setAutocapitalizationType")) return;
         autocapitalizationType_ = type;
     }
     UITextFieldViewMode clearButtonMode() const { return clearButtonMode_; }
-    void setClearButtonMode(UITextFieldViewMode mode) { clearButtonMode_ = mode; }
+    void setClearButtonMode(UITextFieldViewMode mode) {
+        if (PF_REQUIRE_MAIN("UITextField.setClearButtonMode")) return;
+        clearButtonMode_ = mode;
+    }
 
     // Views at the left and right ends of the field, shown per their mode;
     // the text keeps clear of them.

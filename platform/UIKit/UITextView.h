@@ -14,6 +14,7 @@
 #include <string>
 
 #include "Foundation/NSAttributedString.h"
+#include "Core/MainThreadChecker.h"
 #include "Foundation/NSParagraphStyle.h"
 #include "Foundation/NSStringUtil.h"
 #include "UIKit/Text/UIFont.h"
@@ -87,7 +88,10 @@ class UITextView : public UIScrollView, public UIKeyInput {
     bool isEditable() const { return editable_; }
     void setEditable(bool editable);
     bool isSelectable() const { return selectable_; }
-    void setSelectable(bool selectable) { selectable_ = selectable; }
+    void setSelectable(bool selectable) {
+        if (PF_REQUIRE_MAIN("UITextView.setSelectable")) return;
+        selectable_ = selectable;
+    }
 
     // UTF-16 units; an empty range is the insertion point.
     NSRange selectedRange() const { return selection_; }
@@ -100,13 +104,23 @@ class UITextView : public UIScrollView, public UIKeyInput {
     const NSTextContainer& textContainer() const { return textContainer_; }
 
     UIKeyboardType keyboardType() const { return keyboardType_; }
-    void setKeyboardType(UIKeyboardType type) { keyboardType_ = type; }
+    void setKeyboardType(UIKeyboardType type) {
+        if (PF_REQUIRE_MAIN("UITextView.setKeyboardType")) return;
+        keyboardType_ = type;
+    }
     UIReturnKeyType returnKeyType() const { return returnKeyType_; }
-    void setReturnKeyType(UIReturnKeyType type) { returnKeyType_ = type; }
+    void setReturnKeyType(UIReturnKeyType type) {
+        if (PF_REQUIRE_MAIN("UITextView.setReturnKeyType")) return;
+        returnKeyType_ = type;
+    }
     UITextAutocorrectionType autocorrectionType() const { return autocorrectionType_; }
-    void setAutocorrectionType(UITextAutocorrectionType type) { autocorrectionType_ = type; }
+    void setAutocorrectionType(UITextAutocorrectionType type) {
+        if (PF_REQUIRE_MAIN("UITextView.setAutocorrectionType")) return;
+        autocorrectionType_ = type;
+    }
     UITextAutocapitalizationType autocapitalizationType() const { return autocapitalizationType_; }
     void setAutocapitalizationType(UITextAutocapitalizationType type) {
+        if (PF_REQUIRE_MAIN("UITextView.setAutocapitalizationType")) return;
         autocapitalizationType_ = type;
     }
 

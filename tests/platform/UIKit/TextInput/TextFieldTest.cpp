@@ -2,8 +2,12 @@
 // and backspaces through the first responder, return and resign, with the
 // delegate, the control events, the notifications and the keyboard heard in
 // one list.
+#include <thread>
+
+#include "Core/NSAssertionHandler.h"
 #include "TextInputTestSupport.h"
 #include "UIKit/UITextField.h"
+#include "UIKit/UITextView.h"
 
 using namespace textinputtest;
 
@@ -266,4 +270,32 @@ TEST_F(TextFieldEditing, FocusMovesBetweenFieldsKeepTheKeyboardUp) {
     EXPECT_TRUE(second->isEditing());
     EXPECT_FALSE(field->isEditing());
     EXPECT_TRUE(platform::Keyboard::current().isVisible());
+}
+
+// Typing and setting from another thread would race the main thread's
+// drawing and delegate calls: each is dropped and reported.
+TEST_F(TextFieldEditing, EditsOffTheMainThreadAreDropped) {
+    auto view = makeView<UITextView>(CGRectMake(0, 0, 200, 100));
+    field->setText("kept");
+    view->setText("kept");
+    finger.tap(CGPointMake(120, 120));
+    log->clear();
+    std::thread([&] {
+        field->insertText("x");
+        field->deleteBackward();
+        field->setText("lost");
+        field->setReturnKeyType(UIReturnKeyType::Send);
+        view->insertText("x");
+        view->setText("lost");
+        view->setReturnKeyType(UIReturnKeyType::Send);
+        field->resignFirstResponder();
+    }).join();
+    EXPECT_EQ(field->text(), "kept");
+    EXPECT_EQ(view->text(), "kept");
+    EXPECT_EQ(field->returnKeyType(), UIReturnKeyType::Default);
+    EXPECT_EQ(view->returnKeyType(), UIReturnKeyType::Default);
+    EXPECT_TRUE(field->isFirstResponder());
+    EXPECT_EQ(take(), std::vector<std::string>{}) << "the delegate heard nothing";
+    EXPECT_FALSE(NSAssertionHandler::current().recordedFailures().empty());
+    NSAssertionHandler::current().clearRecorded();
 }
