@@ -8,6 +8,7 @@
 #include "QuartzCore/CALayer.h"
 #include "Render/LayerPainter.h"
 #include "UIKit/UIApplication.h"
+#include "UIKit/UIKeyboard.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIWindow.h"
 
@@ -75,7 +76,22 @@ RenderedSurface Renderer::renderView(const Ref<UIView>& view, const RenderOption
 }
 
 RenderedSurface Renderer::renderWindow(const Ref<UIWindow>& window, const RenderOptions& options) {
-    return renderView(window, options);
+    RenderedSurface surface = renderView(window, options);
+    // The keyboard has a window of its own; a picture of the key window
+    // shows it on top, where a person would see it.
+    Ref<UIWindow> keyboard = platform::Keyboard::current().window();
+    if (!surface || !window->isKeyWindow() || !keyboard || keyboard->isHidden()) return surface;
+    keyboard->layoutIfNeeded();
+    cairo_t* cr = cairo_create(surface.get());
+    const CGFloat scale = scaleFor(options);
+    cairo_scale(cr, scale, scale);
+    // The picture's origin is the window's top-left corner on the screen.
+    const CGRect frame = window->frame();
+    cairo_translate(cr, -frame.origin.x, -frame.origin.y);
+    platform::detail::paintLayer(cr, *keyboard->layer(), false);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface.get());
+    return surface;
 }
 
 RenderedSurface Renderer::renderApplication(const RenderOptions& options) {

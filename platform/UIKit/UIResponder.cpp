@@ -4,15 +4,23 @@
 
 #include "Core/MainThreadChecker.h"
 #include "Core/Runtime.h"
+#include "UIKit/UIKeyboard.h"
 
 namespace {
 // The first responder is process-wide: one keyboard, one focus.
 struct FirstResponderState {
     Weak<UIResponder> responder;
+    // Set while focus passes from one responder to the next, so the old
+    // one resigning does not take the keyboard down under the new one.
+    bool handingOver = false;
 };
 
+FirstResponderState& state() {
+    return platform::Runtime::current().slot<FirstResponderState>();
+}
+
 Weak<UIResponder>& firstResponderSlot() {
-    return platform::Runtime::current().slot<FirstResponderState>().responder;
+    return state().responder;
 }
 }  // namespace
 
@@ -31,16 +39,31 @@ bool UIResponder::becomeFirstResponder() {
     auto current = currentFirstResponder();
     if (current.get() == this) return true;
     if (!canBecomeFirstResponder()) return false;
-    if (current && !current->resignFirstResponder()) return false;
+    if (current) {
+        state().handingOver = true;
+        const bool resigned = current->resignFirstResponder();
+        state().handingOver = false;
+        if (!resigned) return false;
+    }
     firstResponderSlot() = std::static_pointer_cast<UIResponder>(shared_from_this());
+    didBecomeFirstResponder();
+    platform::Keyboard::current().firstResponderDidChange();
     return true;
 }
 
 bool UIResponder::resignFirstResponder() {
     if (PF_REQUIRE_MAIN("UIResponder.resignFirstResponder")) return false;
     if (!canResignFirstResponder()) return false;
-    if (isFirstResponder()) firstResponderSlot().reset();
+    if (!isFirstResponder()) return true;
+    firstResponderSlot().reset();
+    didResignFirstResponder();
+    if (!state().handingOver) platform::Keyboard::current().firstResponderDidChange();
     return true;
+}
+
+void UIResponder::reloadInputViews() {
+    if (PF_REQUIRE_MAIN("UIResponder.reloadInputViews")) return;
+    if (isFirstResponder()) platform::Keyboard::current().reloadInputViews();
 }
 
 void UIResponder::touchesBegan(const std::vector<Ref<UITouch>>& touches, UIEvent* event) {

@@ -9,6 +9,7 @@
 
 class UITouch;
 class UIEvent;
+class UIView;
 
 class UIResponder : public NSObject {
     PF_CLASS(UIResponder, NSObject)
@@ -30,6 +31,15 @@ class UIResponder : public NSObject {
     // The current first responder, if any.
     static Ref<UIResponder> currentFirstResponder();
 
+    // What the keyboard shows while this is the first responder: a view in
+    // place of the standard keys (shown at its own height) and a bar above
+    // them. Nil: the standard keys, no bar.
+    virtual Ref<UIView> inputView() const { return nullptr; }
+    virtual Ref<UIView> inputAccessoryView() const { return nullptr; }
+    // The input views changed: the first responder has the keyboard show
+    // them and announce its frame again; others do nothing.
+    virtual void reloadInputViews();
+
     // There is no edit menu; subclasses may still answer.
     virtual bool canPerformAction(Sel action, const Ref<NSObject>& sender) const { return false; }
 
@@ -42,4 +52,11 @@ class UIResponder : public NSObject {
     virtual void touchesMoved(const std::vector<Ref<UITouch>>& touches, UIEvent* event);
     virtual void touchesEnded(const std::vector<Ref<UITouch>>& touches, UIEvent* event);
     virtual void touchesCancelled(const std::vector<Ref<UITouch>>& touches, UIEvent* event);
+
+  protected:
+    // Run right after this responder gained or lost first-responder status,
+    // before the keyboard follows, so a text input has begun or ended
+    // editing by the time observers hear of the keyboard.
+    virtual void didBecomeFirstResponder() {}
+    virtual void didResignFirstResponder() {}
 };
