@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "CoreGraphics/CGImage.h"
@@ -148,6 +149,22 @@ void paintBody(cairo_t* cr, CALayer& layer) {
     paintBorder(cr, layer);
 }
 
+// A rectangle of the layer's space that holds everything paintBody draws
+// (the bounds, and contents placed beyond them), grown so a clip to it cuts
+// no edge pixel; nullopt when sublayers or a path may reach further.
+std::optional<CGRect> bodyExtent(const CALayer& layer) {
+    CGRect r = CGRectStandardize(layer.bounds());
+    if (drawsOutsideBounds(layer)) return std::nullopt;
+    if (const CGImageRef& image = layer.contents(); image && !layer.masksToBounds()) {
+        const CGFloat scale = layer.contentsScale() > 0 ? layer.contentsScale() : 1;
+        const CGSize natural =
+            CGSizeMake(CGFloat(image->width()) / scale, CGFloat(image->height()) / scale);
+        r = CGRectUnion(r,
+                        contentsRectForGravity(layer.bounds(), natural, layer.contentsGravity()));
+    }
+    return CGRectInset(r, -2, -2);
+}
+
 void paintWithShadow(cairo_t* cr, CALayer& layer) {
     const bool hasShadow = layer.shadowOpacity() > 0 && visible(layer.shadowColor());
     if (!hasShadow) {
@@ -164,10 +181,20 @@ void paintWithShadow(cairo_t* cr, CALayer& layer) {
         paintBody(cr, layer);
         return;
     }
-    // Without a path the shadow follows what the layer draws.
+    // Without a path the shadow follows what the layer draws. The group
+    // covers only that where it is known: a group of the whole clip makes
+    // the shadow's blur as large as the screen.
+    cairo_save(cr);
+    if (const auto extent = bodyExtent(layer)) {
+        cairo_new_path(cr);
+        cairo_rectangle(cr, extent->origin.x, extent->origin.y, extent->size.width,
+                        extent->size.height);
+        cairo_clip(cr);
+    }
     cairo_push_group(cr);
     paintBody(cr, layer);
     cairo_pattern_t* body = cairo_pop_group(cr);
+    cairo_restore(cr);
     paintShadow(cr, style, [&](cairo_t* pc) { cairo_mask(pc, body); });
     cairo_set_source(cr, body);
     cairo_paint(cr);

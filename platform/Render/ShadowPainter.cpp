@@ -43,6 +43,16 @@ void boxLine(float* line, int count, ptrdiff_t step, int radius, std::vector<flo
     }
 }
 
+// How far the three box passes of `sigma` (capped as the blur caps it for a
+// plane of `width` × `height`) spread coverage, in pixels.
+double blurReach(double sigma, double width, double height) {
+    if (!(sigma > 0)) return 0;
+    sigma = std::min(sigma, std::max(width, height));
+    double reach = 0;
+    for (int box : boxWidthsFor(sigma)) reach += (box - 1) / 2;
+    return reach;
+}
+
 }  // namespace
 
 void boxBlurApproximatingGaussian(uint8_t* pixels, int width, int height, int stride,
@@ -84,33 +94,56 @@ void paintShadow(cairo_t* cr, const ShadowStyle& style,
         minX = std::min(minX, xs[i]), maxX = std::max(maxX, xs[i]);
         minY = std::min(minY, ys[i]), maxY = std::max(maxY, ys[i]);
     }
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    // The radius is in points: scale it by the user-to-device factor.
+    const double deviceScale = std::sqrt(std::fabs(m.xx * m.yy - m.xy * m.yx));
+    const double sigma = style.radius * deviceScale;
+
+    // The shape is recorded first, in device space, so the plane need only
+    // cover its ink grown by the blur's reach (beyond it the blur leaves
+    // zeros), within the clip. A plane of the whole clip costs a full-screen
+    // blur for every small shadow.
+    cairo_surface_t* shape = cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr);
+    cairo_t* rc = cairo_create(shape);
+    cairo_set_matrix(rc, &m);
+    cairo_translate(rc, style.offset.width, style.offset.height);
+    cairo_set_source_rgba(rc, 0, 0, 0, 1);
+    drawShape(rc);
+    cairo_destroy(rc);
+    double inkX = 0, inkY = 0, inkW = 0, inkH = 0;
+    cairo_recording_surface_ink_extents(shape, &inkX, &inkY, &inkW, &inkH);
+    if (!(inkW > 0 && inkH > 0)) {
+        cairo_surface_destroy(shape);
+        return;
+    }
+    const double reach = blurReach(sigma, maxX - minX, maxY - minY) + 1;
+    minX = std::max(minX, inkX - reach), maxX = std::min(maxX, inkX + inkW + reach);
+    minY = std::max(minY, inkY - reach), maxY = std::min(maxY, inkY + inkH + reach);
+
     const int dx = static_cast<int>(std::floor(minX)), dy = static_cast<int>(std::floor(minY));
     const int w = static_cast<int>(std::ceil(maxX)) - dx,
               h = static_cast<int>(std::ceil(maxY)) - dy;
-    if (w <= 0 || h <= 0) return;
+    if (w <= 0 || h <= 0) {
+        cairo_surface_destroy(shape);
+        return;
+    }
 
     cairo_surface_t* plane = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
     if (cairo_surface_status(plane) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(plane);
+        cairo_surface_destroy(shape);
         return;
     }
-    cairo_matrix_t m;
-    cairo_get_matrix(cr, &m);
     cairo_t* pc = cairo_create(plane);
-    cairo_matrix_t shifted = m;
-    shifted.x0 -= dx;
-    shifted.y0 -= dy;
-    cairo_set_matrix(pc, &shifted);
-    cairo_translate(pc, style.offset.width, style.offset.height);
-    cairo_set_source_rgba(pc, 0, 0, 0, 1);
-    drawShape(pc);
+    cairo_set_source_surface(pc, shape, -dx, -dy);
+    cairo_paint(pc);
     cairo_destroy(pc);
+    cairo_surface_destroy(shape);
 
-    // The radius is in points: scale it by the user-to-device factor.
-    const double deviceScale = std::sqrt(std::fabs(m.xx * m.yy - m.xy * m.yx));
     cairo_surface_flush(plane);
     boxBlurApproximatingGaussian(cairo_image_surface_get_data(plane), w, h,
-                                 cairo_image_surface_get_stride(plane), style.radius * deviceScale);
+                                 cairo_image_surface_get_stride(plane), sigma);
     cairo_surface_mark_dirty(plane);
 
     cairo_save(cr);
