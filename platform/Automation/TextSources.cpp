@@ -3,7 +3,10 @@
 #include <map>
 #include <mutex>
 
+#include "UIKit/UIButton.h"
 #include "UIKit/UILabel.h"
+#include "UIKit/UITextField.h"
+#include "UIKit/UITextView.h"
 
 namespace automation {
 namespace {
@@ -22,6 +25,19 @@ Registry& registry() {
         made->sources[&UILabel::classInfo()] = [](const UIView& v) {
             const auto& label = static_cast<const UILabel&>(v);
             return std::vector<std::string>{label.text()};
+        };
+        made->sources[&UIButton::classInfo()] = [](const UIView& v) {
+            const auto& button = static_cast<const UIButton&>(v);
+            return std::vector<std::string>{button.currentTitle().value_or("")};
+        };
+        // What the person sees in the field: the text, or the grey hint.
+        made->sources[&UITextField::classInfo()] = [](const UIView& v) {
+            const auto& field = static_cast<const UITextField&>(v);
+            return std::vector<std::string>{field.text().empty() ? field.placeholder()
+                                                                 : field.text()};
+        };
+        made->sources[&UITextView::classInfo()] = [](const UIView& v) {
+            return std::vector<std::string>{static_cast<const UITextView&>(v).text()};
         };
         return made;
     }();

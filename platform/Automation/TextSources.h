@@ -5,12 +5,11 @@
 // else its superclass's …), so a subclass that registers nothing is read
 // like its base.
 //
-// Built in: UILabel (its text, or the characters of its attributed text).
-// Still to register, each beside its class as it lands: UIButton (its
-// currentTitle), UITextField (its text, else its placeholder), UITextView
-// (its text), and later table and bar items, navigation titles and back
-// buttons, alert titles, messages and actions, a web view's title. They
-// register from their own code or a load hook, without touching this file:
+// Built in: UILabel (its text, or the characters of its attributed text),
+// UIButton (its currentTitle), UITextField (its text, else its placeholder)
+// and UITextView (its text). Later classes (table and bar items, alerts, a
+// web view's title) register from their own code or a load hook, without
+// touching this file:
 //
 //   automation::registerTextSource(UIButton::classInfo(),
 //       [](const UIView& v) { … return {title}; });

@@ -75,7 +75,10 @@ std::string line(const Ref<UIView>& view) {
     if (auto controller = platform::detail::owningController(*view))
         out << " [" << controller->objcClass().name() << "]";
     if (auto window = cast<UIWindow>(view); window && window->isKeyWindow()) out << " key";
-    const CGRect f = frameInWindow(view);
+    // A window's line gives its place on the screen (the keyboard's window
+    // sits at the bottom); every other view's is in its window.
+    const auto asWindow = cast<UIWindow>(view);
+    const CGRect f = asWindow ? asWindow->frame() : frameInWindow(view);
     out << " (" << number(f.origin.x) << "," << number(f.origin.y) << "," << number(f.size.width)
         << "," << number(f.size.height) << ")";
     if (view->isHidden()) out << " hidden";

@@ -49,12 +49,6 @@ void UINavigationBar::setTitleTextAttributes(NSAttributes attributes) {
     reload();
 }
 
-void UINavigationBar::setTintColor(std::optional<UIColor> color) {
-    PF_BAR_MUTATOR("UINavigationBar.setTintColor");
-    UIView::setTintColor(std::move(color));
-    reload();
-}
-
 void UINavigationBar::refreshBackground() {
     UIColor color = barTintColor_.value_or(defaultBarColor());
     if (translucent_) color = color.colorWithAlphaComponent(color.alpha() * kTranslucentBarAlpha);

@@ -34,8 +34,6 @@ class UINavigationBar : public UIView {
     // (UIColor) style the title.
     const NSAttributes& titleTextAttributes() const { return titleTextAttributes_; }
     void setTitleTextAttributes(NSAttributes attributes);
-    // The colour of the bar's items and back button.
-    void setTintColor(std::optional<UIColor> color);
 
     // ---- Items ----
     const std::vector<Ref<UINavigationItem>>& items() const { return items_; }

@@ -31,7 +31,7 @@ class UINavigationButton : public UIControl {
 
     CGSize sizeThatFits(CGSize size) const override;
     void layoutSubviews() override;
-    void tintColorDidChange();
+    void tintColorDidChange() override;
     void setEnabled(bool enabled) override;
     void setHighlighted(bool highlighted) override;
 

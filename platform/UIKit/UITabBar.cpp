@@ -201,12 +201,6 @@ void UITabBar::setTranslucent(bool translucent) {
     refreshBackground();
 }
 
-void UITabBar::setTintColor(std::optional<UIColor> color) {
-    PF_BAR_MUTATOR("UITabBar.setTintColor");
-    UIView::setTintColor(std::move(color));
-    refreshButtons();
-}
-
 void UITabBar::refreshBackground() {
     UIColor color = barTintColor_.value_or(defaultBarColor());
     if (translucent_) color = color.colorWithAlphaComponent(color.alpha() * kTranslucentBarAlpha);

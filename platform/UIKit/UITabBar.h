@@ -40,6 +40,7 @@ class UITabBarButton : public UIControl {
     void setSelected(bool selected) override;
     // Colours follow the bar's tints.
     void refresh();
+    void tintColorDidChange() override { refresh(); }
     void layoutSubviews() override;
 
     void drawRect(CGRect rect) override;
@@ -77,7 +78,6 @@ class UITabBar : public UIView {
     void setBarTintColor(std::optional<UIColor> color);
     bool isTranslucent() const { return translucent_; }
     void setTranslucent(bool translucent);
-    void setTintColor(std::optional<UIColor> color);
 
     // What a tap on an item does (the tab bar controller selects its tab).
     void setSelectHandler(std::function<void(const Ref<UITabBarItem>&)> handler) {

@@ -69,7 +69,11 @@ TEST_F(TreeDumpTest, OneStableLinePerShownView) {
         "    UIView (0,190,10,10) alpha=0.25 bg=#FF000080\n"
         "    UIScrollView (0,320,320,100) clip offset=(0,40)\n"
         "      UILabel (0,340,100,20) noUI \"第一行\"\n"
-        "    UIView (200,190,10,10) anim=[position 0.25s]\n";
+        "    UIView (200,190,10,10) anim=[position 0.25s]\n"
+        // The focused field brought the keyboard up: its window is on the
+        // screen's bottom edge, its panel in that window.
+        "UIWindow (0,407,375,260)\n"
+        "  UIKeyboardPanelView (0,0,375,260) bg=#D1D5DB\n";
     EXPECT_EQ(automation::dumpTree(), expected);
     EXPECT_EQ(automation::dumpTree(), expected) << "the same twice";
 }
