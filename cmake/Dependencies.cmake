@@ -23,3 +23,6 @@ pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo pangoft2 fontco
 # Image codecs.
 pkg_check_modules(IMAGECODECS REQUIRED IMPORTED_TARGET libpng libjpeg libwebp libwebpdemux)
 find_library(GIF_LIBRARY gif REQUIRED)
+
+# Video: probing, frames, thumbnails and the 640x480 export on FFmpeg.
+pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libswresample libavutil)

@@ -22,6 +22,8 @@ PACKAGES=(
   libzxing-dev
   # time zone data for the date tests
   tzdata
+  # media
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
 )
 
 missing=()
