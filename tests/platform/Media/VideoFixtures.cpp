@@ -44,6 +44,10 @@ TestVideoSpec specOf(TestVideoKind kind) {
             spec.width = 1280;
             spec.height = 720;
             break;
+        case TestVideoKind::Long:
+            spec.seconds = 5;
+            spec.audio = false;
+            break;
         case TestVideoKind::Plain:
             break;
     }

@@ -13,7 +13,8 @@ enum class TestVideoKind {
     Rotated90,  // the same, displayed turned a quarter clockwise
     Rotated180,
     Rotated270,
-    HD,  // 1280x720, 2 s
+    HD,    // 1280x720, 2 s
+    Long,  // 320x240, 5 s, no sound (playback tests)
 };
 
 TestVideoSpec specOf(TestVideoKind kind);
