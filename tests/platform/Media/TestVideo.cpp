@@ -48,6 +48,8 @@ bool drain(Output& o, AVCodecContext* enc, AVStream* st, std::string& why) {
             why = "encoding failed";
             return false;
         }
+        // Each video frame lasts one tick, so the last one counts too.
+        if (enc->codec_type == AVMEDIA_TYPE_VIDEO && o.pkt->duration == 0) o.pkt->duration = 1;
         av_packet_rescale_ts(o.pkt, enc->time_base, st->time_base);
         o.pkt->stream_index = st->index;
         if (av_interleaved_write_frame(o.fmt, o.pkt) < 0) {
