@@ -133,8 +133,9 @@ void AVPlayerItem::updateBufferFlags() {
     const bool reachesEnd = end >= d - kEpsilon;
     const bool empty = !reachesEnd && end <= now + kEpsilon;
     const bool likely = reachesEnd || end - now >= kKeepUpMarginSeconds;
-    kvoSet("playbackBufferEmpty", bufferEmpty_, empty);
-    kvoSet("playbackLikelyToKeepUp", likelyToKeepUp_, likely);
+    // Observers hear of changes only, as on the device.
+    if (bufferEmpty_ != empty) kvoSet("playbackBufferEmpty", bufferEmpty_, empty);
+    if (likelyToKeepUp_ != likely) kvoSet("playbackLikelyToKeepUp", likelyToKeepUp_, likely);
     if (stalled_ && likely) {
         stalled_ = false;
         reanchor();

@@ -178,7 +178,7 @@ void AVPlayerItem::tryProbeStream(bool force) {
     if (prefixBytes_ <= 0) return;
     const bool complete = prefixBytes_ >= contentLength_;
     // Probing again costs a demuxer open: wait for the prefix to double.
-    if (!force && !complete && prefixBytes_ < 2 * std::max<int64_t>(lastProbeAt_, 4096)) return;
+    if (!force && !complete && prefixBytes_ < 2 * std::max<int64_t>(lastProbeAt_, 256)) return;
     lastProbeAt_ = prefixBytes_;
     NSError error;
     info_ = platform::MediaBackend::probeBytes(bytes_.data(), size_t(prefixBytes_), &error);
