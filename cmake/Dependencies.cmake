@@ -35,3 +35,5 @@ endif()
 if(PC_BUILD_TESTS)
   pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 endif()
+# Video: probing, frames, thumbnails and the 640x480 export on FFmpeg.
+pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libswresample libavutil)

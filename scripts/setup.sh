@@ -24,6 +24,7 @@ PACKAGES=(
   tzdata
   # media
   libmpg123-dev libopencore-amrnb-dev libmp3lame-dev libsndfile1-dev
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
 )
 
 missing=()
