@@ -57,6 +57,12 @@ struct OpaqueAudioQueue {
     bool disposeOnExit = false;  // disposed from its own callback
     size_t pumpRequests = 0;
     size_t delivered = 0;
+    // A buffer is in the callback's hands: a pump waiting for it must not
+    // return before it is counted, even when the callback stops the queue.
+    bool delivering = false;
+    // Threads inside pumpAudioQueue; a queue disposed from its own callback
+    // waits for them before it frees itself.
+    int pumpers = 0;
     double sampleTime = 0;
 
     bool owns(AudioQueueBufferRef b) const {
@@ -113,7 +119,9 @@ void OpaqueAudioQueue::run() {
         }
         AudioQueueBufferRef b = enqueued.front();
         enqueued.pop_front();
+        delivering = true;
         deliver(lock, b);
+        delivering = false;
         if (manual && pumpRequests > 0) --pumpRequests;
         ++delivered;
         changed.notify_all();
@@ -212,6 +220,7 @@ OSStatus AudioQueueStart(AudioQueueRef inAQ, const AudioTimeStamp*) {
         inAQ->run();
         std::unique_lock lock(inAQ->mutex);
         if (!inAQ->disposeOnExit) return;
+        inAQ->changed.wait(lock, [inAQ] { return inAQ->pumpers == 0; });
         lock.unlock();
         inAQ->thread.detach();
         delete inAQ;
@@ -267,9 +276,15 @@ size_t pumpAudioQueue(AudioQueueRef queue, size_t count) {
     if (!queue->running || queue->stopping || !queue->manual) return 0;
     const size_t before = queue->delivered;
     queue->pumpRequests += count;
+    ++queue->pumpers;
     queue->changed.notify_all();
-    queue->changed.wait(lock, [&] { return queue->pumpRequests == 0 || queue->stopping; });
-    return queue->delivered - before;
+    queue->changed.wait(lock, [&] {
+        return (queue->pumpRequests == 0 || queue->stopping) && !queue->delivering;
+    });
+    const size_t pumped = queue->delivered - before;
+    --queue->pumpers;
+    queue->changed.notify_all();
+    return pumped;
 }
 
 }  // namespace platform::testing
