@@ -13,6 +13,9 @@ struct FirstResponderState {
     // Set while focus passes from one responder to the next, so the old
     // one resigning does not take the keyboard down under the new one.
     bool handingOver = false;
+    // Set while a view ends editing by force: text inputs resign without
+    // asking their delegates.
+    bool forcingResignation = false;
 };
 
 FirstResponderState& state() {
@@ -25,6 +28,20 @@ Weak<UIResponder>& firstResponderSlot() {
 }  // namespace
 
 UIResponder::~UIResponder() = default;
+
+bool UIResponder::isResignationForced() {
+    return state().forcingResignation;
+}
+
+bool UIResponder::resignFirstResponderByForce() {
+    if (PF_REQUIRE_MAIN("UIResponder.resignFirstResponderByForce")) return false;
+    auto& s = state();
+    const bool was = s.forcingResignation;
+    s.forcingResignation = true;
+    const bool resigned = resignFirstResponder();
+    s.forcingResignation = was;
+    return resigned;
+}
 
 Ref<UIResponder> UIResponder::currentFirstResponder() {
     return firstResponderSlot().lock();

@@ -30,6 +30,12 @@ class UIResponder : public NSObject {
     bool isFirstResponder() const;
     // The current first responder, if any.
     static Ref<UIResponder> currentFirstResponder();
+    // Resigns without letting an editing delegate refuse (a view's
+    // endEditing(true)). True when it resigned.
+    bool resignFirstResponderByForce();
+    // Whether the resignation under way is forced: a text input then does
+    // not ask its delegate whether it may end editing.
+    static bool isResignationForced();
 
     // What the keyboard shows while this is the first responder: a view in
     // place of the standard keys (shown at its own height) and a bar above

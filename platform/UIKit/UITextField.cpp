@@ -168,7 +168,9 @@ bool UITextField::becomeFirstResponder() {
 bool UITextField::resignFirstResponder() {
     if (PF_REQUIRE_MAIN("UITextField.resignFirstResponder")) return false;
     if (!isFirstResponder()) return UIControl::resignFirstResponder();
-    if (auto d = delegate(); d && d->textFieldShouldEndEditing(*this) == false) return false;
+    if (auto d = delegate();
+        d && !isResignationForced() && d->textFieldShouldEndEditing(*this) == false)
+        return false;
     return UIControl::resignFirstResponder();
 }
 

@@ -286,7 +286,9 @@ bool UITextView::becomeFirstResponder() {
 bool UITextView::resignFirstResponder() {
     if (PF_REQUIRE_MAIN("UITextView.resignFirstResponder")) return false;
     if (!isFirstResponder()) return UIScrollView::resignFirstResponder();
-    if (auto d = delegate(); d && d->textViewShouldEndEditing(*this) == false) return false;
+    if (auto d = delegate();
+        d && !isResignationForced() && d->textViewShouldEndEditing(*this) == false)
+        return false;
     return UIScrollView::resignFirstResponder();
 }
 

@@ -456,7 +456,7 @@ bool UIView::endEditing(bool force) {
     if (PF_REQUIRE_MAIN("UIView.endEditing")) return false;
     auto first = std::dynamic_pointer_cast<UIView>(UIResponder::currentFirstResponder());
     if (!first || !first->isDescendantOfView(self())) return false;
-    return first->resignFirstResponder();
+    return force ? first->resignFirstResponderByForce() : first->resignFirstResponder();
 }
 
 std::string UIView::description() const {

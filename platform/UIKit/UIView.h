@@ -275,8 +275,8 @@ class UIView : public UIResponder, public CALayerDelegate {
     virtual bool gestureRecognizerShouldBegin(UIGestureRecognizer& recognizer) { return true; }
 
     // Resigns the first responder if it is this view or below it; true when
-    // it resigned. `force` changes nothing yet: there are no editing
-    // delegates to overrule.
+    // it resigned. With `force` a text input's delegate is not asked whether
+    // editing may end.
     bool endEditing(bool force);
 
     // ---- Block animations (UIViewAnimation.cpp) ----

@@ -165,11 +165,13 @@ TEST_F(TextFieldEditing, RefusalsKeepFocusWhereItWas) {
         bool allowEnd;
         bool editingAfterTap;
         bool editingAfterResign;
+        bool forced = false;  // the window ends editing by force
     };
     const Case cases[] = {
         {"both allowed", true, true, true, false},
         {"begin refused", false, true, false, false},
         {"end refused", true, false, true, true},
+        {"end refused but forced", true, false, true, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,7 +181,10 @@ TEST_F(TextFieldEditing, RefusalsKeepFocusWhereItWas) {
         EXPECT_EQ(field->isEditing(), c.editingAfterTap);
         EXPECT_EQ(field->isFirstResponder(), c.editingAfterTap);
         EXPECT_EQ(platform::Keyboard::current().isVisible(), c.editingAfterTap);
-        field->resignFirstResponder();
+        if (c.forced)
+            window->endEditing(true);
+        else
+            field->resignFirstResponder();
         EXPECT_EQ(field->isEditing(), c.editingAfterResign);
         EXPECT_EQ(platform::Keyboard::current().isVisible(), c.editingAfterResign);
         delegate->allowEnd = true;
