@@ -154,6 +154,7 @@ struct OpaqueAudioConverter {
         if (!bytes) return;
         if (in.mFormatID == kAudioFormatLinearPCM) {
             const size_t frames = std::min<size_t>(packets, size / in.mBytesPerFrame);
+            if (frames == 0) return;
             std::vector<int16_t> s(frames * in.mChannelsPerFrame);
             std::memcpy(s.data(), bytes, s.size() * 2);
             take(s.data(), frames, int(in.mChannelsPerFrame));
@@ -321,7 +322,7 @@ OSStatus AudioConverterFillComplexBuffer(AudioConverterRef conv,
     }
     const size_t n = std::min(want, conv->readyFrames());
     const size_t samples = n * size_t(conv->outChannels());
-    std::memcpy(target.mData, conv->ready.data() + conv->readyAt, samples * 2);
+    if (samples) std::memcpy(target.mData, conv->ready.data() + conv->readyAt, samples * 2);
     conv->readyAt += samples;
     if (conv->readyAt == conv->ready.size()) {
         conv->ready.clear();
