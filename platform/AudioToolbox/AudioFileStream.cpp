@@ -69,6 +69,9 @@ struct OpaqueAudioFileStreamID {
 
     AudioStreamBasicDescription format;
     SInt64 dataOffset = 0;
+    // WAVE: audio bytes the 'data' chunk still holds (what follows it is
+    // other chunks); -1 when its size is not given, as a live writer leaves it.
+    SInt64 dataLeft = -1;
     UInt32 bitRate = 0;
     UInt32 maxPacket = 0;
     bool haveFormat = false;
@@ -303,6 +306,8 @@ OSStatus OpaqueAudioFileStreamID::wavHeader() {
     }
     if (chunk == fourCC("data")) {
         if (!haveFormat) return kAudioFileStreamError_InvalidFile;
+        // 0 and 0xFFFFFFFF are what writers that cannot seek back leave.
+        dataLeft = (chunkSize == 0 || chunkSize == 0xFFFFFFFFu) ? -1 : SInt64(chunkSize);
         consume(8);
         dataOffset = offset;
         becomeReady();
@@ -341,7 +346,22 @@ OSStatus OpaqueAudioFileStreamID::packets() {
     size_t pos = 0;
     if (container == AudioContainer::WAVE) {
         const size_t block = format.mBytesPerFrame;
-        const size_t whole = pending.size() / block * block;
+        size_t available = pending.size();
+        if (dataLeft >= 0) available = size_t(std::min<SInt64>(dataLeft, SInt64(available)));
+        const size_t whole = available / block * block;
+        if (dataLeft >= 0) {
+            dataLeft -= SInt64(whole);
+            // Past the audio: the rest of the file is of no use here.
+            if (dataLeft < SInt64(block)) {
+                dataLeft = 0;
+                if (whole > 0 && packetsProc)
+                    packetsProc(client, UInt32(whole), UInt32(whole / block), pending.data(),
+                                nullptr);
+                offset += SInt64(pending.size());
+                pending.clear();
+                return noErr;
+            }
+        }
         if (whole > 0 && packetsProc)
             packetsProc(client, UInt32(whole), UInt32(whole / block), pending.data(), nullptr);
         consume(whole);
@@ -479,3 +499,10 @@ OSStatus AudioFileStreamClose(AudioFileStreamID stream) {
     delete stream;
     return noErr;
 }
+
+namespace platform::audio {
+// Packets are always handed over from the start of the pending bytes.
+SInt64 streamPositionOfPackets(AudioFileStreamID stream) {
+    return stream ? stream->offset : 0;
+}
+}  // namespace platform::audio

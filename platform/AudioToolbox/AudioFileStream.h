@@ -65,3 +65,10 @@ OSStatus AudioFileStreamGetPropertyInfo(AudioFileStreamID stream,
 OSStatus AudioFileStreamGetProperty(AudioFileStreamID stream, AudioFileStreamPropertyID property,
                                     UInt32* ioSize, void* outData);
 OSStatus AudioFileStreamClose(AudioFileStreamID stream);
+
+namespace platform::audio {
+// Inside a packets callback: where in the whole stream the bytes handed to
+// it start (their packet descriptions count from there). Reading a file
+// through the parser keeps packet places in the file with it.
+SInt64 streamPositionOfPackets(AudioFileStreamID stream);
+}  // namespace platform::audio
