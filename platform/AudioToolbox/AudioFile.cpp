@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "AudioToolbox/AudioFileHandle.h"
+
 namespace {
 
 // The CAF 'desc' chunk's own PCM flags.
@@ -47,12 +49,6 @@ constexpr long kDataSizeOffset = 8 + 12 + 32 + 4;
 constexpr long kAudioOffset = kDataSizeOffset + 8 + 4;
 
 }  // namespace
-
-struct OpaqueAudioFileID {
-    std::FILE* file = nullptr;
-    AudioStreamBasicDescription format;
-    uint64_t dataBytes = 0;  // audio bytes, up to the furthest packet written
-};
 
 OSStatus AudioFileCreateWithURL(const NSURL& inFileRef, AudioFileTypeID inFileType,
                                 const AudioStreamBasicDescription* inFormat, AudioFileFlags inFlags,
