@@ -12,12 +12,14 @@
 // in is dropped, so a controller never hears "will appear" twice in a row.
 // Every mutator belongs to the main thread.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIResponder.h"
+#include "UIKit/UIViewControllerTransitioning.h"
 
 class UIView;
 class UINavigationItem;
@@ -143,6 +145,30 @@ class UIViewController : public UIResponder {
     UIUserInterfaceStyle overrideUserInterfaceStyle() const { return interfaceStyle_; }
     void setOverrideUserInterfaceStyle(UIUserInterfaceStyle style);
 
+    // ---- Presentation ----
+    // Shows `controller` modally over this one (over the top of the chain
+    // already presented from the window's root). The presented controller
+    // is held until its dismissal ends. `completion` runs when it shows.
+    void presentViewController(const Ref<UIViewController>& controller, bool animated,
+                               std::function<void()> completion = nullptr);
+    // On the presenter: dismisses what it presented; on the presented
+    // controller: asks its presenter to. `completion` runs last.
+    void dismissViewControllerAnimated(bool animated, std::function<void()> completion = nullptr);
+    const Ref<UIViewController>& presentedViewController() const { return presented_; }
+    Ref<UIViewController> presentingViewController() const { return presenting_.lock(); }
+    bool isBeingPresented() const { return beingPresented_; }
+    bool isBeingDismissed() const { return beingDismissed_; }
+    UIModalPresentationStyle modalPresentationStyle() const { return presentationStyle_; }
+    void setModalPresentationStyle(UIModalPresentationStyle style);
+    const Weak<UIViewControllerTransitioningDelegate>& transitioningDelegate() const {
+        return transitioningDelegate_;
+    }
+    void setTransitioningDelegate(const Weak<UIViewControllerTransitioningDelegate>& delegate);
+    // The stage of the running presentation, nullptr when not presented.
+    const Ref<UIPresentationController>& presentationController() const {
+        return presentationController_;
+    }
+
     // The parent, else the root view's superview.
     Ref<UIResponder> nextResponder() const override;
     std::string description() const override;
@@ -165,6 +191,7 @@ class UIViewController : public UIResponder {
 
   private:
     friend class UIViewControllerLayoutBridge;
+    friend class UIPresentationDriver;
     enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };
 
     Ref<UIViewController> self();
@@ -185,4 +212,11 @@ class UIViewController : public UIResponder {
     bool extendedLayoutIncludesOpaqueBars_ = false;
     bool automaticallyAdjustsInsets_ = true;
     UIUserInterfaceStyle interfaceStyle_ = UIUserInterfaceStyle::Unspecified;
+    Ref<UIViewController> presented_;
+    Weak<UIViewController> presenting_;
+    Ref<UIPresentationController> presentationController_;
+    bool beingPresented_ = false;
+    bool beingDismissed_ = false;
+    UIModalPresentationStyle presentationStyle_ = UIModalPresentationStyle::FullScreen;
+    Weak<UIViewControllerTransitioningDelegate> transitioningDelegate_;
 };
