@@ -234,19 +234,22 @@ Reply fileStsGet(Call& c) {
         if (!hashed.empty() && f.md5 == hashed && f.type == "message") {
             Reply r = refuseReply("exists", c.rid, c.t, "2");
             Json body = Json::parse(r.body);
-            body["d"] = Json{{"w", 0}, {"h", 0}, {"d", "0"}, {"src", key}};
+            body["d"] = Json{{"w", f.width}, {"h", f.height}, {"d", f.duration}, {"src", key}};
             return jsonReply(200, body);
         }
     const std::string code = randomHex32();
     const int64_t expires = c.st.now() + c.st.settings.vodTtlMs;
     c.st.vodTickets[code] =
         OneTimeValue{c.user->user_id + "/" + room + "/" + hashed, expires, false};
+    VodCredential cred{randomHex32(), randomHex32(), randomHex32(), isoUtc(expires), code,
+                       c.user->user_id, room, hashed, expires, false};
     Json token{{"status", "1"},
-               {"access_key_id", randomHex32()},
-               {"access_key_secret", randomHex32()},
-               {"security_token", randomHex32()},
-               {"expiration", isoUtc(expires)},
+               {"access_key_id", cred.accessKeyId},
+               {"access_key_secret", cred.accessKeySecret},
+               {"security_token", cred.securityToken},
+               {"expiration", cred.expiration},
                {"verification_code", code}};
+    c.st.vodCredentials[cred.accessKeyId] = cred;
     Json oss{{"endpoint", c.req.apiBase + "/__vod"},
              {"bucket", c.st.settings.vodBucket},
              {"dir", "input/"}};

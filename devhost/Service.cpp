@@ -10,6 +10,8 @@ namespace devhost {
 
 namespace {
 constexpr size_t kJsonBodyLimit = 1u << 20;
+// The largest video the cloud service takes (100 MiB), plus room for slack.
+constexpr size_t kVodBodyLimit = (100u << 20) + (64u << 10);
 std::optional<Json> parseObject(std::string_view text) {
     auto j = parseJsonBody(text);
     if (!j || !j->is_object()) return std::nullopt;
@@ -84,6 +86,7 @@ Service::Service(State& st, bool controls) : st_(st), controls_(controls) {
 size_t Service::bodyLimit(const std::string& target) const {
     const std::string path = target.substr(0, target.find('?'));
     if (path == "/api/file/v2/put") return st_.settings.maxUploadBytes + (64u << 10);
+    if (path.rfind(kVodPrefix, 0) == 0) return kVodBodyLimit;
     return kJsonBodyLimit;
 }
 
@@ -141,12 +144,14 @@ Outcome Service::run(const Request& req, const ServerInfo& info, LogEntry& entry
         return out;
     }
     auto it = routes_.find({req.method, path});
-    if (it == routes_.end()) {
+    static const Route vodRoute{true, BodyKind::None, false, false, vodPut};
+    const bool vod = req.method == "PUT" && path.rfind(kVodPrefix, 0) == 0;
+    if (!vod && it == routes_.end()) {
         st_.violation("unknown path " + req.method + " " + path);
         out.reply = notFound(path);
         return out;
     }
-    const Route& route = it->second;
+    const Route& route = vod ? vodRoute : it->second;
     Call call{st_, req};
 
     if (route.apiHeaders && !req.puppet) {

@@ -75,6 +75,11 @@ void addFileRoutes(RouteTable& routes);
 void addMessageRoutes(RouteTable& routes);
 void addContactRoutes(RouteTable& routes);
 
+// The fake video endpoint answers every PUT under this prefix, checked by
+// its own credentials rather than a session token.
+inline constexpr const char* kVodPrefix = "/__vod/";
+Reply vodPut(Call& c);
+
 // Facts about the running server that the controls report.
 struct ServerInfo {
     uint16_t port = 0;

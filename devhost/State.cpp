@@ -111,6 +111,8 @@ std::optional<std::string> State::loadSeed(const Json& seed) {
         if (auto v = s->find("vod"); v != s->end() && v->is_object()) {
             settings.vodBucket = text(*v, "bucket", settings.vodBucket);
             settings.vodTtlMs = v->value("ttl_ms", settings.vodTtlMs);
+            settings.vodRequireSignature =
+                v->value("require_signature", settings.vodRequireSignature);
         }
         if (auto w = s->find("ws"); w != s->end() && w->is_object()) {
             settings.wsIdleTimeoutMs = w->value("idle_timeout_ms", settings.wsIdleTimeoutMs);

@@ -47,6 +47,18 @@ struct OneTimeValue {
 struct StoredFile {
     std::string key, type, mime, bytes, md5;
     std::set<std::string> owners;
+    // What a known-MD5 answer reports of a video; zero for other files.
+    int64_t width = 0, height = 0;
+    std::string duration = "0";
+};
+
+// The credentials handed out with an upload ticket, kept so the fake video
+// endpoint can check an upload against them.
+struct VodCredential {
+    std::string accessKeyId, accessKeySecret, securityToken, expiration;
+    std::string verificationCode, userId, room, hashed;
+    int64_t expires = 0;
+    bool used = false;
 };
 
 // U lists V: one direction of a friendship. A removed edge stays as a
@@ -119,6 +131,7 @@ struct Settings {
     std::string partnerSaltWord;
     std::string vodBucket = "devhost-vod";
     int64_t vodTtlMs = 900000;
+    bool vodRequireSignature = false;
     // A push socket that receives nothing (no ping) for this long is closed
     // with 1001 "idle": a little over three of the client's 30 s heartbeats.
     int64_t wsIdleTimeoutMs = 95000;
@@ -225,6 +238,7 @@ class State {
     std::map<std::string, Session> sessions;
     std::map<std::string, OneTimeValue> loginKeys, partnerTokens, vodTickets;
     std::map<std::string, StoredFile> files;
+    std::map<std::string, VodCredential> vodCredentials;  // by access key id
     std::map<std::string, std::string> avatars;                // owner → key
     std::map<std::string, std::vector<std::string>> stickers;  // user → keys, newest last
     std::map<std::string, int64_t> stickerStamps;
