@@ -65,16 +65,6 @@ void VODUploadClient::stop() {
     store_->cancel();
 }
 
-void VODUploadClient::resumeWithToken(const VodCredentials& credentials) {
-    {
-        std::lock_guard lock(mutex_);
-        credentials_ = credentials;
-        for (VodUploadFile& f : files_)
-            if (f.status == VodUploadStatus::TokenExpired) f.status = VodUploadStatus::Ready;
-    }
-    start();
-}
-
 template <class Event>
 void VODUploadClient::emit(Event&& event) {
     // Called with the mutex held, so stop() on another thread either comes
@@ -161,7 +151,7 @@ void VODUploadClient::finished(uint64_t generation, const VodPutOutcome& outcome
             running_ = false;
             LOG_INFO("video upload of %s waits for new credentials", file.objectKey.c_str());
             emit([](VODUploadListener& l, const VodUploadFile& f) { l.onTokenExpired(f); });
-            return;  // the queue holds until resumeWithToken
+            return;  // the queue holds: the caller asks the service for new credentials
         case Kind::Canceled:
             file.status = VodUploadStatus::Canceled;
             running_ = false;

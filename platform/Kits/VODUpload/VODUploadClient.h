@@ -41,8 +41,6 @@ class VODUploadClient : public std::enable_shared_from_this<VODUploadClient> {
     bool start();
     // Cancels the running upload and holds the queue.
     void stop();
-    // New credentials after onTokenExpired: the expired upload is sent again.
-    void resumeWithToken(const VodCredentials& credentials);
 
   private:
     explicit VODUploadClient(VodCredentials credentials);
