@@ -12,18 +12,7 @@ namespace {
 
 namespace pt = platform::testing;
 
-AudioStreamBasicDescription cafFormat(double rate, UInt32 channels) {
-    AudioStreamBasicDescription f;
-    f.mSampleRate = rate;
-    f.mFormatID = kAudioFormatLinearPCM;
-    f.mFormatFlags = kLinearPCMFormatFlagIsSignedInteger | kLinearPCMFormatFlagIsPacked;
-    f.mBytesPerPacket = 2 * channels;
-    f.mFramesPerPacket = 1;
-    f.mBytesPerFrame = 2 * channels;
-    f.mChannelsPerFrame = channels;
-    f.mBitsPerChannel = 16;
-    return f;
-}
+using audiotest::pcm16;
 
 struct CafCase {
     const char* name;
@@ -39,7 +28,7 @@ class CafTable : public ::testing::TestWithParam<CafCase> {
 
 TEST_P(CafTable, WrittenPacketsReadBack) {
     const auto& c = GetParam();
-    const auto format = cafFormat(c.rate, c.channels);
+    const auto format = pcm16(c.rate, c.channels);
     const auto pcm = audiotest::tone(440, int(c.rate), int(c.channels), 0.5);
     const std::string path = harness.home() + "/rec.caf";
     AudioFileID file = nullptr;
@@ -84,7 +73,7 @@ class AudioFileTest : public ::testing::Test {
 
 TEST_F(AudioFileTest, RefusesWhatItCannotWrite) {
     const std::string path = harness.home() + "/x.caf";
-    auto format = cafFormat(8000, 1);
+    auto format = pcm16(8000, 1);
     AudioFileID file = nullptr;
     EXPECT_EQ(AudioFileCreateWithURL(NSURL::fileURLWithPath(path), kAudioFileWAVEType, &format,
                                      kAudioFileFlags_EraseFile, &file),
@@ -110,7 +99,7 @@ TEST_F(AudioFileTest, RefusesWhatItCannotWrite) {
 
 TEST_F(AudioFileTest, EmptyRecordingIsAValidEmptyFile) {
     const std::string path = harness.home() + "/empty.caf";
-    const auto format = cafFormat(8000, 1);
+    const auto format = pcm16(8000, 1);
     AudioFileID file = nullptr;
     ASSERT_EQ(AudioFileCreateWithURL(NSURL::fileURLWithPath(path), kAudioFileCAFType, &format,
                                      kAudioFileFlags_EraseFile, &file),

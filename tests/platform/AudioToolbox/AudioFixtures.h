@@ -15,11 +15,26 @@
 #include <string>
 #include <vector>
 
+#include "AudioToolbox/CoreAudioTypes.h"
 #include "AudioToolbox/WavCodec.h"
 
 namespace audiotest {
 
 using Bytes = std::vector<uint8_t>;
+
+// Interleaved signed 16-bit PCM: the format the recorder, the CAF writer and
+// the converters' outputs use.
+inline AudioStreamBasicDescription pcm16(double rate, UInt32 channels) {
+    AudioStreamBasicDescription d{};
+    d.mSampleRate = rate;
+    d.mFormatID = kAudioFormatLinearPCM;
+    d.mFormatFlags = kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsPacked;
+    d.mFramesPerPacket = 1;
+    d.mChannelsPerFrame = channels;
+    d.mBitsPerChannel = 16;
+    d.mBytesPerFrame = d.mBytesPerPacket = 2 * channels;
+    return d;
+}
 
 inline std::vector<int16_t> tone(double freq, int rate, int channels, double seconds,
                                  double amplitude = 0.5) {

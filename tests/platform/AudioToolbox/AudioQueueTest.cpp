@@ -21,18 +21,7 @@ namespace {
 namespace pt = platform::testing;
 using platform::audio::setCaptureSource;
 
-AudioStreamBasicDescription pcm16(double rate, UInt32 channels) {
-    AudioStreamBasicDescription f;
-    f.mSampleRate = rate;
-    f.mFormatID = kAudioFormatLinearPCM;
-    f.mFormatFlags = kLinearPCMFormatFlagIsSignedInteger | kLinearPCMFormatFlagIsPacked;
-    f.mBytesPerPacket = 2 * channels;
-    f.mFramesPerPacket = 1;
-    f.mBytesPerFrame = 2 * channels;
-    f.mChannelsPerFrame = channels;
-    f.mBitsPerChannel = 16;
-    return f;
-}
+using audiotest::pcm16;
 
 // What the callback saw, and whether it puts buffers back as the recorder does.
 struct Capture {

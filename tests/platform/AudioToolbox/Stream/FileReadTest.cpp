@@ -46,17 +46,7 @@ T get(AudioFileID file, AudioFilePropertyID id, OSStatus* status = nullptr) {
     return value;
 }
 
-AudioStreamBasicDescription pcm16(double rate, UInt32 channels) {
-    AudioStreamBasicDescription d;
-    d.mSampleRate = rate;
-    d.mFormatID = kAudioFormatLinearPCM;
-    d.mFormatFlags = kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsPacked;
-    d.mFramesPerPacket = 1;
-    d.mChannelsPerFrame = channels;
-    d.mBitsPerChannel = 16;
-    d.mBytesPerFrame = d.mBytesPerPacket = 2 * channels;
-    return d;
-}
+using audiotest::pcm16;
 
 // Packets read from the file in steps of a fixed buffer, as the decoder does.
 struct FileInput {

@@ -20,17 +20,7 @@ using platform::audio::VirtualOutputUnit;
 
 constexpr UInt32 kSlice = VirtualOutputUnit::kSliceFrames;
 
-AudioStreamBasicDescription s16(double rate, UInt32 channels) {
-    AudioStreamBasicDescription d;
-    d.mSampleRate = rate;
-    d.mFormatID = kAudioFormatLinearPCM;
-    d.mFormatFlags = kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsPacked;
-    d.mFramesPerPacket = 1;
-    d.mChannelsPerFrame = channels;
-    d.mBitsPerChannel = 16;
-    d.mBytesPerFrame = d.mBytesPerPacket = 2 * channels;
-    return d;
-}
+using audiotest::pcm16;
 
 // A streaming player's render side: whole slices from its queue, or, when
 // the queue runs short, the silence flag over a buffer it never touched
@@ -96,7 +86,7 @@ TEST(OutputUnit, PumpsSlicesToTheSinkWithSilenceOnUnderrun) {
         player.queue =
             audiotest::tone(440, int(c.rate), int(c.channels), double(c.queuedFrames) / c.rate);
         AudioUnit unit = newUnit();
-        const auto format = s16(c.rate, c.channels);
+        const auto format = pcm16(c.rate, c.channels);
         ASSERT_EQ(AudioUnitSetProperty(unit, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input,
                                        0, &format, sizeof format),
                   noErr);
@@ -150,11 +140,11 @@ TEST(OutputUnit, RefusesWhatItCannotDo) {
 
     AudioUnit unit = newUnit();
     EXPECT_EQ(AudioOutputUnitStart(unit), kAudioUnitErr_Uninitialized);
-    auto floats = s16(44100, 2);
+    auto floats = pcm16(44100, 2);
     floats.mFormatFlags = kLinearPCMFormatFlagIsFloat | kAudioFormatFlagIsPacked;
     floats.mBitsPerChannel = 32;
     floats.mBytesPerFrame = floats.mBytesPerPacket = 8;
-    auto surround = s16(44100, 6);
+    auto surround = pcm16(44100, 6);
     for (const auto& f : {floats, surround}) {
         EXPECT_EQ(AudioUnitSetProperty(unit, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input,
                                        0, &f, sizeof f),
@@ -186,7 +176,7 @@ TEST(OutputUnit, RenderThreadPullsUntilStopped) {
     } counter;
     AudioUnit unit = newUnit();
     // A high rate keeps the slices short.
-    const auto format = s16(192000, 1);
+    const auto format = pcm16(192000, 1);
     ASSERT_EQ(AudioUnitSetProperty(unit, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, 0,
                                    &format, sizeof format),
               noErr);

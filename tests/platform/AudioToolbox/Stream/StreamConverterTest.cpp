@@ -114,17 +114,7 @@ struct Feeder {
     }
 };
 
-AudioStreamBasicDescription pcm16(double rate, UInt32 channels) {
-    AudioStreamBasicDescription d;
-    d.mSampleRate = rate;
-    d.mFormatID = kAudioFormatLinearPCM;
-    d.mFormatFlags = kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsPacked;
-    d.mFramesPerPacket = 1;
-    d.mChannelsPerFrame = channels;
-    d.mBitsPerChannel = 16;
-    d.mBytesPerFrame = d.mBytesPerPacket = 2 * channels;
-    return d;
-}
+using audiotest::pcm16;
 
 std::vector<int16_t> convert(const Parsed& parsed, const AudioStreamBasicDescription& out) {
     AudioConverterRef conv = nullptr;
