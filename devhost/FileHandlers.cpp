@@ -239,8 +239,6 @@ Reply fileStsGet(Call& c) {
         }
     const std::string code = randomHex32();
     const int64_t expires = c.st.now() + c.st.settings.vodTtlMs;
-    c.st.vodTickets[code] =
-        OneTimeValue{c.user->user_id + "/" + room + "/" + hashed, expires, false};
     VodCredential cred{randomHex32(), randomHex32(), randomHex32(), isoUtc(expires), code,
                        c.user->user_id, room, hashed, expires, false};
     Json token{{"status", "1"},

@@ -236,7 +236,7 @@ class State {
     Settings settings;
     std::map<std::string, User> users;  // by user id
     std::map<std::string, Session> sessions;
-    std::map<std::string, OneTimeValue> loginKeys, partnerTokens, vodTickets;
+    std::map<std::string, OneTimeValue> loginKeys, partnerTokens;
     std::map<std::string, StoredFile> files;
     std::map<std::string, VodCredential> vodCredentials;  // by access key id
     std::map<std::string, std::string> avatars;                // owner → key
