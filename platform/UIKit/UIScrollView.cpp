@@ -28,11 +28,22 @@ void UIScrollView::initWithFrame(CGRect frame) {
 
 // ---- Geometry ----
 
+std::any UIScrollView::valueForKey(const std::string& key) const {
+    if (key == "contentOffset") return contentOffset();
+    if (key == "contentSize") return contentSize_;
+    if (key == "contentInset") return contentInset_;
+    return UIView::valueForKey(key);
+}
+
 void UIScrollView::applyContentOffset(CGPoint offset) {
     CGRect b = bounds();
     if (b.origin.x == offset.x && b.origin.y == offset.y) return;
     b.origin = offset;
+    // Observable, as on the device: pull-to-refresh controls and other
+    // add-ons watch the offset without being the delegate.
+    willChangeValueForKey("contentOffset");
     setBounds(b);
+    didChangeValueForKey("contentOffset");
     contentOffsetDidChange();
     if (auto d = delegate()) d->scrollViewDidScroll(*this);
 }
@@ -57,12 +68,12 @@ void UIScrollView::setContentOffset(CGPoint offset, bool animated) {
 
 void UIScrollView::setContentSize(CGSize size) {
     PF_SCROLL_MUTATOR("UIScrollView.setContentSize");
-    contentSize_ = size;
+    kvoSet("contentSize", contentSize_, size);
 }
 
 void UIScrollView::setContentInset(UIEdgeInsets inset) {
     PF_SCROLL_MUTATOR("UIScrollView.setContentInset");
-    contentInset_ = inset;
+    kvoSet("contentInset", contentInset_, inset);
 }
 
 void UIScrollView::setContentInsetAdjustmentBehavior(

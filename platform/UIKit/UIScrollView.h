@@ -153,6 +153,9 @@ class UIScrollView : public UIView {
     void setZoomScale(CGFloat scale, bool animated);
     bool isZooming() const { return animation_ == Animation::Zooming; }
 
+    // "contentOffset", "contentSize" and "contentInset" are observable.
+    std::any valueForKey(const std::string& key) const override;
+
     // ---- State ----
     // A finger is down on the view (or its content).
     bool isTracking() const { return tracking_; }

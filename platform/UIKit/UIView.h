@@ -123,7 +123,9 @@ class UIView : public UIResponder, public CALayerDelegate {
     CGFloat alpha() const { return layer_->opacity(); }
     void setAlpha(CGFloat alpha);
     bool isHidden() const { return layer_->isHidden(); }
-    void setHidden(bool hidden);
+    // Virtual so a view that reserves room elsewhere (a load-more footer's
+    // inset) can give it back when hidden.
+    virtual void setHidden(bool hidden);
     bool isOpaque() const { return opaque_; }
     void setOpaque(bool opaque);
     const std::optional<UIColor>& backgroundColor() const { return backgroundColor_; }
