@@ -15,6 +15,10 @@ class UIScrollViewPanGestureRecognizer : public UIPanGestureRecognizer {
 
   protected:
     void touchesBegan(const std::vector<Ref<UITouch>>& touches, UIEvent* event) override;
+    // A drag along an axis the scroll view cannot move on is not its own:
+    // the pan fails, so an enclosing scroll view (a pager around zoomable
+    // pages, a table around a sideways strip) takes the finger instead.
+    void touchesMoved(const std::vector<Ref<UITouch>>& touches, UIEvent* event) override;
     void touchesEnded(const std::vector<Ref<UITouch>>& touches, UIEvent* event) override;
     void touchesCancelled(const std::vector<Ref<UITouch>>& touches, UIEvent* event) override;
     // Also reached when another recogniser won and this one stopped
@@ -23,4 +27,5 @@ class UIScrollViewPanGestureRecognizer : public UIPanGestureRecognizer {
 
   private:
     Weak<UIScrollView> scrollView_;
+    CGPoint down_{};
 };

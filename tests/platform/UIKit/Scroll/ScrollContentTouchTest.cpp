@@ -152,3 +152,31 @@ TEST_F(ScrollContentTouch, AScreensOwnPanOnTheContentWinsItsDrags) {
 }
 
 }  // namespace
+
+namespace scrolltest {
+namespace {
+
+// A sideways pager of pages that scroll only up and down (or not at all):
+// a sideways drag on a page moves the pager, an up-and-down one the page.
+TEST_F(ScrollTest, ADragAlongAnAxisTheInnerViewCannotMoveOnGoesToTheOuterOne) {
+    scroll->setContentSize(CGSizeMake(600, 200));  // three 200-wide pages
+    scroll->setPagingEnabled(true);
+    auto page = alloc<UIScrollView>();
+    page->initWithFrame(CGRectMake(0, 0, 200, 200));
+    page->setContentSize(CGSizeMake(200, 500));  // tall: scrolls vertically only
+    scroll->addSubview(page);
+
+    drag(CGPointMake(150, 100), -20, 0, 6);
+    settle();
+    EXPECT_DOUBLE_EQ(scroll->contentOffset().x, 200);
+    EXPECT_DOUBLE_EQ(page->contentOffset().y, 0);
+
+    scroll->setContentOffset(CGPointZero);
+    drag(CGPointMake(100, 150), 0, -20, 3, 0.2);
+    settle();
+    EXPECT_DOUBLE_EQ(scroll->contentOffset().x, 0);
+    EXPECT_GT(page->contentOffset().y, 0);
+}
+
+}  // namespace
+}  // namespace scrolltest

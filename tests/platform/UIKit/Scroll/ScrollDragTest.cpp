@@ -157,8 +157,9 @@ struct EdgeCase {
     CGSize content;
     bool alwaysBounceVertical;
     CGPoint start;
-    CGFloat dy;    // finger movement per step, 5 steps
-    CGFloat held;  // offset y while the finger is still down
+    CGFloat dy;         // finger movement per step, 5 steps
+    CGFloat held;       // offset y while the finger is still down
+    bool drags = true;  // whether the scroll view takes the drag at all
 };
 
 void PrintTo(const EdgeCase& c, std::ostream* os) {
@@ -179,7 +180,7 @@ TEST_P(Edges, RubberBandWhileDraggingThenBackInRange) {
         platform::testing::advance(kStep);
         finger.touchMove(CGPointMake(100, y += c.dy));
     }
-    EXPECT_TRUE(scroll->isDragging());
+    EXPECT_EQ(scroll->isDragging(), c.drags);
     EXPECT_NEAR(scroll->contentOffset().y, c.held, 1e-9);
     platform::testing::advance(0.2);
     finger.touchUp(CGPointMake(100, y));
@@ -197,8 +198,9 @@ INSTANTIATE_TEST_SUITE_P(
         EdgeCase{"bottom", true, {1000, 1000}, false, {0, 800}, -20, 855},
         EdgeCase{"not bouncing", false, {1000, 1000}, false, {0, 0}, 20, 0},
         EdgeCase{"not bouncing at the bottom", false, {1000, 1000}, false, {0, 800}, -20, 800},
-        // Content as tall as the view does not scroll that way...
-        EdgeCase{"axis not scrollable", true, {1000, 200}, false, {0, 0}, 20, 0},
+        // Content as tall as the view does not scroll that way: the drag
+        // is left to whatever encloses the view...
+        EdgeCase{"axis not scrollable", true, {1000, 200}, false, {0, 0}, 20, 0, false},
         // ...unless it is told to bounce anyway.
         EdgeCase{"always bounce vertical", true, {1000, 200}, true, {0, 0}, 20, -55}));
 
