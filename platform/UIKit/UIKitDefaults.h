@@ -62,3 +62,11 @@ inline constexpr CGFloat kTextViewInsetTopBottom = 8;
 inline constexpr CGFloat kTextViewLineFragmentPadding = 5;
 
 }  // namespace platform::uikit
+
+namespace platform::uikit {
+
+// A flow layout nobody configured places 50 × 50 items 10 points apart.
+inline constexpr CGFloat kFlowLayoutItemSide = 50;
+inline constexpr CGFloat kFlowLayoutSpacing = 10;
+
+}  // namespace platform::uikit

@@ -1,0 +1,9 @@
+#include "UIKit/UICollectionReusableView.h"
+
+void UICollectionReusableView::applyLayoutAttributes(
+    const UICollectionViewLayoutAttributes& attributes) {
+    setFrame(attributes.frame());
+    setAlpha(attributes.alpha());
+    setHidden(attributes.isHidden());
+    layer()->setZPosition(static_cast<CGFloat>(attributes.zIndex()));
+}
