@@ -1,6 +1,6 @@
 #pragma once
-// Places every line of a layout at one fixed height (the chat uses 26 for
-// messages, 20 for the input bar and 14 for notes), so a text of n lines is
+// Places every line of a layout at one fixed height (26 in chat messages,
+// 20 in the input bar, 14 in plan descriptions), so a text of n lines is
 // n × fixedLineHeight high whatever its fonts and inline images. Within its
 // line the text keeps its descent at the bottom and extra height goes above
 // it, as the text engine places lines of a fixed height.

@@ -176,6 +176,28 @@ TEST_F(RichTextLabelTouches, GivenLayoutIsShownAsItIs) {
     EXPECT_NE(label->textLayout(), layout);
 }
 
+TEST_F(RichTextLabelTouches, ViewContentIsPlacedAtItsAttachment) {
+    if (!pinnedFontsPresent()) GTEST_SKIP() << kFontsMissing;
+    // An animated emoji is a view of its own standing in the text.
+    auto face = makeView<UIView>(CGRectMake(0, 0, 24, 24));
+    NSMutableAttributedString text("ab", {{NSFontAttributeName, UIFont::systemFontOfSize(16)}});
+    text.appendAttributedString(attachmentStringWithContent(
+        face, UIViewContentMode::ScaleToFill, CGSizeMake(24, 24), UIFont::systemFontOfSize(16),
+        RichTextVerticalAlignment::Center));
+    label->setTextParser(nullptr);
+    label->setAttributedText(text);
+    label->layoutIfNeeded();
+    ASSERT_EQ(face->superview(), label);
+    const CGPoint o = label->textOrigin();
+    const CGRect expected = CGRectOffset(label->textLayout()->attachmentRects()[0], o.x, o.y);
+    EXPECT_TRUE(CGRectEqualToRect(face->frame(), expected));
+    EXPECT_GT(face->frame().origin.x, 10);
+    // Gone with the text that held it.
+    label->setText("plain");
+    label->layoutIfNeeded();
+    EXPECT_FALSE(face->superview());
+}
+
 // A received text message as the chat shows it: a bubble 0.7 of the screen
 // wide at most, the text 18 in from its sides, lines 26 high, emoji of 24
 // points and a link, once at rest and once with the link held down.
