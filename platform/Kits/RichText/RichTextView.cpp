@@ -9,7 +9,6 @@
 #include "CoreText/TextLayout.h"
 #include "UIKit/Graphics/UIBezierPath.h"
 #include "UIKit/Graphics/UIGraphics.h"
-#include "UIKit/Text/NSStringDrawing.h"
 #include "UIKit/UIKeyboard.h"
 #include "UIKit/UIKitDefaults.h"
 #include "UIKit/UIScreen.h"
@@ -470,12 +469,15 @@ void RichTextView::drawRect(CGRect) {
     if (storage_.length() > 0) {
         textLayout().draw(context, CGPointZero);
     } else if (!placeholderText_.empty()) {
-        const NSAttributes attributes{{NSFontAttributeName, placeholderFont_},
-                                      {NSForegroundColorAttributeName, placeholderTextColor_}};
-        context->withCairo([&](cairo_t* cr) {
-            drawAtPoint(placeholderText_, cr,
-                        CGPointMake(textContainerInset_.left, textContainerInset_.top), attributes);
-        });
+        // Laid out like the text, so it stands where typing will start.
+        RichTextContainer c = textLayout().container();
+        c.defaultFont = placeholderFont_;
+        c.defaultColor = placeholderTextColor_;
+        RichTextLayout::layoutWithContainer(
+            c, NSAttributedString(placeholderText_,
+                                  {{NSFontAttributeName, placeholderFont_},
+                                   {NSForegroundColorAttributeName, placeholderTextColor_}}))
+            ->draw(context, CGPointZero);
     }
     if (editing_) {
         tintColor().setFill();

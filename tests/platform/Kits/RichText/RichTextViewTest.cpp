@@ -4,6 +4,7 @@
 // extra accessory height.
 #include "Automation/Typing.h"
 #include "Kits/RichText/RichTextView.h"
+#include "Render/Snapshot.h"
 #include "RichTextTestSupport.h"
 #include "UIKit/UIKeyboard.h"
 
@@ -277,6 +278,41 @@ TEST_F(RichTextViewKeyboard, ExtraHeightSetWhileEditingAppliesAtOnce) {
     EXPECT_DOUBLE_EQ(v->contentInset().bottom, 30);
     v->setExtraAccessoryViewHeight(0);
     EXPECT_DOUBLE_EQ(v->contentInset().bottom, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The chat's input bar text view: white, rounded, 16-point text on lines
+// 20 high with 18-point emoji on the descender line; empty it shows its
+// placeholder. Pictures to look at; the caret must stand behind the last
+// emoji.
+TEST_F(RichTextViewEditing, InputBarPicture) {
+    if (!pinnedFontsPresent()) GTEST_SKIP() << kFontsMissing;
+    auto bar = makeView<UIView>(CGRectMake(0, 300, 375, 60));
+    bar->setBackgroundColor(UIColor(0xF9 / 255.0, 0xF9 / 255.0, 0xF9 / 255.0, 1));
+    window->addSubview(bar);
+    textView->removeFromSuperview();
+    textView->setFrame(CGRectMake(52, 8, 229, 44));
+    textView->setBackgroundColor(UIColor(1, 1, 1, 1));
+    textView->layer()->setCornerRadius(18);
+    textView->setTextContainerInset(UIEdgeInsetsMake(12, 12, 12, 12));
+    textView->setPlaceholderText("说点什么…");
+    textView->setPlaceholderFont(UIFont::systemFontOfSize(16));
+    bar->addSubview(textView);
+    window->layoutIfNeeded();
+    ASSERT_TRUE(platform::render::snapshotPNG(bar, outputPath("richtext_input_bar_empty.png")));
+
+    ASSERT_TRUE(textView->becomeFirstResponder());
+    ASSERT_TRUE(automation::typeText("好的[微笑]明天见[大哭]"));
+    EXPECT_EQ(shown(textView->attributedText()), "好的□明天见□");
+    const CGRect caret = textView->caretRect();
+    const auto& rects = textView->textLayout().attachmentRects();
+    ASSERT_EQ(rects.size(), 2u);
+    EXPECT_NEAR(caret.origin.x, CGRectGetMaxX(rects[1]), 0.5);
+    EXPECT_DOUBLE_EQ(caret.size.height, 20);
+    ASSERT_TRUE(platform::render::snapshotPNG(bar, outputPath("richtext_input_bar_typed.png")));
 }
 
 }  // namespace
