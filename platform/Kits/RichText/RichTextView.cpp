@@ -1,7 +1,5 @@
 #include "Kits/RichText/RichTextView.h"
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <cmath>
 
