@@ -125,8 +125,16 @@ bool UIControl::inside(const Ref<UITouch>& touch) const {
 }
 
 // A control handles its touches itself; they do not travel up the chain.
-void UIControl::touchesBegan(const std::vector<Ref<UITouch>>& touches, UIEvent*) {
-    if (!enabled_ || tracking_ || touches.empty()) return;
+// A disabled one takes no part: its touches go on to the views behind it
+// (a disabled button laid over a cell lets the tap select the cell).
+void UIControl::touchesBegan(const std::vector<Ref<UITouch>>& touches, UIEvent* event) {
+    if (!enabled_ && !tracking_) {
+        passingOn_ = true;
+        UIView::touchesBegan(touches, event);
+        return;
+    }
+    passingOn_ = false;
+    if (tracking_ || touches.empty()) return;
     tracking_ = true;
     touchInside_ = true;
     setHighlighted(true);
@@ -135,7 +143,11 @@ void UIControl::touchesBegan(const std::vector<Ref<UITouch>>& touches, UIEvent*)
     sendActionsForControlEvents(events);
 }
 
-void UIControl::touchesMoved(const std::vector<Ref<UITouch>>& touches, UIEvent*) {
+void UIControl::touchesMoved(const std::vector<Ref<UITouch>>& touches, UIEvent* event) {
+    if (passingOn_) {
+        UIView::touchesMoved(touches, event);
+        return;
+    }
     if (!tracking_ || touches.empty()) return;
     const bool wasInside = touchInside_;
     touchInside_ = inside(touches.front());
@@ -148,7 +160,12 @@ void UIControl::touchesMoved(const std::vector<Ref<UITouch>>& touches, UIEvent*)
     sendActionsForControlEvents(events);
 }
 
-void UIControl::touchesEnded(const std::vector<Ref<UITouch>>& touches, UIEvent*) {
+void UIControl::touchesEnded(const std::vector<Ref<UITouch>>& touches, UIEvent* event) {
+    if (passingOn_) {
+        passingOn_ = false;
+        UIView::touchesEnded(touches, event);
+        return;
+    }
     if (!tracking_ || touches.empty()) return;
     tracking_ = false;
     touchInside_ = inside(touches.front());
@@ -158,7 +175,12 @@ void UIControl::touchesEnded(const std::vector<Ref<UITouch>>& touches, UIEvent*)
     touchInside_ = false;
 }
 
-void UIControl::touchesCancelled(const std::vector<Ref<UITouch>>&, UIEvent*) {
+void UIControl::touchesCancelled(const std::vector<Ref<UITouch>>& touches, UIEvent* event) {
+    if (passingOn_) {
+        passingOn_ = false;
+        UIView::touchesCancelled(touches, event);
+        return;
+    }
     if (!tracking_) return;
     tracking_ = false;
     touchInside_ = false;

@@ -135,6 +135,8 @@ class UIControl : public UIView {
 
     std::vector<Entry> entries_;
     std::optional<UIEdgeInsets> hitTestEdgeInsets_;
+    // The current touch began while disabled and goes up the chain.
+    bool passingOn_ = false;
     UIControlContentHorizontalAlignment hAlign_ = UIControlContentHorizontalAlignment::Center;
     UIControlContentVerticalAlignment vAlign_ = UIControlContentVerticalAlignment::Center;
     bool enabled_ = true;

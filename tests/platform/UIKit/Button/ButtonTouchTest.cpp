@@ -142,3 +142,21 @@ TEST_F(ButtonTouch, EnlargedEdgesWidenTheTouchArea) {
         platform::testing::advance(1);
     }
 }
+
+// A disabled button laid over a cell takes no part in the touch: the view
+// behind it hears the whole touch, and once enabled again the button takes
+// its touches back.
+TEST_F(ButtonTouch, ADisabledButtonPassesItsTouchesOnToTheViewBehind) {
+    auto cell = addView(window, CGRectMake(0, 200, 320, 60), "cell");
+    auto cover = makeButton(CGRectMake(10, 10, 40, 40));
+    cell->addSubview(cover);
+    cover->setEnabled(false);
+    log->clear();
+    finger.drag({{30, 230}, {32, 232}}, 0.05);
+    EXPECT_EQ(*log, (Strings{"cell.began", "cell.moved", "cell.ended"}));
+
+    cover->setEnabled(true);
+    log->clear();
+    finger.tap({30, 230});
+    EXPECT_EQ(*log, (Strings{"down+", "upIn"}));
+}
