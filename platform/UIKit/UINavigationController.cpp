@@ -393,34 +393,39 @@ Ref<UIGestureRecognizer> UINavigationController::interactivePopGestureRecognizer
 }
 
 void UINavigationController::edgePanned(UIGestureRecognizer* recognizer) {
-    auto* pan = dynamic_cast<UIPanGestureRecognizer*>(recognizer);
-    if (!pan || !isViewLoaded()) return;
+    if (auto* pan = dynamic_cast<UIPanGestureRecognizer*>(recognizer))
+        followInteractivePopGesture(*pan);
+}
+
+void UINavigationController::followInteractivePopGesture(UIPanGestureRecognizer& pan) {
+    PF_NAV_MUTATOR("UINavigationController.followInteractivePopGesture");
+    if (!isViewLoaded()) return;
     const Ref<UIView> v = viewIfLoaded();
     const CGFloat width = std::max<CGFloat>(1, v->bounds().size.width);
-    const CGFloat progress = std::max<CGFloat>(0, pan->translationInView(v).x) / width;
-    switch (pan->state()) {
+    const CGFloat progress = std::max<CGFloat>(0, pan.translationInView(v).x) / width;
+    switch (pan.state()) {
         case UIGestureRecognizerState::Began: {
             auto interaction = alloc<UIPercentDrivenInteractiveTransition>();
-            if (popViewControllerInteractively(interaction)) edgeInteraction_ = interaction;
+            if (popViewControllerInteractively(interaction)) gestureInteraction_ = interaction;
             break;
         }
         case UIGestureRecognizerState::Changed:
-            if (edgeInteraction_) edgeInteraction_->updateInteractiveTransition(progress);
+            if (gestureInteraction_) gestureInteraction_->updateInteractiveTransition(progress);
             break;
         case UIGestureRecognizerState::Ended:
-            if (edgeInteraction_) {
-                edgeInteraction_->updateInteractiveTransition(progress);
-                if (progress > 0.5 || pan->velocityInView(v).x > kInteractivePopFinishVelocity)
-                    edgeInteraction_->finishInteractiveTransition();
+            if (gestureInteraction_) {
+                gestureInteraction_->updateInteractiveTransition(progress);
+                if (progress > 0.5 || pan.velocityInView(v).x > kInteractivePopFinishVelocity)
+                    gestureInteraction_->finishInteractiveTransition();
                 else
-                    edgeInteraction_->cancelInteractiveTransition();
+                    gestureInteraction_->cancelInteractiveTransition();
             }
-            edgeInteraction_ = nullptr;
+            gestureInteraction_ = nullptr;
             break;
         case UIGestureRecognizerState::Cancelled:
         case UIGestureRecognizerState::Failed:
-            if (edgeInteraction_) edgeInteraction_->cancelInteractiveTransition();
-            edgeInteraction_ = nullptr;
+            if (gestureInteraction_) gestureInteraction_->cancelInteractiveTransition();
+            gestureInteraction_ = nullptr;
             break;
         default:
             break;

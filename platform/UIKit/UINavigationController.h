@@ -28,6 +28,7 @@
 class UINavigationBar;
 class UINavigationController;
 class UIGestureRecognizer;
+class UIPanGestureRecognizer;
 class UIPercentDrivenInteractiveTransition;
 
 enum class UINavigationControllerOperation : int64_t { None = 0, Push = 1, Pop = 2 };
@@ -94,6 +95,11 @@ class UINavigationController : public UIViewController {
     // Whether an interactive pop could start now: more than one controller,
     // no transition, and on screen.
     bool canBeginInteractivePop() const;
+    // Drives an interactive pop from a pan's state: it begins the pop,
+    // follows translation.x / width, and on release finishes past half the
+    // width or faster than 500 points per second rightwards, else cancels.
+    // The edge pan uses it; other pans that pop (a kit's) may too.
+    void followInteractivePopGesture(UIPanGestureRecognizer& pan);
 
     Ref<UITabBarItem> tabBarItem() override;
 
@@ -164,7 +170,8 @@ class UINavigationController : public UIViewController {
     Ref<UIViewControllerInteractiveTransitioning> pendingInteraction_;
     Ref<UIGestureRecognizer> popGesture_;
     Ref<NSObject> popGestureDelegate_;
-    Ref<UIPercentDrivenInteractiveTransition> edgeInteraction_;
+    // The interaction a pan drives now.
+    Ref<UIPercentDrivenInteractiveTransition> gestureInteraction_;
     std::vector<WillShowObserver> willShowObservers_;
     bool barHidden_ = false;
     bool transitionScheduled_ = false;
