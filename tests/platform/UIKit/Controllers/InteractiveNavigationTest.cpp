@@ -237,6 +237,25 @@ TEST_F(InteractiveNavigationTest, FinishOrCancelBeforeTheTransitionStartsStillAp
     }
 }
 
+TEST_F(InteractiveNavigationTest, CancelledInteractivePushTakesThePushedControllerOffAgain) {
+    delegate->interaction = alloc<UIPercentDrivenInteractiveTransition>();
+    auto c = controller("C");
+    Weak<UIViewController> weakC = c;
+    nav->pushViewController(c, true);
+    c = nullptr;
+    turn();
+    delegate->interaction->updateInteractiveTransition(0.4);
+    settle(0.5);
+    log->clear();
+    delegate->interaction->cancelInteractiveTransition();
+    settle(1);
+    EXPECT_EQ(events(), (Events{"animator.cancelled", "C.willDisappear", "C.didDisappear",
+                                "B.willAppear", "B.didAppear", "animator.ended(no)"}));
+    EXPECT_EQ(stack(), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(nav->shownViewController(), b);
+    EXPECT_TRUE(weakC.expired()) << "the controller whose push was cancelled is released";
+}
+
 class EdgePanTest : public InteractiveNavigationTest {
   public:
     void SetUp() override {
