@@ -256,6 +256,32 @@ TEST_F(InteractiveNavigationTest, CancelledInteractivePushTakesThePushedControll
     EXPECT_TRUE(weakC.expired()) << "the controller whose push was cancelled is released";
 }
 
+TEST_F(InteractiveNavigationTest, CompletionSpeedScalesWhatIsLeftToPlay) {
+    struct Row {
+        double speed;
+        double left;  // seconds the rest of the 0.5 s animator takes from 50 %
+    };
+    for (const Row row : {Row{1, 0.25}, Row{2, 0.125}, Row{0.5, 0.5}}) {
+        SCOPED_TRACE(row.speed);
+        SetUp();
+        auto interaction = alloc<UIPercentDrivenInteractiveTransition>();
+        interaction->setCompletionSpeed(row.speed);
+        interaction->setCompletionSpeed(0);  // refused: nothing would ever play
+        EXPECT_EQ(interaction->completionSpeed(), row.speed);
+        delegate->interaction = interaction;
+        nav->popViewControllerAnimated(true);
+        turn();
+        interaction->updateInteractiveTransition(0.5);
+        interaction->finishInteractiveTransition();
+        log->clear();
+        settle(row.left - 0.02);
+        EXPECT_TRUE(events().empty());
+        settle(0.04);
+        EXPECT_EQ(stack(), std::vector<std::string>{"A"});
+        EXPECT_FALSE(nav->isInTransition());
+    }
+}
+
 class EdgePanTest : public InteractiveNavigationTest {
   public:
     void SetUp() override {
