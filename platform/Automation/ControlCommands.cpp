@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "Automation/ClockPump.h"
+#include "Automation/ControllerAutomation.h"
 #include "Automation/Gestures.h"
 #include "Automation/Query.h"
 #include "Automation/TextSources.h"
@@ -237,6 +238,25 @@ const std::map<std::string, Handler>& handlers() {
              JsonValue views = JsonValue::array();
              for (const auto& v : findAll(*q)) views.push_back(describe(v));
              return ok({{"views", std::move(views)}});
+         }},
+        // Controllers: an alert's action, a tab, the back button.
+        {"tapAlertAction",
+         [](const JsonValue& c) {
+             if (!tapAlertAction(needString(c, "title")))
+                 throw BadCommand{"no alert in front has that action"};
+             return ok();
+         }},
+        {"tapTab",
+         [](const JsonValue& c) {
+             auto index = optInteger(c, "index", 0, INT32_MAX);
+             if (!index) throw BadCommand{"\"index\" is missing"};
+             if (!tapTab(size_t(*index))) throw BadCommand{"no tab bar shows that tab"};
+             return ok();
+         }},
+        {"tapBack",
+         [](const JsonValue&) {
+             if (!tapBack()) throw BadCommand{"no back button shows"};
+             return ok();
          }},
     };
     return table;

@@ -12,6 +12,8 @@
 //   {"cmd":"advance","seconds":2}                      virtual clock only
 //   {"cmd":"wait","text":"佐维","timeout":5}           real seconds
 //   {"cmd":"find","className":"UILabel"}               → "views"
+//   {"cmd":"tapAlertAction","title":"确定"}  {"cmd":"tapTab","index":1}
+//   {"cmd":"tapBack"}
 //
 // Query fields: text, textContains, label (accessibilityLabel), id
 // (accessibilityIdentifier), className, tag, index, visibleOnly (default

@@ -8,7 +8,10 @@
 #include "UIKit/UIBarDefaults.h"
 #include "UIKit/UINavigationBar.h"
 #include "UIKit/UINavigationItem.h"
+#include "UIKit/UINavigationTransition.h"
 #include "UIKit/UINavigationViews.h"
+#include "UIKit/UIPercentDrivenInteractiveTransition.h"
+#include "UIKit/UIScreenEdgePanGestureRecognizer.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UITabBarController.h"
 
@@ -21,6 +24,9 @@ using namespace platform::uikit;
 
 namespace {
 constexpr auto kFlexibleSize = UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight;
+// Points per second rightwards above which a released edge pan pops even
+// short of half the width.
+constexpr CGFloat kInteractivePopFinishVelocity = 500;
 
 bool contains(const std::vector<Ref<UIViewController>>& list, const Ref<UIViewController>& c) {
     return std::find(list.begin(), list.end(), c) != list.end();
@@ -173,27 +179,37 @@ void UINavigationController::runTransition() {
         }
         syncBarItems();
         leaving_.clear();
+        pendingInteraction_ = nullptr;
         return;
     }
     if (from == to || !to) {
         syncBarItems();
+        shownStack_ = viewControllers();
         leaving_.clear();
+        pendingInteraction_ = nullptr;
         return;
     }
 
     transitionRunning_ = true;
     const bool push = !from || contains(viewControllers(), from);
+    const auto operation =
+        push ? UINavigationControllerOperation::Push : UINavigationControllerOperation::Pop;
+    auto interaction = std::move(pendingInteraction_);
+    pendingInteraction_ = nullptr;
     to->loadViewIfNeeded();
     if (push)
         setMovingFlags(*to, true, false);
     else if (from)
         setMovingFlags(*from, false, true);
-    if (auto d = delegate_.lock()) d->willShowViewController(*this, to, animated);
+    const auto delegate = delegate_.lock();
+    if (delegate) delegate->willShowViewController(*this, to, animated);
+    tellWillShow(to, animated);
     if (from) from->beginAppearanceTransition(false, animated);
     to->beginAppearanceTransition(true, animated);
 
     const Ref<UIView> toView = to->view();
     const Ref<UIView> fromView = from ? from->viewIfLoaded() : nullptr;
+    const CGRect fromFrame = fromView ? fromView->frame() : CGRectZero;
     install(to);
     if (fromView && fromView->superview() == wrapperView_) {
         // A pop slides the old top away over the one below.
@@ -210,20 +226,74 @@ void UINavigationController::runTransition() {
     syncBarItems();
     tellTabBar();
 
+    if (!animated || !fromView) {
+        transitionEnded(true, animated);
+        return;
+    }
+    Ref<UIViewControllerAnimatedTransitioning> animator;
+    if (delegate) animator = delegate->animationControllerForOperation(*this, operation, from, to);
+    if (animator) {
+        // The delegate's own interaction wins over a finger's.
+        if (auto own = delegate->interactionControllerForAnimationController(*this, animator))
+            interaction = own;
+    } else {
+        auto slide = alloc<UINavigationSlideAnimator>();
+        slide->initWithOperation(operation);
+        animator = slide;
+    }
+
+    auto context = alloc<UINavigationTransitionContext>();
+    context->from = from;
+    context->to = to;
+    context->fromView = fromView;
+    context->toView = toView;
+    context->container = wrapperView_;
+    context->fromFrame = fromFrame;
+    context->toFrame = contentFrameFor(to);
+    context->animated = true;
+    context->interactive = interaction != nullptr;
     Weak<UINavigationController> weakNav =
         std::static_pointer_cast<UINavigationController>(shared_from_this());
-    // Only a weak reference: the animation lives on the views' layers, which
-    // the controllers own.
-    auto finish = [weakNav, animated](bool) {
-        auto nav = weakNav.lock();
-        if (!nav) return;
-        const Ref<UIViewController> from = std::move(nav->transitionFrom_);
-        const Ref<UIViewController> to = std::move(nav->transitionTo_);
-        nav->transitionFrom_ = nullptr;
-        nav->transitionTo_ = nullptr;
+    // Only weak references: the context lives in the animator's blocks,
+    // which the views' layers hold.
+    Weak<UIViewControllerAnimatedTransitioning> weakAnimator = animator;
+    context->onComplete = [weakNav, weakAnimator, animated](bool completed) {
+        if (auto nav = weakNav.lock()) nav->transitionEnded(completed, animated);
+        if (auto a = weakAnimator.lock()) a->animationEnded(completed);
+    };
+    if (interaction)
+        interaction->startInteractiveTransition(context, animator);
+    else
+        animator->animateTransition(context);
+}
+
+void UINavigationController::transitionEnded(bool completed, bool animated) {
+    const auto keep = shared_from_this();
+    const Ref<UIViewController> from = std::move(transitionFrom_);
+    const Ref<UIViewController> to = std::move(transitionTo_);
+    transitionFrom_ = nullptr;
+    transitionTo_ = nullptr;
+    if (!completed && from && to) {
+        // Back to the controller that showed: the one that was coming
+        // leaves again, the old one appears again.
+        to->beginAppearanceTransition(false, animated);
+        if (const auto& v = to->viewIfLoaded(); v && v->superview() == wrapperView_)
+            v->removeFromSuperview();
+        to->endAppearanceTransition();
+        setMovingFlags(*to, false, false);
+        restoreStack(from, to);
+        shown_ = from;
+        install(from);
+        tellWillShow(from, animated);
+        from->beginAppearanceTransition(true, animated);
+        from->endAppearanceTransition();
+        setMovingFlags(*from, false, false);
+        syncBarItems();
+        tellTabBar();
+    } else {
         if (from) {
             if (const auto& v = from->viewIfLoaded();
-                v && v->superview() == nav->wrapperView_ && from != nav->shown_)
+                v && v->superview() == wrapperView_ && from != shown_)
                 v->removeFromSuperview();
             from->endAppearanceTransition();
             setMovingFlags(*from, false, false);
@@ -231,32 +301,135 @@ void UINavigationController::runTransition() {
         if (to) {
             to->endAppearanceTransition();
             setMovingFlags(*to, false, false);
-            if (auto d = nav->delegate_.lock()) d->didShowViewController(*nav, to, animated);
+            if (auto d = delegate_.lock()) d->didShowViewController(*this, to, animated);
         }
-        nav->transitionRunning_ = false;
-        // The popped controllers go now; one still showing is held as shown_
-        // until the next transition takes it off the screen.
-        nav->leaving_.clear();
-        if (nav->shown_ != nav->topViewController() && !nav->transitionScheduled_)
-            nav->scheduleTransition(nav->pendingAnimated_);
-    };
-
-    if (!animated || !fromView) {
-        finish(true);
-        return;
+        shownStack_ = viewControllers();
     }
-    const CGRect toFrame = contentFrameFor(to);
-    const CGRect fromFrame = fromView->frame();
-    const CGFloat w = wrapperView_->bounds().size.width;
-    UIView::performWithoutAnimation(
-        [&] { toView->setFrame(CGRectOffset(toFrame, push ? w : -w / 3, 0)); });
-    UIView::animateWithDuration(
-        kNavigationTransitionDuration, 0, UIViewAnimationOptionCurveEaseInOut,
-        [&] {
-            toView->setFrame(toFrame);
-            fromView->setFrame(CGRectOffset(fromFrame, push ? -w / 3 : w, 0));
-        },
-        finish);
+    transitionRunning_ = false;
+    // The popped controllers go now; one still showing is held as shown_
+    // until the next transition takes it off the screen.
+    leaving_.clear();
+    if (shown_ != topViewController() && !transitionScheduled_)
+        scheduleTransition(pendingAnimated_);
+}
+
+void UINavigationController::restoreStack(const Ref<UIViewController>& from,
+                                          const Ref<UIViewController>& to) {
+    const auto stack = viewControllers();
+    if (stack.empty() || stack.back() != to) return;  // changed meanwhile: it stays
+    const auto self = std::static_pointer_cast<UIViewController>(shared_from_this());
+    if (contains(shownStack_, from) && shownStack_.size() > stack.size() &&
+        std::equal(stack.begin(), stack.end(), shownStack_.begin())) {
+        // A cancelled pop: the popped controllers come back.
+        for (size_t i = stack.size(); i < shownStack_.size(); ++i) {
+            const auto& c = shownStack_[i];
+            if (c->parentViewController()) return;
+            addChildViewController(c);
+            c->didMoveToParentViewController(self);
+        }
+        setChildOrder(shownStack_);
+    } else if (contains(stack, from) && stack.size() > 1) {
+        // A cancelled push: the pushed controller goes.
+        to->willMoveToParentViewController(nullptr);
+        to->removeFromParentViewController();
+        leaving_.push_back(to);
+    }
+}
+
+void UINavigationController::tellWillShow(const Ref<UIViewController>& controller, bool animated) {
+    // A copy: an observer may add another.
+    const auto observers = willShowObservers_;
+    for (const auto& o : observers) o(*this, controller, animated);
+}
+
+void UINavigationController::addWillShowObserver(WillShowObserver observer) {
+    PF_NAV_MUTATOR("UINavigationController.addWillShowObserver");
+    if (observer) willShowObservers_.push_back(std::move(observer));
+}
+
+Ref<UIViewController> UINavigationController::visibleViewController() const {
+    // Presentations hang off the outermost container.
+    Ref<UIViewController> root = std::const_pointer_cast<UIViewController>(
+        std::static_pointer_cast<const UIViewController>(shared_from_this()));
+    while (auto parent = root->parentViewController()) root = parent;
+    Ref<UIViewController> presented = root->presentedViewController();
+    while (presented && presented->presentedViewController())
+        presented = presented->presentedViewController();
+    return presented ? presented : topViewController();
+}
+
+// ---- Interactive pop ----
+
+bool UINavigationController::canBeginInteractivePop() const {
+    return viewControllers().size() > 1 && !isInTransition() && !pendingInteraction_ &&
+           shown_ == topViewController() && isAppearingOrAppeared();
+}
+
+Ref<UIViewController> UINavigationController::popViewControllerInteractively(
+    const Ref<UIPercentDrivenInteractiveTransition>& interaction) {
+    PF_NAV_MUTATOR_OR("UINavigationController.popViewControllerInteractively", nullptr);
+    if (!interaction || !canBeginInteractivePop()) return nullptr;
+    pendingInteraction_ = interaction;
+    auto popped = popViewControllerAnimated(true);
+    if (!popped) pendingInteraction_ = nullptr;
+    return popped;
+}
+
+Ref<UIGestureRecognizer> UINavigationController::interactivePopGestureRecognizer() {
+    if (!popGesture_) {
+        auto pan = alloc<UIScreenEdgePanGestureRecognizer>();
+        pan->initWithTarget(std::static_pointer_cast<UINavigationController>(shared_from_this()),
+                            &UINavigationController::edgePanned);
+        pan->setEdges(UIRectEdgeLeft);
+        auto gate = alloc<UINavigationInteractivePopGate>();
+        gate->navigationController =
+            std::static_pointer_cast<UINavigationController>(shared_from_this());
+        pan->setDelegate(Weak<UIGestureRecognizerDelegate>(gate));
+        popGestureDelegate_ = gate;
+        popGesture_ = pan;
+        if (isViewLoaded()) viewIfLoaded()->addGestureRecognizer(pan);
+    }
+    return popGesture_;
+}
+
+void UINavigationController::edgePanned(UIGestureRecognizer* recognizer) {
+    if (auto* pan = dynamic_cast<UIPanGestureRecognizer*>(recognizer))
+        followInteractivePopGesture(*pan);
+}
+
+void UINavigationController::followInteractivePopGesture(UIPanGestureRecognizer& pan) {
+    PF_NAV_MUTATOR("UINavigationController.followInteractivePopGesture");
+    if (!isViewLoaded()) return;
+    const Ref<UIView> v = viewIfLoaded();
+    const CGFloat width = std::max<CGFloat>(1, v->bounds().size.width);
+    const CGFloat progress = std::max<CGFloat>(0, pan.translationInView(v).x) / width;
+    switch (pan.state()) {
+        case UIGestureRecognizerState::Began: {
+            auto interaction = alloc<UIPercentDrivenInteractiveTransition>();
+            if (popViewControllerInteractively(interaction)) gestureInteraction_ = interaction;
+            break;
+        }
+        case UIGestureRecognizerState::Changed:
+            if (gestureInteraction_) gestureInteraction_->updateInteractiveTransition(progress);
+            break;
+        case UIGestureRecognizerState::Ended:
+            if (gestureInteraction_) {
+                gestureInteraction_->updateInteractiveTransition(progress);
+                if (progress > 0.5 || pan.velocityInView(v).x > kInteractivePopFinishVelocity)
+                    gestureInteraction_->finishInteractiveTransition();
+                else
+                    gestureInteraction_->cancelInteractiveTransition();
+            }
+            gestureInteraction_ = nullptr;
+            break;
+        case UIGestureRecognizerState::Cancelled:
+        case UIGestureRecognizerState::Failed:
+            if (gestureInteraction_) gestureInteraction_->cancelInteractiveTransition();
+            gestureInteraction_ = nullptr;
+            break;
+        default:
+            break;
+    }
 }
 
 void UINavigationController::install(const Ref<UIViewController>& controller) {
@@ -277,7 +450,9 @@ void UINavigationController::prepareChildrenForAppearance(bool isAppearing) {
         if (const auto& v = shown_->viewIfLoaded(); v && v->superview() == wrapperView_)
             v->removeFromSuperview();
     shown_ = top;
+    shownStack_ = viewControllers();
     leaving_.clear();
+    if (top) tellWillShow(top, false);
     syncBarItems();
     if (top) install(top);
     tellTabBar();
@@ -327,6 +502,7 @@ void UINavigationController::loadView() {
     transitionView_ = transition;
     wrapperView_ = wrapper;
     container->addSubview(navigationBar());
+    container->addGestureRecognizer(interactivePopGestureRecognizer());
     bar_->setHidden(barHidden_);
     setView(container);
     syncBarItems();

@@ -18,13 +18,18 @@
 // starts below an opaque visible bar (status bar + 44) unless the
 // controller extends its layout under opaque bars; otherwise at 0. It
 // reaches the bottom of the screen.
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include "UIKit/UIViewController.h"
+#include "UIKit/UIViewControllerTransitioning.h"
 
 class UINavigationBar;
 class UINavigationController;
+class UIGestureRecognizer;
+class UIPanGestureRecognizer;
+class UIPercentDrivenInteractiveTransition;
 
 enum class UINavigationControllerOperation : int64_t { None = 0, Push = 1, Pop = 2 };
 
@@ -37,6 +42,22 @@ class UINavigationControllerDelegate {
                                         bool animated) {}
     virtual void didShowViewController(UINavigationController& navigationController,
                                        const Ref<UIViewController>& viewController, bool animated) {
+    }
+    // The animator of an animated push or pop; nullptr keeps the default
+    // slide.
+    virtual Ref<UIViewControllerAnimatedTransitioning> animationControllerForOperation(
+        UINavigationController& navigationController, UINavigationControllerOperation operation,
+        const Ref<UIViewController>& fromViewController,
+        const Ref<UIViewController>& toViewController) {
+        return nullptr;
+    }
+    // Asked when animationControllerForOperation answered an animator: an
+    // interaction that drives it by hand, or nullptr to let it play.
+    virtual Ref<UIViewControllerInteractiveTransitioning>
+    interactionControllerForAnimationController(
+        UINavigationController& navigationController,
+        const Ref<UIViewControllerAnimatedTransitioning>& animationController) {
+        return nullptr;
     }
 };
 
@@ -54,8 +75,8 @@ class UINavigationController : public UIViewController {
     }
     void setViewControllers(std::vector<Ref<UIViewController>> controllers, bool animated = false);
     Ref<UIViewController> topViewController() const;
-    // The top controller (nothing is presented over it in this stand-in).
-    Ref<UIViewController> visibleViewController() const { return topViewController(); }
+    // The controller presented last over this one's screen, else the top.
+    Ref<UIViewController> visibleViewController() const;
     // A controller already on a stack, or nullptr, is refused.
     virtual void pushViewController(const Ref<UIViewController>& controller, bool animated);
     // The removed controllers; the root is never popped.
@@ -63,6 +84,22 @@ class UINavigationController : public UIViewController {
     virtual std::vector<Ref<UIViewController>> popToViewController(
         const Ref<UIViewController>& controller, bool animated);
     virtual std::vector<Ref<UIViewController>> popToRootViewControllerAnimated(bool animated);
+    // Pops the top with `interaction` driving the transition (a finger):
+    // the stack shrinks at once and grows back if the interaction cancels.
+    // Refused (nullptr) at the root, while a transition runs or is due, or
+    // without an interaction.
+    Ref<UIViewController> popViewControllerInteractively(
+        const Ref<UIPercentDrivenInteractiveTransition>& interaction);
+    // A transition runs or is due on the next turn.
+    bool isInTransition() const { return transitionRunning_ || transitionScheduled_; }
+    // Whether an interactive pop could start now: more than one controller,
+    // no transition, and on screen.
+    bool canBeginInteractivePop() const;
+    // Drives an interactive pop from a pan's state: it begins the pop,
+    // follows translation.x / width, and on release finishes past half the
+    // width or faster than 500 points per second rightwards, else cancels.
+    // The edge pan uses it; other pans that pop (a kit's) may too.
+    void followInteractivePopGesture(UIPanGestureRecognizer& pan);
 
     Ref<UITabBarItem> tabBarItem() override;
 
@@ -70,6 +107,16 @@ class UINavigationController : public UIViewController {
     const Ref<UINavigationBar>& navigationBar();
     bool isNavigationBarHidden() const { return barHidden_; }
     void setNavigationBarHidden(bool hidden, bool animated = false);
+    // A pan from the left edge that pops the top with the default slide
+    // following the finger.
+    Ref<UIGestureRecognizer> interactivePopGestureRecognizer();
+    // Told right before a controller starts to appear in this stack: at a
+    // push or pop, when the top comes back after a cancelled interactive
+    // pop, and when the stack first shows. Kits that adjust the bar per
+    // controller listen here; observers are never removed.
+    using WillShowObserver =
+        std::function<void(UINavigationController&, const Ref<UIViewController>&, bool animated)>;
+    void addWillShowObserver(WillShowObserver observer);
 
     const Weak<UINavigationControllerDelegate>& delegate() const { return delegate_; }
     void setDelegate(const Weak<UINavigationControllerDelegate>& delegate) { delegate_ = delegate; }
@@ -95,6 +142,12 @@ class UINavigationController : public UIViewController {
     void stackChanged(bool animated);
     void scheduleTransition(bool animated);
     void runTransition();
+    // The transition's end: completed, or cancelled by its interaction.
+    void transitionEnded(bool completed, bool animated);
+    // After a cancel: the stack as it was when `from` showed.
+    void restoreStack(const Ref<UIViewController>& from, const Ref<UIViewController>& to);
+    void tellWillShow(const Ref<UIViewController>& controller, bool animated);
+    void edgePanned(UIGestureRecognizer* recognizer);
     // Puts `controller`'s view in the wrapper (loading it).
     void install(const Ref<UIViewController>& controller);
     void syncBarItems();
@@ -111,6 +164,15 @@ class UINavigationController : public UIViewController {
     Ref<UIViewController> transitionFrom_;
     Ref<UIViewController> transitionTo_;
     Weak<UINavigationControllerDelegate> delegate_;
+    // The stack when the controller showing now went on screen.
+    std::vector<Ref<UIViewController>> shownStack_;
+    // The interaction of the next transition (an interactive pop).
+    Ref<UIViewControllerInteractiveTransitioning> pendingInteraction_;
+    Ref<UIGestureRecognizer> popGesture_;
+    Ref<NSObject> popGestureDelegate_;
+    // The interaction a pan drives now.
+    Ref<UIPercentDrivenInteractiveTransition> gestureInteraction_;
+    std::vector<WillShowObserver> willShowObservers_;
     bool barHidden_ = false;
     bool transitionScheduled_ = false;
     bool transitionRunning_ = false;

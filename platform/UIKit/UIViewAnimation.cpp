@@ -12,6 +12,7 @@
 #include "QuartzCore/CABasicAnimation.h"
 #include "QuartzCore/CATransaction.h"
 #include "UIKit/UIView.h"
+#include "UIKit/UIViewAnimationRecording.h"
 
 namespace {
 
@@ -40,6 +41,9 @@ struct AnimationContext {
     UIViewAnimationOptions options{};
     Ref<CAAnimationDelegate> delegate;
     int added = 0;
+    // Set while an interactive transition records its animator.
+    platform::uikit::UIViewAnimationRecording* recording = nullptr;
+    int recorded = 0;
     // Views whose bounds changed, for LayoutSubviews.
     std::vector<Weak<UIView>> resized;
     AnimationContext* outer = nullptr;
@@ -96,6 +100,7 @@ void UIView::animateWithDuration(double duration, double delay, UIViewAnimationO
     ctx.delay = std::max(0.0, delay);
     ctx.options = options;
     ctx.delegate = std::make_shared<BlockAnimationDelegate>(outcome);
+    if (ctx.animating) ctx.recording = platform::uikit::UIViewAnimationRecordingScope::current();
 
     CATransaction::begin();
     {
@@ -105,6 +110,12 @@ void UIView::animateWithDuration(double duration, double delay, UIViewAnimationO
             for (const auto& weak : ctx.resized)
                 if (auto v = weak.lock()) v->layoutIfNeeded();
         }
+    }
+    if (ctx.recorded > 0) {
+        // The recording plays the block later; it calls the completion then.
+        CATransaction::commit();
+        if (completion) ctx.recording->completions.push_back(std::move(completion));
+        return;
     }
     if (ctx.added == 0) {
         CATransaction::commit();
@@ -138,6 +149,12 @@ void UIView::animateChange(const char* keyPath, const CAAnimationValue& from,
     if (!ctx || !ctx->animating || from == to) return;
     const std::string key = keyPath;
     if (key == "bounds") ctx->resized.push_back(self());
+    if (ctx->recording) {
+        ctx->recording->changes.push_back(
+            {self(), key, from, to, ctx->duration, ctx->delay, curveFor(ctx->options)});
+        ++ctx->recorded;
+        return;
+    }
 
     CAAnimationValue start = from;
     if (ctx->options & UIViewAnimationOptionBeginFromCurrentState) {
@@ -168,3 +185,34 @@ void UIView::animateChange(const char* keyPath, const CAAnimationValue& from,
     if (!(ctx->options & UIViewAnimationOptionAllowUserInteraction))
         interactionRefusingAnimations_.push_back(key);
 }
+
+// ---- Recording ----
+
+namespace platform::uikit {
+namespace {
+UIViewAnimationRecording*& currentRecording() {
+    thread_local UIViewAnimationRecording* current = nullptr;
+    return current;
+}
+}  // namespace
+
+double UIViewAnimationRecording::totalDuration() const {
+    double total = 0;
+    for (const auto& c : changes) total = std::max(total, c.delay + c.duration);
+    return total;
+}
+
+UIViewAnimationRecordingScope::UIViewAnimationRecordingScope(UIViewAnimationRecording& recording)
+    : outer_(currentRecording()) {
+    currentRecording() = &recording;
+}
+
+UIViewAnimationRecordingScope::~UIViewAnimationRecordingScope() {
+    currentRecording() = outer_;
+}
+
+UIViewAnimationRecording* UIViewAnimationRecordingScope::current() {
+    return currentRecording();
+}
+
+}  // namespace platform::uikit

@@ -44,6 +44,10 @@ class UIViewControllerContextTransitioning {
     virtual bool isAnimated() const = 0;
     virtual bool isInteractive() const = 0;
     virtual void updateInteractiveTransition(double percentComplete) {}
+    // An interaction says how it ends before the animator completes, so
+    // transitionWasCancelled answers right inside the animator's completion.
+    virtual void finishInteractiveTransition() {}
+    virtual void cancelInteractiveTransition() {}
 };
 
 class UIViewControllerAnimatedTransitioning {
@@ -53,6 +57,18 @@ class UIViewControllerAnimatedTransitioning {
         const Ref<UIViewControllerContextTransitioning>& context) const = 0;
     virtual void animateTransition(const Ref<UIViewControllerContextTransitioning>& context) = 0;
     virtual void animationEnded(bool transitionCompleted) {}
+};
+
+// Drives a transition's animator by hand (a finger) instead of the clock.
+// The container hands over the animator it would otherwise run itself.
+class UIViewControllerInteractiveTransitioning {
+  public:
+    virtual ~UIViewControllerInteractiveTransitioning() = default;
+    virtual void startInteractiveTransition(
+        const Ref<UIViewControllerContextTransitioning>& context,
+        const Ref<UIViewControllerAnimatedTransitioning>& animator) = 0;
+    // How fast what is left plays once the finger lets go (1 = as recorded).
+    virtual double completionSpeed() const { return 1; }
 };
 
 class UIViewControllerTransitioningDelegate {
