@@ -7,6 +7,8 @@
 #include "Core/MainThreadChecker.h"
 #include "Kits/RemoteImage/RemoteImageViewLoads.h"
 
+namespace kits {
+
 namespace {
 
 const AssociatedKey<Ref<RemoteImageViewLoads>> kLoadsKey;
@@ -192,3 +194,5 @@ std::optional<NSURL> buttonImageURL(const UIButton& button, UIControlState state
 std::optional<NSURL> buttonBackgroundImageURL(const UIButton& button, UIControlState state) {
     return urlOf(button, buttonKind("background", state));
 }
+
+}  // namespace kits

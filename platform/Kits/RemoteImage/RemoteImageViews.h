@@ -19,6 +19,8 @@
 #include "UIKit/UIButton.h"
 #include "UIKit/UIImageView.h"
 
+namespace kits {
+
 // Fade-in duration of RemoteImageFadeIn.
 inline constexpr double kRemoteImageFadeDuration = 0.25;
 
@@ -45,3 +47,5 @@ void cancelButtonImageLoad(UIButton& button, UIControlState state);
 void cancelButtonBackgroundImageLoad(UIButton& button, UIControlState state);
 std::optional<NSURL> buttonImageURL(const UIButton& button, UIControlState state);
 std::optional<NSURL> buttonBackgroundImageURL(const UIButton& button, UIControlState state);
+
+}  // namespace kits
