@@ -108,7 +108,9 @@ void load(UIView& view, const std::string& kind, const std::optional<NSURL>& url
             });
         });
     *holder = op;
-    if (!op->isFinished()) loads->operations[kind] = op;
+    // Kept even when it has already reported: the report is still on its
+    // way to main, and the view holds the operation until it arrives.
+    loads->operations[kind] = op;
 }
 
 std::string buttonKind(const char* what, UIControlState state) {

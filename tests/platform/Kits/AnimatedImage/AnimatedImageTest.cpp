@@ -5,6 +5,8 @@
 #include "../RemoteImage/ImageFixtures.h"
 #include "Kits/AnimatedImage/AnimatedImage.h"
 #include "Kits/AnimatedImage/AnimatedImageView.h"
+#include "Render/Snapshot.h"
+#include "Testing/Golden/GoldenImage.h"
 #include "Testing/Harness.h"
 #include "UIKit/UIWindow.h"
 
@@ -191,6 +193,34 @@ TEST_F(AnimatedImageViewTest, PlaybackControls) {
         EXPECT_EQ(view->isAnimating(), c.animating);
     }
     EXPECT_FALSE(view->animatedImage());
+}
+
+}  // namespace
+}  // namespace animatedimage_test
+
+namespace animatedimage_test {
+namespace {
+
+TEST_F(AnimatedImageViewTest, PicturesOfTwoFramesOfAPlayingView) {
+    window->setBackgroundColor(UIColor::whiteColor());
+    view->setFrame(CGRectMake(5, 5, 40, 40));
+    window->addSubview(view);
+    auto image = AnimatedImage::imageWithData(
+        dataOf(animatedWebPOf({0xFFE03030u, 0xFF3060E0u}, 100, 0, 8, 8)));
+    ASSERT_TRUE(image);
+    view->setAnimatedImage(image);
+    struct Shot {
+        const char* file;
+        double after;
+        size_t index;
+    };
+    for (const Shot& s :
+         {Shot{"animated_image_frame0.png", 0, 0}, Shot{"animated_image_frame1.png", 0.1, 1}}) {
+        advance(s.after);
+        EXPECT_EQ(view->currentAnimatedImageIndex(), s.index);
+        ASSERT_TRUE(
+            platform::render::snapshotPNG(window, platform::testing::testOutputPath(s.file)));
+    }
 }
 
 }  // namespace
