@@ -5,6 +5,11 @@
 // Library/Caches/"JTWebImageCache", named by the MD5 hex of the key so a
 // key never becomes a path. Nothing here downloads.
 //
+// It is a view of the remote image loader's cache (ImageCache of
+// Kits/RemoteImage, namespace "JTWebImageCache"): the shared facade installs
+// its cache as the shared loader's, so images loaded by URL and the app's
+// own keys live in one cache.
+//
 // Memory keeps the decoded image beside its bytes; an entry known only by
 // its bytes (read back from disk, or stored without an image) is decoded on
 // the first getImageForKey.
