@@ -3,8 +3,8 @@
 #include "AVFoundation/CaptureDevice.h"
 #include "AVFoundation/CaptureSession.h"
 #include "Foundation/NSError.h"
+#include "Media/MediaErrors.h"
 
-inline constexpr const char* AVFoundationErrorDomain = "AVFoundationErrorDomain";
 // Creating an input without camera permission.
 inline constexpr int64_t AVErrorApplicationIsNotAuthorizedToUseDevice = -11852;
 // Creating an input with no device.

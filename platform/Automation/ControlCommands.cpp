@@ -7,6 +7,7 @@
 
 #include "Automation/ClockPump.h"
 #include "Automation/Gestures.h"
+#include "Automation/PickerAutomation.h"
 #include "Automation/Query.h"
 #include "Automation/TextSources.h"
 #include "Automation/TreeDump.h"
@@ -237,6 +238,18 @@ const std::map<std::string, Handler>& handlers() {
              JsonValue views = JsonValue::array();
              for (const auto& v : findAll(*q)) views.push_back(describe(v));
              return ok({{"views", std::move(views)}});
+         }},
+        {"pickFromAlbum",
+         [](const JsonValue& c) {
+             const auto index = optNumber(c, "index", 0, 1e6);
+             if (!index) throw BadCommand{"\"index\" is missing"};
+             if (!pickFromAlbum(size_t(*index))) throw BadCommand{"no picker takes that item"};
+             return ok();
+         }},
+        {"cancelPicker",
+         [](const JsonValue&) {
+             if (!cancelPicker()) throw BadCommand{"no picker on show"};
+             return ok();
          }},
     };
     return table;
