@@ -6,6 +6,7 @@
 
 #include "Kits/AlbumPicker/AlbumMediaManager.h"
 #include "UIKit/ImagePicker/AlbumGridView.h"
+#include "UIKit/ImagePicker/AlbumPickerBar.h"
 
 namespace {
 
@@ -63,6 +64,18 @@ void AlbumPicker::loadView() {
         if (auto self = weak.lock()) self->toggle(i);
     };
     root->addSubview(grid_);
+    auto weak = Weak<AlbumPicker>(std::static_pointer_cast<AlbumPicker>(shared_from_this()));
+    bar_ = alloc<AlbumPickerBar>();
+    bar_->init();
+    bar_->setTitle(settings_.allowPickingImage ? "照片" : "视频");
+    bar_->setLeftTitle("取消");
+    bar_->onLeft = [weak] {
+        if (auto self = weak.lock()) self->cancelPicking();
+    };
+    bar_->onRight = [weak] {
+        if (auto self = weak.lock()) self->done();
+    };
+    root->addSubview(bar_);
     setView(root);
     grid_->setAssets(albumAssets());
     refreshSelection();
@@ -71,11 +84,17 @@ void AlbumPicker::loadView() {
 void AlbumPicker::viewWillLayoutSubviews() {
     UIViewController::viewWillLayoutSubviews();
     const CGRect b = view()->bounds();
-    grid_->setFrame(CGRectMake(0, 64, b.size.width, std::max<CGFloat>(0, b.size.height - 64)));
+    const CGFloat top = AlbumPickerBar::kHeight;
+    bar_->setFrame(CGRectMake(0, 0, b.size.width, top));
+    grid_->setFrame(CGRectMake(0, top, b.size.width, std::max<CGFloat>(0, b.size.height - top)));
 }
 
 void AlbumPicker::refreshSelection() {
     if (!grid_) return;
+    // "完成" with the count, as the chats' picker shows it; off with none.
+    bar_->setRightTitle(selected_.empty() ? "完成"
+                                          : "完成(" + std::to_string(selected_.size()) + ")");
+    bar_->setRightEnabled(!selected_.empty());
     std::vector<size_t> indexes;
     const auto& shown = grid_->assets();
     for (const auto& id : selected_) {

@@ -16,6 +16,7 @@
 #include "UIKit/UIViewController.h"
 
 class AlbumGridView;
+class AlbumPickerBar;
 class AlbumPicker;
 
 class AlbumPickerDelegate {
@@ -71,6 +72,8 @@ class AlbumPicker : public UIViewController, public UIMediaPicking {
     // The items the grid shows, in its order.
     std::vector<Ref<PHAsset>> albumAssets() const;
     const Ref<AlbumGridView>& gridView() const { return grid_; }
+    // Cancel on the left, done (with the count chosen) on the right.
+    const Ref<AlbumPickerBar>& bar() const { return bar_; }
 
     // A tap on a tile: a photo is chosen or unchosen (refused past the
     // maximum, or not of a kind that can be picked); a video, when videos
@@ -96,5 +99,6 @@ class AlbumPicker : public UIViewController, public UIMediaPicking {
     std::vector<std::string> selected_;  // identifiers, in choosing order
     bool isSelectOriginalPhoto_ = false;
     bool finished_ = false;
+    Ref<AlbumPickerBar> bar_;
     Ref<AlbumGridView> grid_;
 };

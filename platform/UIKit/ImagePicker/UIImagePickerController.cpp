@@ -11,6 +11,7 @@
 #include "Media/MediaBackend.h"
 #include "Photos/PhotoAlbum.h"
 #include "UIKit/ImagePicker/AlbumGridView.h"
+#include "UIKit/ImagePicker/AlbumPickerBar.h"
 #include "UIKit/UIImageView.h"
 
 namespace fs = std::filesystem;
@@ -122,6 +123,16 @@ void UIImagePickerController::loadView() {
             };
         root->addSubview(grid_);
     }
+    auto weak = Weak<UIImagePickerController>(
+        std::static_pointer_cast<UIImagePickerController>(shared_from_this()));
+    bar_ = alloc<AlbumPickerBar>();
+    bar_->init();
+    bar_->setTitle(sourceType_ == UIImagePickerControllerSourceType::Camera ? "相机" : "照片");
+    bar_->setRightTitle("取消");
+    bar_->onRight = [weak] {
+        if (auto self = weak.lock()) self->cancel();
+    };
+    root->addSubview(bar_);
     setView(root);
     if (grid_) grid_->setAssets(albumAssets());
 }
@@ -129,9 +140,10 @@ void UIImagePickerController::loadView() {
 void UIImagePickerController::viewWillLayoutSubviews() {
     UIViewController::viewWillLayoutSubviews();
     const CGRect b = view()->bounds();
-    // Below the status bar, where the system's picker starts its grid.
+    const CGFloat top = AlbumPickerBar::kHeight;
+    if (bar_) bar_->setFrame(CGRectMake(0, 0, b.size.width, top));
     const CGRect content =
-        CGRectMake(0, 64, b.size.width, std::max<CGFloat>(0, b.size.height - 64));
+        CGRectMake(0, top, b.size.width, std::max<CGFloat>(0, b.size.height - top));
     if (grid_) grid_->setFrame(content);
     if (cameraView_) cameraView_->setFrame(content);
 }

@@ -16,6 +16,7 @@
 #include "UIKit/UIViewController.h"
 
 class AlbumGridView;
+class AlbumPickerBar;
 class UIImageView;
 class UIImagePickerController;
 
@@ -103,6 +104,8 @@ class UIImagePickerController : public UIViewController, public UIMediaPicking {
     // The album items the grid shows (those of the media types).
     std::vector<Ref<PHAsset>> albumAssets() const;
     const Ref<AlbumGridView>& gridView() const { return grid_; }
+    // The bar with the title and the cancel button.
+    const Ref<AlbumPickerBar>& bar() const { return bar_; }
 
     // Picking. Each reports to the delegate and returns true, or returns
     // false and reports nothing when the item does not fit the picker
@@ -137,6 +140,7 @@ class UIImagePickerController : public UIViewController, public UIMediaPicking {
     UIImagePickerControllerCameraCaptureMode captureMode_ =
         UIImagePickerControllerCameraCaptureMode::Photo;
     Weak<UIImagePickerControllerDelegate> delegate_;
+    Ref<AlbumPickerBar> bar_;
     Ref<AlbumGridView> grid_;
     Ref<UIImageView> cameraView_;
 };

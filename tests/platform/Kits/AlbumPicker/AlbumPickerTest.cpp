@@ -8,6 +8,8 @@
 #include "Kits/AlbumPicker/AlbumMediaManager.h"
 #include "Kits/AlbumPicker/AlbumPicker.h"
 #include "Media/MediaBackend.h"
+#include "Render/Snapshot.h"
+#include "UIKit/ImagePicker/AlbumPickerBar.h"
 #include "UIKit/ImagePicker/AlbumGridView.h"
 #include "platform/UIKit/ImagePicker/PickerTestSupport.h"
 
@@ -89,6 +91,24 @@ TEST_F(AlbumPickerTest, PhotosComeBackInChoosingOrderUpToTheMaximum) {
     EXPECT_FALSE(delegate->isOriginal);
     EXPECT_EQ(presenter->presentedViewController(), nullptr);
     EXPECT_FALSE(picker->done()) << "finished once";
+}
+
+TEST_F(AlbumPickerTest, TapsOnTilesChooseAndTheDoneButtonFinishes) {
+    auto picker = open(9);
+    auto grid = picker->gridView();
+    auto doneButton = picker->bar()->rightButton();
+    EXPECT_FALSE(doneButton->isEnabled()) << "nothing chosen yet";
+    finger.tap(centerOf(grid->tileAtIndex(2)));
+    finger.tap(centerOf(grid->tileAtIndex(1)));
+    settle();
+    EXPECT_EQ(doneButton->currentTitle(), "完成(2)");
+    ASSERT_TRUE(
+        platform::render::snapshotPNG(window, rendertest::outputPath("album_picker_grid.png")));
+    finger.tap(centerOf(doneButton));
+    settle();
+    EXPECT_EQ(delegate->events, Ids{"photos"});
+    EXPECT_EQ(identifiers(delegate->assets), (Ids{"tall.png", "wide.png"}));
+    EXPECT_EQ(presenter->presentedViewController(), nullptr);
 }
 
 TEST_F(AlbumPickerTest, SettingsThatChangeWhatCanBeChosen) {
@@ -190,7 +210,7 @@ TEST_F(AlbumPickerTest, AVideoComesWithItsCoverAndExportsToFit640By480) {
 
 TEST_F(AlbumPickerTest, CancellingDismissesAndTellsTheDelegateOnce) {
     auto picker = open(9);
-    ASSERT_TRUE(automation::cancelPicker());
+    finger.tap(centerOf(picker->bar()->leftButton()));
     settle();
     EXPECT_EQ(delegate->events, Ids{"cancel"});
     EXPECT_EQ(presenter->presentedViewController(), nullptr);

@@ -8,7 +8,9 @@
 #include "Foundation/NSPathUtilities.h"
 #include "PickerTestSupport.h"
 #include "Render/Snapshot.h"
+#include "Automation/ControlCommands.h"
 #include "UIKit/ImagePicker/AlbumGridView.h"
+#include "UIKit/ImagePicker/AlbumPickerBar.h"
 #include "UIKit/ImagePicker/UIImagePickerController.h"
 
 namespace pickertest {
@@ -122,6 +124,15 @@ TEST_F(ImagePickerTest, CancellingReachesTheDelegateOrDismissesWithoutOne) {
     EXPECT_TRUE(automation::cancelPicker());
     settle();
     EXPECT_EQ(delegate->cancelled, 1);
+    EXPECT_EQ(presenter->presentedViewController(), nullptr);
+
+    // The bar's "取消" button.
+    auto again = makePicker();
+    present(again);
+    EXPECT_EQ(again->bar()->rightButton()->currentTitle(), "取消");
+    finger.tap(centerOf(again->bar()->rightButton()));
+    settle();
+    EXPECT_EQ(delegate->cancelled, 2);
     EXPECT_EQ(delegate->finished, 0);
     EXPECT_EQ(presenter->presentedViewController(), nullptr);
 
@@ -153,6 +164,38 @@ TEST_F(ImagePickerTest, AutomationPicksByIndexFromThePickerOnShow) {
     EXPECT_NE(copy, platform::photos::albumFolder() + "/clip.mp4") << "the caller owns a copy";
     EXPECT_EQ(fs::file_size(copy), fs::file_size(platform::photos::albumFolder() + "/clip.mp4"));
     EXPECT_FALSE(automation::pickFromAlbum(0)) << "the picker has gone";
+}
+
+TEST_F(ImagePickerTest, TheControlSocketPicksAndCancels) {
+    seed();
+    struct Row {
+        const char* command;
+        bool ok;
+        int finished, cancelled;
+    };
+    auto picker = makePicker();
+    present(picker);
+    const Row rows[] = {
+        {R"({"cmd":"pickFromAlbum"})", false, 0, 0},
+        {R"({"cmd":"pickFromAlbum","index":-1})", false, 0, 0},
+        {R"({"cmd":"pickFromAlbum","index":7})", false, 0, 0},
+        {R"({"cmd":"pickFromAlbum","index":2})", true, 1, 0},
+        {R"({"cmd":"cancelPicker"})", false, 1, 0},  // the picker has gone
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.command);
+        const auto reply = JsonValue::parse(automation::runControlCommand(row.command));
+        EXPECT_EQ(reply["ok"], row.ok) << reply.dump();
+        settle();
+        EXPECT_EQ(delegate->finished, row.finished);
+        EXPECT_EQ(delegate->cancelled, row.cancelled);
+    }
+    EXPECT_EQ(delegate->info->originalImage->size(), CGSizeMake(64, 48));
+    present(makePicker());
+    EXPECT_EQ(JsonValue::parse(automation::runControlCommand(R"({"cmd":"cancelPicker"})"))["ok"],
+              true);
+    settle();
+    EXPECT_EQ(delegate->cancelled, 1);
 }
 
 TEST_F(ImagePickerTest, ItemsThatDoNotFitThePickerAreRefused) {
