@@ -140,6 +140,19 @@ TEST_F(AlbumPickerTest, SettingsThatChangeWhatCanBeChosen) {
     }
 }
 
+TEST_F(AlbumPickerTest, SeveralVideosJoinThePhotosWithTheirCovers) {
+    auto picker = open(9, [](AlbumPicker& p) { p.settings().allowPickingMultipleVideo = true; });
+    EXPECT_TRUE(picker->toggle(1));
+    EXPECT_TRUE(picker->toggle(0)) << "a video is chosen like a photo";
+    EXPECT_EQ(delegate->events, Ids{}) << "and does not finish at once";
+    ASSERT_TRUE(picker->done());
+    settle();
+    EXPECT_EQ(delegate->events, Ids{"photos"});
+    EXPECT_EQ(identifiers(delegate->assets), (Ids{"wide.png", "clip.mp4"}));
+    ASSERT_EQ(delegate->photos.size(), 2u);
+    EXPECT_EQ(delegate->photos[1]->size(), CGSizeMake(320, 240));
+}
+
 TEST_F(AlbumPickerTest, OriginalsAndScaledPhotos) {
     fs::remove(platform::photos::albumFolder() + "/wide.png");
     photos_test::putInAlbum("big.png", bands(1600, 400), 9000);
