@@ -1,7 +1,9 @@
 #include "AVFoundation/CaptureDevice.h"
 
+#include <atomic>
 #include <optional>
 
+#include "Core/Runtime.h"
 #include "Dispatch/Dispatch.h"
 
 namespace {
@@ -11,6 +13,10 @@ std::optional<platform::PermissionKind> kindOf(const std::string& mediaType) {
     if (mediaType == AVMediaTypeAudio) return platform::PermissionKind::Microphone;
     return std::nullopt;
 }
+
+struct AttachedCamera {
+    std::atomic<bool> attached{false};
+};
 
 }  // namespace
 
@@ -29,4 +35,20 @@ void AVCaptureDevice::requestAccessForMediaType(const std::string& mediaType,
     if (!handler) return;
     dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0),
                    [handler = std::move(handler), granted] { handler(granted); });
+}
+
+bool AVCaptureDevice::isCameraAttached() {
+    return platform::Runtime::current().slot<AttachedCamera>().attached.load();
+}
+
+void AVCaptureDevice::setCameraAttached(bool attached) {
+    platform::Runtime::current().slot<AttachedCamera>().attached = attached;
+}
+
+Ref<AVCaptureDevice> AVCaptureDevice::defaultDeviceWithMediaType(const std::string& mediaType) {
+    if (mediaType != AVMediaTypeVideo || !isCameraAttached()) return nullptr;
+    auto device = alloc<AVCaptureDevice>();
+    device->uniqueID_ = "fake-camera:back";
+    device->mediaType_ = AVMediaTypeVideo;
+    return device;
 }

@@ -8,6 +8,7 @@
 #include "Automation/ClockPump.h"
 #include "Automation/ControllerAutomation.h"
 #include "Automation/Gestures.h"
+#include "Automation/PickerAutomation.h"
 #include "Automation/Query.h"
 #include "Automation/TextSources.h"
 #include "Automation/TreeDump.h"
@@ -256,6 +257,11 @@ const std::map<std::string, Handler>& handlers() {
         {"tapBack",
          [](const JsonValue&) {
              if (!tapBack()) throw BadCommand{"no back button shows"};
+        {"pickFromAlbum",
+             const auto index = optNumber(c, "index", 0, 1e6);
+             if (!pickFromAlbum(size_t(*index))) throw BadCommand{"no picker takes that item"};
+        {"cancelPicker",
+             if (!cancelPicker()) throw BadCommand{"no picker on show"};
              return ok();
          }},
     };

@@ -150,6 +150,15 @@ class KBChatBaseMessage : public NSObject {
     std::string audioFileHost() const { return localaddress.empty() ? "3" : "1"; }
     std::string getDurationStr() const;
     static std::string getFileSizeString(double bytes);
+    // The voice clip's whole seconds: `voiceLength` when set, else the
+    // length of the file at `localaddress` (whatever audio it holds,
+    // truncated), which is then kept in `voiceLength`. 0 when the file is
+    // missing or holds no audio.
+    int64_t getVoiceTimeLength();
+    // {"size": the file's bytes, "duration": its whole seconds (truncated)}
+    // of the video at `path`, also kept in `voiceLength` and `vtime`. A file
+    // that is missing or holds no video counts 0 for what cannot be read.
+    JsonValue getVideoInfoWithSourcePath(const std::string& path);
     Ref<KBConverterModel> getContextModel() const;
     static std::optional<std::string> messageTypeTitle(const KBChatBaseMessage* message);
 
