@@ -257,10 +257,18 @@ const std::map<std::string, Handler>& handlers() {
         {"tapBack",
          [](const JsonValue&) {
              if (!tapBack()) throw BadCommand{"no back button shows"};
+             return ok();
+         }},
+        // Pickers: an album item, or cancel.
         {"pickFromAlbum",
+         [](const JsonValue& c) {
              const auto index = optNumber(c, "index", 0, 1e6);
+             if (!index) throw BadCommand{"\"index\" is missing"};
              if (!pickFromAlbum(size_t(*index))) throw BadCommand{"no picker takes that item"};
+             return ok();
+         }},
         {"cancelPicker",
+         [](const JsonValue&) {
              if (!cancelPicker()) throw BadCommand{"no picker on show"};
              return ok();
          }},
