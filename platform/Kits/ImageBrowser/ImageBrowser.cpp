@@ -6,6 +6,7 @@
 #include "Core/Runtime.h"
 #include "Kits/ImageBrowser/ImageBrowserTransition.h"
 #include "Kits/Overlay/Toast.h"
+#include "Kits/RemoteImage/RemoteImageViews.h"
 #include "Photos/SavedPhotosAlbum.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIViewAnimation.h"
@@ -118,14 +119,26 @@ void ImageBrowser::loadImage(size_t index) {
         return;
     }
     pages_[index].imageView->setImage(item.placeholder);
-    if (item.url.empty() || !settings().loader) return;
+    if (item.url.empty()) return;
     const Weak<ImageBrowser> weak = weakFrom(this);
-    settings().loader(item.url, [weak, index](UIImageRef loaded) {
-        auto self = weak.lock();
-        if (!self || !loaded || index >= self->pages_.size()) return;
-        self->pages_[index].imageView->setImage(loaded);
-        self->layoutPage(index);
-    });
+    if (settings().loader) {
+        settings().loader(item.url, [weak, index](UIImageRef loaded) {
+            auto self = weak.lock();
+            if (!self || !loaded || index >= self->pages_.size()) return;
+            self->pages_[index].imageView->setImage(loaded);
+            self->layoutPage(index);
+        });
+        return;
+    }
+    // The app's image loader and cache: a cached image shows at once.
+    kits::setImageWithURL(
+        *pages_[index].imageView, NSURL::URLWithString(item.url), item.placeholder, 0, {},
+        [weak, index](const UIImageRef& image, const std::optional<NSError>&, ImageCacheType,
+                      bool finished, const std::optional<NSURL>&) {
+            auto self = weak.lock();
+            if (self && image && finished && index < self->pages_.size() && self->isViewLoaded())
+                self->layoutPage(index);
+        });
 }
 
 void ImageBrowser::viewDidLayoutSubviews() {

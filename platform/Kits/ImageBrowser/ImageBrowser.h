@@ -7,7 +7,8 @@
 // bar can offer saving the shown image to the photo album.
 //
 // Items show an image given directly, a file, or a URL (with a placeholder
-// until the image arrives through the installed URL image loader).
+// until the image arrives through the app's remote image loader, or a
+// loader installed in its place).
 #include <functional>
 #include <string>
 #include <vector>
@@ -43,8 +44,8 @@ class ImageBrowser : public UIViewController,
     // the image, or nullptr when it could not be had.
     using URLImageLoader =
         std::function<void(const std::string& url, std::function<void(UIImageRef)> done)>;
-    // The loader every browser uses for URL items (process-wide; empty:
-    // URL items keep their placeholder).
+    // The loader every browser uses for URL items instead of the remote
+    // image loader (process-wide; empty: the remote image loader).
     static void setURLImageLoader(URLImageLoader loader);
 
     void initWithItems(std::vector<ImageBrowserItem> items, size_t startIndex);
