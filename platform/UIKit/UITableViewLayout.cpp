@@ -146,7 +146,10 @@ void UITableView::layoutTable() {
             insertSubviewAtIndex(cell, (backgroundView_ ? 1 : 0));
             added = true;
         }
-        cell->layoutIfNeeded();
+        // Laid out by the window's next pass with everything else: a
+        // layout pass from here would solve the constraints of the whole
+        // tree once per arriving cell.
+        cell->setNeedsLayout();
     }
     // Measured but scrolled past before it could show.
     for (auto& [path, cell] : prepared)
@@ -239,7 +242,7 @@ void UITableView::layoutSupplementary(int64_t section, bool header, CGRect visib
                 d->willDisplayFooterView(*this, *view, section);
         }
         addSubview(view);
-        view->layoutIfNeeded();
+        view->setNeedsLayout();
         return;
     }
     if (view) view->setFrame(rect);
