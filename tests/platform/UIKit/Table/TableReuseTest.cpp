@@ -31,6 +31,8 @@ TEST_F(TableTest, OnlyVisibleRowsHaveCellsWhileScrolling) {
     }
     // A cell for every row that showed would be hundreds.
     EXPECT_LE(made.size(), 18u);
+    // The table's delegate hears the scrolling too.
+    EXPECT_GT(delegate->scrolls, 500);
     const auto rows = table->indexPathsForVisibleRows();
     EXPECT_EQ(rows.front(), (NSIndexPath{0, 19980 / 44}));
 }
@@ -136,6 +138,40 @@ TEST_F(TableTest, HeaderFooterViewsAreReusedByIdentifier) {
     for (CGFloat y = 0; y < 3 * 30 * 44; y += 200) table->setContentOffset(CGPointMake(0, y));
     EXPECT_LE(made.size(), 3u);
     EXPECT_EQ(table->dequeueReusableHeaderFooterViewWithIdentifier("unknown"), nullptr);
+}
+
+// A table that is its own data source and delegate, as some screens are.
+class SelfServingTable : public UITableView,
+                         public UITableViewDataSource,
+                         public UITableViewDelegate {
+    PF_CLASS(SelfServingTable, UITableView)
+  public:
+    int64_t numberOfRowsInSection(UITableView&, int64_t) override { return 50; }
+    Ref<UITableViewCell> cellForRowAtIndexPath(UITableView& t, const NSIndexPath& p) override {
+        return t.dequeueReusableCellWithIdentifier("cell", p);
+    }
+    std::optional<CGFloat> heightForRowAtIndexPath(UITableView&, const NSIndexPath&) override {
+        return 60;
+    }
+};
+
+TEST_F(TableTest, ATableServingItselfIsReleasedWithItsView) {
+    Weak<SelfServingTable> weak;
+    {
+        auto t = alloc<SelfServingTable>();
+        t->initWithFrame(window->bounds());
+        t->registerClassForCellReuseIdentifier(CountingCell::classInfo(), "cell");
+        t->setDataSource(t);
+        t->setDelegate(t);
+        window->addSubview(t);
+        layout();
+        EXPECT_EQ(t->visibleCells().size(), 12u);  // 667 / 60
+        EXPECT_DOUBLE_EQ(t->contentSize().height, 50 * 60);
+        t->removeFromSuperview();
+        weak = t;
+    }
+    platform::testing::runUntilIdle();
+    EXPECT_TRUE(weak.expired());
 }
 
 }  // namespace
