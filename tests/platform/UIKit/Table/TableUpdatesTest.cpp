@@ -66,6 +66,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {10, 3, 5},
                    [](UITableView& t) { t.insertSections({1}, UITableViewRowAnimation::Top); },
                    true},
+        UpdateCase{"deleteSection",
+                   {5},
+                   [](UITableView& t) { t.deleteSections({0}, UITableViewRowAnimation::Fade); },
+                   true},
         UpdateCase{
             "reloadSectionWithNewCount",
             {10, 8},
