@@ -10,12 +10,14 @@
 #include "Automation/Gestures.h"
 #include "Automation/PickerAutomation.h"
 #include "Automation/Query.h"
+#include "Automation/TableAutomation.h"
 #include "Automation/TextSources.h"
 #include "Automation/TreeDump.h"
 #include "Automation/Typing.h"
 #include "Automation/Waiting.h"
 #include "Core/BoundedJson.h"
 #include "Core/Clock.h"
+#include "UIKit/UITableView.h"
 #include "UIKit/UIView.h"
 
 namespace automation {
@@ -134,6 +136,17 @@ Target target(const JsonValue& c) {
     auto view = find(*q);
     if (!view) throw BadCommand{"no view matches"};
     return {std::nullopt, view};
+}
+
+// The table a command names and the row it gives.
+std::pair<Ref<UITableView>, NSIndexPath> tableRow(const JsonValue& c) {
+    auto q = optQuery(c);
+    if (!q) throw BadCommand{"name the table (text, label, id, className, tag)"};
+    auto table = std::dynamic_pointer_cast<UITableView>(find(*q));
+    if (!table) throw BadCommand{"no table matches"};
+    auto row = optInteger(c, "row", 0, INT64_MAX);
+    if (!row) throw BadCommand{"\"row\" is missing"};
+    return {table, NSIndexPath{optInteger(c, "section", 0, INT64_MAX).value_or(0), *row}};
 }
 
 using Handler = std::function<JsonValue(const JsonValue&)>;
@@ -270,6 +283,20 @@ const std::map<std::string, Handler>& handlers() {
         {"cancelPicker",
          [](const JsonValue&) {
              if (!cancelPicker()) throw BadCommand{"no picker on show"};
+             return ok();
+         }},
+        // Tables: the table is named like any view, the row by "section"
+        // (0 unless given) and "row".
+        {"scrollTable",
+         [](const JsonValue& c) {
+             const auto [table, path] = tableRow(c);
+             if (!scrollTableTo(table, path)) throw BadCommand{"no such row"};
+             return ok();
+         }},
+        {"swipeToDelete",
+         [](const JsonValue& c) {
+             const auto [table, path] = tableRow(c);
+             if (!swipeToDelete(table, path)) throw BadCommand{"the row offers no delete button"};
              return ok();
          }},
     };
