@@ -195,6 +195,12 @@ class UIScrollView : public UIView {
     // along the offset) comes to rest before the delegate is asked: the
     // projection, or the page for paging, kept inside the range.
     virtual CGPoint restingOffsetForRelease(CGPoint offset, CGPoint velocity) const;
+    // Whether a drag that began at `start` (in this view) and goes mostly
+    // sideways (or mostly up and down) is this view's own. By default only
+    // along an axis it can move on; a drag it refuses goes to an enclosing
+    // view. Subclasses that use sideways drags themselves (a table's swipe
+    // to delete) take those too.
+    virtual bool takesDrag(CGPoint start, bool sideways);
 
   private:
     friend class UIScrollViewPanGestureRecognizer;

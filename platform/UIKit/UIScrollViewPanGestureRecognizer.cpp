@@ -23,7 +23,8 @@ void UIScrollViewPanGestureRecognizer::touchesMoved(const std::vector<Ref<UITouc
         if (std::hypot(dx, dy) >= platform::uikit::kPanRecognitionDistance) {
             if (auto s = scrollView_.lock()) {
                 const bool sideways = std::fabs(dx) > std::fabs(dy);
-                if (sideways ? !s->scrollsHorizontally() : !s->scrollsVertically()) {
+                const CGPoint start = s->convertPointFromView(down_, nullptr);
+                if (!s->takesDrag(start, sideways)) {
                     setState(UIGestureRecognizerState::Failed);
                     return;
                 }

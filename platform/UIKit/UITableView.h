@@ -278,6 +278,9 @@ class UITableView : public UIScrollView {
     void deselectFromTouch(const NSIndexPath& path);
     void cancelTouchSelection();
     bool offersSwipeToDelete(const NSIndexPath& path);
+    // Sideways drags are the table's own on a row that offers its delete
+    // button, and while one shows (a drag back hides it).
+    bool takesDrag(CGPoint start, bool sideways) override;
     void handleSwipe(UIPanGestureRecognizer* pan);
     void showDeleteConfirmation(const NSIndexPath& path);
     void hideDeleteConfirmation();
@@ -333,6 +336,7 @@ class UITableView : public UIScrollView {
     std::optional<NSIndexPath> highlighted_;
     // The row a finger went down on, until it lifts or is cancelled.
     std::optional<NSIndexPath> touchRow_;
+    CGPoint touchStart_{};  // window coordinates
     Ref<NSTimer> highlightTimer_;
     std::optional<NSIndexPath> deleting_;
     CGPoint swipeStart_{};

@@ -7,6 +7,7 @@
 #include "UIKit/UIButton.h"
 #include "UIKit/UIPanGestureRecognizer.h"
 #include "UIKit/UITableView.h"
+#include "UIKit/UIKitDefaults.h"
 #include "UIKit/UITableViewCell.h"
 #include "UIKit/UITouch.h"
 
@@ -41,6 +42,7 @@ void UITableView::touchesBegan(const std::vector<Ref<UITouch>>& touches, UIEvent
     const auto path = indexPathForRowAtPoint(p);
     if (!path) return;
     touchRow_ = path;
+    touchStart_ = touches.front()->locationInView(nullptr);
     const Weak<UITableView> weak = weakFrom(this);
     highlightTimer_ = NSTimer::scheduledTimerWithTimeInterval(kHighlightDelay, false, [weak] {
         auto me = weak.lock();
@@ -50,7 +52,16 @@ void UITableView::touchesBegan(const std::vector<Ref<UITouch>>& touches, UIEvent
     });
 }
 
-void UITableView::touchesMoved(const std::vector<Ref<UITouch>>& touches, UIEvent* event) {}
+// A finger that travels is a drag, not a tap: the row it started on is
+// neither highlighted nor selected (whether or not some recogniser takes
+// the drag).
+void UITableView::touchesMoved(const std::vector<Ref<UITouch>>& touches, UIEvent* event) {
+    if (!touchRow_ || touches.empty()) return;
+    const CGPoint p = touches.front()->locationInView(nullptr);
+    if (std::hypot(p.x - touchStart_.x, p.y - touchStart_.y) >=
+        platform::uikit::kPanRecognitionDistance)
+        cancelTouchSelection();
+}
 
 void UITableView::touchesEnded(const std::vector<Ref<UITouch>>& touches, UIEvent* event) {
     if (highlightTimer_) {
@@ -167,6 +178,15 @@ bool UITableView::offersSwipeToDelete(const NSIndexPath& path) {
     UITableViewCellEditingStyle style = UITableViewCellEditingStyle::Delete;
     if (auto d = delegate()) style = d->editingStyleForRowAtIndexPath(*this, path).value_or(style);
     return style == UITableViewCellEditingStyle::Delete;
+}
+
+bool UITableView::takesDrag(CGPoint start, bool sideways) {
+    if (sideways) {
+        if (deleting_) return true;
+        const auto path = indexPathForRowAtPoint(start);
+        if (path && offersSwipeToDelete(*path)) return true;
+    }
+    return UIScrollView::takesDrag(start, sideways);
 }
 
 void UITableView::handleSwipe(UIPanGestureRecognizer* pan) {

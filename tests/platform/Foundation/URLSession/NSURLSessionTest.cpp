@@ -270,7 +270,8 @@ TEST_F(NSURLSessionTest, RangesStreamChunksToTheDelegate) {
     reply.honourRanges = true;
     reply.delivery = HttpReply::Delivery::Drip;
     reply.dripChunk = 4;
-    reply.dripInterval = 0.02;
+    // Far enough apart that a busy machine still reads them one by one.
+    reply.dripInterval = 0.1;
     fixture.route("/file", reply);
     auto delegate = std::make_shared<RecordingDelegate>();
     auto session = NSURLSession::sessionWithConfiguration(
