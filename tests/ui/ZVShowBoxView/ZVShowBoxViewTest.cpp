@@ -1,7 +1,8 @@
 // The six prompt boxes at 375 and 414 points: card and part frames from the
 // design sizes (with a pinned text measure for the measured titles), the
 // buttons' reports through real taps, the text field's check typed through
-// the keyboard, and a title too long for the screen.
+// the keyboard, a title too long for the screen, and the HTTP layer's
+// prompts drawn with the box.
 #include <cmath>
 #include <functional>
 
@@ -11,8 +12,11 @@
 #include "UIKit/UILabel.h"
 #include "UIKit/UIScrollView.h"
 #include "UIKit/UIScreen.h"
+#include "app/Tools/ZVScreenTree.h"
 #include "app/Tools/ZVStringTools.h"
+#include "app/Tools/ZVToolsObject.h"
 #include "ui/Category/UIColorHex.h"
+#include "ui/ZVShowBoxView/ZVShowBoxPrompter.h"
 
 namespace showboxtest {
 namespace {
@@ -322,6 +326,87 @@ TEST_F(ShowBoxLayoutTest, AVeryLongTitleCapsTheCardAndScrolls) {
             // The buttons are on the card, inside the screen, and work.
             tapText(row.button);
             EXPECT_EQ(heard, std::vector<std::string>{"block 1"}) << name;
+        }
+    }
+}
+
+// ---- The HTTP layer's prompts ----
+
+class Screen : public UIViewController, public ZVScreenNode {
+    PF_CLASS(Screen, UIViewController)
+};
+class ZVChatRootVc : public Screen {
+    PF_CLASS(ZVChatRootVc, Screen)
+};
+class ZVFriendRootVc : public Screen {
+    PF_CLASS(ZVFriendRootVc, Screen)
+};
+class MyChatRoot : public ZVChatRootVc {
+    PF_CLASS(MyChatRoot, ZVChatRootVc)
+};
+class PlainNode : public ZVScreenNode {};
+
+class PrompterTest : public ShowBoxTest {
+  public:
+    void SetUp() override {
+        ShowBoxTest::SetUp();
+        ZVShowBoxPrompter::install();
+    }
+    void TearDown() override {
+        RXTransportAlerts::setPrompter(nullptr);
+        ZVToolsObject::setKeyWindowRootSource(nullptr);
+    }
+    size_t boxes() {
+        size_t n = 0;
+        for (const auto& v : window->subviews()) n += isKind<ZVShowBoxView>(v);
+        return n;
+    }
+};
+
+TEST_F(PrompterTest, TheTimeoutBoxShowsOnceUntilItsButtonIsTapped) {
+    RXTransportAlerts::showTimeoutAlert();
+    RXTransportAlerts::showTimeoutAlert();
+    EXPECT_EQ(boxes(), 1u);
+    EXPECT_TRUE(shown("网络超时，请稍后重试"));
+    tapText("确定");
+    EXPECT_EQ(boxes(), 0u);
+    RXTransportAlerts::showTimeoutAlert();
+    EXPECT_EQ(boxes(), 1u);
+}
+
+TEST_F(PrompterTest, TheOfflineBoxStaysAwayFromTheTabRoots) {
+    struct Row {
+        std::string name;
+        std::function<std::shared_ptr<ZVScreenNode>()> current;
+        bool tabRoot;
+    };
+    auto make = [](auto tag) {
+        using T = typename decltype(tag)::type;
+        return [] {
+            auto vc = alloc<T>();
+            vc->init();
+            return std::shared_ptr<ZVScreenNode>(vc);
+        };
+    };
+    const std::vector<Row> rows = {
+        {"chat root", make(std::type_identity<ZVChatRootVc>{}), true},
+        {"friend root", make(std::type_identity<ZVFriendRootVc>{}), true},
+        {"subclass of a root", make(std::type_identity<MyChatRoot>{}), true},
+        {"another screen", make(std::type_identity<Screen>{}), false},
+        {"not an object",
+         [] { return std::shared_ptr<ZVScreenNode>(std::make_shared<PlainNode>()); }, false},
+    };
+    ZVShowBoxPrompter prompter;
+    for (const Row& row : rows) {
+        auto node = row.current();
+        EXPECT_EQ(prompter.isTabRoot(node), row.tabRoot) << row.name;
+        ZVToolsObject::setKeyWindowRootSource([node] { return node; });
+        RXTransportAlerts::deviceNoInternet();
+        EXPECT_EQ(boxes(), row.tabRoot ? 0u : 1u) << row.name;
+        if (!row.tabRoot) {
+            EXPECT_TRUE(shown("你的设备失去了网络连接")) << row.name;
+            tapText("确定");
+            EXPECT_EQ(boxes(), 0u) << row.name;
         }
     }
 }
