@@ -250,4 +250,11 @@ TEST_F(RXHUDTest, CallsFromABackgroundThreadRunOnTheMainThread) {
     EXPECT_EQ(huds().size(), 1u);
 }
 
+TEST_F(RXHUDTest, LoadingWithoutAViewShowsNothing) {
+    EXPECT_EQ(RXHUD::showLoadingHUDOn(nullptr), nullptr);
+    RXHUD::showLoadingOn(nullptr);
+    EXPECT_TRUE(huds(window).empty());
+    EXPECT_TRUE(huds().empty());
+}
+
 }  // namespace

@@ -411,5 +411,22 @@ TEST_F(PrompterTest, TheOfflineBoxStaysAwayFromTheTabRoots) {
     }
 }
 
+TEST(ShowBoxPrompterWithoutWindowTest, ReleasesTheTransportsSlotAtOnce) {
+    platform::testing::Harness harness;
+    ZVShowBoxPrompter prompter;
+    int released = 0;
+    prompter.showBox("网络超时，请稍后重试", "确定", [&] { ++released; });
+    EXPECT_EQ(released, 1);
+
+    // So the transport can show its box once a window exists.
+    ZVShowBoxPrompter::install();
+    RXTransportAlerts::showTimeoutAlert();
+    auto window = vctest::ControllersTest::makeWindow();
+    RXTransportAlerts::showTimeoutAlert();
+    ASSERT_EQ(window->subviews().size(), 1u);
+    EXPECT_TRUE(isKind<ZVShowBoxView>(window->subviews()[0]));
+    RXTransportAlerts::setPrompter(nullptr);
+}
+
 }  // namespace
 }  // namespace showboxtest
