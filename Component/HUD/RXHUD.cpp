@@ -1,6 +1,7 @@
 #include "Component/HUD/RXHUD.h"
 
 #include "Core/MainThread.h"
+#include "Core/Runtime.h"
 #include "Foundation/NSParagraphStyle.h"
 #include "Kits/Logging/LogFacade.h"
 #include "Kits/Overlay/Toast.h"
@@ -153,9 +154,10 @@ std::vector<Ref<ProgressOverlay>> RXHUD::allHUDsForView(const Ref<UIView>& view)
     return ProgressOverlay::overlaysForView(view);
 }
 
-const NSAttributes& RXHUD::attributes() {
-    // Function-local statics are built once, also under concurrent first use.
-    static const NSAttributes shared = [] {
+namespace {
+// Built once per run, under the slot's own once-only construction.
+struct HUDTextAttributes {
+    NSAttributes value = [] {
         NSMutableParagraphStyle paragraph;
         paragraph.alignment = NSTextAlignment::Center;
         paragraph.lineBreakMode = NSLineBreakMode::ByCharWrapping;
@@ -166,7 +168,11 @@ const NSAttributes& RXHUD::attributes() {
                             {NSParagraphStyleAttributeName, NSParagraphStyle(paragraph)},
                             {NSForegroundColorAttributeName, UIColor::colorWithWhite(1, 1)}};
     }();
-    return shared;
+};
+}  // namespace
+
+const NSAttributes& RXHUD::attributes() {
+    return platform::Runtime::current().slot<HUDTextAttributes>().value;
 }
 
 NSAttributedString RXHUD::attributesOfHODHint(const std::string& text) {

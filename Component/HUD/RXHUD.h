@@ -48,6 +48,9 @@ class RXHUD : public NSObject {
     static void showMessageBttom(const std::string& text, const Ref<UIView>& view);
 
     static void showLoadingOn(const Ref<UIView>& view);
+    // A spinner on `view` (no dimming, 0.5 black box of at least 70 × 70).
+    // The front-most overlay already there is reused as it is: its mode,
+    // text and any scheduled hide stay. Nothing without a view.
     static Ref<ProgressOverlay> showLoadingHUDOn(const Ref<UIView>& view);
 
     // Hides the front-most overlay of `view`.
