@@ -39,6 +39,13 @@ class UITouch;
 class UIButton;
 class NSTimer;
 
+// Posted with the table as its object when reloadData is called and when a
+// batch of row or section changes is about to be applied: whatever keeps
+// heights or other facts by index path outside the table is stale from then
+// on, and the table asks again right after.
+inline constexpr const char* UITableViewDataWillChangeNotification =
+    "UITableViewDataWillChangeNotification";
+
 class UITableView : public UIScrollView {
     PF_CLASS(UITableView, UIScrollView)
   public:
@@ -238,6 +245,8 @@ class UITableView : public UIScrollView {
 
     // ---- Model and heights (UITableViewHeights.cpp) ----
     void ensureModel();
+    // Posts UITableViewDataWillChangeNotification.
+    void postDataWillChange();
     // Reads counts, titles and heights afresh; `carry` keeps the measured
     // heights of rows that only moved.
     void rebuildModel(const CarryOver& carry);

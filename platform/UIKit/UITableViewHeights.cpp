@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Core/NSAssertionHandler.h"
+#include "Foundation/NSNotificationCenter.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UITableView.h"
 #include "UIKit/UITableViewCell.h"
@@ -16,8 +17,16 @@ constexpr CGFloat kTableFallbackRowHeight = 44;
 
 void UITableView::reloadData() {
     if (PF_REQUIRE_MAIN("UITableView.reloadData")) return;
+    postDataWillChange();
     reloadPending_ = true;
     setNeedsLayout();
+}
+
+void UITableView::postDataWillChange() {
+    // A table still being made has no owner yet, so nobody can observe it.
+    if (auto me = weakFrom(this).lock())
+        NSNotificationCenter::defaultCenter()->postNotificationName(
+            UITableViewDataWillChangeNotification, NotificationObject{Ref<NSObject>(me)});
 }
 
 void UITableView::ensureModel() {

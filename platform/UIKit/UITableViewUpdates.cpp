@@ -99,6 +99,7 @@ void UITableView::reloadSections(const std::vector<int64_t>& sections,
 void UITableView::applyUpdates() {
     std::unique_ptr<PendingUpdates> u = std::move(pending_);
     if (!u) return;
+    postDataWillChange();
     // A table that has not read its data yet has nothing to compare with:
     // it reads the current counts.
     if (reloadPending_) {

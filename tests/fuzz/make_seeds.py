@@ -151,6 +151,14 @@ def main():
                                              struct.pack(">I", zlib.crc32(b"PLTE" + d)))(
                                                  b"\xff\x00\x00\x00\x00\xff")))
 
+    # Chat text: two selection bytes, then the message. Emoji codes that
+    # share a prefix, links and mentions next to each other, and broken UTF-8.
+    write("richtext_parse_fuzz", "emoji", b"\x03\x02" + "你好[微笑][微笑][ok/::)".encode())
+    write("richtext_parse_fuzz", "link-mention",
+          b"\x00\x05" + "@张三 看 https://127.0.0.1/a?b=c 和 www.x.cn@李四".encode())
+    write("richtext_parse_fuzz", "special-code", b"\x01\x00" + "[a.b|c][微笑][ [/::)".encode())
+    write("richtext_parse_fuzz", "broken-utf8", b"\x02\x01" + "前".encode() + b"\xe4\xbd [\xff]@\xc0")
+
     # The stores' entries: CBOR of {"json": value}, {"record": archive}, "ext".
     write("kvstore_fuzz", "text", cbor({"json": "在吗"}))
     write("kvstore_fuzz", "dictionary", cbor({"json": {"a": [1, -2, 2.5, None, True], "b": {"c": "d"}}}))
