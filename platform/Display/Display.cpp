@@ -75,6 +75,7 @@ struct Display::Impl {
     std::vector<uint32_t> lastFrame;
     Steady::time_point lastDraw{};
     bool textInput = false;
+    bool updating = false;
     uint64_t frames = 0;
     std::string error;
 
@@ -184,7 +185,14 @@ void Display::Impl::handle(const SDL_Event& e, bool& quit, bool& exposed) {
 }
 
 void Display::Impl::update() {
-    if (!isOpen()) return;
+    // A wheel drag runs the main loop while its finger moves, and a frame
+    // tick can come up inside it: events are taken one frame at a time.
+    if (!isOpen() || updating) return;
+    updating = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{updating};
     auto app = UIApplication::existingApplication();
     follow(app ? app->keyWindow() : nullptr);
     if (!input) return;
@@ -209,8 +217,8 @@ void Display::Impl::update() {
         return;
     }
 
-    // The desktop sends typed text only while a text input has the focus,
-    // so typing elsewhere cannot turn into shortcuts of an IME.
+    // Typed text (and the desktop's input method) is asked for only while a
+    // text input has the focus; elsewhere keys type nothing.
     const bool wantsText = display::DisplayInput::wantsText();
     if (wantsText != textInput) {
         wantsText ? SDL_StartTextInput() : SDL_StopTextInput();
