@@ -37,3 +37,6 @@ if(PC_BUILD_TESTS)
 endif()
 # Video: probing, frames, thumbnails and the 640x480 export on FFmpeg.
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libswresample libavutil)
+
+# The app's window on the desktop.
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)

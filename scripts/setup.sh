@@ -25,6 +25,8 @@ PACKAGES=(
   # media
   libmpg123-dev libopencore-amrnb-dev libmp3lame-dev libsndfile1-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
+  # the desktop window, and its tests under a virtual X server
+  libsdl2-dev xvfb x11-apps imagemagick xdotool
 )
 
 missing=()

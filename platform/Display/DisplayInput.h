@@ -1,0 +1,72 @@
+#pragma once
+// What a person does at the desktop window, turned into what a finger and
+// the keyboard do on the phone screen. Pointer positions come in window
+// pixels and are divided by the zoom into points of the key window. Touches,
+// typing and the clipboard paste go through the automation path, so
+// controls, recognisers and text inputs see exactly what a test's finger
+// and keyboard would make.
+#include <memory>
+#include <string>
+
+#include "CoreGraphics/CGGeometry.h"
+#include "Core/NSObject.h"
+
+class UIScrollView;
+class UIWindow;
+
+namespace platform {
+class Automation;
+}
+
+namespace platform::display {
+
+class DisplayInput {
+  public:
+    // `zoom` window pixels per point; values below 0.1 count as 1.
+    DisplayInput(Ref<UIWindow> window, double zoom);
+    ~DisplayInput();
+
+    // The key window point under window pixel (`x`, `y`).
+    CGPoint pointAt(double x, double y) const;
+
+    // The primary button: down starts a touch, motion moves it while the
+    // button is held, up lifts it. Motion with no button down does nothing.
+    void buttonDown(double x, double y);
+    void motion(double x, double y);
+    void buttonUp(double x, double y);
+    bool touching() const { return touching_; }
+
+    // A wheel turn of `dx`, `dy` notches (positive: right and away from
+    // the person, as the desktop reports them) at window pixel (`x`, `y`):
+    // a short drag on the scroll view under the pointer, its pauses on the
+    // real clock. Nothing happens without a scroll view there, while the
+    // button is down, or for a zero turn. Whether a drag was made.
+    bool wheel(double x, double y, double dx, double dy);
+
+    // Committed text, Backspace, Return and a paste of the desktop
+    // clipboard's text, each to the first responder. False when it takes no
+    // typed text (or, for paste, when the clipboard holds no text).
+    bool text(const std::string& utf8);
+    bool backspace();
+    bool enter();
+    bool paste(const std::string& clipboard);
+
+    // Whether the first responder takes typed text (the window asks the
+    // desktop for text input only then).
+    static bool wantsText();
+
+    // The scroll view that would take a drag starting at `point` of the
+    // key window: the innermost scroll view under it that can scroll.
+    Ref<UIScrollView> scrollViewAt(CGPoint point) const;
+
+    // Points a wheel notch drags the content.
+    static constexpr double kWheelStep = 40;
+
+  private:
+    Ref<UIWindow> window_;
+    double zoom_;
+    std::unique_ptr<platform::Automation> finger_;
+    bool touching_ = false;
+};
+
+}  // namespace platform::display
