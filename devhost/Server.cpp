@@ -20,6 +20,7 @@
 #include <atomic>
 #include <future>
 #include <limits>
+#include <optional>
 #include <thread>
 
 namespace devhost {
@@ -40,6 +41,7 @@ struct Server::Impl {
     PushHub hub;  // before the I/O context: sockets leave it as they are destroyed
     asio::io_context io{1};
     tcp::acceptor acceptor{io};
+    asio::steady_timer deferredTimer{io};
     std::thread thread;
     bool stopped = false;
     std::chrono::milliseconds idleTimeout{30000}, acceptBackoff{100};
@@ -54,7 +56,26 @@ struct Server::Impl {
     template <class Stream>
     awaitable<bool> serve(Stream& stream, beast::flat_buffer& buffer);
     Request toRequest(const http::request<http::string_body>& req) const;
+    // Runs the state's due work and sets the timer for the next; called after
+    // anything that may have deferred work or moved the host clock.
+    void serveDeferred();
 };
+
+void Server::Impl::serveDeferred() {
+    const std::optional<int64_t> next = state.runDueWork();
+    if (!next) {
+        deferredTimer.cancel();
+        return;
+    }
+    // Host time runs with real time (plus the control API's offset), so the
+    // wait is the distance in host time; moving the host clock calls this
+    // again through the request that moved it.
+    deferredTimer.expires_after(
+        std::chrono::milliseconds(std::max<int64_t>(0, *next - state.now())));
+    deferredTimer.async_wait([this](const beast::error_code& ec) {
+        if (!ec) serveDeferred();  // a cancelled wait was replaced by a newer one
+    });
+}
 
 Request Server::Impl::toRequest(const http::request<http::string_body>& req) const {
     Request r;
@@ -170,6 +191,7 @@ awaitable<bool> Server::Impl::serve(Stream& stream, beast::flat_buffer& buffer) 
             co_return true;
         }
         Outcome out = service->handle(toRequest(req), info);
+        serveDeferred();
         if (out.delayMs > 0) {
             asio::steady_timer timer(io, std::chrono::milliseconds(out.delayMs));
             co_await timer.async_wait(use_awaitable);
@@ -343,6 +365,7 @@ void Server::withState(const std::function<void(State&)>& fn) {
     std::promise<void> done;
     asio::post(impl_->io, [&] {
         fn(impl_->state);
+        impl_->serveDeferred();
         done.set_value();
     });
     done.get_future().wait();

@@ -50,6 +50,25 @@ void State::setClock(int64_t ms) {
     if (delta > 0) last_ += delta;
 }
 
+void State::defer(int64_t delayMs, std::function<void(State&)> work) {
+    if (delayMs <= 0) {
+        work(*this);
+        return;
+    }
+    deferred_.emplace(now() + delayMs, std::move(work));
+}
+
+std::optional<int64_t> State::runDueWork() {
+    // One at a time from the front: a piece of work may defer more.
+    while (!deferred_.empty() && deferred_.begin()->first <= now()) {
+        auto work = std::move(deferred_.begin()->second);
+        deferred_.erase(deferred_.begin());
+        work(*this);
+    }
+    if (deferred_.empty()) return std::nullopt;
+    return deferred_.begin()->first;
+}
+
 int64_t State::tick() {
     last_ = std::max(now(), last_ + 1);
     return last_;
@@ -113,6 +132,9 @@ std::optional<std::string> State::loadSeed(const Json& seed) {
             settings.vodTtlMs = v->value("ttl_ms", settings.vodTtlMs);
             settings.vodRequireSignature =
                 v->value("require_signature", settings.vodRequireSignature);
+            settings.vodProcessMs = intField(*v, "process_ms", settings.vodProcessMs);
+            if (settings.vodProcessMs < 0)
+                return fail("seed.settings.vod.process_ms: want 0 or more");
         }
         if (auto w = s->find("ws"); w != s->end() && w->is_object()) {
             settings.wsIdleTimeoutMs = w->value("idle_timeout_ms", settings.wsIdleTimeoutMs);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -132,6 +133,9 @@ struct Settings {
     std::string vodBucket = "devhost-vod";
     int64_t vodTtlMs = 900000;
     bool vodRequireSignature = false;
+    // How long the video service "processes" an accepted upload before the
+    // video is stored and its message pushed; 0 does both before the reply.
+    int64_t vodProcessMs = 500;
     // A push socket that receives nothing (no ping) for this long is closed
     // with 1001 "idle": a little over three of the client's 30 s heartbeats.
     int64_t wsIdleTimeoutMs = 95000;
@@ -184,6 +188,15 @@ class State {
     void revoke(Session& s, uint16_t code, const std::string& reason);
     // Revokes the token and makes a new one for the same user.
     std::string rotate(Session& s);
+
+    // Runs `work` on the server's loop once host time reaches now() + delayMs
+    // (work due at the same time runs in the order it was deferred); at once,
+    // before returning, when delayMs <= 0. Work still pending when the state
+    // is reloaded is dropped with the rest of it.
+    void defer(int64_t delayMs, std::function<void(State&)> work);
+    // Runs the work that is due now; the host time the next one is due.
+    std::optional<int64_t> runDueWork();
+    size_t pendingWork() const { return deferred_.size(); }
 
     void violation(std::string text);
     void log(LogEntry e);
@@ -238,7 +251,7 @@ class State {
     std::map<std::string, Session> sessions;
     std::map<std::string, OneTimeValue> loginKeys, partnerTokens;
     std::map<std::string, StoredFile> files;
-    std::map<std::string, VodCredential> vodCredentials;  // by access key id
+    std::map<std::string, VodCredential> vodCredentials;       // by access key id
     std::map<std::string, std::string> avatars;                // owner → key
     std::map<std::string, std::vector<std::string>> stickers;  // user → keys, newest last
     std::map<std::string, int64_t> stickerStamps;
@@ -263,6 +276,7 @@ class State {
     static int64_t realNow();
     int64_t clockOffset_ = 0;
     int64_t last_ = 0;
+    std::multimap<int64_t, std::function<void(State&)>> deferred_;  // by due host time
 };
 
 }  // namespace devhost

@@ -2,7 +2,7 @@
 // the credentials of an upload ticket from fileStsGet. It checks the ticket,
 // the signature and the digests, stores the video as a message file of the
 // ticket's room (key = its MD5, so later fileStsGet calls answer "2") and
-// pushes the video message into that room.
+// pushes the video message into that room, both after the processing time.
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -91,19 +91,24 @@ Reply vodPut(Call& c) {
     f.width = info.width;
     f.height = info.height;
     f.duration = mmss(info.seconds);
-    const size_t size = f.bytes.size();
-    st.files[f.key] = std::move(f);
-
-    // The chat lists the video only when this push arrives.
-    const Json body{{"src", keyMd5},
-                    {"time", mmss(info.seconds)},
-                    {"height", info.height},
-                    {"width", info.width},
-                    {"size", std::to_string(size)}};
-    if (Message* msg = st.storeMessage(cred.room, cred.userId, "video",
-                                       body.dump(-1, ' ', false, Json::error_handler_t::replace),
-                                       "", Json::array(), st.tick()))
-        st.pushMessage(*msg);
+    // The upload is answered at once; the service takes a while to process
+    // the video before it exists and the chat hears of it, as the real one
+    // does, so clients cannot count on the message arriving with the reply.
+    st.defer(st.settings.vodProcessMs, [f = std::move(f), room = cred.room,
+                                        sender = cred.userId](State& st) mutable {
+        const size_t size = f.bytes.size();
+        // The chat lists the video only when this push arrives.
+        const Json body{{"src", f.key},
+                        {"time", f.duration},
+                        {"height", f.height},
+                        {"width", f.width},
+                        {"size", std::to_string(size)}};
+        st.files[f.key] = std::move(f);
+        if (Message* msg = st.storeMessage(
+                room, sender, "video", body.dump(-1, ' ', false, Json::error_handler_t::replace),
+                "", Json::array(), st.tick()))
+            st.pushMessage(*msg);
+    });
     return jsonReply(200, Json{{"VideoId", keyMd5},
                                {"RequestId", randomHex32()},
                                {"Width", info.width},

@@ -113,9 +113,12 @@ class VodUploadHostTest : public ::testing::Test {
 
     std::string key() const { return "input/" + md5_ + ".mp4"; }
 
-    bool hostHasVideo() {
+    // Stored, or accepted and still being processed by the host.
+    bool hostHasVideo(bool countProcessing = true) {
         bool has = false;
-        server_->withState([&](devhost::State& st) { has = st.files.count(md5_) > 0; });
+        server_->withState([&](devhost::State& st) {
+            has = st.files.count(md5_) > 0 || (countProcessing && st.pendingWork() > 0);
+        });
         return has;
     }
 
@@ -132,6 +135,8 @@ TEST_F(VodUploadHostTest, UploadIsStoredReportedAndKnownAfterwards) {
                   "started " + key(),
                   "progress " + std::to_string(video_.size()) + "/" + std::to_string(video_.size()),
                   "succeed " + key()}));
+    // The host answers at once and stores the video after its processing time.
+    ASSERT_TRUE(waitFor([&] { return hostHasVideo(false); }));
     server_->withState([&](devhost::State& st) {
         ASSERT_EQ(st.files.count(md5_), 1u);
         const devhost::StoredFile& f = st.files.at(md5_);
