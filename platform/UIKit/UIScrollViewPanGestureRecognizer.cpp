@@ -23,7 +23,9 @@ void UIScrollViewPanGestureRecognizer::touchesMoved(const std::vector<Ref<UITouc
         if (std::hypot(dx, dy) >= platform::uikit::kPanRecognitionDistance) {
             if (auto s = scrollView_.lock()) {
                 const bool sideways = std::fabs(dx) > std::fabs(dy);
-                if (sideways ? !s->scrollsHorizontally() : !s->scrollsVertically()) {
+                if ((sideways ? !s->scrollsHorizontally() : !s->scrollsVertically()) &&
+                    !s->keepsDragAlongFixedAxis(s->convertPointFromView(down_, nullptr),
+                                                sideways)) {
                     setState(UIGestureRecognizerState::Failed);
                     return;
                 }

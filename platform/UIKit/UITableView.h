@@ -209,6 +209,10 @@ class UITableView : public UIScrollView {
 
   protected:
     void contentOffsetDidChange() override;
+    // A sideways drag is the table's, though its content only moves up and
+    // down, over a row that can be swiped to delete or when no enclosing
+    // scroll view moves sideways.
+    bool keepsDragAlongFixedAxis(CGPoint point, bool sideways) override;
 
   private:
     struct Section {
