@@ -248,7 +248,8 @@ class UITableView : public UIScrollView {
     void updateGeometry();
     CGFloat headerHeightFor(Section& s, int64_t section, bool header);
     // The real height of a row; `cell` makes (or gives) its configured cell
-    // when the height has to come from constraints.
+    // when the height has to come from constraints. The caller shows or
+    // pools that cell.
     CGFloat realHeightForRow(const NSIndexPath& path,
                              const std::function<Ref<UITableViewCell>()>& cell);
     CGFloat fittingHeight(const Ref<UITableViewCell>& cell);
