@@ -117,10 +117,6 @@ UIEdgeInsets UIScrollView::adjustedContentInset() const {
     return out;
 }
 
-bool UIScrollView::takesDrag(CGPoint, bool sideways) {
-    return sideways ? scrollsHorizontally() : scrollsVertically();
-}
-
 bool UIScrollView::scrollsHorizontally() const {
     // Measured with the plain insets: the adjusted ones depend on this.
     return alwaysBounceHorizontal_ ||

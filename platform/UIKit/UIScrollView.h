@@ -188,6 +188,11 @@ class UIScrollView : public UIView {
     // decaying at that rate per millisecond travels, relative to normal.
     static constexpr double kProjectionSeconds = 0.5;
 
+    // Whether drags move the content along each axis: it is larger than
+    // the view, or bounces there anyway.
+    bool scrollsHorizontally() const;
+    bool scrollsVertically() const;
+
   protected:
     // Called whenever the offset changes, before the delegate hears of it.
     virtual void contentOffsetDidChange() {}
@@ -195,12 +200,10 @@ class UIScrollView : public UIView {
     // along the offset) comes to rest before the delegate is asked: the
     // projection, or the page for paging, kept inside the range.
     virtual CGPoint restingOffsetForRelease(CGPoint offset, CGPoint velocity) const;
-    // Whether a drag that began at `start` (in this view) and goes mostly
-    // sideways (or mostly up and down) is this view's own. By default only
-    // along an axis it can move on; a drag it refuses goes to an enclosing
-    // view. Subclasses that use sideways drags themselves (a table's swipe
-    // to delete) take those too.
-    virtual bool takesDrag(CGPoint start, bool sideways);
+    // Whether a drag that starts at `point` (this view's coordinates) and
+    // runs along an axis the content cannot move on is still this view's;
+    // otherwise its pan fails and an enclosing scroll view takes the drag.
+    virtual bool keepsDragAlongFixedAxis(CGPoint point, bool sideways) { return false; }
 
   private:
     friend class UIScrollViewPanGestureRecognizer;
@@ -209,10 +212,6 @@ class UIScrollView : public UIView {
 
     // Moves the bounds origin and tells the hook and the delegate.
     void applyContentOffset(CGPoint offset);
-    // Whether drags move the content along each axis: it is larger than
-    // the view, or bounces there anyway.
-    bool scrollsHorizontally() const;
-    bool scrollsVertically() const;
     CGPoint clampedOffset(CGPoint offset) const;
 
     // The drag driver (UIScrollViewDragging.cpp).

@@ -23,8 +23,9 @@ void UIScrollViewPanGestureRecognizer::touchesMoved(const std::vector<Ref<UITouc
         if (std::hypot(dx, dy) >= platform::uikit::kPanRecognitionDistance) {
             if (auto s = scrollView_.lock()) {
                 const bool sideways = std::fabs(dx) > std::fabs(dy);
-                const CGPoint start = s->convertPointFromView(down_, nullptr);
-                if (!s->takesDrag(start, sideways)) {
+                if ((sideways ? !s->scrollsHorizontally() : !s->scrollsVertically()) &&
+                    !s->keepsDragAlongFixedAxis(s->convertPointFromView(down_, nullptr),
+                                                sideways)) {
                     setState(UIGestureRecognizerState::Failed);
                     return;
                 }

@@ -216,6 +216,10 @@ class UITableView : public UIScrollView {
 
   protected:
     void contentOffsetDidChange() override;
+    // A sideways drag is the table's, though its content only moves up and
+    // down, over a row that can be swiped to delete or when no enclosing
+    // scroll view moves sideways.
+    bool keepsDragAlongFixedAxis(CGPoint point, bool sideways) override;
 
   private:
     struct Section {
@@ -253,7 +257,8 @@ class UITableView : public UIScrollView {
     void updateGeometry();
     CGFloat headerHeightFor(Section& s, int64_t section, bool header);
     // The real height of a row; `cell` makes (or gives) its configured cell
-    // when the height has to come from constraints.
+    // when the height has to come from constraints. The caller shows or
+    // pools that cell.
     CGFloat realHeightForRow(const NSIndexPath& path,
                              const std::function<Ref<UITableViewCell>()>& cell);
     CGFloat fittingHeight(const Ref<UITableViewCell>& cell);
@@ -287,9 +292,6 @@ class UITableView : public UIScrollView {
     void deselectFromTouch(const NSIndexPath& path);
     void cancelTouchSelection();
     bool offersSwipeToDelete(const NSIndexPath& path);
-    // Sideways drags are the table's own on a row that offers its delete
-    // button, and while one shows (a drag back hides it).
-    bool takesDrag(CGPoint start, bool sideways) override;
     void handleSwipe(UIPanGestureRecognizer* pan);
     void showDeleteConfirmation(const NSIndexPath& path);
     void hideDeleteConfirmation();

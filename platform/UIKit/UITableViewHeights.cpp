@@ -111,9 +111,13 @@ void UITableView::rebuildModel(const CarryOver& carry) {
                 s.heights[size_t(r)] = *estimate;
                 continue;
             }
+            Ref<UITableViewCell> made;
             s.heights[size_t(r)] =
-                realHeightForRow(path, [this, path] { return obtainCell(path); });
+                realHeightForRow(path, [this, path, &made] { return made = obtainCell(path); });
             s.measured[size_t(r)] = 1;
+            // A cell made only for measuring goes back to its pool, where the
+            // next row picks it up.
+            if (made && !made->superview()) enqueueCell(made);
         }
     }
     std::vector<std::string> titles;
@@ -130,12 +134,10 @@ CGFloat UITableView::realHeightForRow(const NSIndexPath& path,
     if (auto d = delegate()) answered = d->heightForRowAtIndexPath(*this, path);
     if (answered && *answered >= 0) return *answered;
     if (!answered && rowHeight_ >= 0) return rowHeight_;
-    // Automatic: from the configured cell's constraints. A cell made only
-    // for measuring goes back to its pool, where the next row picks it up.
-    Ref<UITableViewCell> c = cell();
-    const CGFloat h = fittingHeight(c);
-    if (c && !c->superview()) enqueueCell(c);
-    return h;
+    // Automatic: from the configured cell's constraints. The caller owns
+    // the cell: layout keeps it to show the row, so pooling it here would
+    // let the next row measured take it over and show its content here.
+    return fittingHeight(cell());
 }
 
 CGFloat UITableView::fittingHeight(const Ref<UITableViewCell>& cell) {

@@ -180,13 +180,18 @@ bool UITableView::offersSwipeToDelete(const NSIndexPath& path) {
     return style == UITableViewCellEditingStyle::Delete;
 }
 
-bool UITableView::takesDrag(CGPoint start, bool sideways) {
-    if (sideways) {
-        if (deleting_) return true;
-        const auto path = indexPathForRowAtPoint(start);
-        if (path && offersSwipeToDelete(*path)) return true;
-    }
-    return UIScrollView::takesDrag(start, sideways);
+bool UITableView::keepsDragAlongFixedAxis(CGPoint point, bool sideways) {
+    if (!sideways) return false;
+    if (const auto path = indexPathForRowAtPoint(point); path && offersSwipeToDelete(*path))
+        return true;
+    // An enclosing view that moves sideways (a pager of tables) takes it...
+    for (auto v = superview(); v; v = v->superview())
+        if (const auto s = std::dynamic_pointer_cast<UIScrollView>(v);
+            s && s->scrollsHorizontally())
+            return false;
+    // ...else nothing would, and the touch would end as a tap that selects
+    // the row the finger swept over.
+    return true;
 }
 
 void UITableView::handleSwipe(UIPanGestureRecognizer* pan) {

@@ -69,6 +69,43 @@ TEST_F(TableTest, ATapElsewhereHidesTheDeleteButtonWithoutSelecting) {
     EXPECT_TRUE(log.empty());
 }
 
+// A table on the first page of a sideways pager: a sideways swipe over a
+// row that deletes is the table's (its button shows, the pager stays);
+// over a row that does not, the pager turns the page. Neither selects.
+struct PagerCase {
+    const char* name;
+    bool commits;
+    CGFloat pagerOffset;
+};
+
+class TableInPager : public TableTest, public ::testing::WithParamInterface<PagerCase> {};
+
+TEST_P(TableInPager, ASidewaysSwipeGoesToTheDeleteButtonOrThePager) {
+    const PagerCase& c = GetParam();
+    if (c.commits) {
+        source = alloc<DeletingSource>();
+        source->log = &log;
+    }
+    makeTable();
+    auto pager = alloc<UIScrollView>();
+    pager->initWithFrame(window->bounds());
+    pager->setContentSize(CGSizeMake(2 * 375, 667));
+    pager->setPagingEnabled(true);
+    window->addSubview(pager);
+    pager->addSubview(table);
+    layout();
+
+    EXPECT_EQ(automation::swipeToDelete(table, {0, 3}), c.commits);
+    settle();
+    EXPECT_DOUBLE_EQ(pager->contentOffset().x, c.pagerOffset);
+    EXPECT_EQ(table->indexPathForSelectedRow(), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TableInPager,
+                         ::testing::Values(PagerCase{"deletes", true, 0},
+                                           PagerCase{"keeps", false, 375}),
+                         [](const auto& info) { return info.param.name; });
+
 // An index of three titles over three sections of 30 rows.
 class SectionIndex : public TableTest {
   protected:

@@ -1,5 +1,7 @@
 // Row, header and table-header heights: asked at reload or estimated until
 // shown, from the delegate, from constraints or fixed; counts read lazily.
+#include <set>
+
 #include "TableTestSupport.h"
 
 namespace tabletest {
@@ -105,6 +107,41 @@ TEST_F(TableTest, EstimatedRowsAreMeasuredWhenScrolledTo) {
     // The last row rests on the bottom edge.
     EXPECT_DOUBLE_EQ(CGRectGetMaxY(table->rectForRowAtIndexPath({0, 29})),
                      table->contentOffset().y + 667);
+}
+
+// Rows measured as they come on screen each keep the cell configured for
+// them: a cell measured for one row is not handed to the next row while
+// it waits to show.
+TEST_F(TableTest, EstimatedSelfSizingRowsShowTheirOwnCells) {
+    source->rows = {300};
+    source->make = [](UITableView& t, const NSIndexPath& p) {
+        auto cell =
+            std::static_pointer_cast<AutoCell>(t.dequeueReusableCellWithIdentifier("auto", p));
+        cell->setTag(p.row);
+        cell->block->height = 40 + CGFloat(p.row % 3) * 40;
+        return Ref<UITableViewCell>(cell);
+    };
+    makeTable(UITableViewStyle::Plain, [](UITableView& t) {
+        t.setRowHeight(UITableViewAutomaticDimension);
+        t.setEstimatedRowHeight(44);
+    });
+    for (const int64_t row : {0, 150, 299, 40}) {
+        SCOPED_TRACE(row);
+        table->scrollToRowAtIndexPath({0, row}, UITableViewScrollPosition::Middle, false);
+        layout();
+        const auto rows = table->indexPathsForVisibleRows();
+        ASSERT_FALSE(rows.empty());
+        // No gaps: every row between the first and the last shows.
+        EXPECT_EQ(rows.back().row - rows.front().row + 1, int64_t(rows.size()));
+        std::set<UITableViewCell*> cells;
+        for (const auto& p : rows) {
+            const auto cell = table->cellForRowAtIndexPath(p);
+            ASSERT_NE(cell, nullptr) << str(p);
+            EXPECT_EQ(cell->tag(), p.row) << str(p);
+            EXPECT_EQ(cell->superview(), table) << str(p);
+            EXPECT_TRUE(cells.insert(cell.get()).second) << str(p) << " shares its cell";
+        }
+    }
 }
 
 struct HeaderCase {
