@@ -37,3 +37,6 @@ if(PC_BUILD_TESTS)
 endif()
 # Video: probing, frames, thumbnails and the 640x480 export on FFmpeg.
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libswresample libavutil)
+# Web pages: WPE WebKit, its frames read from the fdo backend's shm buffers
+# (wayland-server), so it runs with no display server and no GPU.
+pkg_check_modules(WPEWEBKIT REQUIRED IMPORTED_TARGET wpe-webkit-1.1 wpebackend-fdo-1.0 wayland-server)

@@ -25,6 +25,8 @@ PACKAGES=(
   # media
   libmpg123-dev libopencore-amrnb-dev libmp3lame-dev libsndfile1-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
+  # web pages: WPE WebKit with the fdo backend's shm buffers (no display, no GPU)
+  libwpewebkit-1.1-dev libwpebackend-fdo-1.0-dev
 )
 
 missing=()
