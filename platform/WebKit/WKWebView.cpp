@@ -6,6 +6,7 @@
 #include "Core/MainThreadChecker.h"
 #include "CoreGraphics/CGImage.h"
 #include "QuartzCore/CALayer.h"
+#include "UIKit/UIScreen.h"
 #include "WebKit/WKCompletion.h"
 
 using platform::webkit::callOnce;
@@ -206,7 +207,8 @@ void WKWebView::initWithFrame(CGRect frame, Ref<WKWebViewConfiguration> configur
     contentObserver_ = content->addChangeObserver([this] {
         if (engine_) engine_->userContentChanged();
     });
-    engine_->setViewSize(int(std::lround(frame.size.width)), int(std::lround(frame.size.height)));
+    engine_->setViewSize(int(std::lround(frame.size.width)), int(std::lround(frame.size.height)),
+                         UIScreen::mainScreen()->scale());
 }
 
 Ref<WKNavigation> WKWebView::navigationFor(uint64_t id) {
@@ -280,10 +282,17 @@ void WKWebView::layoutSubviews() {
     const CGSize size = bounds().size;
     scrollView_->setFrame(bounds());
     contentView_->setFrame(CGRect{{0, 0}, size});
-    if (engine_) engine_->setViewSize(int(std::lround(size.width)), int(std::lround(size.height)));
+    if (engine_)
+        engine_->setViewSize(int(std::lround(size.width)), int(std::lround(size.height)),
+                             UIScreen::mainScreen()->scale());
 }
 
 void WKWebView::showLatestFrame() {
     if (!engine_) return;
-    contentView_->layer()->setContents(engine_->latestFrame());
+    auto frame = engine_->latestFrame();
+    // The frame is drawn at the screen's scale: its pixels per point.
+    const CGFloat width = bounds().size.width;
+    if (frame && width > 0)
+        contentView_->layer()->setContentsScale(CGFloat(frame->width()) / width);
+    contentView_->layer()->setContents(std::move(frame));
 }

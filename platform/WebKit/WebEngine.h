@@ -92,8 +92,8 @@ class WebEngine {
 
     // The content controller's handlers or user scripts changed.
     virtual void userContentChanged() {}
-    // The view's size in points.
-    virtual void setViewSize(int width, int height) {}
+    // The view's size in points and the screen's pixels per point.
+    virtual void setViewSize(int width, int height, double scale) {}
     // The latest picture of the page (premultiplied ARGB); null when the
     // engine draws nothing.
     virtual Ref<const CGImage> latestFrame() const { return nullptr; }

@@ -244,13 +244,17 @@ class WpeWebEngine : public WebEngine {
         }
     }
 
-    void setViewSize(int width, int height) override {
-        if (width <= 0 || height <= 0 || (width == width_ && height == height_)) return;
+    void setViewSize(int width, int height, double scale) override {
+        if (width <= 0 || height <= 0) return;
+        auto* backend = wpe_view_backend_exportable_fdo_get_view_backend(exportable_);
+        if (scale > 0 && scale != scale_) {
+            scale_ = scale;
+            wpe_view_backend_dispatch_set_device_scale_factor(backend, float(scale));
+        }
+        if (width == width_ && height == height_) return;
         width_ = width;
         height_ = height;
-        wpe_view_backend_dispatch_set_size(
-            wpe_view_backend_exportable_fdo_get_view_backend(exportable_), uint32_t(width),
-            uint32_t(height));
+        wpe_view_backend_dispatch_set_size(backend, uint32_t(width), uint32_t(height));
     }
 
     Ref<const CGImage> latestFrame() const override { return frame_; }
@@ -404,35 +408,45 @@ class WpeWebEngine : public WebEngine {
     static gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
         auto& self = *static_cast<WpeWebEngine*>(data);
         const std::string message = webkit_script_dialog_get_message(dialog);
-        webkit_script_dialog_ref(dialog);
-        auto close = [dialog] {
+        // Answered inside the signal, the dialog is only filled in; answered
+        // later, it was kept (ref) and must be closed, which resumes the page.
+        struct State {
+            bool inSignal = true;
+            bool answered = false;
+        };
+        auto state = std::make_shared<State>();
+        auto finish = [dialog, state] {
+            state->answered = true;
+            if (state->inSignal) return;
             webkit_script_dialog_close(dialog);
             webkit_script_dialog_unref(dialog);
         };
         switch (webkit_script_dialog_get_dialog_type(dialog)) {
             case WEBKIT_SCRIPT_DIALOG_ALERT:
-                self.client_.runAlert(message, self.mainFrame(), close);
+                self.client_.runAlert(message, self.mainFrame(), finish);
                 break;
             case WEBKIT_SCRIPT_DIALOG_CONFIRM:
             case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
-                self.client_.runConfirm(message, self.mainFrame(), [dialog, close](bool ok) {
+                self.client_.runConfirm(message, self.mainFrame(), [dialog, finish](bool ok) {
                     webkit_script_dialog_confirm_set_confirmed(dialog, ok);
-                    close();
+                    finish();
                 });
                 break;
             case WEBKIT_SCRIPT_DIALOG_PROMPT: {
                 const char* def = webkit_script_dialog_prompt_get_default_text(dialog);
                 self.client_.runPrompt(message, def ? def : "", self.mainFrame(),
-                                       [dialog, close](std::optional<std::string> text) {
+                                       [dialog, finish](std::optional<std::string> text) {
                                            // Without a text the page's prompt() answers null.
                                            if (text)
                                                webkit_script_dialog_prompt_set_text(dialog,
                                                                                     text->c_str());
-                                           close();
+                                           finish();
                                        });
                 break;
             }
         }
+        state->inSignal = false;
+        if (!state->answered) webkit_script_dialog_ref(dialog);
         return TRUE;
     }
 
@@ -531,6 +545,7 @@ class WpeWebEngine : public WebEngine {
     WebKitWebView* view_ = nullptr;
     int width_ = 375;
     int height_ = 667;
+    double scale_ = 1;
 
     std::map<std::string, gulong> messageHandlers_;
     uint64_t nextId_ = 1;
