@@ -259,6 +259,7 @@ class WpeWebEngine : public WebEngine {
 
     Ref<const CGImage> latestFrame() const override { return frame_; }
     uint64_t framesSinceCommit() const { return framesSinceCommit_; }
+    uint64_t framesDrawn() const { return framesDrawn_; }
 
   private:
     struct MessageTarget {
@@ -323,6 +324,9 @@ class WpeWebEngine : public WebEngine {
                     self.failedPending_ = false;
                     break;
                 }
+                // The frames drawn before the load ended may still show an
+                // empty document: count afresh from here.
+                self.framesSinceCommit_ = 0;
                 self.client_.didFinish(self.active_);
                 break;
         }
@@ -534,6 +538,7 @@ class WpeWebEngine : public WebEngine {
                                                                              buffer);
         wpe_view_backend_exportable_fdo_dispatch_frame_complete(self.exportable_);
         ++self.framesSinceCommit_;
+        ++self.framesDrawn_;
         self.client_.frameAvailable();
     }
 
@@ -558,6 +563,7 @@ class WpeWebEngine : public WebEngine {
 
     Ref<const CGImage> frame_;
     uint64_t framesSinceCommit_ = 0;
+    uint64_t framesDrawn_ = 0;
 };
 
 }  // namespace
@@ -570,6 +576,11 @@ std::unique_ptr<WebEngine> makeWpeEngine(WebEngineClient& client,
 uint64_t framesSinceCommit(const WebEngine& engine) {
     auto* wpe = dynamic_cast<const WpeWebEngine*>(&engine);
     return wpe ? wpe->framesSinceCommit() : 0;
+}
+
+uint64_t framesDrawn(const WebEngine& engine) {
+    auto* wpe = dynamic_cast<const WpeWebEngine*>(&engine);
+    return wpe ? wpe->framesDrawn() : 0;
 }
 
 void removeWpeLocalStorage(const WKSecurityOrigin& origin, std::function<void()> done) {

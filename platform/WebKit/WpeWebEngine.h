@@ -19,8 +19,13 @@ std::unique_ptr<WebEngine> makeWpeEngine(WebEngineClient& client,
 // this runtime; `done` runs on the main thread either way.
 void removeWpeLocalStorage(const WKSecurityOrigin& origin, std::function<void()> done);
 
-// How many frames a real engine has drawn since its last commit (0 for any
-// other engine): a picture of the committed page needs at least one.
+// How many frames a real engine has drawn since its last load committed or
+// finished, whichever was later (0 for any other engine): a picture of the
+// loaded page needs at least one.
 uint64_t framesSinceCommit(const WebEngine& engine);
+// Every frame a real engine has drawn (0 for any other engine). A page that
+// tells when it has painted (a message from a second animation frame) is
+// on screen in the first frame counted after that.
+uint64_t framesDrawn(const WebEngine& engine);
 
 }  // namespace platform::webkit

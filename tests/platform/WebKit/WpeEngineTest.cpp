@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 
@@ -12,6 +13,7 @@
 #include "Testing/Harness.h"
 #include "UIKit/UIScreen.h"
 #include "Testing/Http/HttpFixture.h"
+#include "WebKit/WKWebsiteDataStore.h"
 #include "WebKit/WpeWebEngine.h"
 #include "WebKitTestSupport.h"
 
@@ -90,7 +92,9 @@ window.webkit.messageHandlers.successCallback.postMessage(
     }
     ASSERT_TRUE(waitFor([&] { return !handler->messages.empty(); }, kLoadTimeout));
 
-    EXPECT_EQ(web->title(), "Slider check");
+    // The title travels apart from the load events and may come after them.
+    EXPECT_TRUE(waitFor([&] { return web->title() == "Slider check"; }, kLoadTimeout))
+        << web->title();
     EXPECT_EQ(web->URL()->absoluteString(), NSURL::fileURLWithPath(path).absoluteString());
     EXPECT_FALSE(web->isLoading());
     ASSERT_GE(log.size(), 3u);
@@ -182,23 +186,106 @@ TEST_F(WpeEngineTest, LocalStorageSurvivesAReload) {
                             });
     ASSERT_TRUE(waitFor([&] { return done; }, kLoadTimeout));
     EXPECT_EQ(after, "t'ok");
+
+    // Logging out removes the origin's storage from the real engine too.
+    bool removed = false;
+    WKWebsiteDataStore::defaultDataStore()->removeDataOfTypes(
+        {WKWebsiteDataTypeLocalStorage}, WKSecurityOrigin::forURL(*request.URL()),
+        [&] { removed = true; });
+    ASSERT_TRUE(waitFor([&] { return removed; }, kLoadTimeout));
+    web->reload();
+    ASSERT_TRUE(waitFor([&] { return finished(3); }, kLoadTimeout)) << testing::PrintToString(log);
+    done = false;
+    web->evaluateJavaScript("localStorage.getItem('access_token')",
+                            [&](const JsonValue& v, const NSError*) {
+                                after = v;
+                                done = true;
+                            });
+    ASSERT_TRUE(waitFor([&] { return done; }, kLoadTimeout));
+    EXPECT_TRUE(after.is_null()) << after.dump();
+}
+
+// A load that interrupts one still waiting for its server fails that one
+// with -999 (the engine's cancelled error and the finished event after it
+// are one failure), and a window the page opens goes to the UI delegate.
+TEST_F(WpeEngineTest, InterruptedLoadsFailWithCancelledAndNewWindowsReachTheDelegate) {
+    platform::testing::HttpFixture server;
+    ASSERT_TRUE(server.start());
+    platform::testing::HttpReply stall;
+    stall.delivery = platform::testing::HttpReply::Delivery::Stall;
+    server.route("/slow", stall);
+    server.route(
+        "/opener",
+        platform::testing::HttpReply{
+            200,
+            {{"Content-Type", "text/html"}},
+            "<title>Opener</title><script>window.open('https://partner.example/help');</script>"});
+    Log windows;
+    auto ui = std::make_shared<RecordingUIDelegate>(windows);
+    auto web = makeView();
+    web->setUIDelegate(ui);
+
+    auto slow =
+        web->loadRequest(NSURLRequest::requestWithURL(*NSURL::URLWithString(server.url("/slow"))));
+    const std::string a = std::to_string(slow->identifier());
+    if (!waitFor([&] { return std::find(log.begin(), log.end(), "start " + a) != log.end(); },
+                 kLoadTimeout)) {
+        engineDown_ = log.empty();
+        if (engineDown_) GTEST_SKIP() << "the WPE web process could not start on this machine";
+        FAIL() << testing::PrintToString(log);
+    }
+    auto second = web->loadRequest(
+        NSURLRequest::requestWithURL(*NSURL::URLWithString(server.url("/opener"))));
+    const std::string b = std::to_string(second->identifier());
+    ASSERT_TRUE(waitFor([&] { return finished(); }, kLoadTimeout)) << testing::PrintToString(log);
+    ASSERT_TRUE(waitFor([&] { return !windows.empty(); }, kLoadTimeout));
+    server.stop();
+
+    Log ends;
+    for (const auto& line : log)
+        if (line.rfind("fail", 0) == 0 || line.rfind("finish", 0) == 0) ends.push_back(line);
+    EXPECT_EQ(ends, (Log{"fail-provisional " + a + " -999", "finish " + b}));
+    EXPECT_TRUE(waitFor([&] { return web->title() == "Opener"; }, kLoadTimeout)) << web->title();
+    EXPECT_EQ(windows, (Log{"new-window https://partner.example/help no-target"}));
 }
 
 TEST_F(WpeEngineTest, TheRenderedPageIsWhatTheViewDraws) {
     platform::render::install();
+    auto painted = std::make_shared<RecordingMessageHandler>();
+    configuration->userContentController()->addScriptMessageHandler(painted, "painted");
     auto web = makeView({320, 240});
+    // A static page stops drawing once it is shown, so this one keeps
+    // drawing (a dot the colour of the background blinks each animation
+    // frame) and says when its second frame ran: a frame that arrives after
+    // that message shows the page.
     const auto path =
         page("drawn.html",
              R"(<html><head><meta charset="utf-8"></head><body style="margin:0;background:#1e88e5">
 <div style="margin:40px;padding:20px;background:#ffffff;font:24px sans-serif;color:#222">WPE 网页</div>
-</body></html>)");
+<div id="dot" style="position:absolute;right:0;bottom:0;width:1px;height:1px;background:#1e88e5"></div>
+<script>
+let n = 0;
+function tick() {
+  document.getElementById("dot").style.opacity = (n % 2) ? "0.99" : "1";
+  if (++n == 2) window.webkit.messageHandlers.painted.postMessage(1);
+  requestAnimationFrame(tick);
+}
+requestAnimationFrame(tick);
+</script></body></html>)");
     if (!loadAndWait(web, NSURLRequest::requestWithURL(NSURL::fileURLWithPath(path)))) {
         if (engineDown_) GTEST_SKIP() << "the WPE web process could not start on this machine";
         FAIL() << "no finish";
     }
-    // A frame newer than the commit shows the page, not what was before it.
-    ASSERT_TRUE(waitFor([&] { return platform::webkit::framesSinceCommit(*web->engine()) > 0; },
-                        kLoadTimeout));
+    uint64_t framesAtPaint = 0;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            if (painted->messages.empty()) return false;
+            if (framesAtPaint == 0)
+                framesAtPaint = platform::webkit::framesDrawn(*web->engine()) + 1;
+            return platform::webkit::framesDrawn(*web->engine()) >= framesAtPaint;
+        },
+        kLoadTimeout));
+    EXPECT_GT(platform::webkit::framesSinceCommit(*web->engine()), 0u);
     auto frame = web->engine()->latestFrame();
     ASSERT_TRUE(frame);
     // Drawn at the screen's scale, so the picture is as sharp as the rest.
