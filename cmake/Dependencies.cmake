@@ -40,3 +40,6 @@ pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswsc
 
 # The app's window on the desktop.
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+# Web pages: WPE WebKit, its frames read from the fdo backend's shm buffers
+# (wayland-server), so it runs with no display server and no GPU.
+pkg_check_modules(WPEWEBKIT REQUIRED IMPORTED_TARGET wpe-webkit-1.1 wpebackend-fdo-1.0 wayland-server)

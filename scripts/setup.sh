@@ -27,6 +27,8 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   # the desktop window, and its tests under a virtual X server
   libsdl2-dev xvfb x11-apps imagemagick xdotool
+  # web pages: WPE WebKit with the fdo backend's shm buffers (no display, no GPU)
+  libwpewebkit-1.1-dev libwpebackend-fdo-1.0-dev
 )
 
 missing=()

@@ -1,6 +1,13 @@
 #include "Foundation/RunLoop/MainLoop.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
 #include "Core/Clock.h"
+#include "Foundation/RunLoop/LoopSource.h"
 
 namespace platform::detail {
 
@@ -21,7 +28,7 @@ void MainLoop::post(std::function<void()> fn) {
         }
         posted_.push_back(std::move(fn));
     }
-    cv_.notify_all();
+    notify();
 }
 
 MainLoop::TimerId MainLoop::addTimer(int64_t dueNs, std::function<void()> fn) {
@@ -37,7 +44,7 @@ MainLoop::TimerId MainLoop::addTimer(int64_t dueNs, std::function<void()> fn) {
         timers_.emplace(key, std::move(fn));
         timerKeys_.emplace(id, key);
     }
-    cv_.notify_all();
+    notify();
     return id;
 }
 
@@ -102,7 +109,11 @@ bool MainLoop::runTurn() {
         ran = true;
     }
 
-    // 3. Sources: none yet. 4. Commit.
+    // 3. Sources. What they run is theirs to count: a source that always
+    // has something (a periodic GLib timer) must not keep runUntilIdle busy.
+    for (auto& source : sourcesSnapshot()) source->dispatch();
+
+    // 4. Commit.
     std::vector<std::function<void()>> hooks;
     {
         std::lock_guard lock(mutex_);
@@ -120,6 +131,7 @@ bool MainLoop::hasReadyWork() const {
 
 void MainLoop::waitForWork(std::chrono::steady_clock::time_point deadline) {
     auto& clk = platform::clock();
+    const auto sources = sourcesSnapshot();
     std::unique_lock lock(mutex_);
     const uint64_t seenWake = wakeCount_;
     for (;;) {
@@ -134,6 +146,12 @@ void MainLoop::waitForWork(std::chrono::steady_clock::time_point deadline) {
             }
         }
         if (std::chrono::steady_clock::now() >= deadline) return;
+        if (!sources.empty()) {
+            // One poll; its descriptors' work is dispatched by the next turn.
+            lock.unlock();
+            pollSources(sources, until);
+            return;
+        }
         if (cv_.wait_until(lock, until) == std::cv_status::timeout &&
             std::chrono::steady_clock::now() >= deadline)
             return;
@@ -145,7 +163,82 @@ void MainLoop::wake() {
         std::lock_guard lock(mutex_);
         ++wakeCount_;
     }
+    notify();
+}
+
+void MainLoop::notify() {
     cv_.notify_all();
+    const int fd = wakeFd_.load();
+    if (fd >= 0) {
+        const uint64_t one = 1;
+        // A full counter already means "wake"; nothing to do on failure.
+        [[maybe_unused]] auto n = ::write(fd, &one, sizeof one);
+    }
+}
+
+void MainLoop::addSource(const std::string& name, std::shared_ptr<LoopSource> source) {
+    if (!source) return;
+    if (wakeFd_.load() < 0) wakeFd_.store(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    std::lock_guard lock(mutex_);
+    for (auto& [n, s] : sources_) {
+        if (n == name) {
+            s = std::move(source);
+            return;
+        }
+    }
+    sources_.emplace_back(name, std::move(source));
+}
+
+void MainLoop::removeSource(const std::string& name) {
+    std::shared_ptr<LoopSource> dropped;
+    std::lock_guard lock(mutex_);
+    for (auto it = sources_.begin(); it != sources_.end(); ++it) {
+        if (it->first == name) {
+            dropped = std::move(it->second);  // destroyed after the lock is released
+            sources_.erase(it);
+            break;
+        }
+    }
+}
+
+std::vector<std::shared_ptr<LoopSource>> MainLoop::sourcesSnapshot() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::shared_ptr<LoopSource>> out;
+    out.reserve(sources_.size());
+    for (const auto& [name, source] : sources_) out.push_back(source);
+    return out;
+}
+
+void MainLoop::pollSources(const std::vector<std::shared_ptr<LoopSource>>& sources,
+                           std::chrono::steady_clock::time_point until) {
+    std::vector<pollfd> fds;
+    std::vector<size_t> starts;
+    int timeoutMs = -1;
+    for (const auto& source : sources) {
+        starts.push_back(fds.size());
+        const int t = source->prepare(fds);
+        if (t >= 0 && (timeoutMs < 0 || t < timeoutMs)) timeoutMs = t;
+    }
+    const size_t own = fds.size();
+    fds.push_back(pollfd{wakeFd_.load(), POLLIN, 0});
+
+    // Rounded up, so a wait just short of the deadline does not spin.
+    const auto left = until - std::chrono::steady_clock::now();
+    const int64_t leftMs = std::max<int64_t>(
+        0, (std::chrono::duration_cast<std::chrono::microseconds>(left).count() + 999) / 1000);
+    if (timeoutMs < 0 || leftMs < timeoutMs) timeoutMs = int(std::min<int64_t>(leftMs, 1 << 30));
+
+    if (::poll(fds.data(), fds.size(), timeoutMs) < 0) {
+        for (auto& p : fds) p.revents = 0;  // EINTR: nothing is known to be ready
+    }
+    if (fds[own].revents & POLLIN) {
+        uint64_t count;
+        [[maybe_unused]] auto n = ::read(fds[own].fd, &count, sizeof count);
+    }
+    for (size_t i = 0; i < sources.size(); ++i) {
+        const size_t end = i + 1 < sources.size() ? starts[i + 1] : own;
+        sources[i]->check(std::span<const pollfd>(fds.data() + starts[i], end - starts[i]));
+    }
 }
 
 void MainLoop::setCommitHook(const std::string& name, std::function<void()> fn) {
@@ -169,7 +262,7 @@ void MainLoop::requestTermination(int code) {
         std::lock_guard lock(mutex_);
         termination_ = code;
     }
-    cv_.notify_all();
+    notify();
 }
 
 std::optional<int> MainLoop::terminationCode() const {

@@ -3,12 +3,14 @@
 // closures, a timer heap on platform::clock() (FIFO among equal due times)
 // and the per-turn commit hooks. One turn runs the posts present at its
 // start, then the timers due at its start, then the commit hooks.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,6 +18,8 @@
 #include <vector>
 
 namespace platform::detail {
+
+class LoopSource;
 
 class MainLoop {
   public:
@@ -45,6 +49,13 @@ class MainLoop {
     void setCommitHook(const std::string& name, std::function<void()> fn);
     void removeCommitHook(const std::string& name);
 
+    // Sources merge their descriptors into waitForWork (a poll instead of
+    // the condition variable while any is installed) and dispatch in every
+    // turn after the timers. Adding a name again replaces its source. Main
+    // thread only.
+    void addSource(const std::string& name, std::shared_ptr<LoopSource> source);
+    void removeSource(const std::string& name);
+
     void requestTermination(int code);
     std::optional<int> terminationCode() const;
 
@@ -60,6 +71,10 @@ class MainLoop {
   private:
     MainLoop() = default;
     void drain();
+    void notify();
+    std::vector<std::shared_ptr<LoopSource>> sourcesSnapshot() const;
+    void pollSources(const std::vector<std::shared_ptr<LoopSource>>& sources,
+                     std::chrono::steady_clock::time_point until);
     using Key = std::pair<int64_t, uint64_t>;  // due, sequence
 
     mutable std::mutex mutex_;
@@ -72,6 +87,11 @@ class MainLoop {
     std::vector<std::pair<std::string, std::function<void()>>> commitHooks_;
     std::optional<int> termination_;
     bool closed_ = false;
+    std::vector<std::pair<std::string, std::shared_ptr<LoopSource>>> sources_;
+    // Written by notify() so a poll over the sources' descriptors wakes for
+    // posts, timers and wake() as the condition variable does; made with the
+    // first source.
+    std::atomic<int> wakeFd_{-1};
 };
 
 }  // namespace platform::detail
