@@ -58,15 +58,20 @@ Ref<UIAlertController> UIAlertController::alertControllerWithTitle(std::string t
                                                                    std::string message,
                                                                    UIAlertControllerStyle style) {
     auto alert = alloc<UIAlertController>();
-    alert->init();
-    alert->setTitle(std::move(title));
-    alert->message_ = std::move(message);
-    alert->style_ = style;
-    alert->setModalPresentationStyle(UIModalPresentationStyle::Custom);
-    alert->setTransitioningDelegate(
-        Weak<UIViewControllerTransitioningDelegate>(std::static_pointer_cast<UIAlertController>(
-            std::static_pointer_cast<NSObject>(alert->shared_from_this()))));
+    alert->initWithTitle(std::move(title), std::move(message), style);
     return alert;
+}
+
+void UIAlertController::initWithTitle(std::string title, std::string message,
+                                      UIAlertControllerStyle style) {
+    init();
+    setTitle(std::move(title));
+    message_ = std::move(message);
+    style_ = style;
+    setModalPresentationStyle(UIModalPresentationStyle::Custom);
+    setTransitioningDelegate(
+        Weak<UIViewControllerTransitioningDelegate>(std::static_pointer_cast<UIAlertController>(
+            std::static_pointer_cast<NSObject>(shared_from_this()))));
 }
 
 void UIAlertController::setMessage(std::string message) {

@@ -51,6 +51,9 @@ class UIAlertController : public UIViewController, public UIViewControllerTransi
     // An empty title or message is left out.
     static Ref<UIAlertController> alertControllerWithTitle(std::string title, std::string message,
                                                            UIAlertControllerStyle style);
+    // What alertControllerWithTitle does to a new alert; subclasses made
+    // with alloc<T>() start here.
+    void initWithTitle(std::string title, std::string message, UIAlertControllerStyle style);
 
     const std::string& message() const { return message_; }
     void setMessage(std::string message);
