@@ -20,6 +20,7 @@
 #include "Core/Clock.h"
 #include "Core/Json.h"
 #include "DrivingTestSupport.h"
+#include "platform/Automation/ControlClient.h"
 #include "Foundation/NSPathUtilities.h"
 #include "UIKit/UIControl.h"
 
@@ -27,60 +28,13 @@ using namespace drivingtest;
 
 namespace {
 
+using Client = automationtest::ControlClient;
+
 class Presses : public NSObject {
     PF_CLASS(Presses, NSObject)
   public:
     int count = 0;
     void pressed() { ++count; }
-};
-
-// A client end: sends lines, reads reply lines while the main loop runs.
-class Client {
-  public:
-    explicit Client(const std::string& path) {
-        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-        connected_ =
-            ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-        ::fcntl(fd_, F_SETFL, O_NONBLOCK);
-    }
-    ~Client() { ::close(fd_); }
-    bool connected() const { return connected_; }
-
-    void send(const std::string& text) {
-        ASSERT_EQ(::send(fd_, text.data(), text.size(), MSG_NOSIGNAL), ssize_t(text.size()));
-    }
-    // The next reply line, running the main loop until it comes.
-    std::string reply() {
-        std::string line;
-        const bool got = platform::testing::waitFor([&] {
-            char buffer[4096];
-            ssize_t n;
-            while ((n = ::recv(fd_, buffer, sizeof buffer, 0)) > 0)
-                pending_.append(buffer, size_t(n));
-            const auto end = pending_.find('\n');
-            if (end == std::string::npos) return false;
-            line = pending_.substr(0, end);
-            pending_.erase(0, end + 1);
-            return true;
-        });
-        EXPECT_TRUE(got) << "no reply";
-        return line;
-    }
-    JsonValue command(const std::string& line) {
-        send(line + "\n");
-        const std::string text = reply();
-        auto value = JsonValue::parse(text, nullptr, false);
-        EXPECT_FALSE(value.is_discarded()) << text;
-        return value;
-    }
-
-  private:
-    int fd_ = -1;
-    bool connected_ = false;
-    std::string pending_;
 };
 
 class ControlServerTest : public DrivingTest {

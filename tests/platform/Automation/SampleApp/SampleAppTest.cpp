@@ -20,6 +20,7 @@
 #include "Foundation/NSPathUtilities.h"
 #include "Render/RenderHooks.h"
 #include "SampleAppScreens.h"
+#include "platform/Automation/ControlClient.h"
 #include "Testing/Golden/GoldenImage.h"
 #include "Testing/Harness.h"
 #include "UIKit/UILabel.h"
@@ -29,56 +30,9 @@
 
 namespace {
 
+using Client = automationtest::ControlClient;
+
 using namespace sampleapp;
-
-// The client end of the socket: one JSON line out, one reply line back,
-// the main loop running meanwhile so the app serves it.
-class Client {
-  public:
-    explicit Client(const std::string& path) {
-        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-        connected_ =
-            ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-        ::fcntl(fd_, F_SETFL, O_NONBLOCK);
-    }
-    ~Client() { ::close(fd_); }
-    bool connected() const { return connected_; }
-
-    JsonValue command(const JsonValue& cmd) {
-        const std::string text = cmd.dump() + "\n";
-        EXPECT_EQ(::send(fd_, text.data(), text.size(), MSG_NOSIGNAL), ssize_t(text.size()));
-        std::string line;
-        const bool got = platform::testing::waitFor([&] {
-            char buffer[65536];
-            ssize_t n;
-            while ((n = ::recv(fd_, buffer, sizeof buffer, 0)) > 0)
-                pending_.append(buffer, size_t(n));
-            const auto end = pending_.find('\n');
-            if (end == std::string::npos) return false;
-            line = pending_.substr(0, end);
-            pending_.erase(0, end + 1);
-            return true;
-        });
-        EXPECT_TRUE(got) << "no reply to " << cmd.dump();
-        auto value = JsonValue::parse(line, nullptr, false);
-        EXPECT_FALSE(value.is_discarded()) << line;
-        return value;
-    }
-    // The command must succeed; answers its reply.
-    JsonValue ok(const JsonValue& cmd) {
-        auto r = command(cmd);
-        EXPECT_TRUE(r.value("ok", false)) << cmd.dump() << " → " << r.dump();
-        return r;
-    }
-
-  private:
-    int fd_ = -1;
-    bool connected_ = false;
-    std::string pending_;
-};
 
 class SampleAppTest : public ::testing::Test {
   protected:
