@@ -9,6 +9,7 @@
 #include "UIKit/UIButton.h"
 #include "UIKit/UINavigationBar.h"
 #include "ui/Popup/XYMenuExtensions.h"
+#include "ui/Popup/XYMenuItem.h"
 
 // Counts the presses of a button.
 class PressCounter : public NSObject {
@@ -81,11 +82,30 @@ TEST_F(XYMenuTest, BarButtonMenusOpenUnderTheNavigationBar) {
         EXPECT_EQ(r.result.origin.x + XYMenuView::arrowBaseX(r.type, 120) + 8, r.arrowTip);
         const auto buttons = rowButtons(menu);
         ASSERT_EQ(buttons.size(), 3u);
+        const double r3 = 170.0 / 3;  // each row's height
+        const double e = r3 / 3;
+        std::vector<Ref<XYMenuItem>> items;
+        for (const auto& sub : menu->menuView()->contentView()->subviews())
+            if (auto it = std::dynamic_pointer_cast<XYMenuItem>(sub)) items.push_back(it);
+        ASSERT_EQ(items.size(), 3u);
         for (size_t i = 0; i < 3; ++i) {
-            expectRect(buttons[i]->frame(),
-                       CGRectMake(0, 10 + 170.0 / 3 * double(i), 120, 170.0 / 3));
+            const CGRect row = CGRectMake(0, 10 + r3 * double(i), 120, r3);
+            expectRect(buttons[i]->frame(), row);
             EXPECT_EQ(buttons[i]->tag(), 1001 + int64_t(i));
+            expectRect(items[i]->frame(), row);
+            EXPECT_FALSE(items[i]->isUserInteractionEnabled());
+            EXPECT_EQ(items[i]->titleLab()->text(), kTitles[i]);
+            expectRect(items[i]->iconImage()->frame(), CGRectMake(e - 5, e - 3, e + 6, e + 6));
+            expectRect(items[i]->titleLab()->frame(), CGRectMake(2.75 * e - 7, e, 3 * e + 10, e));
         }
+        // Hairlines between the rows, none above the first.
+        std::vector<CGRect> lines;
+        for (const auto& sub : menu->menuView()->contentView()->layer()->sublayers())
+            if (!sub->delegate()) lines.push_back(sub->frame());
+        ASSERT_EQ(lines.size(), 2u);
+        for (size_t i = 0; i < 2; ++i)
+            expectRect(lines[i], CGRectMake(r3 / 3 - 4, 10 + r3 * double(i + 1) - 1,
+                                            120 - 2 * r3 / 3 + 8, 0.5));
         menu->dismissXYMenu();
         settle(0.21);
         EXPECT_EQ(menuOnRoot(), nullptr);
