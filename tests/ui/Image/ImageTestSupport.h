@@ -16,6 +16,7 @@
 #include "Testing/Golden/GoldenImage.h"
 #include "Testing/Harness.h"
 #include "UIKit/Image/UIImage.h"
+#include "UIKit/UIScreen.h"
 
 namespace imagetest {
 
@@ -91,7 +92,12 @@ inline std::filesystem::path repositoryRoot() {
 
 class ImageTest : public ::testing::Test {
   protected:
-    ImageTest() { ::setenv("PHONECLIENT_RESOURCES", (repositoryRoot() / "resources").c_str(), 1); }
+    ImageTest() {
+        ::setenv("PHONECLIENT_RESOURCES", (repositoryRoot() / "resources").c_str(), 1);
+        // The scale of scale-0 image contexts outlives a test's screen
+        // preset: choose the default screen so it is 2 again.
+        platform::testing::setScreen(platform::Screen375x667);
+    }
     platform::testing::Harness harness_;
 };
 

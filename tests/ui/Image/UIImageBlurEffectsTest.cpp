@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "UIKit/UIScreen.h"
 #include "tests/ui/Image/ImageTestSupport.h"
 #include "ui/Image/UIImageBlurEffects.h"
 
@@ -33,6 +34,24 @@ TEST_F(UIImageBlurEffectsTest, BoxSizeGrowsWithRadiusAndScaleAndIsOdd) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(blurBoxSize(c.radius, c.scale), c.box) << c.radius << "@" << c.scale;
+}
+
+TEST_F(UIImageBlurEffectsTest, EffectsWorkAtTheScreensScale) {
+    struct Case {
+        const platform::ScreenPreset* screen;
+        CGFloat scale;
+    };
+    for (const Case& c : {Case{&platform::Screen375x667, 2}, Case{&platform::Screen375x812, 3}}) {
+        platform::testing::setScreen(*c.screen);
+        const UIImageRef made = applyBlurWithRadius(edgeImage(), 3, std::nullopt, 1, nullptr);
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->scale(), c.scale);
+        EXPECT_EQ(made->size(), CGSizeMake(40, 20));
+        EXPECT_EQ(made->CGImage()->width(), size_t(40 * c.scale));
+        // The blur radius is in points: the same spread at either scale.
+        EXPECT_GT(pointPixel(made, 18, 10).r, 20) << c.scale;
+        EXPECT_TRUE(near(pointPixel(made, 3, 10), kBlack, 1)) << c.scale;
+    }
 }
 
 TEST_F(UIImageBlurEffectsTest, RefusedImagesGiveNothingAndALogLine) {

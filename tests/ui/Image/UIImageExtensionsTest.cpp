@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
 #include "tests/ui/Image/ImageTestSupport.h"
 #include "ui/Image/UIImageExtensions.h"
 
@@ -75,6 +79,32 @@ TEST_F(UIImageExtensionsTest, CircleImageRingsTheImageAndCutsATallOneAtTheBottom
     EXPECT_EQ(pointPixel(missing, 3, 3), kBlue);
     EXPECT_FALSE(vsa_originalImageNamed("no-such-picture"));
     EXPECT_FALSE(vsa_templateImageNamed("no-such-picture"));
+}
+
+TEST_F(UIImageExtensionsTest, NamedImagesKeepTheirRenderingModeAndRingTheirPicture) {
+    // A resource root of this test's own with one 10-point picture.
+    const std::string root = harness_.home() + "/resources";
+    std::filesystem::create_directories(root + "/images");
+    const auto png = UIImagePNGRepresentation(solidImage(20, 20, kGreen, 2));
+    ASSERT_TRUE(png && png->writeToFile(root + "/images/dot@2x.png", true));
+    ::setenv("PHONECLIENT_RESOURCES", root.c_str(), 1);
+
+    struct Case {
+        UIImageRef image;
+        UIImageRenderingMode mode;
+    };
+    for (const Case& c :
+         {Case{vsa_originalImageNamed("dot"), UIImageRenderingMode::AlwaysOriginal},
+          Case{vsa_templateImageNamed("dot"), UIImageRenderingMode::AlwaysTemplate}}) {
+        ASSERT_TRUE(c.image);
+        EXPECT_EQ(c.image->renderingMode(), c.mode);
+        EXPECT_EQ(c.image->size(), CGSizeMake(10, 10));
+    }
+    const UIImageRef ringed = circleImageWithName("dot", 1, UIColor::redColor());
+    ASSERT_TRUE(ringed);
+    EXPECT_EQ(ringed->size(), CGSizeMake(12, 12));
+    EXPECT_EQ(pointPixel(ringed, 6, 6), kGreen);
+    EXPECT_EQ(pointPixel(ringed, 6, 0.6), kRed);
 }
 
 TEST_F(UIImageExtensionsTest, ResizableCapsAreHalfTheSizeFloored) {
