@@ -4,6 +4,7 @@
 #include "ui/Banner/JMNotifyView.h"
 
 #include "QuartzCore/CABasicAnimation.h"
+#include "Render/Renderer.h"
 #include "UIKit/UILabel.h"
 #include "ui/Category/UIColorHex.h"
 #include "ui/Present/PresentTestSupport.h"
@@ -164,10 +165,19 @@ TEST_F(BannerTest, TextTallerThanTheBannerIsClippedToIt) {
         const CGRect label = banner->label()->frame();
         ASSERT_GT(label.size.height, banner->mainView()->bounds().size.height);
         EXPECT_TRUE(banner->mainView()->clipsToBounds());
-        // What is drawn of the label ends at the banner's lower edge.
-        const CGRect visible =
-            CGRectIntersection(inWindow(banner->label()), inWindow(banner->mainView()));
-        EXPECT_EQ(CGRectGetMaxY(visible), CGRectGetMaxY(inWindow(banner->mainView())));
+        // Nothing of the text is drawn in the band just under the banner:
+        // every pixel there is the screen's own background.
+        window->layoutIfNeeded();
+        RenderOptions options;
+        options.scale = 1;
+        auto surface = Renderer::renderWindow(window, options);
+        const CGRect box = inWindow(banner->mainView());
+        const rendertest::RGBA background = rendertest::pixel(surface.get(), 2, 660);
+        int inked = 0;
+        for (int y = int(CGRectGetMaxY(box)) + 1; y < int(CGRectGetMaxY(box)) + 40; ++y)
+            for (int x = 0; x < 375; ++x)
+                inked += !rendertest::near(rendertest::pixel(surface.get(), x, y), background, 2);
+        EXPECT_EQ(inked, 0);
         if (style == 1) {
             EXPECT_TRUE(snapshot("banner-clipped-text.png"));
         }
