@@ -3,6 +3,7 @@
 // the automation finger, and a picture.
 #include "ui/CustomAlert/RXCustomAlertView.h"
 
+#include "Render/Renderer.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UITabBarController.h"
@@ -139,9 +140,14 @@ TEST_F(CustomAlertTest, EmptyTextsShowOnlyTheDimAndOtherRootsShowNothing) {
     EXPECT_EQ(alert->superview(), nullptr);
 }
 
-TEST_F(CustomAlertTest, Picture) {
+TEST_F(CustomAlertTest, PictureAndGolden) {
     showAlert("删除好友", "删除后，将同时删除与该好友的聊天记录。", {"取消", "删除"});
     EXPECT_TRUE(snapshot("custom-alert.png"));
+    if (!rendertest::pinnedFontsPresent()) GTEST_SKIP() << rendertest::kFontsMissing;
+    RenderOptions options;
+    options.scale = 1;
+    auto surface = Renderer::renderWindow(window, options);
+    PC_EXPECT_GOLDEN(surface.get(), "ui/custom-alert.png");
 }
 
 }  // namespace
