@@ -3,6 +3,7 @@
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIWindow.h"
 #include "app/Tools/ZVScreenTree.h"
+#include "ui/Category/UIViewControllerScreenNode.h"
 #include "ui/ZVShowBoxView/ZVShowBoxView.h"
 
 void ZVShowBoxPrompter::install() {
@@ -25,7 +26,8 @@ void ZVShowBoxPrompter::showBox(const std::string& title, const std::string& but
 }
 
 bool ZVShowBoxPrompter::isTabRoot(const std::shared_ptr<ZVScreenNode>& screen) const {
-    auto object = std::dynamic_pointer_cast<NSObject>(screen);
+    // Screens may come as the controllers themselves or wrapped as nodes.
+    auto object = UIViewControllerScreenNode::objectOf(screen);
     if (!object) return false;
     for (const ClassInfo* c = &object->objcClass(); c; c = c->superclass())
         for (const char* name : kTabRootClasses)

@@ -409,3 +409,26 @@ void KBMessage::deliverToReceivers(const std::string& chatroom, const Ref<NSObje
     }
     for (const auto& receiver : targets) receiver->onReceiveMessage(message);
 }
+
+namespace {
+// The banner the toolkit installs; one per runtime so tests start empty.
+struct BannerHookSlot {
+    KBMessage::BannerHook hook;
+};
+BannerHookSlot& bannerHookSlot() {
+    return platform::Runtime::current().slot<BannerHookSlot>();
+}
+}  // namespace
+
+void KBMessage::setBannerHook(BannerHook hook) {
+    bannerHookSlot().hook = std::move(hook);
+}
+
+void KBMessage::cofigHUDText(const std::string& text) {
+    const BannerHook hook = bannerHookSlot().hook;
+    if (!hook) {
+        LOG_INFO("no banner installed; a notice of %zu bytes is not shown", text.size());
+        return;
+    }
+    hook(text);
+}

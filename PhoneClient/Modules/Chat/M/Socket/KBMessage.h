@@ -118,6 +118,13 @@ class KBMessage : public NSObject {
     void deliverToReceivers(const std::string& chatroom, const Ref<NSObject>& message);
     void setFrameHandler(FrameHandler handler);
 
+    // Shows a server notice text in the top banner. The banner is a widget
+    // above this layer: the toolkit installs the hook at start-up; without
+    // it the text is only logged.
+    using BannerHook = std::function<void(const std::string& text)>;
+    static void setBannerHook(BannerHook hook);
+    void cofigHUDText(const std::string& text);
+
     const std::string& urlString() const { return urlString_; }
     std::shared_ptr<kits::WebSocketClient> webScoket() const { return webScoket_; }
     // 0 connecting or no socket, 1 open, 2 closing, 3 closed.
