@@ -102,8 +102,13 @@ TEST_F(LoginFlowTest, ServerAskingForTheSliderGatesTheNextAttempt) {
     auto* fake = FakeWebEngine::of(*login->sliderView()->webView());
     ASSERT_TRUE(fake && fake->currentURL());
     EXPECT_EQ(fake->currentURL()->path(), resources() + "/zv_slider.html");
-    screenshot("appshell-login-slider.png");
     ASSERT_TRUE(tapText("确定"));
+    screenshot("appshell-login-slider.png");
+    // As wide as the screen, 40 points high, 5 points under the mode label.
+    const CGRect frame = login->sliderView()->frame();
+    EXPECT_EQ(frame.size, CGSizeMake(375, 40));
+    EXPECT_EQ(frame.origin.x, 0);
+    EXPECT_EQ(frame.origin.y, CGRectGetMaxY(login->typeButton()->frame()) + 5);
 
     // Not passed yet: refused locally.
     const size_t keys = requestLog("/api/srvc/v1/loginkeyget").size();

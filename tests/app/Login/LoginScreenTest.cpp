@@ -2,6 +2,9 @@
 // the clear icon, the eye, the pre-fill from the saved login, the mode
 // switch and the local checks that send nothing.
 #include "Automation/Typing.h"
+#include "Render/Renderer.h"
+#include "Testing/Golden/GoldenImage.h"
+#include "platform/Render/RenderTestSupport.h"
 #include "Foundation/NSUserDefaults.h"
 #include "UIKit/UINavigationController.h"
 #include "Vessa/Cache/JTCache.h"
@@ -194,6 +197,15 @@ TEST_F(LoginScreenTest, LocalChecksSendNothing) {
     ASSERT_TRUE(automation::pressReturn());
     settle();
     EXPECT_EQ(requestLog().size(), before);
+}
+
+TEST_F(LoginScreenTest, GoldenOfTheFreshScreen) {
+    if (!rendertest::pinnedFontsPresent()) GTEST_SKIP() << rendertest::kFontsMissing;
+    window()->layoutIfNeeded();
+    RenderOptions options;
+    options.scale = 1;
+    auto surface = Renderer::renderWindow(window(), options);
+    PC_EXPECT_GOLDEN(surface.get(), "app/login-own.png");
 }
 
 TEST_F(LoginScreenTest, EmptyPasswordIsRefusedWithAToast) {

@@ -9,6 +9,7 @@
 #include "Vessa/Cache/JTCacheKeys.h"
 #include "Vessa/Networking/Session/RXLogonSingleton.h"
 #include "Vessa/Networking/Transport/RXSessionManager.h"
+#include "app/Login/ZVLogoutAlertVc.h"
 #include "tests/app/Shell/AppShellFixture.h"
 
 namespace shelltest {
@@ -56,6 +57,31 @@ TEST_F(SignOutTest, SignOutClearsExactlyItsKeysAndTheTokenInMemory) {
     // The next launch starts on the login screen.
     launch();
     EXPECT_TRUE(loginScreen());
+}
+
+TEST_F(SignOutTest, SheetCancelOnlyClosesItAndLogoutSignsOut) {
+    signInAsAlice();
+    auto tabs = tabBar();
+    auto present = [&] {
+        auto sheet = alloc<ZVLogoutAlertVc>();
+        sheet->init();
+        ZVTabBarController::currentNav()->presentViewController(sheet, false);
+        settle();
+        EXPECT_EQ(sheet->cv()->layer()->cornerRadius(), ZVLogoutAlertVc::kCornerRadius);
+        return sheet;
+    };
+    auto sheet = present();
+    ASSERT_TRUE(tapText(ZVLogoutAlertVc::kCancelTitle));
+    settle();
+    EXPECT_FALSE(ZVTabBarController::currentNav()->presentedViewController());
+    EXPECT_EQ(tabBar(), tabs);
+    EXPECT_TRUE(requestLog("/api/srvc/v1/userLogout").empty());
+
+    present();
+    ASSERT_TRUE(tapText(ZVLogoutAlertVc::kLogoutTitle));
+    ASSERT_TRUE(waitUntil([&] { return loginScreen() != nullptr; }));
+    EXPECT_EQ(requestLog("/api/srvc/v1/userLogout").size(), 1u);
+    EXPECT_FALSE(RXLogonSingleton::shared()->hasLogin());
 }
 
 TEST_F(SignOutTest, RefusedSignOutKeepsTheSession) {
