@@ -4,6 +4,7 @@
 #include <set>
 
 #include "Foundation/NSUserDefaults.h"
+#include "Kits/Logging/LogCapture.h"
 #include "Vessa/Cache/JTCache.h"
 #include "Vessa/Cache/JTCacheKeys.h"
 #include "Vessa/Networking/Login/KBLoginRequest.h"
@@ -147,6 +148,7 @@ TEST_F(LoginFlowTest, RefusalOtherThanTheSliderForgetsAPassedCheck) {
 }
 
 TEST_F(LoginFlowTest, PartnerSignInTradesTheTokenInMemoryOnce) {
+    kits::testing::LogCapture logs;
     toPartnerMode();
     // Nothing in the defaults may carry a partner token into a later GET.
     auto defaults = NSUserDefaults::standardUserDefaults();
@@ -168,6 +170,12 @@ TEST_F(LoginFlowTest, PartnerSignInTradesTheTokenInMemoryOnce) {
         if (e.target.rfind("/v1/users/vantrelLogin", 0) != 0) {
             EXPECT_FALSE(e.xToken) << e.target;
         }
+    }
+    // Neither the salt word nor the password or its digest reaches a log.
+    for (const auto& m : logs.messages()) {
+        EXPECT_EQ(m.text.find(kSaltWord), std::string::npos) << m.text;
+        EXPECT_EQ(m.text.find(kPartnerPassword), std::string::npos) << m.text;
+        EXPECT_EQ(m.text.find("dGVzdHNhbHR3"), std::string::npos) << m.text;
     }
 }
 

@@ -3,7 +3,10 @@
 // screen for two, the typed text kept).
 #include "Foundation/NSNotificationCenter.h"
 #include "Foundation/NSUserDefaults.h"
+#include "PhoneClient/Modules/Chat/M/Conversations/KBChatManager.h"
 #include "PhoneClient/Modules/Chat/M/Socket/KBMessage.h"
+#include "Vessa/Networking/Profile/KBAccountGetReuqest.h"
+#include "devhost/State.h"
 #include "UIKit/UIApplication.h"
 #include "Vessa/Cache/JTCache.h"
 #include "Vessa/Cache/JTCacheKeys.h"
@@ -97,8 +100,8 @@ TEST_F(SignOutTest, RefusedSignOutKeepsTheSession) {
 
 TEST_F(SignOutTest, FrozenAccountSignsOutLocallyWithoutARequest) {
     signInAsAlice();
-    // What the push socket posts for a "user_freeze" frame.
-    NSNotificationCenter::defaultCenter()->postNotificationName(kOutLongfreeze);
+    // The frame the push socket receives for a frozen account.
+    KBMessage::shared()->didReceiveMessage(R"({"p":"server_noti","api":"user_freeze"})");
     settle(0.3);
     EXPECT_TRUE(shows("该账号被冻结"));
     ASSERT_TRUE(loginScreen());
@@ -107,6 +110,22 @@ TEST_F(SignOutTest, FrozenAccountSignsOutLocallyWithoutARequest) {
     // The saved records stay for the next sign-in.
     EXPECT_EQ(loginScreen()->acccountFile()->textFileld()->text(), "");
     EXPECT_TRUE(NSUserDefaults::standardUserDefaults()->objectForKey(kLoginAccountKey).is_object());
+}
+
+TEST_F(SignOutTest, RevokedTokenOnARequestBringsBackTheLoginScreen) {
+    signInAsAlice();
+    const auto token = RXLogonSingleton::shared()->token();
+    ASSERT_TRUE(token);
+    server_->withState([&](devhost::State& st) {
+        if (auto* session = st.liveSession(*token)) st.revoke(*session, 4001, "token revoked");
+    });
+    auto request = alloc<KBAccountGetReuqest>();
+    request->post(JsonValue::object(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return loginScreen() != nullptr; }));
+    settle();
+    EXPECT_FALSE(RXLogonSingleton::shared()->hasLogin());
+    EXPECT_FALSE(cached(JTCacheKeys::kToken));
+    EXPECT_TRUE(KBChatManager::sharedManager()->conversations().empty());
 }
 
 TEST_F(SignOutTest, TwoTokenFailuresGiveOneLoginScreenThatKeepsTheTyping) {
