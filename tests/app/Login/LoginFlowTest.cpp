@@ -3,6 +3,7 @@
 // token handed from step 1 to step 2 without being stored.
 #include <set>
 
+#include "Automation/Typing.h"
 #include "Foundation/NSUserDefaults.h"
 #include "Kits/Logging/LogCapture.h"
 #include "Vessa/Cache/JTCache.h"
@@ -82,6 +83,14 @@ TEST_F(LoginFlowTest, OwnAccountSignInWithALowerCaseAccountReachesTheTabs) {
         defaults->objectForKey(kLoginAccountKey),
         (JsonValue{{"loginType", "1"}, {"loginAccount", "m000000001"}, {"loginKey", "翎岚乐汇"}}));
     EXPECT_TRUE(JTCache::sharedCache()->objectForKey(JTCacheKeys::kToken));
+}
+
+TEST_F(LoginFlowTest, ReturnKeySignsInOnceTheButtonIsEnabled) {
+    typeInto(login->acccountFile(), kAlice);
+    typeInto(login->pwdFile(), kAlicePassword);
+    ASSERT_TRUE(automation::pressReturn());
+    ASSERT_TRUE(waitUntil([&] { return tabBar() != nullptr; }));
+    EXPECT_EQ(requestLog("/api/srvc/v2/login").size(), 1u);
 }
 
 TEST_F(LoginFlowTest, OwnAccountRefusalShowsTheBoxAndKeepsTheTyping) {

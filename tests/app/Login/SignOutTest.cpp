@@ -146,6 +146,17 @@ TEST_F(SignOutTest, TwoTokenFailuresGiveOneLoginScreenThatKeepsTheTyping) {
     EXPECT_EQ(first->pwdFile()->textFileld()->text(), "typed-pass");
 }
 
+TEST_F(SignOutTest, TokenFailureWithATokenPresentAgainGivesANewTabBar) {
+    signInAsAlice();
+    auto old = tabBar();
+    // A sign-in finished between the failure and its handling on main.
+    NSNotificationCenter::defaultCenter()->postNotificationName(kTokenFailureNotice);
+    settle();
+    ASSERT_TRUE(tabBar());
+    EXPECT_NE(tabBar(), old);
+    EXPECT_EQ(RXLogonSingleton::shared()->zv_id().value_or(""), "");
+}
+
 TEST_F(SignOutTest, TokenFailureOfTheLoginScreensOwnRequestKeepsIt) {
     launch();
     auto login = loginScreen();
