@@ -1,0 +1,120 @@
+// The signed-in shell: five tabs with their roots, titles, colours and
+// untinted icons; the current navigation controller; the base screen's
+// back button and light appearance; the bar style on a wider screen.
+#include "Foundation/NSAttributedString.h"
+#include "UIKit/Text/UIFont.h"
+#include "UIKit/UIBarButtonItem.h"
+#include "UIKit/UINavigationBar.h"
+#include "UIKit/UINavigationController.h"
+#include "UIKit/UINavigationItem.h"
+#include "UIKit/UIScreen.h"
+#include "UIKit/UITabBar.h"
+#include "UIKit/UITabBarItem.h"
+#include "Vessa/Cache/JTCache.h"
+#include "Vessa/Cache/JTCacheKeys.h"
+#include "app/Base/ZVBasicVc.h"
+#include "app/Base/ZVNavigationStyle.h"
+#include "app/Tabs/ZVTabRoots.h"
+#include "tests/app/Shell/AppShellFixture.h"
+#include "ui/Category/UIColorHex.h"
+
+namespace shelltest {
+namespace {
+
+class TabBarControllerTest : public AppShellTest {
+  protected:
+    void launchSignedIn() {
+        JTCache::sharedCache()->setObject(std::string("cached-token"), JTCacheKeys::kToken);
+        launch();
+        ASSERT_TRUE(tabBar());
+    }
+};
+
+template <class T>
+bool is(const Ref<UIViewController>& vc) {
+    return std::dynamic_pointer_cast<T>(vc) != nullptr;
+}
+
+TEST_F(TabBarControllerTest, FiveTabsInOrderEachInAStyledNavigationController) {
+    launchSignedIn();
+    const auto& tabs = tabBar()->viewControllers();
+    ASSERT_EQ(tabs.size(), 5u);
+    struct Row {
+        const char* title;
+        std::function<bool(const Ref<UIViewController>&)> rootIs;
+    };
+    const Row rows[] = {{"佐维", is<ZVChatRootVc>},
+                        {"佐友", is<ZVFriendRootVc>},
+                        {"佐群", is<ZVGroupRootVc>},
+                        {"小程序", is<ZVAppletsRootVc>},
+                        {"我的", is<ZVMeRootVc>}};
+    for (size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(rows[i].title);
+        auto nav = std::dynamic_pointer_cast<UINavigationController>(tabs[i]);
+        ASSERT_TRUE(nav);
+        ASSERT_EQ(nav->viewControllers().size(), 1u);
+        const auto& root = nav->viewControllers().front();
+        EXPECT_TRUE(rows[i].rootIs(root));
+        EXPECT_EQ(root->tabBarItem()->title(), rows[i].title);
+        const auto& bar = nav->navigationBar();
+        EXPECT_FALSE(bar->isTranslucent());
+        EXPECT_EQ(bar->barTintColor(), ColorWithHexString("#2B2F41"));
+    }
+    EXPECT_EQ(tabBar()->selectedIndex(), 0u);
+    EXPECT_TRUE(shows("佐维"));
+    EXPECT_TRUE(shows("我的"));
+    screenshot("appshell-tab-shell.png");
+}
+
+TEST_F(TabBarControllerTest, CurrentNavFollowsTheSelectedTabAndIsNilOnTheLoginScreen) {
+    launch();
+    ASSERT_TRUE(loginScreen());
+    EXPECT_EQ(ZVTabBarController::currentNav(), nullptr);
+
+    JTCache::sharedCache()->setObject(std::string("cached-token"), JTCacheKeys::kToken);
+    launch();
+    ASSERT_TRUE(tabBar());
+    for (uint64_t i : {0u, 3u, 1u, 4u}) {
+        ASSERT_TRUE(tapText(tabBar()->viewControllers()[i]->tabBarItem()->title()));
+        EXPECT_EQ(tabBar()->selectedIndex(), i);
+        EXPECT_EQ(ZVTabBarController::currentNav(), tabBar()->viewControllers()[i]);
+    }
+}
+
+TEST_F(TabBarControllerTest, PushedScreenShowsTheArrowOnlyAndStaysLight) {
+    launchSignedIn();
+    auto nav = ZVTabBarController::currentNav();
+    ASSERT_TRUE(nav);
+    auto root = nav->viewControllers().front();
+    auto back = root->navigationItem()->backBarButtonItem();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->title(), "");
+    auto next = alloc<ZVBasicVc>();
+    next->init();
+    nav->pushViewController(next, false);
+    settle();
+    EXPECT_EQ(next->overrideUserInterfaceStyle(), UIUserInterfaceStyle::Light);
+    EXPECT_EQ(next->view()->backgroundColor(), UIColor::whiteColor());
+}
+
+TEST_F(TabBarControllerTest, TitleFontScalesWithTheScreenWidth) {
+    struct Case {
+        const platform::ScreenPreset& preset;
+        CGFloat points;
+    };
+    for (const Case& c :
+         {Case{platform::Screen375x667, 17}, Case{platform::Screen414x896, 17 * 414 / 375.0}}) {
+        platform::testing::setScreen(c.preset);
+        auto nav = alloc<UINavigationController>();
+        auto root = alloc<ZVBasicVc>();
+        root->init();
+        nav->initWithRootViewController(root);
+        zv::styleNavigationBar(nav);
+        auto attributes = nav->navigationBar()->titleTextAttributes();
+        auto font = std::any_cast<UIFont>(attributes.at(NSFontAttributeName));
+        EXPECT_NEAR(font.pointSize(), c.points, 1e-6) << c.preset.name;
+    }
+}
+
+}  // namespace
+}  // namespace shelltest
