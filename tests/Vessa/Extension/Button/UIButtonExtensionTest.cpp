@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Automation/Automation.h"
 #include "Foundation/NSPathUtilities.h"
 #include "Kits/Logging/LogCapture.h"
 #include "UIKit/UIImageView.h"
@@ -14,6 +15,14 @@
 #include "Vessa/Extension/Button/UIButtonJTWebImage.h"
 #include "Vessa/Extension/Button/UIButtonVSAExtension.h"
 #include "ui/WebImage/WebImageTestSupport.h"
+
+// Counts the clicks of the buttons it was added to.
+class ButtonClickTarget : public NSObject {
+    PF_CLASS(ButtonClickTarget, NSObject)
+  public:
+    int clicks = 0;
+    void clicked(UIButton*) { ++clicks; }
+};
 
 namespace webimage_test {
 namespace {
@@ -83,15 +92,44 @@ TEST_F(UIButtonExtensionTest, EnlargedEdgesDecideTheTouchArea) {
     EXPECT_TRUE(CGRectEqualToRect(enlargedRect(button), button->bounds()));
 }
 
-TEST_F(UIButtonExtensionTest, AnEnlargedButtonTakesATapInItsMarginThroughTheWindow) {
+TEST_F(UIButtonExtensionTest, ABuiltButtonTakesFingerTapsInItsEnlargedMargin) {
+    writeFile(resources / "images" / "on.png", pngOf(red));
+    writeFile(resources / "images" / "off.png", pngOf(blue));
     auto window = alloc<UIWindow>();
     window->initWithFrame(CGRectMake(0, 0, 200, 200));
-    button->setFrame(CGRectMake(50, 50, 20, 20));
-    window->addSubview(button);
     window->makeKeyAndVisible();
-    EXPECT_NE(window->hitTest(CGPointMake(45, 45), nullptr), button);
-    setEnLargeEdge(button, 10);
-    EXPECT_EQ(window->hitTest(CGPointMake(45, 45), nullptr), button);
+    auto target = alloc<ButtonClickTarget>();
+    auto built =
+        buttonFrame(CGRectMake(50, 50, 20, 20), std::string("on"), std::string("off"), std::nullopt,
+                    target, &ButtonClickTarget::clicked,
+                    static_cast<int64_t>(UIViewContentMode::Center), UIEdgeInsetsMake(1, 2, 3, 4));
+    window->addSubview(built);
+    EXPECT_EQ(built->buttonType(), UIButtonType::Custom);
+    EXPECT_EQ(firstPixel(built->imageForState(UIControlState::Selected)), 0xFFFF0000u);
+    EXPECT_EQ(firstPixel(built->imageForState(UIControlState::Normal)), 0xFF0000FFu);
+    EXPECT_EQ(built->contentEdgeInsets(), UIEdgeInsetsMake(1, 2, 3, 4));
+    EXPECT_EQ(built->imageView()->contentMode(), UIViewContentMode::Center);
+
+    struct Case {
+        const char* name;
+        std::optional<CGFloat> edge;
+        CGPoint point;  // in the window
+        int clicks;
+    };
+    const std::vector<Case> cases = {
+        {"inside, no margins", std::nullopt, {60, 60}, 1},
+        {"in the margin, no margins set", std::nullopt, {45, 45}, 0},
+        {"in the margin of 10", 10, {45, 45}, 1},
+        {"beyond the margin of 10", 10, {39, 60}, 0},
+    };
+    platform::Automation finger(window);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.edge) setEnLargeEdge(built, *c.edge);
+        target->clicks = 0;
+        finger.tap(c.point);
+        EXPECT_EQ(target->clicks, c.clicks);
+    }
 }
 
 TEST_F(UIButtonExtensionTest, ImageValuesReadOnlyTheAppsOwnFiles) {
