@@ -3,7 +3,7 @@
 // bytes, by key (a file key or an image URL). Memory always; on disk as
 // well when asked, one private file per key in
 // Library/Caches/"JTWebImageCache", named by the MD5 hex of the key so a
-// key never becomes a path. Nothing here downloads.
+// key never becomes a path. The cache calls never download.
 //
 // It is a view of the remote image loader's cache (ImageCache of
 // Kits/RemoteImage, namespace "JTWebImageCache"): the shared facade installs
@@ -14,8 +14,8 @@
 // its bytes (read back from disk, or stored without an image) is decoded on
 // the first getImageForKey.
 //
-// Safe from any thread. Nothing reports an error: a write that fails leaves
-// the entry out, a missing or unreadable file reads as no bytes.
+// Safe from any thread. The cache calls report no error: a write that fails
+// leaves the entry out, a missing or unreadable file reads as no bytes.
 //
 // Besides the cache it downloads an image without a view (reported on the
 // loader's background queue) and decodes image data for display.
