@@ -106,6 +106,50 @@ TEST_F(JTWebImageFacadeTest, TheFadeBitReachesTheLoaderUnchanged) {
     }
 }
 
+TEST_F(JTWebImageFacadeTest, EveryReportOfAProgressiveLoadReachesTheCaller) {
+    // A large noisy PNG sent in slices, so partial rows arrive first.
+    const std::string body = pngOf(imageio_test::noiseFrame(96, 96));
+    HttpReply drip = reply(body);
+    drip.delivery = HttpReply::Delivery::Drip;
+    drip.dripChunk = body.size() / 3 + 1;
+    drip.dripInterval = 0.05;
+    server.route("/drip.png", drip);
+    struct Case {
+        const char* name;
+        uint64_t options;
+        bool partials;
+    };
+    for (const Case& c : {Case{"progressive and fade", 4100, true}, Case{"plain", 0, false}}) {
+        SCOPED_TRACE(c.name);
+        facade->clearCache();
+        facade->clearDisk();
+        FacadeReports reports;
+        std::mutex mutex;
+        int64_t received = 0;
+        jt_setImageWithURL(
+            view, url("/drip.png"), placeholder, c.options,
+            [&](int64_t got, int64_t) {
+                std::lock_guard lock(mutex);
+                received = got;
+            },
+            reports.completion());
+        // The load has ended; its last reports reach main below.
+        ASSERT_TRUE(waitFor([&] { return reports.size() >= 1 && !manager()->isRunning(); }));
+        platform::testing::runUntilIdle();
+        const auto list = reports.list();
+        EXPECT_EQ(list.size() > 1, c.partials);
+        EXPECT_EQ(list.back().source, ImageCacheType::Network);
+        EXPECT_EQ(view->image(), list.back().image);
+        for (const auto& r : list) {
+            EXPECT_TRUE(r.image);
+            EXPECT_TRUE(r.onMain);
+        }
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(received, static_cast<int64_t>(body.size()));
+        platform::testing::advance(0.3);
+    }
+}
+
 TEST_F(JTWebImageFacadeTest, HighlightedImagesLoadWithoutPlaceholderAndCancel) {
     FacadeReports loaded;
     jt_setHighlightedImageWithURL(view, url("/blue.png"), loaded.completion());
