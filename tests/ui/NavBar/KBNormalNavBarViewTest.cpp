@@ -2,6 +2,8 @@
 // points, not scaled), its look, and its buttons driven by real taps.
 #include <gtest/gtest.h>
 
+#include "Automation/Query.h"
+#include "Render/Renderer.h"
 #include "Testing/Harness.h"
 #include "UIKit/UIScreen.h"
 #include "platform/UIKit/Controllers/ControllersTestSupport.h"
@@ -76,6 +78,10 @@ TEST(KBNormalNavBarViewGeometryTest, LookAndSettings) {
     }
     EXPECT_FALSE(bar->rightButton()->currentTitle());
     EXPECT_FALSE(bar->rightButton()->currentImage());
+    // A title a screen gives a button without a colour shows in white.
+    bar->rightButton()->setTitle("整理", UIControlState::Normal);
+    EXPECT_EQ(bar->rightButton()->currentTitleColor().CGColor().rgba(),
+              UIColor::whiteColor().CGColor().rgba());
 
     bar->setTitleWithString("发红包");
     EXPECT_EQ(title->text(), "发红包");
@@ -125,6 +131,22 @@ TEST_F(KBNormalNavBarViewTapTest, EachButtonCallsItsOwnHandlerOnce) {
     EXPECT_EQ(right, 1);
 }
 
+// Found and tapped by what it says, as a person would.
+TEST_F(KBNormalNavBarViewTapTest, ARestyledRightButtonTappedByItsTitle) {
+    int right = 0;
+    bar->rightButton()->setTitle("红包记录", UIControlState::Normal);
+    bar->setRightBtnPressedHandler([&] { ++right; });
+    settle();
+    automation::Query q;
+    q.text = "红包记录";
+    q.visibleOnly = true;
+    const auto shown = automation::find(q);
+    ASSERT_TRUE(shown);
+    finger.tap(automation::centreInWindow(shown));
+    settle(0.1);
+    EXPECT_EQ(right, 1);
+}
+
 TEST_F(KBNormalNavBarViewTapTest, HidingPartsKeepsTheOthersWorking) {
     int left = 0, right = 0;
     bar->setLeftBtnPressedHandler([&] { ++left; });
@@ -161,6 +183,11 @@ TEST_F(KBNormalNavBarViewTapTest, Picture) {
     screen->view()->addSubview(second);
     settle();
     EXPECT_TRUE(window->snapshotPNG(rendertest::outputPath("navbar-view.png")));
+    if (!rendertest::pinnedFontsPresent()) GTEST_SKIP() << rendertest::kFontsMissing;
+    RenderOptions options;
+    options.scale = 1;
+    auto surface = Renderer::renderWindow(window, options);
+    PC_EXPECT_GOLDEN(surface.get(), "ui/navbar-view.png");
 }
 
 }  // namespace
