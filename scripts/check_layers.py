@@ -31,7 +31,7 @@ LAYERS = [
     ("base", ["Vessa/", "app/Tools/"]),
     ("http", ["Vessa/Networking/"]),
     ("engine", ["PhoneClient/Modules/Chat/M/"]),
-    ("widgets", ["ui/", "Component/", "Vendor/", "app/Base/"]),
+    ("widgets", ["ui/", "Component/", "Vendor/", "app/Base/", "Vessa/XibView/", "Vessa/Extension/Category/"]),
     ("screens", ["PhoneClient/", "modules/"]),
     ("app", ["app/"]),
     ("devhost", ["devhost/"]),
