@@ -6,6 +6,7 @@
 #include "Kits/CellHeightCache/CellHeightCache.h"
 #include "Kits/Logging/LogFacade.h"
 #include "UIKit/UITableViewHeaderFooterView.h"
+#include "Vessa/Extension/Guards/ArrayGuards.h"
 #include "Vessa/Extension/VSAArray.h"
 
 namespace {
@@ -65,12 +66,11 @@ std::optional<int64_t> sectionShowing(UITableView& table, const Ref<UIView>& vie
 
 VSATableViewSectionViewModel* VSASectionTableViewProxy::viewModelForSection(
     int64_t section, const ViewModels& from) {
-    if (section < 0 || size_t(section) >= from.size()) {
-        LOG_ERROR("section %lld is beyond the %zu sections of the list", (long long)section,
-                  from.size());
-        return nullptr;
-    }
-    const Ref<NSObject>& element = from[size_t(section)];
+    // Past the end the checked read logs and gives nothing; a negative
+    // number counts as past the end.
+    const Ref<NSObject>* found = vsa::guarded::objectAtIndex(from, uint64_t(section));
+    if (!found) return nullptr;
+    const Ref<NSObject>& element = *found;
     auto* sectionViewModel = dynamic_cast<VSATableViewSectionViewModel*>(element.get());
     if (!sectionViewModel) {
         LOG_WARNING("%s not conforms to %s", describe(element).c_str(),

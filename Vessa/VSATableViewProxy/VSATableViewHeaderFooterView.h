@@ -24,6 +24,9 @@ class VSATableViewHeaderFooterView : public UITableViewHeaderFooterView,
 // "header-footer-select-event". The tap recogniser is added when the view
 // is loaded from an interface file (UINib): a view made in code does not
 // react to taps unless its subclass adds one that calls handleSelectEvent.
+// Tables here register header and footer views by class only (there is no
+// interface-file registration for them), so a header a table makes for a
+// proxy is always made in code: such a subclass adds its own recogniser.
 class VSAInteractableTableViewHeaderFooterView : public VSATableViewHeaderFooterView {
     PF_CLASS(VSAInteractableTableViewHeaderFooterView, VSATableViewHeaderFooterView)
   public:

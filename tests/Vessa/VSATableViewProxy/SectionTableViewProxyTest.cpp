@@ -117,6 +117,23 @@ TEST_F(SectionProxy, SectionsAndRowsComeFromTheSectionViewModels) {
     EXPECT_EQ(table->numberOfSections(), 4);
 }
 
+// A section number past the list has no section view model: lookups give
+// nothing and row changes aimed at it are refused.
+TEST_F(SectionProxy, ASectionPastTheListIsMissing) {
+    start({section({"a"})});
+    EXPECT_EQ(proxy->viewModelForSection(7), nullptr);
+    EXPECT_EQ(proxy->viewModelForSection(-1), nullptr);
+    EXPECT_EQ(proxy->headerViewModelForSection(7), nullptr);
+    EXPECT_TRUE(proxy->cellViewModelsForSection(7).empty());
+    table->clearRecordedUpdates();
+    proxy->appendViewModels(notes({"x"}), uint64_t(7));
+    EXPECT_TRUE(table->recordedUpdates().empty());
+    const auto lines = errors();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "无法向指定的section追加内容. section:(null)"),
+              lines.end());
+    EXPECT_EQ(rowCounts(), (std::vector<int64_t>{1}));
+}
+
 struct SectionChange {
     std::string name;
     std::function<std::vector<P>(VSASectionTableViewProxy&,
