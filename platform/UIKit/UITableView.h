@@ -56,6 +56,10 @@ class UITableView : public UIScrollView {
     void initWithFrame(CGRect frame) override;
     virtual void initWithFrame(CGRect frame, UITableViewStyle style);
     UITableViewStyle style() const { return style_; }
+    // Whether section headers of a plain-style table stick to the top while
+    // their rows pass beneath. A subclass answers false to let them scroll
+    // away with the rows.
+    virtual bool allowsHeaderViewsToFloat() const { return true; }
 
     Ref<UITableViewDataSource> dataSource() const { return dataSource_.lock(); }
     void setDataSource(Weak<UITableViewDataSource> dataSource);

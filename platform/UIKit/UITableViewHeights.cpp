@@ -197,7 +197,7 @@ CGRect UITableView::rowRect(const NSIndexPath& path) const {
 CGRect UITableView::pinnedHeaderRect(int64_t section) const {
     const Section& s = sections_[size_t(section)];
     CGFloat y = s.top;
-    if (style_ == UITableViewStyle::Plain) {
+    if (style_ == UITableViewStyle::Plain && allowsHeaderViewsToFloat()) {
         // Pinned under the top inset while its rows pass beneath, pushed up
         // by the end of its rows.
         const CGFloat top = contentOffset().y + adjustedContentInset().top;

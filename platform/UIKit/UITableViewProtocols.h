@@ -88,7 +88,9 @@ class UITableViewDataSource {
         return std::nullopt;
     }
     // Declared with PF_RESPONDS(kUITableViewCommitEditingStyleSelector) to
-    // offer swipe-to-delete.
+    // offer swipe-to-delete, or answered at run time through
+    // answersCommitEditingStyle by a data source that decides it later.
+    virtual bool answersCommitEditingStyle() { return false; }
     virtual void commitEditingStyle(UITableView& tableView, UITableViewCellEditingStyle style,
                                     const NSIndexPath& indexPath) {}
     virtual void moveRowAtIndexPath(UITableView& tableView, const NSIndexPath& from,

@@ -170,9 +170,11 @@ void UITableView::deselectRowAtIndexPath(const NSIndexPath& indexPath, bool anim
 
 bool UITableView::offersSwipeToDelete(const NSIndexPath& path) {
     auto ds = dataSource();
+    if (!ds) return false;
     auto object = std::dynamic_pointer_cast<NSObject>(ds);
-    if (!object || !object->respondsToSelector(kUITableViewCommitEditingStyleSelector))
-        return false;
+    const bool declared =
+        object && object->respondsToSelector(kUITableViewCommitEditingStyleSelector);
+    if (!declared && !ds->answersCommitEditingStyle()) return false;
     if (!validPath(path)) return false;
     if (!ds->canEditRowAtIndexPath(*this, path).value_or(true)) return false;
     UITableViewCellEditingStyle style = UITableViewCellEditingStyle::Delete;

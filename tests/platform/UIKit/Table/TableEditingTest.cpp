@@ -16,6 +16,20 @@ struct SwipeCase {
     bool commits;
     std::optional<std::string> title;
     std::optional<std::string> shown;  // the button's title, nullopt: no button
+    // The data source says it commits at run time instead of declaring it.
+    bool decidedAtRunTime = false;
+};
+
+class RunTimeDeletingSource : public Source {
+    PF_CLASS(RunTimeDeletingSource, Source)
+  public:
+    bool answersCommitEditingStyle() override { return true; }
+    void commitEditingStyle(UITableView& t, UITableViewCellEditingStyle style,
+                            const NSIndexPath& p) override {
+        if (log) log->push_back("commit(" + std::to_string(int(style)) + ") " + str(p));
+        rows[size_t(p.section)] -= 1;
+        t.deleteRowsAtIndexPaths({p}, UITableViewRowAnimation::Left);
+    }
 };
 
 class SwipeToDelete : public TableTest, public ::testing::WithParamInterface<SwipeCase> {};
@@ -23,7 +37,8 @@ class SwipeToDelete : public TableTest, public ::testing::WithParamInterface<Swi
 TEST_P(SwipeToDelete, ShowsTheButtonOnlyWhenTheDataSourceCommits) {
     const SwipeCase& c = GetParam();
     if (c.commits) {
-        source = alloc<DeletingSource>();
+        source = c.decidedAtRunTime ? Ref<Source>(alloc<RunTimeDeletingSource>())
+                                    : Ref<Source>(alloc<DeletingSource>());
         source->log = &log;
     }
     delegate->deleteTitle = c.title;
@@ -55,7 +70,8 @@ TEST_P(SwipeToDelete, ShowsTheButtonOnlyWhenTheDataSourceCommits) {
 INSTANTIATE_TEST_SUITE_P(Cases, SwipeToDelete,
                          ::testing::Values(SwipeCase{"noCommit", false, {}, std::nullopt},
                                            SwipeCase{"defaultTitle", true, {}, "Delete"},
-                                           SwipeCase{"delegateTitle", true, "删除", "删除"}),
+                                           SwipeCase{"delegateTitle", true, "删除", "删除"},
+                                           SwipeCase{"decidedAtRunTime", true, {}, "Delete", true}),
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(TableTest, ATapElsewhereHidesTheDeleteButtonWithoutSelecting) {

@@ -55,6 +55,37 @@ INSTANTIATE_TEST_SUITE_P(
                       StickyCase{"groupedGone", UITableViewStyle::Grouped, 300, std::nullopt, 908}),
     [](const auto& info) { return info.param.name; });
 
+// A table that does not let its headers float: plain style, yet the
+// headers scroll away with their rows.
+class NonFloatingTable : public UITableView {
+    PF_CLASS(NonFloatingTable, UITableView)
+  public:
+    bool allowsHeaderViewsToFloat() const override { return false; }
+};
+
+TEST_F(TableTest, HeadersOfANonFloatingPlainTableScrollWithTheRows) {
+    source->rows = {20, 20, 20};
+    source->headerTitles = {{0, "A"}, {1, "B"}, {2, "C"}};
+    table = alloc<NonFloatingTable>();
+    table->initWithFrame(window->bounds(), UITableViewStyle::Plain);
+    table->registerClassForCellReuseIdentifier(CountingCell::classInfo(), "cell");
+    table->setSectionHeaderHeight(28);
+    table->setSectionFooterHeight(0);
+    table->setDataSource(source);
+    table->setDelegate(delegate);
+    window->addSubview(table);
+    layout();
+    table->setContentOffset(CGPointMake(0, 300));
+    layout();
+    EXPECT_EQ(table->headerViewForSection(0), nullptr);
+    ASSERT_NE(table->headerViewForSection(1), nullptr);
+    EXPECT_EQ(table->headerViewForSection(1)->frame().origin.y, 908);
+    // Where a floating header would be pinned at 1000, this one is gone.
+    table->setContentOffset(CGPointMake(0, 1000));
+    layout();
+    EXPECT_EQ(table->headerViewForSection(1), nullptr);
+}
+
 TEST_F(TableTest, HeaderTitlesShowInHeaderViews) {
     source->rows = {2, 2};
     source->headerTitles = {{1, "第二组"}};
