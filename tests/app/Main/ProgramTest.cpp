@@ -36,6 +36,10 @@ class Program {
         if (err_ >= 0) ::close(err_);
     }
     bool start(std::vector<std::string> args) {
+        args.insert(args.begin(), PHONECLIENT_PROGRAM);
+        return spawn(std::move(args));
+    }
+    bool spawn(std::vector<std::string> args) {
         int out[2], err[2];
         if (::pipe(out) != 0 || ::pipe(err) != 0) return false;
         posix_spawn_file_actions_t actions;
@@ -44,7 +48,6 @@ class Program {
         posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
         posix_spawn_file_actions_addclose(&actions, out[0]);
         posix_spawn_file_actions_addclose(&actions, err[0]);
-        args.insert(args.begin(), PHONECLIENT_PROGRAM);
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -57,17 +60,24 @@ class Program {
         return rc == 0;
     }
     // The first line on stdout, waiting up to `seconds`.
-    std::string firstLine(int seconds = 60) {
-        std::string text;
-        while (text.find('\n') == std::string::npos) {
-            pollfd p{out_, POLLIN, 0};
-            if (::poll(&p, 1, seconds * 1000) <= 0) break;
-            char buf[512];
-            ssize_t n = ::read(out_, buf, sizeof buf);
-            if (n <= 0) break;
-            text.append(buf, size_t(n));
+    std::string firstLine(int seconds = 60) { return lineStartingWith("", seconds); }
+    // The first line on stdout that starts with `prefix` ("" when none came
+    // within `seconds` of each read).
+    std::string lineStartingWith(const std::string& prefix, int seconds = 60) {
+        for (;;) {
+            size_t end;
+            while ((end = pending_.find('\n')) == std::string::npos) {
+                pollfd p{out_, POLLIN, 0};
+                if (::poll(&p, 1, seconds * 1000) <= 0) return {};
+                char buf[512];
+                ssize_t n = ::read(out_, buf, sizeof buf);
+                if (n <= 0) return {};
+                pending_.append(buf, size_t(n));
+            }
+            std::string line = pending_.substr(0, end);
+            pending_.erase(0, end + 1);
+            if (line.rfind(prefix, 0) == 0) return line;
         }
-        return text.substr(0, text.find('\n'));
     }
     // Waits for the end; the exit status (-1 when killed by a signal).
     int wait() {
@@ -88,6 +98,7 @@ class Program {
   private:
     pid_t pid_ = -1;
     int out_ = -1, err_ = -1;
+    std::string pending_;
 };
 
 class ProgramTest : public ::testing::Test {
@@ -145,6 +156,26 @@ TEST_F(ProgramTest, RefusedCommandLinesSayWhyAndExitNonZero) {
         EXPECT_NE(code, 0);
         EXPECT_NE(p.errors().find(c.says), std::string::npos);
     }
+}
+
+TEST_F(ProgramTest, RunCommandStartsHostAndAppHeadlessAndStopsBoth) {
+    Program run;
+    // The build this test belongs to stands in for the release build.
+    ASSERT_TRUE(run.spawn({"/bin/bash", PC_SOURCE_DIR "/scripts/run.sh", "--headless",
+                           "--skip-setup", "--no-build", "--build-dir", PC_BINARY_DIR, "--port",
+                           "0", "--home", home, "--control", socket}));
+    const std::string host = run.lineStartingWith("devhost: http://127.0.0.1:");
+    ASSERT_FALSE(host.empty()) << run.errors();
+    EXPECT_NE(host.find("M000000004"), std::string::npos) << "names the account to sign in with";
+    ASSERT_FALSE(run.lineStartingWith("PHONECLIENT_READY").empty()) << run.errors();
+    {
+        automationtest::ControlClient client(socket);
+        auto dump = client.ok(JsonValue{{"cmd", "dump"}});
+        EXPECT_NE(dump.value("tree", "").find("phoneclient"), std::string::npos);
+    }
+    ASSERT_EQ(::kill(run.pid(), SIGTERM), 0);
+    EXPECT_EQ(run.wait(), 0) << run.errors();
+    EXPECT_FALSE(fs::exists(socket)) << "the app ended and removed its socket";
 }
 
 TEST_F(ProgramTest, OpensAWindowWhenThereIsADisplay) {
