@@ -8,9 +8,12 @@
 #include <nlohmann/json.hpp>
 
 #include "Foundation/NSURLRequest.h"
+#include "Render/RenderHooks.h"
+#include "Testing/Golden/GoldenImage.h"
 #include "Testing/Harness.h"
 #include "WebKit/FakeWebEngine.h"
 #include "WebKit/WKWebView.h"
+#include "WebKit/WpeWebEngine.h"
 #include "platform/WebKit/WebKitTestSupport.h"
 
 namespace {
@@ -98,17 +101,30 @@ TEST(SliderPage, DraggingTheKnobToTheEndPostsTheFieldsInTheRealEngine) {
         NSURLRequest::requestWithURL(NSURL::fileURLWithPath(pagePath("zv_slider.html"))));
     bool loaded = platform::testing::waitFor([&] { return web->title() == "安全验证"; }, 30);
     if (!loaded) GTEST_SKIP() << "the WPE web process could not start on this machine";
+    platform::render::install();
+    // A picture of the page as drawn, for a person to look at.
+    // `before`: the frames drawn before the change that is to be pictured.
+    auto snapshotAfterNextFrame = [&](const char* file, uint64_t before) {
+        EXPECT_TRUE(platform::testing::waitFor(
+            [&] { return platform::webkit::framesDrawn(*web->engine()) > before; }, 30));
+        EXPECT_TRUE(web->snapshotPNG(platform::testing::testOutputPath(file)));
+    };
 
+    const uint64_t beforeShortDrag = platform::webkit::framesDrawn(*web->engine());
     std::optional<std::string> shortResult;
     web->evaluateJavaScript(kShortDrag,
                             [&](const JsonValue& v, const NSError*) { shortResult = v.dump(); });
     ASSERT_TRUE(platform::testing::waitFor([&] { return shortResult.has_value(); }, 30));
     EXPECT_EQ(*shortResult, "\"0px\"") << "a short drag goes back to the start";
+    // The knob went back: the page is drawn again as it started.
+    snapshotAfterNextFrame("slider_page_start.png", beforeShortDrag);
 
+    const uint64_t beforeDrag = platform::webkit::framesDrawn(*web->engine());
     web->evaluateJavaScript(kDragToTheEnd);
     ASSERT_TRUE(platform::testing::waitFor([&] { return !handler->messages.empty(); }, 30));
     ASSERT_EQ(handler->messages.size(), 1u);
     expectSliderFields(nlohmann::json::parse(handler->messages[0]->body().dump()));
+    snapshotAfterNextFrame("slider_page_done.png", beforeDrag);
     platform::webkit::setDefaultEngineKind(platform::webkit::WebEngineKind::Fake);
 }
 
