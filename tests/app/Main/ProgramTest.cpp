@@ -137,6 +137,23 @@ TEST_F(ProgramTest, HeadlessProgramIsDrivenThroughItsSocketAndEndsOnSigterm) {
     EXPECT_FALSE(fs::exists(socket)) << "the control socket is removed on the way out";
 }
 
+TEST_F(ProgramTest, ScreenAndVirtualClockOptionsReachTheRunningApp) {
+    Program p;
+    ASSERT_TRUE(p.start({"--headless", "--home", home, "--control", socket, "--screen", "414x896",
+                         "--virtual-clock"}));
+    ASSERT_EQ(p.firstLine().rfind("PHONECLIENT_READY", 0), 0u) << p.errors();
+    {
+        automationtest::ControlClient client(socket);
+        auto dump = client.ok(JsonValue{{"cmd", "dump"}});
+        EXPECT_NE(dump.value("tree", "").find("UIWindow key (0,0,414,896)"), std::string::npos)
+            << dump.dump();
+        // Only a virtual clock can be moved by the driver.
+        client.ok(JsonValue{{"cmd", "advance"}, {"seconds", 2}});
+    }
+    ASSERT_EQ(::kill(p.pid(), SIGINT), 0);
+    EXPECT_EQ(p.wait(), 0) << "SIGINT ends it as cleanly as SIGTERM; " << p.errors();
+}
+
 TEST_F(ProgramTest, RefusedCommandLinesSayWhyAndExitNonZero) {
     struct Case {
         std::vector<std::string> args;
