@@ -150,6 +150,10 @@ void seedPhotoAlbum() {
     }
 }
 
+void storeAPIHost(const std::string& host) {
+    JTCache::sharedCache()->setObject(kits::KVObject(JsonValue(host)), JTCacheKeys::kConfigAppHost);
+}
+
 void installWebTrigger() {
     automation::setWebTriggerHook([](const std::string& trigger) -> std::string {
         automation::Query q;
@@ -182,9 +186,7 @@ int runApp(const LaunchOptions& options, const DelegateFactory& makeDelegate) {
     vsa::installGuards();
     platform::runLoadHooks();
     platform::render::install();
-    if (options.apiHost)
-        JTCache::sharedCache()->setObject(kits::KVObject(JsonValue(*options.apiHost)),
-                                          JTCacheKeys::kConfigAppHost);
+    if (options.apiHost) storeAPIHost(*options.apiHost);
     ZVShowBoxPrompter::install();
     installKeyWindowScreenSource();
     RemoteImageManager::sharedManager()->imageDownloader()->setChallengeHandler(

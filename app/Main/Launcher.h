@@ -27,6 +27,11 @@ int launchMain(int argc, char** argv, const DelegateFactory& makeDelegate);
 // none, so the photo picker has something to show on a fresh home.
 void seedPhotoAlbum();
 
+// Stores the API host where the app's configuration reads it, so the host
+// given on the command line stays chosen for later runs of the same home
+// until the host-switch screen changes it.
+void storeAPIHost(const std::string& host);
+
 // Lets the control socket's "web" command fire a trigger of the visible web
 // view's page.
 void installWebTrigger();
