@@ -1,4 +1,5 @@
 #include "Automation/ControlCommands.h"
+#include "Automation/WebTrigger.h"
 
 #include <cmath>
 #include <functional>
@@ -297,6 +298,19 @@ const std::map<std::string, Handler>& handlers() {
          [](const JsonValue& c) {
              const auto [table, path] = tableRow(c);
              if (!swipeToDelete(table, path)) throw BadCommand{"the row offers no delete button"};
+             return ok();
+         }},
+        // {"cmd":"web","trigger":"verify"}: a named trigger of the visible
+        // web page, as a person's action on it would fire.
+        {"web",
+         [](const JsonValue& c) {
+             auto name = c.find("trigger");
+             if (name == c.end() || !name->is_string() || name->get<std::string>().empty())
+                 throw BadCommand{"\"trigger\" is missing"};
+             const auto& hook = webTriggerHook();
+             if (!hook) throw BadCommand{"this program has no web engine"};
+             if (std::string why = hook(name->get<std::string>()); !why.empty())
+                 throw BadCommand{why};
              return ok();
          }},
     };

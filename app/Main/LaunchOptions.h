@@ -1,0 +1,36 @@
+#pragma once
+// The command line of the phoneclient program.
+//
+//   phoneclient [--api-host URL] [--home DIR] [--window | --headless]
+//               [--control PATH] [--screen 375x667|375x812|414x896]
+//               [--virtual-clock]
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct LaunchOptions {
+    std::optional<std::string> apiHost;  // unset: the configured default host
+    std::string home;                    // the sandbox folder
+    bool window = false;                 // a desktop window, else headless
+    std::string controlPath;             // empty: no control socket
+    std::string screen = "375x667";
+    bool virtualClock = false;
+    bool help = false;
+};
+
+// The environment the defaults come from.
+struct LaunchEnvironment {
+    std::string xdgDataHome, home;  // $XDG_DATA_HOME, $HOME
+    bool display = false;           // $DISPLAY or $WAYLAND_DISPLAY set
+    static LaunchEnvironment current();
+};
+
+// The options, or nullopt with a one-line reason in `error` naming the flag.
+std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& args,
+                                                const LaunchEnvironment& env, std::string* error);
+
+const char* launchUsage();
+
+}  // namespace app

@@ -1,0 +1,255 @@
+#include "app/Main/Launcher.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <thread>
+
+#include "AudioToolbox/AudioSink.h"
+#include "AudioToolbox/Sdl/SdlAudioSink.h"
+#include "Automation/ControlServer.h"
+#include "Automation/Query.h"
+#include "Automation/WebTrigger.h"
+#include "Core/Clock.h"
+#include "Core/LoadHooks.h"
+#include "Core/MainThread.h"
+#include "Core/Registration.h"
+#include "Core/Runtime.h"
+#include "Display/Display.h"
+#include "Foundation/NSPathUtilities.h"
+#include "Foundation/RunLoop/NSRunLoop.h"
+#include "Foundation/URLSession/NSURLSessionDelegate.h"
+#include "Kits/RemoteImage/RemoteImageDownloader.h"
+#include "Kits/RemoteImage/RemoteImageManager.h"
+#include "Render/RenderHooks.h"
+#include "Security/NSURLCredential.h"
+#include "UIKit/Graphics/UIGraphics.h"
+#include "UIKit/Image/UIImage.h"
+#include "UIKit/UIApplication.h"
+#include "UIKit/UIScreen.h"
+#include "Vessa/Cache/JTCache.h"
+#include "Vessa/Cache/JTCacheKeys.h"
+#include "Vessa/Extension/Guards/GuardInstall.h"
+#include "Vessa/Networking/Transport/RXClientIdentity.h"
+#include "WebKit/FakeWebEngine.h"
+#include "WebKit/WKWebView.h"
+#include "app/Main/ScreenNodes.h"
+#include "ui/ZVShowBoxView/ZVShowBoxPrompter.h"
+
+namespace fs = std::filesystem;
+
+namespace app {
+
+namespace {
+constexpr const char* kHomeVariable = "PHONECLIENT_HOME";
+constexpr const char* kPermissionsVariable = "PHONECLIENT_PERMISSIONS";
+// A person running the app answers the permission prompts with yes; set the
+// variable to choose otherwise.
+constexpr const char* kDefaultPermissions = "all=authorized";
+
+// SIGINT and SIGTERM end the main loop from a thread of their own (a signal
+// handler may not touch the loop); SIGUSR2 ends that thread.
+class SignalWatcher {
+  public:
+    SignalWatcher() {
+        sigemptyset(&set_);
+        sigaddset(&set_, SIGINT);
+        sigaddset(&set_, SIGTERM);
+        sigaddset(&set_, SIGUSR2);
+        // Blocked before any other thread starts, so every thread inherits
+        // the mask and only this one takes the signals.
+        pthread_sigmask(SIG_BLOCK, &set_, &previous_);
+        thread_ = std::thread([this] {
+            for (;;) {
+                int sig = 0;
+                if (sigwait(&set_, &sig) != 0) continue;
+                if (sig == SIGUSR2) return;
+                platform::requestTermination(0);
+            }
+        });
+    }
+    ~SignalWatcher() {
+        pthread_kill(thread_.native_handle(), SIGUSR2);
+        thread_.join();
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+
+  private:
+    sigset_t set_, previous_;
+    std::thread thread_;
+};
+
+bool makeHome(const std::string& home) {
+    std::error_code ec;
+    fs::create_directories(home, ec);
+    if (ec || !fs::is_directory(home)) return false;
+    // The sandbox holds the session's token and the store: the owner's alone.
+    ::chmod(home.c_str(), 0700);
+    return true;
+}
+
+// The client identity for image downloads, as the API transport answers
+// its challenges.
+NSURLSessionAuthChallengeDisposition answerImageChallenge(
+    const NSURLAuthenticationChallenge& challenge, Ref<NSURLCredential>& credential) {
+    if (challenge.authenticationMethod != NSURLAuthenticationMethodClientCertificate)
+        return NSURLSessionAuthChallengeDisposition::PerformDefaultHandling;
+    SecIdentityRef identity;
+    if (rxp12StatusToIdentity(&identity) != errSecSuccess)
+        return NSURLSessionAuthChallengeDisposition::PerformDefaultHandling;
+    credential = NSURLCredential::credentialWithIdentity(identity, {identity->certificate()},
+                                                         NSURLCredentialPersistence::Permanent);
+    return NSURLSessionAuthChallengeDisposition::UseCredential;
+}
+
+void installAudio() {
+    std::string why;
+    if (auto sink = platform::audio::makeSdlAudioSink(&why))
+        platform::audio::setAudioSink(std::move(sink));
+    else
+        std::fprintf(stderr, "phoneclient: no sound (%s)\n", why.c_str());
+}
+}  // namespace
+
+void seedPhotoAlbum() {
+    const std::string home = NSHomeDirectory();
+    if (home.empty()) return;
+    const fs::path album = fs::path(home) / "Media" / "DCIM";
+    std::error_code ec;
+    if (fs::is_directory(album, ec) && !fs::is_empty(album, ec)) return;
+    fs::create_directories(album, ec);
+    if (ec) return;
+    // Six plain pictures in different colours and shapes, landscape and
+    // portrait, so a picker shows recognisably different items.
+    struct Picture {
+        double w, h, r, g, b;
+    };
+    const Picture pictures[] = {{640, 480, 0.90, 0.35, 0.30}, {480, 640, 0.25, 0.55, 0.85},
+                                {640, 640, 0.35, 0.70, 0.40}, {800, 450, 0.95, 0.75, 0.25},
+                                {450, 800, 0.55, 0.40, 0.75}, {640, 480, 0.30, 0.30, 0.35}};
+    int n = 0;
+    for (const Picture& p : pictures) {
+        UIGraphicsBeginImageContextWithOptions(CGSizeMake(p.w, p.h), true, 1);
+        auto c = UIGraphicsGetCurrentContext();
+        CGContextSetFillColorWithColor(c, CGColor::rgb(p.r, p.g, p.b, 1));
+        CGContextFillRect(c, CGRectMake(0, 0, p.w, p.h));
+        CGContextSetFillColorWithColor(c, CGColor::rgb(1, 1, 1, 0.35));
+        CGContextFillRect(c, CGRectMake(p.w * 0.2, p.h * 0.3, p.w * 0.6, p.h * 0.4));
+        auto image = UIImage::imageWithCGImage(UIGraphicsGetImageFromCurrentImageContext());
+        UIGraphicsEndImageContext();
+        auto png = image ? UIImagePNGRepresentation(image) : std::nullopt;
+        char name[32];
+        std::snprintf(name, sizeof name, "IMG_%04d.PNG", ++n);
+        if (png) (void)png->writeToFile((album / name).string(), true);
+    }
+}
+
+void storeAPIHost(const std::string& host) {
+    JTCache::sharedCache()->setObject(kits::KVObject(JsonValue(host)), JTCacheKeys::kConfigAppHost);
+}
+
+void installWebTrigger() {
+    automation::setWebTriggerHook([](const std::string& trigger) -> std::string {
+        automation::Query q;
+        q.className = "WKWebView";
+        auto web = cast<WKWebView>(automation::find(q));
+        if (!web) return "no web view on show";
+        auto* engine = platform::webkit::FakeWebEngine::of(*web);
+        if (!engine) return "the web view runs a real engine: use its page";
+        if (!engine->trigger(trigger)) return "the page has no trigger \"" + trigger + "\"";
+        return {};
+    });
+}
+
+int runApp(const LaunchOptions& options, const DelegateFactory& makeDelegate) {
+    if (!makeHome(options.home)) {
+        std::cerr << "phoneclient: cannot use " << options.home << " as the home folder\n";
+        return 1;
+    }
+    ::setenv(kHomeVariable, options.home.c_str(), 1);
+    ::setenv(kPermissionsVariable, kDefaultPermissions, 0);
+
+    SignalWatcher signals;
+    platform::setMainThread();
+    platform::registerAllClasses();
+    platform::RuntimeScope runtime;
+    if (options.virtualClock) platform::setClock(std::make_shared<platform::VirtualClock>());
+    if (const auto* preset = platform::screenPresetNamed(options.screen))
+        platform::setCurrentScreenPreset(*preset);
+
+    vsa::installGuards();
+    platform::runLoadHooks();
+    platform::render::install();
+    if (options.apiHost) storeAPIHost(*options.apiHost);
+    ZVShowBoxPrompter::install();
+    installKeyWindowScreenSource();
+    RemoteImageManager::sharedManager()->imageDownloader()->setChallengeHandler(
+        answerImageChallenge);
+    installAudio();
+    seedPhotoAlbum();
+    installWebTrigger();
+
+    auto application = UIApplication::sharedApplication();
+    application->setDelegate(makeDelegate());
+    if (!application->delegate()->didFinishLaunchingWithOptions(*application,
+                                                                JsonValue::object())) {
+        std::cerr << "phoneclient: the launch failed\n";
+        return 1;
+    }
+
+    std::unique_ptr<automation::ControlServer> control;
+    if (!options.controlPath.empty()) {
+        std::string why;
+        control = automation::ControlServer::open(options.controlPath, &why);
+        if (!control) {
+            std::cerr << "phoneclient: --control " << options.controlPath << ": " << why << "\n";
+            return 1;
+        }
+    }
+
+    std::unique_ptr<platform::Display> display;
+    if (options.window) {
+        display = std::make_unique<platform::Display>();
+        if (!display->open(application->keyWindow())) {
+            std::cerr << "phoneclient: cannot open a window: " << display->lastError()
+                      << " (use --headless)\n";
+            return 1;
+        }
+        // Closing the window ends the app like SIGTERM: through the main
+        // loop, so the store and the socket close on the way out.
+        display->setCloseHandler([] { platform::requestTermination(0); });
+    }
+
+    std::printf("PHONECLIENT_READY home=%s control=%s window=%d\n", options.home.c_str(),
+                control ? control->path().c_str() : "", options.window ? 1 : 0);
+    std::fflush(stdout);
+    NSRunLoop::mainRunLoop()->run();
+
+    control.reset();
+    if (display) display->close();
+    display.reset();
+    return platform::terminationCode().value_or(0);
+}
+
+int launchMain(int argc, char** argv, const DelegateFactory& makeDelegate) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string error;
+    auto options = parseLaunchOptions(args, LaunchEnvironment::current(), &error);
+    if (!options) {
+        std::cerr << "phoneclient: " << error << "\n" << launchUsage();
+        return 2;
+    }
+    if (options->help) {
+        std::cout << launchUsage();
+        return 0;
+    }
+    return runApp(*options, makeDelegate);
+}
+
+}  // namespace app

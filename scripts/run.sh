@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# Runs the app against the local service host: installs what is missing,
+# builds both in release mode, starts devhost on a free loopback port with
+# the default seed and its test controls, then phoneclient against it — in a
+# window when there is a display, else headless with a control socket.
+# Ctrl+C (or closing the window) stops both.
+#
+#   scripts/run.sh [--headless | --window] [--port N] [--home DIR]
+#                  [--control PATH] [--seed FILE] [--screen 375x812]
+#                  [--build-dir DIR] [--no-build] [--skip-setup]
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD_DIR="$ROOT/build-release"
+PORT=0
+HOME_DIR=""
+CONTROL=""
+SEED="$ROOT/devhost/seed/default.json"
+MODE=""
+SCREEN=""
+BUILD=1
+SETUP=1
+JOBS="${JOBS:-2}"
+
+usage() {
+  sed -n '2,11p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+  exit "${1:-0}"
+}
+
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --headless) MODE=headless ;;
+    --window) MODE=window ;;
+    --port) PORT="${2:?--port needs a number}"; shift ;;
+    --home) HOME_DIR="${2:?--home needs a folder}"; shift ;;
+    --control) CONTROL="${2:?--control needs a socket path}"; shift ;;
+    --seed) SEED="${2:?--seed needs a file}"; shift ;;
+    --screen) SCREEN="${2:?--screen needs a size}"; shift ;;
+    --build-dir) BUILD_DIR="${2:?--build-dir needs a folder}"; shift ;;
+    --no-build) BUILD=0 ;;
+    --skip-setup) SETUP=0 ;;
+    -h|--help) usage 0 ;;
+    *) echo "run.sh: unknown option $1" >&2; usage 2 ;;
+  esac
+  shift
+done
+
+case "$PORT" in
+  ''|*[!0-9]*) echo "run.sh: --port wants a number" >&2; exit 2 ;;
+esac
+
+if [ -z "$MODE" ]; then
+  if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then MODE=window; else MODE=headless; fi
+fi
+
+if [ "$SETUP" = 1 ]; then
+  "$ROOT/scripts/setup.sh"
+fi
+
+if [ "$BUILD" = 1 ]; then
+  # The compiler cache lives outside the clone, shared by every build.
+  export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/phoneclient-ccache}"
+  export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
+  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPC_BUILD_TESTS=OFF >/dev/null
+  cmake --build "$BUILD_DIR" -j"$JOBS" --target devhost phoneclient
+fi
+
+DEVHOST="$BUILD_DIR/devhost/devhost"
+PHONECLIENT="$BUILD_DIR/app/phoneclient"
+for p in "$DEVHOST" "$PHONECLIENT"; do
+  [ -x "$p" ] || { echo "run.sh: $p is missing (build it, or drop --no-build)" >&2; exit 1; }
+done
+
+RUN_DIR="$(mktemp -d "${TMPDIR:-/tmp}/phoneclient-run.XXXXXX")"
+DEVHOST_PID=""
+APP_PID=""
+
+stop() {
+  trap - INT TERM EXIT
+  # Each by the id we started it with: the app first (it closes its store
+  # and socket), then the host.
+  if [ -n "$APP_PID" ] && kill -0 "$APP_PID" 2>/dev/null; then
+    kill -TERM "$APP_PID" 2>/dev/null || true
+    wait "$APP_PID" 2>/dev/null || true
+  fi
+  if [ -n "$DEVHOST_PID" ] && kill -0 "$DEVHOST_PID" 2>/dev/null; then
+    kill -TERM "$DEVHOST_PID" 2>/dev/null || true
+    wait "$DEVHOST_PID" 2>/dev/null || true
+  fi
+  rm -rf "$RUN_DIR"
+}
+trap stop EXIT
+trap 'exit 0' INT
+trap 'exit 0' TERM
+
+"$DEVHOST" --seed "$SEED" --port "$PORT" --dev-controls >"$RUN_DIR/devhost.out" &
+DEVHOST_PID=$!
+
+# The host announces its port on its first line once it listens.
+LISTEN=""
+for _ in $(seq 1 300); do
+  LISTEN="$(grep -m1 '^DEVHOST_LISTENING' "$RUN_DIR/devhost.out" 2>/dev/null || true)"
+  [ -n "$LISTEN" ] && break
+  kill -0 "$DEVHOST_PID" 2>/dev/null || { echo "run.sh: devhost did not start" >&2; exit 1; }
+  sleep 0.1
+done
+[ -n "$LISTEN" ] || { echo "run.sh: devhost did not announce its port" >&2; exit 1; }
+PORT="$(echo "$LISTEN" | sed -n 's/.*port=\([0-9]*\).*/\1/p')"
+API="http://127.0.0.1:$PORT"
+
+ARGS=(--api-host "$API")
+[ -n "$HOME_DIR" ] && ARGS+=(--home "$HOME_DIR")
+[ -n "$SCREEN" ] && ARGS+=(--screen "$SCREEN")
+if [ "$MODE" = headless ]; then
+  [ -n "$CONTROL" ] || CONTROL="${XDG_RUNTIME_DIR:-$RUN_DIR}/phoneclient.sock"
+  ARGS+=(--headless --control "$CONTROL")
+else
+  ARGS+=(--window)
+  [ -n "$CONTROL" ] && ARGS+=(--control "$CONTROL")
+fi
+
+echo "devhost: $API (seed $(basename "$SEED"); sign in as M000000004 / test-only-4)"
+"$PHONECLIENT" "${ARGS[@]}" &
+APP_PID=$!
+
+if [ -n "$CONTROL" ]; then
+  cat <<MSG
+phoneclient: $MODE, control socket $CONTROL
+  drive it:   PC_CONTROL_SOCKET=$CONTROL $ROOT/scripts/pc-drive 'tap text=登录'
+  look at it: PC_CONTROL_SOCKET=$CONTROL $ROOT/scripts/pc-drive 'screenshot path=/tmp/s.png'
+Ctrl+C stops both.
+MSG
+else
+  echo "phoneclient: in a window; close it or press Ctrl+C to stop both."
+fi
+
+set +e
+wait "$APP_PID"
+STATUS=$?
+set -e
+APP_PID=""
+exit "$STATUS"
