@@ -31,7 +31,7 @@ LAYERS = [
     ("base", ["Vessa/", "app/Tools/"]),
     ("http", ["Vessa/Networking/"]),
     ("engine", ["PhoneClient/Modules/Chat/M/"]),
-    ("widgets", ["ui/", "Component/", "Vendor/"]),
+    ("widgets", ["ui/", "Component/", "Vendor/", "Vessa/PagingViewController/"]),
     ("screens", ["PhoneClient/", "modules/"]),
     ("app", ["app/"]),
     ("devhost", ["devhost/"]),
