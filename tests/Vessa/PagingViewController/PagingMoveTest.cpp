@@ -94,6 +94,37 @@ TEST_F(PagingTest, InALinearRowThePagesStayVisibleWhileTheyMove) {
     for (const auto& vc : paging->visibleControllers()) EXPECT_EQ(vc->view()->alpha(), 1);
 }
 
+struct WaitCase {
+    const char* name;
+    uint64_t mode;
+    int64_t start;
+    uint64_t pages;
+    CGFloat alphaBeforeShown;
+};
+
+class PagingWait : public PagingTest, public ::testing::WithParamInterface<WaitCase> {};
+
+TEST_P(PagingWait, PagesThatMustBePlacedFirstAreHiddenUntilTheControllerAppears) {
+    const WaitCase& c = GetParam();
+    auto o = options();
+    o->mode = c.mode;
+    o->page = c.start;
+    makePaging(c.pages, o);
+    ASSERT_FALSE(paging->visibleControllers().empty());
+    for (const auto& vc : paging->visibleControllers())
+        EXPECT_EQ(vc->view()->alpha(), c.alphaBeforeShown);
+    present();
+    for (const auto& vc : paging->visibleControllers()) EXPECT_EQ(vc->view()->alpha(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PagingWait,
+                         ::testing::Values(WaitCase{"LinearFromTheFirstPage", kLinear, 0, 5, 1},
+                                           WaitCase{"LinearFromALaterPage", kLinear, 2, 5, 0},
+                                           WaitCase{"Circular", kCircular, 0, 5, 0},
+                                           // Linear, as two pages cannot wrap.
+                                           WaitCase{"CircularOfTwo", kCircular, 0, 2, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(PagingTest, AStartPagePastTheFirstStaysHiddenUntilShownOrMoved) {
     auto o = options();
     o->page = 2;

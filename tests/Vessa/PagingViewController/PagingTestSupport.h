@@ -72,6 +72,14 @@ class PagingTest : public vctest::ControllersTest {
     // the log, reloaded and shown in the window.
     Ref<VSAPagingViewController> showPaging(uint64_t count, Ref<TestOptions> o = nullptr,
                                             bool reload = true) {
+        makePaging(count, std::move(o), reload);
+        present();
+        return paging;
+    }
+
+    // The same, not shown yet.
+    Ref<VSAPagingViewController> makePaging(uint64_t count, Ref<TestOptions> o = nullptr,
+                                            bool reload = true) {
         if (!o) o = options();
         paging = alloc<VSAPagingViewController>();
         paging->initWithOptions(o);
@@ -105,6 +113,12 @@ class PagingTest : public vctest::ControllersTest {
         paging->setDidStartScroll([this] { log->push_back("didStartScroll"); });
         paging->setDidEndScroll([this] { log->push_back("didEndScroll"); });
         if (reload) paging->reloadData();
+        return paging;
+    }
+
+    // Puts the paging controller into a screen that pins it to its edges,
+    // and shows that screen.
+    void present() {
         host = alloc<HostController>();
         host->init();
         host->addChildViewController(paging);
@@ -115,7 +129,6 @@ class PagingTest : public vctest::ControllersTest {
                 paging->view(), edge, NSLayoutRelation::Equal, host->view(), edge, 1, 0));
         paging->didMoveToParentViewController(host);
         show(host);
-        return paging;
     }
 
     // The loaded pages from left to right as their views lie in the scroll
