@@ -166,6 +166,11 @@ TEST_P(PagingDrag, SettlesOnThePageInViewWhenTheScrollComesToRest) {
     EXPECT_EQ(paging->currentPage(), c.settled);
     EXPECT_EQ(rowText(), c.row);
     const auto r = row();
+    // The pages that left the row are children no more.
+    std::vector<std::string> names;
+    for (const auto& vc : r) names.push_back(vctest::LoggingNavigationDelegate::nameOf(vc));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(childNames(), names);
     const auto at = std::find(r.begin(), r.end(), page(uint64_t(c.settled))) - r.begin();
     EXPECT_NEAR(offsetX(), kWidth * at, 1e-6);
     const Events ev = events();
