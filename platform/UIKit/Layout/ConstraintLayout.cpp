@@ -6,18 +6,29 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
 #include "Foundation/NSLog.h"
 #include "UIKit/Layout/LayoutSolver.h"
 #include "UIKit/Layout/ViewConstraintState.h"
+#include "UIKit/UIScrollView.h"
 
 namespace platform::detail {
+
+// A scroll view's content size as its constraints decide it, per axis;
+// an axis no constraint reaches keeps the size it has.
+struct ContentSize {
+    Weak<UIScrollView> view;
+    std::optional<CGFloat> width;
+    std::optional<CGFloat> height;
+};
 
 struct LayoutCache {
     std::vector<uint64_t> signature;
     std::vector<std::pair<Weak<UIView>, CGRect>> frames;
+    std::vector<ContentSize> contentSizes;
 };
 
 namespace {
@@ -44,6 +55,14 @@ struct Gathered {
     std::vector<Ref<NSLayoutConstraint>> constraints;
     std::vector<Participant> views;
     std::unordered_map<const UIView*, int> index;
+    // Scroll views whose content edges some constraint ties to their
+    // content, by participant index, and the slot of their two content-size
+    // variables (after every view's four).
+    std::unordered_map<int, int> contentSlot;
+    std::vector<int> contentOwners;
+    // Per slot: whether a far edge (right or trailing, bottom) is tied, so
+    // that the content width or height is the constraints' to decide.
+    std::vector<std::pair<bool, bool>> contentAxes;
 };
 
 // Set for systemLayoutSizeFittingSize: the view being sized and what it is
@@ -54,6 +73,12 @@ struct Fit {
     UILayoutPriority horizontal = UILayoutPriorityFittingSizeLevel;
     UILayoutPriority vertical = UILayoutPriorityFittingSizeLevel;
 };
+
+// Between a scroll view and a view inside it, the scroll view's edges are
+// those of its content (origin at the content's top-left, far edges at the
+// content size), which the constraints decide; its width, height and
+// centres stay those of its frame.
+bool isContentEdge(const Ref<UIView>& item, NSLayoutAttribute attr, const Ref<UIView>& other);
 
 Ref<UIView> refOf(UIView& view) {
     return std::static_pointer_cast<UIView>(view.shared_from_this());
@@ -114,7 +139,72 @@ Gathered gather(const Ref<UIView>& space, const Fit* fit) {
         add(c->firstItem());
         if (c->secondAttribute() != NSLayoutAttribute::NotAnAttribute) add(c->secondItem());
     }
+    auto owner = [&](const Ref<UIView>& v, NSLayoutAttribute attr) {
+        const int i = g.index.at(v.get());
+        if (g.contentSlot.emplace(i, int(g.contentOwners.size())).second) {
+            g.contentOwners.push_back(i);
+            g.contentAxes.emplace_back(false, false);
+        }
+        auto& axes = g.contentAxes[g.contentSlot.at(i)];
+        if (attr == NSLayoutAttribute::Right || attr == NSLayoutAttribute::Trailing)
+            axes.first = true;
+        if (attr == NSLayoutAttribute::Bottom) axes.second = true;
+    };
+    for (const auto& c : g.constraints) {
+        if (c->secondAttribute() == NSLayoutAttribute::NotAnAttribute) continue;
+        const Ref<UIView> a = c->firstItem();
+        const Ref<UIView> b = c->secondItem();
+        if (isContentEdge(a, c->firstAttribute(), b)) owner(a, c->firstAttribute());
+        if (isContentEdge(b, c->secondAttribute(), a)) owner(b, c->secondAttribute());
+    }
     return g;
+}
+
+bool isContentEdge(const Ref<UIView>& item, NSLayoutAttribute attr, const Ref<UIView>& other) {
+    if (!item || !other || item == other || !item->isKindOfClass(UIScrollView::classInfo()))
+        return false;
+    switch (attr) {
+        case NSLayoutAttribute::Left:
+        case NSLayoutAttribute::Right:
+        case NSLayoutAttribute::Leading:
+        case NSLayoutAttribute::Trailing:
+        case NSLayoutAttribute::Top:
+        case NSLayoutAttribute::Bottom:
+            return within(other, item.get());
+        default:
+            return false;
+    }
+}
+
+// The terms of a scroll view's content edge. The variables hold the frame
+// as seen through the scroll view's own offset, so the content's origin
+// lies the offset before the frame's: that constant goes to `rhs`.
+void addContentEdge(std::vector<std::pair<int, double>>& terms, double& rhs, int base,
+                    int contentBase, NSLayoutAttribute a, double scale, CGPoint offset) {
+    switch (a) {
+        case NSLayoutAttribute::Left:
+        case NSLayoutAttribute::Leading:
+            terms.emplace_back(base + kX, scale);
+            rhs += scale * offset.x;
+            break;
+        case NSLayoutAttribute::Right:
+        case NSLayoutAttribute::Trailing:
+            terms.emplace_back(base + kX, scale);
+            terms.emplace_back(contentBase, scale);
+            rhs += scale * offset.x;
+            break;
+        case NSLayoutAttribute::Top:
+            terms.emplace_back(base + kY, scale);
+            rhs += scale * offset.y;
+            break;
+        case NSLayoutAttribute::Bottom:
+            terms.emplace_back(base + kY, scale);
+            terms.emplace_back(contentBase + 1, scale);
+            rhs += scale * offset.y;
+            break;
+        default:
+            break;
+    }
 }
 
 void addAttribute(std::vector<std::pair<int, double>>& terms, int base, NSLayoutAttribute a,
@@ -199,6 +289,12 @@ std::unique_ptr<layout::LayoutSolver> build(const Gathered& g, const std::vector
         solver->addVariable(r.size.width);
         solver->addVariable(r.size.height);
     }
+    const int contentBase = int(g.views.size()) * kVarsPerView;
+    for (int owner : g.contentOwners) {
+        const auto* scroll = static_cast<const UIScrollView*>(g.views[owner].view.get());
+        solver->addVariable(scroll->contentSize().width);
+        solver->addVariable(scroll->contentSize().height);
+    }
     using layout::Relation;
     for (size_t i = 0; i < g.views.size(); ++i) {
         const Participant& p = g.views[i];
@@ -240,12 +336,22 @@ std::unique_ptr<layout::LayoutSolver> build(const Gathered& g, const std::vector
     }
     for (const auto& c : g.constraints) {
         std::vector<std::pair<int, double>> terms;
-        addAttribute(terms, g.index.at(c->firstItem().get()) * kVarsPerView, c->firstAttribute(),
-                     1);
-        if (c->secondAttribute() != NSLayoutAttribute::NotAnAttribute)
-            addAttribute(terms, g.index.at(c->secondItem().get()) * kVarsPerView,
-                         c->secondAttribute(), -c->multiplier());
-        row(std::move(terms), relationOf(c->relation()), c->constant(), c->priority(),
+        double rhs = c->constant();
+        const bool hasSecond = c->secondAttribute() != NSLayoutAttribute::NotAnAttribute;
+        auto term = [&](const Ref<UIView>& item, NSLayoutAttribute attr, const Ref<UIView>& other,
+                        double scale) {
+            const int i = g.index.at(item.get());
+            if (hasSecond && isContentEdge(item, attr, other)) {
+                addContentEdge(terms, rhs, i * kVarsPerView, contentBase + g.contentSlot.at(i) * 2,
+                               attr, scale, item->bounds().origin);
+            } else {
+                addAttribute(terms, i * kVarsPerView, attr, scale);
+            }
+        };
+        term(c->firstItem(), c->firstAttribute(), c->secondItem(), 1);
+        if (hasSecond)
+            term(c->secondItem(), c->secondAttribute(), c->firstItem(), -c->multiplier());
+        row(std::move(terms), relationOf(c->relation()), rhs, c->priority(),
             {c.get(), nullptr, nullptr});
     }
     return solver;
@@ -318,6 +424,21 @@ std::vector<std::pair<Weak<UIView>, CGRect>> framesFrom(const Gathered& g,
     return frames;
 }
 
+std::vector<ContentSize> contentSizesFrom(const Gathered& g, const std::vector<double>& values) {
+    std::vector<ContentSize> out;
+    const size_t contentBase = g.views.size() * kVarsPerView;
+    for (size_t slot = 0; slot < g.contentOwners.size(); ++slot) {
+        const auto [width, height] = g.contentAxes[slot];
+        if (!width && !height) continue;
+        ContentSize c;
+        c.view = std::static_pointer_cast<UIScrollView>(g.views[g.contentOwners[slot]].view);
+        if (width) c.width = std::max(0.0, values[contentBase + slot * 2]);
+        if (height) c.height = std::max(0.0, values[contentBase + slot * 2 + 1]);
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
 void push(std::vector<uint64_t>& s, double d) {
     s.push_back(std::bit_cast<uint64_t>(d));
 }
@@ -334,6 +455,12 @@ std::vector<uint64_t> signatureOf(const Gathered& g) {
         push(s, c.get());
         push(s, c->constant());
         push(s, double(c->priority()));
+    }
+    // Content edges are solved through the scroll view's offset.
+    for (int owner : g.contentOwners) {
+        const CGPoint o = g.views[owner].view->bounds().origin;
+        push(s, o.x);
+        push(s, o.y);
     }
     for (const auto& p : g.views) {
         const UIView& v = *p.view;
@@ -364,6 +491,17 @@ std::vector<uint64_t> signatureOf(const Gathered& g) {
     return s;
 }
 
+void apply(const std::vector<ContentSize>& sizes) {
+    for (const auto& c : sizes) {
+        const Ref<UIScrollView> v = c.view.lock();
+        if (!v) continue;
+        const CGSize now = v->contentSize();
+        const CGSize want = CGSizeMake(c.width.value_or(now.width), c.height.value_or(now.height));
+        if (std::abs(now.width - want.width) > 1e-9 || std::abs(now.height - want.height) > 1e-9)
+            v->setContentSize(want);
+    }
+}
+
 void apply(const std::vector<std::pair<Weak<UIView>, CGRect>>& frames) {
     for (const auto& [weak, f] : frames) {
         const Ref<UIView> v = weak.lock();
@@ -390,11 +528,14 @@ void layoutTree(const Ref<UIView>& root) {
     if (!state.cache || state.cache->signature != signature) {
         auto cache = std::make_shared<LayoutCache>();
         cache->signature = std::move(signature);
-        cache->frames = framesFrom(g, solve(g, nullptr));
+        const std::vector<double> values = solve(g, nullptr);
+        cache->frames = framesFrom(g, values);
+        cache->contentSizes = contentSizesFrom(g, values);
         state.cache = std::move(cache);
     }
     // Kept alive across apply: frames set may run code that changes constraints.
     const std::shared_ptr<LayoutCache> cache = state.cache;
+    apply(cache->contentSizes);
     apply(cache->frames);
 }
 

@@ -1,0 +1,1 @@
+#include "Vessa/PagingViewController/VSAPagingViewControllerOptions.h"
