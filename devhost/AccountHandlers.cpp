@@ -9,6 +9,14 @@ namespace devhost {
 namespace {
 constexpr int64_t kPartnerTokenTtlMs = 60000;
 
+// The slider check's answer: any non-empty values are accepted (the check
+// vendor's own verification is outside this host).
+bool hasSliderFields(const Call& c, std::initializer_list<const char*> keys) {
+    for (const char* k : keys)
+        if (c.param(k).empty()) return false;
+    return true;
+}
+
 Reply loginKeyGet(Call& c) {
     std::string key = randomHex32();
     // A key is handed out for any account text, so the call cannot probe which
@@ -28,7 +36,14 @@ Reply login(Call& c) {
     if (!keyGood) return c.refuse("登录密钥已失效");
     User* u = c.st.userByAccount(zvid);
     if (u && u->frozen) return c.refuse("该账号被冻结");
-    if (!u || !u->digest || hash != md5hex(*u->digest + key)) return c.refuse("账号或密码错误");
+    if (u && u->sliderRequired && !hasSliderFields(c, {"sig", "sessionId", "token"}))
+        return refuseReply("请完成滑动验证", c.rid, c.t, "-2");  // the client shows the slider
+    if (!u || !u->digest || hash != md5hex(*u->digest + key)) {
+        if (u) c.st.loginFailed(*u);
+        return c.refuse("账号或密码错误");
+    }
+    u->sliderRequired = false;
+    u->failedLogins = 0;
     Session& s = c.st.createSession(u->user_id, zvid);
     return c.ok(Json{{"token", s.token}});
 }
@@ -67,10 +82,17 @@ Reply partnerLogin(Call& c) {
     if (!word.empty() && salt->compare(0, salt->find('_'), word) != 0)
         return partnerRefuse("账号或密码错误");
     User* u = c.st.userByPartnerName(name);
+    // This exact text makes the client show the partner slider.
+    if (u && u->sliderRequired && !hasSliderFields(c, {"aliyunToken", "sig", "aliyunSessionId"}))
+        return partnerRefuse("请先验证滑动码");
     if (!u || u->partnerDigest.empty() ||
-        asciiLower(c.param("password")) != md5hex(u->partnerDigest + *salt))
+        asciiLower(c.param("password")) != md5hex(u->partnerDigest + *salt)) {
+        if (u) c.st.loginFailed(*u);
         return partnerRefuse("账号或密码错误");
+    }
     if (u->frozen) return partnerRefuse("该账号被冻结");
+    u->sliderRequired = false;
+    u->failedLogins = 0;
     std::string token = randomHex32();
     c.st.partnerTokens[token] = OneTimeValue{u->user_id, c.st.now() + kPartnerTokenTtlMs, false};
     return partnerOk(Json{{"token", token}});

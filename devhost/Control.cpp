@@ -1,6 +1,7 @@
 // Test-only controls under "/__dev/": present only when the server is started
 // with them enabled.
 #include "devhost/Service.h"
+#include "devhost/Dump.h"
 #include "devhost/Fields.h"
 #include "devhost/Util.h"
 
@@ -153,6 +154,27 @@ Reply fault(State& st, const Json& body) {
     return okJson();
 }
 
+// Freezing ends every session of the user (the "user_freeze" frame first) and
+// refuses later logins; thawing only lets logins in again.
+Reply freeze(State& st, const Json& body) {
+    User* u = st.userById(body.value("user_id", ""));
+    if (!u) return failJson(200, "unknown user");
+    st.freeze(*u, body.value("frozen", true));
+    return okJson();
+}
+
+// The account's next login needs the slider fields, own or partner login.
+Reply slider(State& st, const Json& body) {
+    User* u = nullptr;
+    if (auto z = body.find("zv_id"); z != body.end() && z->is_string())
+        u = st.userByAccount(*z);
+    else if (auto p = body.find("partner_userName"); p != body.end() && p->is_string())
+        u = st.userByPartnerName(*p);
+    if (!u) return failJson(200, "want the \"zv_id\" or \"partner_userName\" of a known user");
+    u->sliderRequired = body.value("required", true);
+    return okJson();
+}
+
 Reply dispatch(State& st, const Request& req, const ServerInfo& info, const Json& body) {
     const std::string path = req.path(), m = req.method;
     if (m == "GET" && path == "/__dev/health")
@@ -172,6 +194,9 @@ Reply dispatch(State& st, const Request& req, const ServerInfo& info, const Json
         return wsControl(st, path.substr(10), body);
     if (m == "POST" && path == "/__dev/fault") return fault(st, body);
     if (m == "POST" && path == "/__dev/message") return message(st, body);
+    if (m == "POST" && path == "/__dev/freeze") return freeze(st, body);
+    if (m == "POST" && path == "/__dev/slider") return slider(st, body);
+    if (m == "GET" && path == "/__dev/dump") return okJson(Json{{"seed", dumpState(st)}});
     if (m == "DELETE" && path == "/__dev/fault") {
         st.faults.clear();
         return okJson();

@@ -143,7 +143,10 @@ std::optional<std::string> State::loadMessages(const Json& seed) {
             std::string text = textField(m, "msg");
             if (auto b = m.find("body"); b != m.end() && b->is_object())
                 text = b->dump(-1, ' ', false, Json::error_handler_t::replace);
-            const int64_t time = base - std::max<int64_t>(0, intField(m, "age_ms", 0));
+            // An absolute "time" (as a dump writes it) or an age before the start.
+            const int64_t time = m.contains("time")
+                                     ? intField(m, "time", base)
+                                     : base - std::max<int64_t>(0, intField(m, "age_ms", 0));
             if (time < lastTime) return where + ".age_ms: messages must be listed oldest first";
             lastTime = time;
             Message* stored =

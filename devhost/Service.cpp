@@ -81,6 +81,7 @@ Service::Service(State& st, bool controls) : st_(st), controls_(controls) {
     addFileRoutes(routes_);
     addMessageRoutes(routes_);
     addContactRoutes(routes_);
+    addPasswordRoutes(routes_);
 }
 
 size_t Service::bodyLimit(const std::string& target) const {

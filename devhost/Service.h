@@ -74,6 +74,7 @@ void addAccountRoutes(RouteTable& routes);
 void addFileRoutes(RouteTable& routes);
 void addMessageRoutes(RouteTable& routes);
 void addContactRoutes(RouteTable& routes);
+void addPasswordRoutes(RouteTable& routes);
 
 // The fake video endpoint answers every PUT under this prefix, checked by
 // its own credentials rather than a session token.

@@ -111,6 +111,7 @@ std::optional<std::string> State::loadSeed(const Json& seed) {
     }
     if (auto s = seed.find("settings"); s != seed.end()) {
         if (!s->is_object()) return fail("seed.settings: not an object");
+        seedSettings = *s;
         settings.randomHeader = text(*s, "random_header");
         if (!settings.randomHeader.empty() &&
             !std::regex_match(settings.randomHeader, std::regex("^[a-z][0-9]{10}$")))
@@ -127,6 +128,21 @@ std::optional<std::string> State::loadSeed(const Json& seed) {
         settings.stickerMax = s->value("sticker_max", settings.stickerMax);
         settings.fileOwnerCheck = s->value("file_owner_check", settings.fileOwnerCheck);
         settings.partnerSaltWord = text(*s, "partner_salt_word");
+        if (!settings.partnerSaltWord.empty() &&
+            !std::regex_match(settings.partnerSaltWord, std::regex("^[a-z]{9}$")))
+            return fail("seed.settings.partner_salt_word: want 9 lower-case letters");
+        settings.identitySalt = text(*s, "identity_salt");
+        if (!settings.identitySalt.empty() &&
+            (!std::regex_match(settings.identitySalt, std::regex("^[a-z_]{14}$")) ||
+             std::count(settings.identitySalt.begin(), settings.identitySalt.end(), '_') != 1))
+            return fail(
+                "seed.settings.identity_salt: want 14 characters, lower-case letters and one "
+                "\"_\"");
+        settings.sliderAfterFailures = intField(*s, "slider_after_failures", 0);
+        if (settings.sliderAfterFailures < 0)
+            return fail("seed.settings.slider_after_failures: want 0 (never) or more");
+        if (auto t = s->find("tenant"); t != s->end() && t->is_object())
+            settings.tenantName = text(*t, "name", settings.tenantName);
         if (auto v = s->find("vod"); v != s->end() && v->is_object()) {
             settings.vodBucket = text(*v, "bucket", settings.vodBucket);
             settings.vodTtlMs = v->value("ttl_ms", settings.vodTtlMs);
@@ -176,6 +192,7 @@ std::optional<std::string> State::loadSeed(const Json& seed) {
         user.user_area = text(u, "user_area");
         user.note = text(u, "note");
         user.frozen = u.value("frozen", false);
+        user.sliderRequired = u.value("slider_required", false);
         if (auto pw = u.find("password"); pw != u.end() && pw->is_string())
             user.digest = md5hex(user.zv_id + pw->get<std::string>());
         else if (auto d = u.find("password_digest"); d != u.end() && d->is_string())
@@ -254,6 +271,25 @@ std::string State::rotate(Session& s) {
     s.rotateArmed = false;
     Session& fresh = createSession(s.user_id, s.typedZvid);
     return fresh.token;
+}
+
+void State::revokeAll(const std::string& userId, uint16_t code, const std::string& reason) {
+    for (auto& [token, s] : sessions)
+        if (s.user_id == userId && !s.revoked) revoke(s, code, reason);
+}
+
+void State::freeze(User& u, bool frozen) {
+    u.frozen = frozen;
+    if (!frozen) return;
+    // The frame goes out before the sockets close, so the client learns why.
+    if (hub) hub->push(u.user_id, Json{{"p", "server_noti"}, {"api", "user_freeze"}}.dump());
+    revokeAll(u.user_id, 4001, "frozen");
+}
+
+void State::loginFailed(User& u) {
+    ++u.failedLogins;
+    if (settings.sliderAfterFailures > 0 && u.failedLogins >= settings.sliderAfterFailures)
+        u.sliderRequired = true;
 }
 
 void State::violation(std::string text) {

@@ -26,6 +26,10 @@ struct User {
     std::string partnerName;            // empty when the user has no partner account
     std::string partnerDigest;          // md5hex(lower(name) + md5hex(password))
     bool frozen = false;
+    // The next own or partner login must carry the slider fields; set by the
+    // control, or after settings.sliderAfterFailures wrong passwords in a row.
+    bool sliderRequired = false;
+    int failedLogins = 0;
     int64_t profile_stamp = 0;  // a profile change reaches every list naming the user
 };
 
@@ -130,6 +134,12 @@ struct Settings {
     size_t stickerMax = 300;
     bool fileOwnerCheck = true;
     std::string partnerSaltWord;
+    // The forced-reset identity check's salt: 14 characters, lower-case
+    // letters and one "_". Empty: whatever salt the request carries.
+    std::string identitySalt;
+    // Wrong passwords in a row after which a login needs the slider; 0: never.
+    int64_t sliderAfterFailures = 0;
+    std::string tenantName = "测试租户";
     std::string vodBucket = "devhost-vod";
     int64_t vodTtlMs = 900000;
     bool vodRequireSignature = false;
@@ -186,6 +196,13 @@ class State {
     Session& puppetSession(const std::string& userId);
     // Ends the session and closes its push sockets with the given close code.
     void revoke(Session& s, uint16_t code, const std::string& reason);
+    // Revokes every session of the user and closes their sockets.
+    void revokeAll(const std::string& userId, uint16_t code, const std::string& reason);
+    // Freezes or thaws an account. Freezing tells the user's sockets first
+    // ("user_freeze"), then ends every session.
+    void freeze(User& u, bool frozen);
+    // A wrong password for the account: counts towards the slider.
+    void loginFailed(User& u);
     // Revokes the token and makes a new one for the same user.
     std::string rotate(Session& s);
 
@@ -247,9 +264,12 @@ class State {
                   const std::string& room) const;
 
     Settings settings;
+    // The seed's "settings" object as loaded, written back by a dump.
+    Json seedSettings = Json::object();
     std::map<std::string, User> users;  // by user id
     std::map<std::string, Session> sessions;
     std::map<std::string, OneTimeValue> loginKeys, partnerTokens;
+    std::map<std::string, OneTimeValue> identityTokens;  // "v_token" of a forced reset
     std::map<std::string, StoredFile> files;
     std::map<std::string, VodCredential> vodCredentials;       // by access key id
     std::map<std::string, std::string> avatars;                // owner → key

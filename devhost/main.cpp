@@ -1,6 +1,7 @@
 // devhost: the local service host as a program.
 //   devhost --seed FILE [--port N] [--tls-cert F --tls-key F [--client-ca F]
-//           [--require-client-cert]] [--dev-controls]
+//           [--require-client-cert]] [--dev-controls] [--dump-on-exit FILE]
+#include "devhost/Dump.h"
 #include "devhost/Server.h"
 
 #include <csignal>
@@ -18,14 +19,14 @@ void onSignal(int) {
 
 int usage() {
     std::cerr << "usage: devhost --seed FILE [--port N] [--tls-cert F --tls-key F [--client-ca F]"
-                 " [--require-client-cert]] [--dev-controls]\n";
+                 " [--require-client-cert]] [--dev-controls] [--dump-on-exit FILE]\n";
     return 2;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
     devhost::ServerOptions options;
-    std::string seedPath;
+    std::string seedPath, dumpPath;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&](std::string& into) {
@@ -50,6 +51,8 @@ int main(int argc, char** argv) {
             if (!value(options.clientCaFile)) return usage();
         } else if (arg == "--require-client-cert") {
             options.requireClientCert = true;
+        } else if (arg == "--dump-on-exit") {
+            if (!value(dumpPath)) return usage();
         } else if (arg == "--dev-controls") {
             options.controls = true;
         } else {
@@ -82,6 +85,19 @@ int main(int argc, char** argv) {
     sigset_t none;
     sigemptyset(&none);
     while (!gStop) sigsuspend(&none);
+    int status = 0;
+    if (!dumpPath.empty()) {
+        // Taken on the server's thread while it still runs, so the state is
+        // consistent; the file can be given back as --seed.
+        devhost::Json dump;
+        server->withState([&](devhost::State& st) { dump = devhost::dumpState(st); });
+        std::ofstream out(dumpPath, std::ios::trunc);
+        out << dump.dump(2, ' ', false, devhost::Json::error_handler_t::replace) << "\n";
+        if (!out) {
+            std::cerr << "devhost: cannot write " << dumpPath << "\n";
+            status = 1;
+        }
+    }
     server->stop();
-    return 0;
+    return status;
 }

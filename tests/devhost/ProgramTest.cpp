@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 
 extern char** environ;
 
@@ -84,6 +86,32 @@ TEST(DevhostProgram, RefusesBadArgumentsAndSeeds) {
         p.pid = -1;
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << args.back();
     }
+}
+
+TEST(DevhostProgram, DumpOnExitWritesASeedThatLoadsAgain) {
+    const std::string file =
+        ::testing::TempDir() + "devhost-dump-" + std::to_string(::getpid()) + ".json";
+    std::remove(file.c_str());
+    Program p;
+    ASSERT_TRUE(spawn(p, {DEVHOST_PROGRAM, "--seed", DEVHOST_DEFAULT_SEED, "--port", "0",
+                          "--dump-on-exit", file}));
+    char line[128] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, p.out), nullptr);
+    ASSERT_EQ(::kill(p.pid, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(p.pid, &status, 0), p.pid);
+    p.pid = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    Json seed = Json::parse(text.str(), nullptr, false);
+    ASSERT_FALSE(seed.is_discarded());
+    State st;
+    auto error = st.load(seed);
+    EXPECT_FALSE(error) << *error;
+    EXPECT_NE(st.userByAccount("M000000004"), nullptr);
+    std::remove(file.c_str());
 }
 
 }  // namespace

@@ -1,0 +1,15 @@
+// The host's state written back in the seed format, so a session run by hand
+// can be saved and loaded again as a seed.
+#pragma once
+
+#include "devhost/State.h"
+
+namespace devhost {
+
+// The whole state as a version 1 seed: settings as loaded, users (digests
+// only, never plain passwords), friend edges, blocks, live groups, messages
+// with their absolute times, and read markers. Files, sessions, clear
+// markers and recall state are not part of a seed and are left out.
+Json dumpState(State& st);
+
+}  // namespace devhost
