@@ -231,8 +231,17 @@ void ZVLoginVc::findPwdAction() {
 }
 
 void ZVLoginVc::openSettingPwd() {
-    // The password screens arrive separately; until then nothing is pushed.
-    LOG_INFO("%s", "find password: not available yet");
+    // The security check lives in a library above this one: found by name,
+    // with its default mode (0, opened from the login screen).
+    const ClassInfo* cls = NSClassFromString("ZVSettingPwdVc");
+    auto screen = cls ? std::dynamic_pointer_cast<UIViewController>(cls->alloc()) : nullptr;
+    auto navigation = navigationController();
+    if (!screen || !navigation) {
+        LOG_INFO("%s", "find password: the password screens are not linked");
+        return;
+    }
+    screen->init();
+    navigation->pushViewController(screen, true);
 }
 
 void ZVLoginVc::otherLoginAction() {

@@ -897,15 +897,28 @@ std::string BGStore::defaultPath() {
     return stringByAppendingPathExtension(stringByAppendingPathComponent(dir, "RXMSG_Dir"), "db");
 }
 
+namespace {
+struct SharedStore {
+    std::mutex m;
+    std::shared_ptr<BGStore> store;
+};
+}  // namespace
+
 std::shared_ptr<BGStore> BGStore::shared() {
-    struct SharedStore {
-        std::mutex m;
-        std::shared_ptr<BGStore> store;
-    };
     auto& slot = platform::Runtime::current().slot<SharedStore>();
     std::lock_guard lock(slot.m);
     if (!slot.store) slot.store = open(defaultPath());
     return slot.store;
+}
+
+void BGStore::closeShared() {
+    std::shared_ptr<BGStore> store;
+    {
+        auto& slot = platform::Runtime::current().slot<SharedStore>();
+        std::lock_guard lock(slot.m);
+        store = std::move(slot.store);
+    }
+    // Dropped outside the lock: the last owner's release closes the file.
 }
 
 std::shared_ptr<BGStore> BGStore::open(const std::string& path) {

@@ -93,6 +93,10 @@ class BGStore : public std::enable_shared_from_this<BGStore> {
     // The process-wide store on defaultPath(), opened on first use and kept
     // open; nullptr when the file cannot be opened.
     static std::shared_ptr<BGStore> shared();
+    // Lets go of the process-wide store before the process ends, so its
+    // connection closes (checkpointing the log) once no caller still holds
+    // it. A later shared() opens the file again.
+    static void closeShared();
     // Opens (creating) the database at `path` in WAL mode with synchronous
     // NORMAL; nullptr on failure or an empty path. The database and its
     // -wal and -shm files are the owner's alone (0600), also when an earlier
