@@ -21,6 +21,7 @@
 #include "app/Slider/ZVAliSilderVerifyView.h"
 #include "app/TabBar/ZVTabBarController.h"
 #include "app/Tools/ZVStringTools.h"
+#include "ui/FloatingWindow/XWFloatingAnimator.h"
 
 namespace {
 
@@ -224,6 +225,9 @@ void ZVLoginVc::cleaLoginData() {
     // Signed out means signed out in memory too: no request from here on
     // carries the old token.
     RXLogonSingleton::shared()->setToken(std::nullopt);
+    // The floating window keeps a picture of the last applet page for its pop
+    // animation; that page may show this user's data.
+    XWFloatingAnimator::dropKeptPopSnapshot();
     if (auto app = UIApplication::existingApplication()) app->setApplicationIconBadgeNumber(0);
 }
 

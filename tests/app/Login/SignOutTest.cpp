@@ -13,7 +13,10 @@
 #include "Vessa/Networking/Session/RXLogonSingleton.h"
 #include "Vessa/Networking/Transport/RXSessionManager.h"
 #include "app/Login/ZVLogoutAlertVc.h"
+#include "modules/me/Applets/ZVAppletsWebVc.h"
 #include "tests/app/Shell/AppShellFixture.h"
+#include "ui/FloatingWindow/XWFloatingAnimator.h"
+#include "ui/FloatingWindow/XWFloatingWindowView.h"
 
 namespace shelltest {
 namespace {
@@ -60,6 +63,28 @@ TEST_F(SignOutTest, SignOutClearsExactlyItsKeysAndTheTokenInMemory) {
     // The next launch starts on the login screen.
     launch();
     EXPECT_TRUE(loginScreen());
+}
+
+// The floating window keeps a picture of the last applet page for its pop
+// animation; the next user of the device must not see it.
+TEST_F(SignOutTest, SignOutDropsTheFloatingWindowsPictureOfThePage) {
+    signInAsAlice();
+    auto nav = ZVTabBarController::currentNav();
+    ASSERT_TRUE(nav);
+    auto page = alloc<ZVAppletsWebVc>();
+    page->init();
+    nav->pushViewController(page, true);
+    settle();
+    auto bubble = XWFloatingWindowView::sharedBubble();
+    ASSERT_TRUE(bubble);
+    tap(bubble);  // pops the page into the bubble, keeping its picture
+    settle();
+    ASSERT_NE(XWFloatingAnimator::keptPopSnapshot(), nullptr);
+
+    ZVLoginVc::userLogout();
+    ASSERT_TRUE(waitUntil([&] { return loginScreen() != nullptr; }));
+    settle();
+    EXPECT_EQ(XWFloatingAnimator::keptPopSnapshot(), nullptr);
 }
 
 TEST_F(SignOutTest, SheetCancelOnlyClosesItAndLogoutSignsOut) {
