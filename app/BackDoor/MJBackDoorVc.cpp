@@ -1,7 +1,5 @@
 #include "app/BackDoor/MJBackDoorVc.h"
 
-#include "Foundation/NSBundle.h"
-#include "Foundation/NSPropertyListSerialization.h"
 #include "UIKit/Text/UIFont.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UITabBar.h"
@@ -10,6 +8,7 @@
 #include "Vessa/Cache/JTCacheKeys.h"
 #include "Vessa/Dispatch/Dispatch.h"
 #include "Vessa/Networking/Config/AppConfig.h"
+#include "Vessa/Object/VSAResourceSettings.h"
 #include "app/BackDoor/MJBackDoorExit.h"
 #include "app/Base/ZVScreenScale.h"
 #include "app/Login/ZVLoginVc.h"
@@ -28,11 +27,8 @@ const char* const kLayoutColour = "#333333";
 
 std::vector<std::string> MJBackDoorVc::presetHosts() {
     std::vector<std::string> hosts(2);
-    auto bundle = NSBundle::mainBundle();
-    const std::string path = bundle ? bundle->pathForResource("backdoor", "plist") : "";
-    if (path.empty()) return hosts;
-    auto plist = NSPropertyListSerialization::propertyListWithContentsOfFile(path);
-    if (!plist || !plist->is_object()) return hosts;
+    auto plist = vsa::resourcePlist("backdoor");
+    if (!plist) return hosts;
     auto list = plist->find("presetHosts");
     if (list == plist->end() || !list->is_array()) return hosts;
     for (size_t i = 0; i < hosts.size() && i < list->size(); ++i)

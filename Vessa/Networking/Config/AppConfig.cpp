@@ -7,13 +7,13 @@
 #include "Core/Runtime.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSNumberFormatting.h"
-#include "Foundation/NSPropertyListSerialization.h"
 #include "Foundation/NSStringUtil.h"
 #include "Foundation/URLParts.h"
 #include "Kits/Logging/LogFacade.h"
 #include "Vessa/Cache/JTCache.h"
 #include "Vessa/Cache/JTCacheKeys.h"
 #include "Vessa/Networking/Config/AppAudio.h"
+#include "Vessa/Object/VSAResourceSettings.h"
 #include "app/Tools/ZVToolsObject.h"
 
 namespace {
@@ -74,14 +74,7 @@ Ref<AppConfig> AppConfig::shared() {
         std::lock_guard<std::mutex> guard(s.mutex);
         if (!s.shared) {
             s.shared = alloc<AppConfig>();
-            auto bundle = NSBundle::mainBundle();
-            std::string path = bundle ? bundle->pathForResource("config", "plist") : std::string();
-            if (!path.empty()) {
-                if (auto plist = NSPropertyListSerialization::propertyListWithContentsOfFile(path);
-                    plist && plist->is_object()) {
-                    s.shared->configs_ = *plist;
-                }
-            }
+            if (auto plist = vsa::resourcePlist("config")) s.shared->configs_ = *plist;
         }
         instance = s.shared;
     }
@@ -120,15 +113,8 @@ std::string AppConfig::defaultAPIHost() {
     if (const char* env = std::getenv(kHostEnvironmentKey); env && isValidAPIHost(env)) {
         return env;
     }
-    if (auto bundle = NSBundle::mainBundle()) {
-        std::string path = bundle->pathForResource("apihost", "plist");
-        if (!path.empty()) {
-            auto plist = NSPropertyListSerialization::propertyListWithContentsOfFile(path);
-            if (auto host = plist ? configText(*plist, "apiHost") : std::nullopt;
-                host && isValidAPIHost(*host)) {
-                return *host;
-            }
-        }
+    if (auto plist = vsa::resourcePlist("apihost")) {
+        if (auto host = configText(*plist, "apiHost"); host && isValidAPIHost(*host)) return *host;
     }
     return kFallbackAPIHost;
 }
