@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "Core/Runtime.h"
+
 namespace {
 
 struct Entry {
@@ -16,16 +18,24 @@ std::vector<Entry>& contextStack() {
     return stack;
 }
 
-std::atomic<CGFloat> screenScale{2};
+// The scale of the screen preset the runtime shows (its default preset is
+// at 2); kept per runtime so a test's preset never leaks into the next.
+struct ImageContextScale {
+    std::atomic<CGFloat> scale{2};
+};
+
+std::atomic<CGFloat>& screenScale() {
+    return platform::Runtime::current().slot<ImageContextScale>().scale;
+}
 
 }  // namespace
 
 namespace platform::detail {
 CGFloat imageContextScreenScale() {
-    return screenScale.load();
+    return screenScale().load();
 }
 void setImageContextScreenScale(CGFloat scale) {
-    if (scale > 0) screenScale.store(scale);
+    if (scale > 0) screenScale().store(scale);
 }
 }  // namespace platform::detail
 

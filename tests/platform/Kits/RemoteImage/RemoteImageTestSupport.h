@@ -123,6 +123,9 @@ class RemoteImageTest : public ::testing::Test {
     ~RemoteImageTest() override {
         gate.open();
         manager()->cancelAll();
+        // A load the test cancelled while the gate held its reply is still a
+        // transfer: let it end in this test's run, not in the next one's.
+        platform::testing::runUntilIdle();
         server.stop();
     }
 

@@ -4,6 +4,7 @@
 
 #include "UIKit/Graphics/UIColor.h"
 #include "UIKit/Graphics/UIGraphics.h"
+#include "Core/Runtime.h"
 #include "platform/CoreGraphics/PixelTestSupport.h"
 
 namespace {
@@ -65,6 +66,18 @@ TEST(UIGraphics, ImageContextSizesAndLayouts) {
     // No pixels, no context.
     UIGraphicsBeginImageContextWithOptions({0, 10}, false, 1);
     EXPECT_EQ(UIGraphicsGetCurrentContext(), nullptr);
+}
+
+// The scale belongs to the runtime, like the screen preset it follows: one
+// run that showed a scale-3 screen leaves the next at its default of 2.
+TEST(UIGraphics, ScreenScaleIsPerRuntime) {
+    {
+        platform::RuntimeScope run;
+        platform::detail::setImageContextScreenScale(3);
+        EXPECT_EQ(platform::detail::imageContextScreenScale(), 3);
+    }
+    platform::RuntimeScope next;
+    EXPECT_EQ(platform::detail::imageContextScreenScale(), 2);
 }
 
 TEST(UIGraphics, ImageContextsAreFlippedAndScaled) {
