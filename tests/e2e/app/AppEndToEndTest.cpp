@@ -113,7 +113,7 @@ class AppEndToEndTest : public ::testing::Test {
 
 TEST_F(AppEndToEndTest, OwnAccountSignsInToTheFiveTabShell) {
     waitFor(kLoginButton);
-    const std::string login = screenshot("e2e_login_own.png");
+    screenshot("e2e_login_own.png");
     signIn("请填写佐维号", kAccount, "请填写佐维密码", kPassword);
     const JsonValue tabs = waitForTabs();
     ASSERT_EQ(tabs.size(), 5u) << tabs.dump();
@@ -128,12 +128,23 @@ TEST_F(AppEndToEndTest, OwnAccountSignsInToTheFiveTabShell) {
     EXPECT_FALSE(client_->command(JsonValue{{"cmd", "tapTab"}, {"index", 5}}).value("ok", true));
 
     // The screen a person sees after signing in, held against a tolerant
-    // golden (the tab titles, icons and the first tab's title bar).
+    // golden (the tab bar and the first tab's title bar).
     std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> picture(
         cairo_image_surface_create_from_png(shell.c_str()), &cairo_surface_destroy);
     ASSERT_EQ(cairo_surface_status(picture.get()), CAIRO_STATUS_SUCCESS);
     EXPECT_EQ(cairo_image_surface_get_width(picture.get()) * 667,
               cairo_image_surface_get_height(picture.get()) * 375);
+
+    // At one pixel a point: the picture a desktop window at zoom 1 shows.
+    const std::string small = testOutputPath("e2e_tab_shell_1x.png");
+    fs::remove(small);
+    drive({{"cmd", "screenshot"}, {"path", small}, {"scale", 1}});
+    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> smallPicture(
+        cairo_image_surface_create_from_png(small.c_str()), &cairo_surface_destroy);
+    ASSERT_EQ(cairo_surface_status(smallPicture.get()), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(cairo_image_surface_get_width(smallPicture.get()), 375);
+    EXPECT_EQ(cairo_image_surface_get_height(smallPicture.get()), 667);
+
     PC_EXPECT_GOLDEN(picture.get(), "e2e_tab_shell.png");
 }
 
