@@ -126,7 +126,7 @@ APP_PID=$!
 if [ -n "$CONTROL" ]; then
   cat <<MSG
 phoneclient: $MODE, control socket $CONTROL
-  drive it:   PC_CONTROL_SOCKET=$CONTROL $ROOT/scripts/pc-drive 'tap text=登录'
+  drive it:   PC_CONTROL_SOCKET=$CONTROL $ROOT/scripts/pc-drive 'tap text="登 录"'
   look at it: PC_CONTROL_SOCKET=$CONTROL $ROOT/scripts/pc-drive 'screenshot path=/tmp/s.png'
 Ctrl+C stops both.
 MSG

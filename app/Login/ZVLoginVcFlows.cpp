@@ -46,6 +46,15 @@ std::string text(const JsonValue& object, const char* key) {
     return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+// The slider check's session id: "sid" as the check vendor's script posts
+// it, else "sessionId" as the app's own slider pages post it. Without the
+// second the app's pages could never pass the check: the host refuses an
+// empty session id.
+std::string sliderSessionId(const JsonValue& result) {
+    std::string id = text(result, "sid");
+    return id.empty() ? text(result, "sessionId") : id;
+}
+
 }  // namespace
 
 // ---- own account ----
@@ -75,7 +84,7 @@ void ZVLoginVc::updDataWith(const std::string& account, const std::string& pwd) 
         if (self->zvSliderData_) {
             params->scene = "nc_login_h5";
             params->sig = text(*self->zvSliderData_, "sig");
-            params->sessionId = text(*self->zvSliderData_, "sid");
+            params->sessionId = sliderSessionId(*self->zvSliderData_);
             params->token = text(*self->zvSliderData_, "token");
         }
         RXHUD::showLoadingOn(self->view());
@@ -137,7 +146,7 @@ void ZVLoginVc::accountLogin(const std::string& account, const std::string& pwd)
     if (appSliderData_) {
         params["aliyunToken"] = text(*appSliderData_, "token");
         params["sig"] = text(*appSliderData_, "sig");
-        params["aliyunSessionId"] = text(*appSliderData_, "sid");
+        params["aliyunSessionId"] = sliderSessionId(*appSliderData_);
         params["scene"] = "nc_login";
     }
     auto request = VSAExternSitePostRequest::initWithParameters<ZVAccountLoginReuqest>(params);

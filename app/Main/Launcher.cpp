@@ -35,11 +35,12 @@
 #include "UIKit/UIScreen.h"
 #include "Vessa/Cache/JTCache.h"
 #include "Vessa/Cache/JTCacheKeys.h"
+#include "Vessa/Extension/Category/UINavigationItemSpacing.h"
 #include "Vessa/Extension/Guards/GuardInstall.h"
 #include "Vessa/Networking/Transport/RXClientIdentity.h"
 #include "WebKit/FakeWebEngine.h"
 #include "WebKit/WKWebView.h"
-#include "app/Main/ScreenNodes.h"
+#include "ui/Hooks/ZVUIHooks.h"
 #include "ui/ZVShowBoxView/ZVShowBoxPrompter.h"
 
 namespace fs = std::filesystem;
@@ -184,18 +185,29 @@ int runApp(const LaunchOptions& options, const DelegateFactory& makeDelegate) {
         platform::setCurrentScreenPreset(*preset);
 
     vsa::installGuards();
+    // Registered before the load hooks run, which install it.
+    vsa::installBarItemSpacing();
     platform::runLoadHooks();
     platform::render::install();
     if (options.apiHost) storeAPIHost(*options.apiHost);
+    auto application = UIApplication::sharedApplication();
     ZVShowBoxPrompter::install();
-    installKeyWindowScreenSource();
+    ZVUIHooks::install();
     RemoteImageManager::sharedManager()->imageDownloader()->setChallengeHandler(
         answerImageChallenge);
     installAudio();
     seedPhotoAlbum();
     installWebTrigger();
 
-    auto application = UIApplication::sharedApplication();
+    // The delegate owns the window and the screens; they go before the
+    // application and the runtime do, on every way out of here.
+    struct DelegateScope {
+        Ref<UIApplication> application;
+        ~DelegateScope() {
+            application->setDelegate(nullptr);
+            ZVUIHooks::uninstall();
+        }
+    } delegateScope{application};
     application->setDelegate(makeDelegate());
     if (!application->delegate()->didFinishLaunchingWithOptions(*application,
                                                                 JsonValue::object())) {

@@ -18,6 +18,7 @@
 #include "Automation/Waiting.h"
 #include "Core/BoundedJson.h"
 #include "Core/Clock.h"
+#include "UIKit/UIApplication.h"
 #include "UIKit/UITableView.h"
 #include "UIKit/UIView.h"
 
@@ -226,7 +227,20 @@ const std::map<std::string, Handler>& handlers() {
          [](const JsonValue& c) {
              const std::string path = needString(c, "path");
              if (path.empty()) throw BadCommand{"\"path\" is empty"};
-             if (!screenshot(path)) throw BadCommand{"could not write " + path};
+             // "scale" (pixels per point; the screen's by default): 1 gives
+             // the picture a desktop window at zoom 1 shows.
+             const auto scale = optNumber(c, "scale", 0.25, 4);
+             bool written = false;
+             if (scale) {
+                 auto app = UIApplication::existingApplication();
+                 UISnapshotOptions options;
+                 options.scale = *scale;
+                 if (app) app->layoutWindows();
+                 written = app && app->snapshotPNG(path, options);
+             } else {
+                 written = screenshot(path);
+             }
+             if (!written) throw BadCommand{"could not write " + path};
              return ok({{"path", path}});
          }},
         {"advance",

@@ -8,7 +8,7 @@
 //   {"cmd":"paste","text":"…"}
 //   {"cmd":"swipe","from":[300,400],"to":[20,400],"seconds":0.25,"steps":10}
 //   {"cmd":"dump"}  {"cmd":"dump","all":true}          → "tree"
-//   {"cmd":"screenshot","path":"/tmp/s.png"}
+//   {"cmd":"screenshot","path":"/tmp/s.png"}  "scale":1 for one pixel a point
 //   {"cmd":"advance","seconds":2}                      virtual clock only
 //   {"cmd":"wait","text":"佐维","timeout":5}           real seconds
 //   {"cmd":"find","className":"UILabel"}               → "views"

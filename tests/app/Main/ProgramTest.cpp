@@ -3,103 +3,21 @@
 // command lines; and, under a virtual X server, its window.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "Testing/Harness.h"
+#include "tests/app/Main/SpawnedProgram.h"
 #include "platform/Automation/ControlClient.h"
 #include "platform/Display/XServer.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The program with its output on pipes; killed if a test leaves it running.
-class Program {
-  public:
-    ~Program() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        if (out_ >= 0) ::close(out_);
-        if (err_ >= 0) ::close(err_);
-    }
-    bool start(std::vector<std::string> args) {
-        args.insert(args.begin(), PHONECLIENT_PROGRAM);
-        return spawn(std::move(args));
-    }
-    bool spawn(std::vector<std::string> args) {
-        int out[2], err[2];
-        if (::pipe(out) != 0 || ::pipe(err) != 0) return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawn_file_actions_addclose(&actions, err[0]);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        ::close(err[1]);
-        out_ = out[0];
-        err_ = err[0];
-        return rc == 0;
-    }
-    // The first line on stdout, waiting up to `seconds`.
-    std::string firstLine(int seconds = 60) { return lineStartingWith("", seconds); }
-    // The first line on stdout that starts with `prefix` ("" when none came
-    // within `seconds` of each read).
-    std::string lineStartingWith(const std::string& prefix, int seconds = 60) {
-        for (;;) {
-            size_t end;
-            while ((end = pending_.find('\n')) == std::string::npos) {
-                pollfd p{out_, POLLIN, 0};
-                if (::poll(&p, 1, seconds * 1000) <= 0) return {};
-                char buf[512];
-                ssize_t n = ::read(out_, buf, sizeof buf);
-                if (n <= 0) return {};
-                pending_.append(buf, size_t(n));
-            }
-            std::string line = pending_.substr(0, end);
-            pending_.erase(0, end + 1);
-            if (line.rfind(prefix, 0) == 0) return line;
-        }
-    }
-    // Waits for the end; the exit status (-1 when killed by a signal).
-    int wait() {
-        int status = 0;
-        if (::waitpid(pid_, &status, 0) != pid_) return -2;
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::string errors() {
-        std::string text;
-        char buf[4096];
-        ssize_t n;
-        while ((n = ::read(err_, buf, sizeof buf)) > 0) text.append(buf, size_t(n));
-        return text;
-    }
-    pid_t pid() const { return pid_; }
-
-  private:
-    pid_t pid_ = -1;
-    int out_ = -1, err_ = -1;
-    std::string pending_;
-};
+using apptest::Program;
 
 class ProgramTest : public ::testing::Test {
   protected:
@@ -118,13 +36,16 @@ TEST_F(ProgramTest, HeadlessProgramIsDrivenThroughItsSocketAndEndsOnSigterm) {
 
     {
         automationtest::ControlClient client(socket);
+        // A fresh home starts on the login screen.
         auto dump = client.ok(JsonValue{{"cmd", "dump"}});
-        EXPECT_NE(dump.value("tree", "").find("\"phoneclient\""), std::string::npos) << dump.dump();
+        EXPECT_NE(dump.value("tree", "").find("\"登 录\""), std::string::npos) << dump.dump();
         const std::string shot = ::testing::TempDir() + "phoneclient-headless.png";
         fs::remove(shot);
         client.ok(JsonValue{{"cmd", "screenshot"}, {"path", shot}});
         EXPECT_GT(fs::file_size(shot), 1000u);
-        client.ok(JsonValue{{"cmd", "tap"}, {"text", "phoneclient"}});
+        client.ok(JsonValue{{"cmd", "tap"}, {"text", "请填写佐维号"}});
+        client.ok(JsonValue{{"cmd", "type"}, {"text", "M000000004"}});
+        client.ok(JsonValue{{"cmd", "wait"}, {"text", "M000000004"}, {"timeout", 5}});
     }
     // The sandbox was laid out, with pictures for the photo picker.
     EXPECT_TRUE(fs::is_directory(home + "/Documents"));
@@ -188,7 +109,7 @@ TEST_F(ProgramTest, RunCommandStartsHostAndAppHeadlessAndStopsBoth) {
     {
         automationtest::ControlClient client(socket);
         auto dump = client.ok(JsonValue{{"cmd", "dump"}});
-        EXPECT_NE(dump.value("tree", "").find("phoneclient"), std::string::npos);
+        EXPECT_NE(dump.value("tree", "").find("登 录"), std::string::npos) << dump.dump();
     }
     ASSERT_EQ(::kill(run.pid(), SIGTERM), 0);
     EXPECT_EQ(run.wait(), 0) << run.errors();

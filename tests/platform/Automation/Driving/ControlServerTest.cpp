@@ -23,6 +23,7 @@
 #include "platform/Automation/ControlClient.h"
 #include "Foundation/NSPathUtilities.h"
 #include "UIKit/UIControl.h"
+#include "UIKit/UIScreen.h"
 
 using namespace drivingtest;
 
@@ -108,6 +109,19 @@ TEST_F(ControlServerTest, RoundTripOfTheCommands) {
     r = client.command(R"({"cmd":"screenshot","path":")" + shot + R"("})");
     EXPECT_EQ(r["ok"], true) << r;
     EXPECT_GT(std::filesystem::file_size(shot), 0u);
+    // At a scale of its own: one pixel a point of the screen.
+    const std::string small = harness.home() + "/tmp/shot1x.png";
+    r = client.command(R"({"cmd":"screenshot","scale":1,"path":")" + small + R"("})");
+    EXPECT_EQ(r["ok"], true) << r;
+    unsigned char header[24] = {};
+    std::ifstream(small, std::ios::binary).read(reinterpret_cast<char*>(header), sizeof header);
+    const auto be32 = [&](int at) {
+        return (unsigned(header[at]) << 24) | (unsigned(header[at + 1]) << 16) |
+               (unsigned(header[at + 2]) << 8) | unsigned(header[at + 3]);
+    };
+    const CGSize screen = UIScreen::mainScreen()->bounds().size;
+    EXPECT_EQ(be32(16), unsigned(screen.width)) << "PNG width";
+    EXPECT_EQ(be32(20), unsigned(screen.height)) << "PNG height";
 
     const double before = double(platform::clock().monotonicNs()) / 1e9;
     r = client.command(R"({"cmd":"advance","seconds":2.5})");
@@ -137,6 +151,8 @@ TEST_F(ControlServerTest, BadLinesGetErrorsAndTheSocketKeepsServing) {
         {R"({"cmd":"tap","point":[1]})", "\"point\" must be [x, y]"},
         {R"({"cmd":"type","text":5})", "\"text\" must be a string"},
         {R"({"cmd":"screenshot"})", "\"path\" is missing"},
+        {R"({"cmd":"screenshot","path":"/nowhere/s.png","scale":0})",
+         "\"scale\" must be a number from 0.250000 to 4.000000"},
         {R"({"cmd":"advance","seconds":-1})",
          "\"seconds\" must be a number from 0.000000 to 86400.000000"},
         {R"({"cmd":"swipe","from":[0,0]})", "\"to\" is missing"},

@@ -1,0 +1,95 @@
+#pragma once
+// A program under test started as a child process, its stdout and stderr on
+// pipes: read line by line while it runs, waited for at the end, killed (by
+// its own id) if a test leaves it running.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace apptest {
+
+class Program {
+  public:
+    ~Program() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (out_ >= 0) ::close(out_);
+        if (err_ >= 0) ::close(err_);
+    }
+    bool start(std::vector<std::string> args) {
+        args.insert(args.begin(), PHONECLIENT_PROGRAM);
+        return spawn(std::move(args));
+    }
+    bool spawn(std::vector<std::string> args) {
+        int out[2], err[2];
+        if (::pipe(out) != 0 || ::pipe(err) != 0) return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        posix_spawn_file_actions_addclose(&actions, err[0]);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        ::close(err[1]);
+        out_ = out[0];
+        err_ = err[0];
+        return rc == 0;
+    }
+    // The first line on stdout, waiting up to `seconds`.
+    std::string firstLine(int seconds = 60) { return lineStartingWith("", seconds); }
+    // The first line on stdout that starts with `prefix` ("" when none came
+    // within `seconds` of each read).
+    std::string lineStartingWith(const std::string& prefix, int seconds = 60) {
+        for (;;) {
+            size_t end;
+            while ((end = pending_.find('\n')) == std::string::npos) {
+                pollfd p{out_, POLLIN, 0};
+                if (::poll(&p, 1, seconds * 1000) <= 0) return {};
+                char buf[512];
+                ssize_t n = ::read(out_, buf, sizeof buf);
+                if (n <= 0) return {};
+                pending_.append(buf, size_t(n));
+            }
+            std::string line = pending_.substr(0, end);
+            pending_.erase(0, end + 1);
+            if (line.rfind(prefix, 0) == 0) return line;
+        }
+    }
+    // Waits for the end; the exit status (-1 when killed by a signal).
+    int wait() {
+        int status = 0;
+        if (::waitpid(pid_, &status, 0) != pid_) return -2;
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string errors() {
+        std::string text;
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::read(err_, buf, sizeof buf)) > 0) text.append(buf, size_t(n));
+        return text;
+    }
+    pid_t pid() const { return pid_; }
+
+  private:
+    pid_t pid_ = -1;
+    int out_ = -1, err_ = -1;
+    std::string pending_;
+};
+
+}  // namespace apptest

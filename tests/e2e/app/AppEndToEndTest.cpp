@@ -1,0 +1,194 @@
+// The app a person runs: the run command's headless mode (devhost with the
+// default seed and its test controls on a free loopback port, phoneclient
+// against it with its own home and control socket), driven only through
+// the control socket as scripts/pc-drive would, with the host's controls
+// changing what the host answers.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "Testing/Golden/GoldenImage.h"
+#include "Testing/Harness.h"
+#include "devhost/TestClient.h"
+#include "platform/Automation/ControlClient.h"
+#include "tests/app/Main/SpawnedProgram.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using apptest::Program;
+using platform::testing::testOutputPath;
+
+// The default seed's account the run command names, and its partner login.
+constexpr const char* kAccount = "M000000004";
+constexpr const char* kPassword = "test-only-4";
+constexpr const char* kUserId = "10000004";
+constexpr const char* kPartnerUser = "dave_p";
+constexpr const char* kPartnerPassword = "test-only-p4";
+constexpr const char* kPartnerSwitch = "用翎岚乐汇账号登录";
+constexpr const char* kLoginButton = "登 录";
+constexpr const char* kFrozen = "该账号被冻结";
+
+class AppEndToEndTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(run_.spawn({"/bin/bash", PC_SOURCE_DIR "/scripts/run.sh", "--headless",
+                                "--skip-setup", "--no-build", "--build-dir", PC_BINARY_DIR,
+                                "--port", "0", "--home", home_, "--control", socket_}));
+        const std::string announce = run_.lineStartingWith("devhost: http://127.0.0.1:");
+        ASSERT_FALSE(announce.empty()) << run_.errors();
+        port_ =
+            uint16_t(std::stoi(announce.substr(std::string("devhost: http://127.0.0.1:").size())));
+        ASSERT_FALSE(run_.lineStartingWith("PHONECLIENT_READY").empty()) << run_.errors();
+        client_ = std::make_unique<automationtest::ControlClient>(socket_);
+        ASSERT_TRUE(client_->connected());
+    }
+    void TearDown() override {
+        client_.reset();
+        if (run_.pid() <= 0) return;
+        // Ctrl+C of a person: both programs end cleanly.
+        ASSERT_EQ(::kill(run_.pid(), SIGTERM), 0);
+        EXPECT_EQ(run_.wait(), 0) << run_.errors();
+        EXPECT_FALSE(fs::exists(socket_)) << "the app ended and removed its socket";
+    }
+
+    JsonValue drive(const JsonValue& command) { return client_->ok(command); }
+    // Waits (real time: the host answers) for a view showing `text`.
+    // (The client gives up on a reply after 10 s.)
+    JsonValue waitFor(const std::string& text, double seconds = 8) {
+        return drive({{"cmd", "wait"}, {"text", text}, {"timeout", seconds}});
+    }
+    bool shows(const std::string& text) {
+        auto r = client_->command(JsonValue{{"cmd", "find"}, {"text", text}});
+        return !r.value("views", JsonValue::array()).empty();
+    }
+    void tap(const std::string& text) { drive({{"cmd", "tap"}, {"text", text}}); }
+    void typeInto(const std::string& placeholder, const std::string& text) {
+        tap(placeholder);
+        drive({{"cmd", "type"}, {"text", text}});
+    }
+    void signIn(const std::string& accountHint, const std::string& account,
+                const std::string& passwordHint, const std::string& password) {
+        typeInto(accountHint, account);
+        typeInto(passwordHint, password);
+        tap(kLoginButton);
+    }
+    // The tab bar's buttons once the shell shows.
+    JsonValue waitForTabs() {
+        drive({{"cmd", "wait"}, {"className", "UITabBarButton"}, {"timeout", 8}});
+        return drive({{"cmd", "find"}, {"className", "UITabBarButton"}})["views"];
+    }
+    // Lets the app's main loop turn a few times: work the last command
+    // queued (a page's message, delivered on the main queue) runs before
+    // the next command is read.
+    void turns(int n = 3) {
+        for (int i = 0; i < n; ++i) drive({{"cmd", "find"}, {"className", "UIWindow"}});
+    }
+    std::string screenshot(const std::string& name) {
+        const std::string path = testOutputPath(name);
+        fs::remove(path);
+        drive({{"cmd", "screenshot"}, {"path", path}});
+        EXPECT_GT(fs::file_size(path), 1000u) << path;
+        return path;
+    }
+    devhost::testing::HttpResult host(const std::string& path, const JsonValue& body) {
+        auto r = devhost::testing::TestClient(port_).send("POST", path, body.dump());
+        EXPECT_TRUE(r.ok && r.status == 200) << path << ": " << r.error << " " << r.body;
+        return r;
+    }
+
+    platform::testing::Harness harness_;
+    // Short: a Unix socket path has a small limit.
+    std::string home_ = harness_.home() + "/app";
+    std::string socket_ = harness_.home() + "/c.sock";
+    Program run_;
+    uint16_t port_ = 0;
+    std::unique_ptr<automationtest::ControlClient> client_;
+};
+
+TEST_F(AppEndToEndTest, OwnAccountSignsInToTheFiveTabShell) {
+    waitFor(kLoginButton);
+    screenshot("e2e_login_own.png");
+    signIn("请填写佐维号", kAccount, "请填写佐维密码", kPassword);
+    const JsonValue tabs = waitForTabs();
+    ASSERT_EQ(tabs.size(), 5u) << tabs.dump();
+    EXPECT_FALSE(shows(kLoginButton));
+    const std::string shell = screenshot("e2e_tab_shell.png");
+    // Each tab opens its own root screen under its title; there is no sixth.
+    const char* titles[] = {"佐维", "佐友", "佐群", "小程序", "我的"};
+    for (int i = 4; i >= 0; --i) {
+        drive({{"cmd", "tapTab"}, {"index", i}});
+        waitFor(titles[i]);
+    }
+    EXPECT_FALSE(client_->command(JsonValue{{"cmd", "tapTab"}, {"index", 5}}).value("ok", true));
+
+    // The screen a person sees after signing in, held against a tolerant
+    // golden (the tab bar and the first tab's title bar).
+    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> picture(
+        cairo_image_surface_create_from_png(shell.c_str()), &cairo_surface_destroy);
+    ASSERT_EQ(cairo_surface_status(picture.get()), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(cairo_image_surface_get_width(picture.get()) * 667,
+              cairo_image_surface_get_height(picture.get()) * 375);
+
+    // At one pixel a point: the picture a desktop window at zoom 1 shows.
+    const std::string small = testOutputPath("e2e_tab_shell_1x.png");
+    fs::remove(small);
+    drive({{"cmd", "screenshot"}, {"path", small}, {"scale", 1}});
+    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> smallPicture(
+        cairo_image_surface_create_from_png(small.c_str()), &cairo_surface_destroy);
+    ASSERT_EQ(cairo_surface_status(smallPicture.get()), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(cairo_image_surface_get_width(smallPicture.get()), 375);
+    EXPECT_EQ(cairo_image_surface_get_height(smallPicture.get()), 667);
+
+    PC_EXPECT_GOLDEN(picture.get(), "e2e_tab_shell.png");
+}
+
+TEST_F(AppEndToEndTest, PartnerSignInPassesTheSliderCheckTheHostAsksFor) {
+    host("/__dev/slider", {{"partner_userName", kPartnerUser}, {"required", true}});
+    waitFor(kPartnerSwitch);
+    tap(kPartnerSwitch);
+    waitFor("请填写翎岚乐汇账号");
+    screenshot("e2e_login_partner.png");
+    signIn("请填写翎岚乐汇账号", kPartnerUser, "请填写翎岚乐汇密码", kPartnerPassword);
+
+    // Refused until the check is passed: the slider shows with the prompt.
+    waitFor("请先验证滑动码");
+    tap("确定");
+    drive({{"cmd", "wait"}, {"className", "WKWebView"}, {"timeout", 8}});
+    screenshot("e2e_slider.png");
+    EXPECT_TRUE(client_->command(JsonValue{{"cmd", "find"}, {"className", "UITabBarButton"}})
+                    .value("views", JsonValue::array())
+                    .empty());
+
+    drive({{"cmd", "web"}, {"trigger", "verify"}});
+    turns();
+    tap(kLoginButton);
+    EXPECT_EQ(waitForTabs().size(), 5u);
+}
+
+TEST_F(AppEndToEndTest, FrozenAccountIsRefusedKeepsTheTypingAndSignsInOnceThawed) {
+    host("/__dev/freeze", {{"user_id", kUserId}, {"frozen", true}});
+    waitFor(kLoginButton);
+    signIn("请填写佐维号", kAccount, "请填写佐维密码", kPassword);
+    waitFor(kFrozen);
+    screenshot("e2e_login_frozen.png");
+    tap("确定");
+    // Still the login screen, with what was typed.
+    EXPECT_TRUE(shows(kAccount));
+    EXPECT_TRUE(shows(kLoginButton));
+    EXPECT_FALSE(shows(kFrozen));
+    EXPECT_TRUE(client_->command(JsonValue{{"cmd", "find"}, {"className", "UITabBarButton"}})
+                    .value("views", JsonValue::array())
+                    .empty());
+
+    host("/__dev/freeze", {{"user_id", kUserId}, {"frozen", false}});
+    tap(kLoginButton);
+    EXPECT_EQ(waitForTabs().size(), 5u);
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+// The run command in a window under a virtual X server, driven as a person
+// would with the X pointer and keyboard: a click into the account field,
+// typing, the password likewise, a click on the login button; the window's
+// own picture (xwd) then matches the renderer's picture of the same moment.
+// Skipped, saying why, without Xvfb and the X tools.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+#include <signal.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Testing/Golden/GoldenImage.h"
+#include "Testing/Harness.h"
+#include "platform/Automation/ControlClient.h"
+#include "platform/Display/XServer.h"
+#include "tests/app/Main/SpawnedProgram.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using apptest::Program;
+using platform::testing::testOutputPath;
+
+class AppWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!x_.start()) GTEST_SKIP() << "no virtual X server: " << x_.whyNot();
+        // DISPLAY is set: the run command opens a window.
+        ASSERT_TRUE(run_.spawn({"/bin/bash", PC_SOURCE_DIR "/scripts/run.sh", "--skip-setup",
+                                "--no-build", "--build-dir", PC_BINARY_DIR, "--port", "0", "--home",
+                                home_, "--control", socket_}));
+        ASSERT_FALSE(run_.lineStartingWith("devhost: http://127.0.0.1:").empty()) << run_.errors();
+        const std::string ready = run_.lineStartingWith("PHONECLIENT_READY");
+        ASSERT_NE(ready.find("window=1"), std::string::npos) << ready << run_.errors();
+        client_ = std::make_unique<automationtest::ControlClient>(socket_);
+        ASSERT_TRUE(client_->connected());
+        // The window maps shortly after the start; each round trip lets the
+        // app's loop turn before the X server is asked again.
+        for (int i = 0; i < 50 && windowId_.empty(); ++i) {
+            client_->ok(JsonValue{{"cmd", "dump"}});
+            windowId_ = visibleWindow();
+        }
+        ASSERT_FALSE(windowId_.empty()) << "a visible window on the X server";
+    }
+    void TearDown() override {
+        client_.reset();
+        if (run_.pid() <= 0) return;
+        ASSERT_EQ(::kill(run_.pid(), SIGTERM), 0);
+        EXPECT_EQ(run_.wait(), 0) << run_.errors();
+    }
+
+    // The id of the app's visible window, "" while there is none.
+    static std::string visibleWindow() {
+        Program search;
+        if (!search.spawn(
+                {"/usr/bin/env", "xdotool", "search", "--onlyvisible", "--name", "PhoneClient"}))
+            return {};
+        std::string id = search.firstLine(5);
+        search.wait();
+        return id;
+    }
+    void xdotool(const std::vector<std::string>& args) {
+        std::vector<std::string> argv{"xdotool"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        ASSERT_EQ(displaytest::runProgram(argv), 0);
+    }
+    // Clicks the middle of the view the query names, at the place the
+    // control socket reports for it (window points are window pixels at
+    // zoom 1).
+    void clickOn(const JsonValue& query) {
+        JsonValue cmd = query;
+        cmd["cmd"] = "wait";
+        cmd["timeout"] = 8;
+        const JsonValue frame = client_->ok(cmd)["view"]["frame"];
+        ASSERT_EQ(frame.size(), 4u);
+        const long x = std::lround(frame[0].get<double>() + frame[2].get<double>() / 2);
+        const long y = std::lround(frame[1].get<double>() + frame[3].get<double>() / 2);
+        xdotool({"mousemove", "--sync", "--window", windowId_, std::to_string(x), std::to_string(y),
+                 "click", "1"});
+    }
+    void typeKeys(const std::string& text) { xdotool({"type", "--delay", "5", text}); }
+    bool waitFor(const JsonValue& query) {
+        JsonValue cmd = query;
+        cmd["cmd"] = "wait";
+        cmd["timeout"] = 8;
+        return client_->command(cmd).value("ok", false);
+    }
+
+    displaytest::XServer x_;
+    platform::testing::Harness harness_;
+    std::string home_ = harness_.home() + "/app";
+    std::string socket_ = harness_.home() + "/c.sock";
+    Program run_;
+    std::unique_ptr<automationtest::ControlClient> client_;
+    std::string windowId_;
+};
+
+TEST_F(AppWindowTest, ClicksAndKeysSignInAndTheWindowShowsTheRenderersPicture) {
+    clickOn({{"text", "请填写佐维号"}});
+    typeKeys("M000000004");
+    ASSERT_TRUE(waitFor({{"text", "M000000004"}})) << "the typed account reached the field";
+    clickOn({{"text", "请填写佐维密码"}});
+    typeKeys("test-only-4");
+    clickOn({{"text", "登 录"}});
+    ASSERT_TRUE(waitFor({{"className", "UITabBarButton"}})) << "signed in to the tab shell";
+    // Let the tab shell's frame reach the window: a few loop turns.
+    for (int i = 0; i < 5; ++i) client_->ok(JsonValue{{"cmd", "dump"}});
+
+    const std::string xwdFile = testOutputPath("e2e_window.xwd");
+    const std::string shot = testOutputPath("e2e_window.png");
+    const std::string rendered = testOutputPath("e2e_window_renderer.png");
+    fs::remove(rendered);
+    client_->ok(JsonValue{{"cmd", "screenshot"}, {"path", rendered}, {"scale", 1}});
+    ASSERT_EQ(displaytest::runProgram({"xwd", "-silent", "-id", windowId_, "-out", xwdFile}), 0);
+    ASSERT_EQ(displaytest::runProgram({"convert", "xwd:" + xwdFile, "png:" + shot}), 0);
+
+    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> picture(
+        cairo_image_surface_create_from_png(shot.c_str()), &cairo_surface_destroy);
+    ASSERT_EQ(cairo_surface_status(picture.get()), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(cairo_image_surface_get_width(picture.get()), 375);
+    EXPECT_EQ(cairo_image_surface_get_height(picture.get()), 667);
+    platform::testing::GoldenOptions tolerant;
+    tolerant.update = false;
+    const auto result = platform::testing::compareWithGolden(picture.get(), rendered, tolerant);
+    if (result.outcome == platform::testing::GoldenResult::Outcome::Skipped)
+        GTEST_SKIP() << result.message;
+    EXPECT_EQ(result.outcome, platform::testing::GoldenResult::Outcome::Matched) << result.message;
+    EXPECT_LE(result.differing, 40u) << result.message;
+}
+
+}  // namespace
