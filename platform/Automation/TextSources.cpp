@@ -30,11 +30,17 @@ Registry& registry() {
             const auto& button = static_cast<const UIButton&>(v);
             return std::vector<std::string>{button.currentTitle().value_or("")};
         };
-        // What the person sees in the field: the text, or the grey hint.
+        // What the person sees in the field: the text, or the grey hint. A
+        // password shows as dots, one per character, so a tree dump or a
+        // search over the control socket never hands the secret out.
         made->sources[&UITextField::classInfo()] = [](const UIView& v) {
             const auto& field = static_cast<const UITextField&>(v);
-            return std::vector<std::string>{field.text().empty() ? field.placeholder()
-                                                                 : field.text()};
+            if (field.text().empty()) return std::vector<std::string>{field.placeholder()};
+            if (!field.isSecureTextEntry()) return std::vector<std::string>{field.text()};
+            std::string dots;
+            for (unsigned char c : field.text())
+                if ((c & 0xC0) != 0x80) dots += "\u2022";
+            return std::vector<std::string>{dots};
         };
         made->sources[&UITextView::classInfo()] = [](const UIView& v) {
             return std::vector<std::string>{static_cast<const UITextView&>(v).text()};

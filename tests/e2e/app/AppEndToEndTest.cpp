@@ -59,8 +59,7 @@ class AppEndToEndTest : public ::testing::Test {
 
     JsonValue drive(const JsonValue& command) { return client_->ok(command); }
     // Waits (real time: the host answers) for a view showing `text`.
-    // (The client gives up on a reply after 10 s.)
-    JsonValue waitFor(const std::string& text, double seconds = 8) {
+    JsonValue waitFor(const std::string& text, double seconds = 20) {
         return drive({{"cmd", "wait"}, {"text", text}, {"timeout", seconds}});
     }
     bool shows(const std::string& text) {
@@ -80,7 +79,7 @@ class AppEndToEndTest : public ::testing::Test {
     }
     // The tab bar's buttons once the shell shows.
     JsonValue waitForTabs() {
-        drive({{"cmd", "wait"}, {"className", "UITabBarButton"}, {"timeout", 8}});
+        drive({{"cmd", "wait"}, {"className", "UITabBarButton"}, {"timeout", 20}});
         return drive({{"cmd", "find"}, {"className", "UITabBarButton"}})["views"];
     }
     // Lets the app's main loop turn a few times: work the last command
@@ -159,7 +158,7 @@ TEST_F(AppEndToEndTest, PartnerSignInPassesTheSliderCheckTheHostAsksFor) {
     // Refused until the check is passed: the slider shows with the prompt.
     waitFor("请先验证滑动码");
     tap("确定");
-    drive({{"cmd", "wait"}, {"className", "WKWebView"}, {"timeout", 8}});
+    drive({{"cmd", "wait"}, {"className", "WKWebView"}, {"timeout", 20}});
     screenshot("e2e_slider.png");
     EXPECT_TRUE(client_->command(JsonValue{{"cmd", "find"}, {"className", "UITabBarButton"}})
                     .value("views", JsonValue::array())

@@ -75,7 +75,7 @@ class AppWindowTest : public ::testing::Test {
     void clickOn(const JsonValue& query) {
         JsonValue cmd = query;
         cmd["cmd"] = "wait";
-        cmd["timeout"] = 8;
+        cmd["timeout"] = 20;
         const JsonValue frame = client_->ok(cmd)["view"]["frame"];
         ASSERT_EQ(frame.size(), 4u);
         const long x = std::lround(frame[0].get<double>() + frame[2].get<double>() / 2);
@@ -87,7 +87,7 @@ class AppWindowTest : public ::testing::Test {
     bool waitFor(const JsonValue& query) {
         JsonValue cmd = query;
         cmd["cmd"] = "wait";
-        cmd["timeout"] = 8;
+        cmd["timeout"] = 20;
         return client_->command(cmd).value("ok", false);
     }
 

@@ -35,20 +35,25 @@ class ControlClient {
     void send(const std::string& text) {
         ASSERT_EQ(::send(fd_, text.data(), text.size(), MSG_NOSIGNAL), ssize_t(text.size()));
     }
+    // Longer than any command's own time-out (a "wait" of a few seconds in a
+    // program slowed down by sanitizers on a busy machine).
+    static constexpr double kReplySeconds = 40;
     // The next reply line, running the main loop until it comes.
     std::string reply() {
         std::string line;
-        const bool got = platform::testing::waitFor([&] {
-            char buffer[65536];
-            ssize_t n;
-            while ((n = ::recv(fd_, buffer, sizeof buffer, 0)) > 0)
-                pending_.append(buffer, size_t(n));
-            const auto end = pending_.find('\n');
-            if (end == std::string::npos) return false;
-            line = pending_.substr(0, end);
-            pending_.erase(0, end + 1);
-            return true;
-        });
+        const bool got = platform::testing::waitFor(
+            [&] {
+                char buffer[65536];
+                ssize_t n;
+                while ((n = ::recv(fd_, buffer, sizeof buffer, 0)) > 0)
+                    pending_.append(buffer, size_t(n));
+                const auto end = pending_.find('\n');
+                if (end == std::string::npos) return false;
+                line = pending_.substr(0, end);
+                pending_.erase(0, end + 1);
+                return true;
+            },
+            kReplySeconds);
         EXPECT_TRUE(got) << "no reply";
         return line;
     }

@@ -359,6 +359,9 @@ TEST_F(JTWebImageFacadeTest, DownloadPriorityBitsOrderTheWaitingDownloads) {
         const std::string query = "?round=" + std::to_string(round);
         facade->downloadImageWithURL(server.url("/red.png" + query), c.first, {}, a.completion());
         facade->downloadImageWithURL(server.url("/blue.png" + query), c.second, {}, b.completion());
+        // Both must wait in the loader's queue (each first asks the cache off
+        // the main thread) before the slot frees, or arrival decides the order.
+        ASSERT_TRUE(waitFor([&] { return downloader->waitingCount() == 2; }));
         hold.open();
         ASSERT_TRUE(waitFor([&] { return held.size() == 1 && a.size() == 1 && b.size() == 1; }));
         std::vector<std::string> order;

@@ -12,6 +12,7 @@
 #include "UIKit/UIControl.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIScrollView.h"
+#include "UIKit/UITextField.h"
 
 using namespace drivingtest;
 
@@ -121,3 +122,36 @@ TEST_F(TreeDumpTest, ScreenshotWritesAPictureOfTheScreen) {
 }
 
 }  // namespace
+
+// A password field shows dots in the dump and in searches, one per character,
+// so nothing read over the control socket holds the secret.
+TEST(TreeDumpSecretTest, PasswordFieldsShowDotsNotTheirText) {
+    platform::testing::Harness harness;
+    auto window = alloc<UIWindow>();
+    window->initWithFrame(CGRectMake(0, 0, 320, 480));
+    window->makeKeyAndVisible();
+    struct Row {
+        bool secure;
+        const char* text;
+        const char* shown;
+    };
+    for (const Row& r : {Row{true, "pa55é", "\u2022\u2022\u2022\u2022\u2022"},
+                         Row{false, "pa55é", "pa55é"}, Row{true, "", "密码"}}) {
+        auto field = alloc<UITextField>();
+        field->initWithFrame(CGRectMake(10, 10, 200, 40));
+        field->setPlaceholder("密码");
+        field->setSecureTextEntry(r.secure);
+        field->setText(r.text);
+        window->addSubview(field);
+        window->layoutIfNeeded();
+        const std::string dump = automation::dumpTree();
+        EXPECT_NE(dump.find(std::string("\"") + r.shown + "\""), std::string::npos) << dump;
+        if (r.secure) {
+            EXPECT_EQ(dump.find("pa55"), std::string::npos) << dump;
+        }
+        automation::Query q;
+        q.text = "pa55é";
+        EXPECT_EQ(automation::find(q) != nullptr, !r.secure && *r.text) << r.shown;
+        field->removeFromSuperview();
+    }
+}
