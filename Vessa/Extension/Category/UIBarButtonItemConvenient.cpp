@@ -1,9 +1,9 @@
 #include "Vessa/Extension/Category/UIBarButtonItemConvenient.h"
 
 #include "Core/NSAssertionHandler.h"
-#include "UIKit/Graphics/UIGraphics.h"
 #include "UIKit/Image/UIImage.h"
 #include "ui/Category/UIColorHex.h"
+#include "ui/Image/UIImageExtensions.h"
 
 // The caller-contract check, with the condition as the caller knows it.
 #define BAR_ITEM_REQUIRE(ok, what)                                           \
@@ -34,19 +34,6 @@ std::optional<UIColor> colourOf(const BarItemAppearance& appearance, std::string
         "itemWithAppearance:target:action:", __FILE__, __LINE__,
         std::string(key) + "的对象类型不对, 必须是 NSString 或 UIColor ");
     return std::nullopt;
-}
-
-// An image of `size` filled with `colour`, which the button stretches over
-// its bounds; nil for an empty size.
-UIImageRef imageWithColour(const UIColor& colour, CGSize size) {
-    UIGraphicsBeginImageContext(size);
-    const auto context = UIGraphicsGetCurrentContext();
-    if (!context) return nullptr;
-    colour.setFill();
-    CGContextFillRect(context, CGRectMake(0, 0, size.width, size.height));
-    const auto image = UIGraphicsGetImageFromCurrentImageContext();
-    UIGraphicsEndImageContext();
-    return image ? UIImage::imageWithCGImage(image) : nullptr;
 }
 
 }  // namespace
@@ -103,7 +90,7 @@ Ref<UIButton> barButtonWithAppearance(const std::optional<BarItemAppearance>& ap
     };
     for (const auto& [key, state] : backgrounds)
         if (const auto colour = colourOf(a, key))
-            button->setBackgroundImage(imageWithColour(*colour, size), state);
+            button->setBackgroundImage(imageWithColor(*colour, size), state);
 
     if (const auto* v = find(a, BarItemCornerRadius); v && std::holds_alternative<double>(*v)) {
         button->layer()->setCornerRadius(float(std::get<double>(*v)));
