@@ -59,15 +59,18 @@ std::string ZVLonginTexFileView::limited(const std::string& text) {
     return fromUTF16(std::u16string_view(units).substr(0, cut));
 }
 
-std::optional<bool> ZVLonginTexFileView::shouldChangeCharactersInRange(UITextField& textField,
-                                                                       NSRange range,
-                                                                       const std::string& string) {
-    const std::string& old = textField.text();
+std::string ZVLonginTexFileView::textAfterChange(const std::string& old, NSRange range,
+                                                 const std::string& string) {
     const uint64_t length = utf16Length(old);
     const uint64_t from = std::min(range.location, length);
     const uint64_t to = std::min(range.max(), length);
-    const std::string next =
-        utf16SubstringToIndex(old, from) + string + utf16SubstringFromIndex(old, to);
+    return utf16SubstringToIndex(old, from) + string + utf16SubstringFromIndex(old, to);
+}
+
+std::optional<bool> ZVLonginTexFileView::shouldChangeCharactersInRange(UITextField& textField,
+                                                                       NSRange range,
+                                                                       const std::string& string) {
+    const std::string next = textAfterChange(textField.text(), range, string);
     bool apply = true;
     if (utf16Length(next) > kMaxLength) {
         textField.setText(limited(next));

@@ -44,6 +44,10 @@ class ZVLonginTexFileView : public UIView, public UITextFieldDelegate {
 
     // `text` cut to at most 16 UTF-16 units, never inside a surrogate pair.
     static std::string limited(const std::string& text);
+    // The field's text once `string` replaces `range` (UTF-16 units, clamped
+    // to the text).
+    static std::string textAfterChange(const std::string& old, NSRange range,
+                                       const std::string& string);
 
   private:
     using UIView::initWithFrame;

@@ -54,12 +54,8 @@ void ZVSettingPwdView::initWithFrame(CGRect frame, const std::string& titleStrin
 std::optional<bool> ZVSettingPwdView::shouldChangeCharactersInRange(UITextField& textField,
                                                                     NSRange range,
                                                                     const std::string& string) {
-    const std::string& old = textField.text();
-    const uint64_t length = utf16Length(old);
-    const uint64_t from = std::min(range.location, length);
-    const uint64_t to = std::min(range.max(), length);
     const std::string edited =
-        utf16SubstringToIndex(old, from) + string + utf16SubstringFromIndex(old, to);
+        ZVLonginTexFileView::textAfterChange(textField.text(), range, string);
     const bool apply = utf16Length(edited) <= kMaxLength;
     if (!apply) textField.setText(ZVLonginTexFileView::limited(edited));
     but_->setHidden(edited.empty());
