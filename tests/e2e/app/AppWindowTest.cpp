@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -83,7 +84,24 @@ class AppWindowTest : public ::testing::Test {
         xdotool({"mousemove", "--sync", "--window", windowId_, std::to_string(x), std::to_string(y),
                  "click", "1"});
     }
-    void typeKeys(const std::string& text) { xdotool({"type", "--delay", "5", text}); }
+    void typeKeys(const std::string& text) { xdotool({"type", "--delay", "25", text}); }
+    // Waits until the field showing `hint` holds the focus: a click becomes a
+    // tap only when the app's loop handles it, and keys typed before that
+    // would reach no field.
+    void waitFocused(const std::string& hint) {
+        const bool focused = platform::testing::waitFor(
+            [&] {
+                std::istringstream tree(
+                    client_->ok(JsonValue{{"cmd", "dump"}})["tree"].get<std::string>());
+                for (std::string line; std::getline(tree, line);)
+                    if (line.find("\"" + hint + "\"") != std::string::npos &&
+                        line.find(" first") != std::string::npos)
+                        return true;
+                return false;
+            },
+            20);
+        ASSERT_TRUE(focused) << hint;
+    }
     bool waitFor(const JsonValue& query) {
         JsonValue cmd = query;
         cmd["cmd"] = "wait";
@@ -102,10 +120,19 @@ class AppWindowTest : public ::testing::Test {
 
 TEST_F(AppWindowTest, ClicksAndKeysSignInAndTheWindowShowsTheRenderersPicture) {
     clickOn({{"text", "请填写佐维号"}});
+    waitFocused("请填写佐维号");
     typeKeys("M000000004");
-    ASSERT_TRUE(waitFor({{"text", "M000000004"}})) << "the typed account reached the field";
+    ASSERT_TRUE(waitFor({{"text", "M000000004"}}))
+        << "the typed account reached the field:\n"
+        << client_->ok(JsonValue{{"cmd", "dump"}})["tree"].get<std::string>();
     clickOn({{"text", "请填写佐维密码"}});
+    waitFocused("请填写佐维密码");
     typeKeys("test-only-4");
+    // The login button is enabled only once the app has taken every key; the
+    // password shows as one dot per character.
+    std::string dots;
+    for (int i = 0; i < 11; ++i) dots += "\u2022";
+    ASSERT_TRUE(waitFor({{"text", dots}})) << "the typed password reached the field";
     clickOn({{"text", "登 录"}});
     ASSERT_TRUE(waitFor({{"className", "UITabBarButton"}})) << "signed in to the tab shell";
     // Let the tab shell's frame reach the window: a few loop turns.
