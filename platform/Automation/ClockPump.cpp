@@ -49,8 +49,13 @@ bool runFor(double realSeconds, const std::function<bool()>& until) {
         Steady::now() + std::chrono::duration_cast<Steady::duration>(
                             std::chrono::duration<double>(std::max(0.0, realSeconds)));
     for (;;) {
-        runPending();
-        if (holds(until)) return true;
+        // Turn by turn, so an app that always has more to do (animations on
+        // a slow machine) still sees its condition and its deadline.
+        bool ran = false;
+        do {
+            ran = loop().runTurn();
+            if (holds(until)) return true;
+        } while (ran && Steady::now() < deadline);
         if (Steady::now() >= deadline) return false;
         loop().waitForWork(std::min(deadline, Steady::now() + std::chrono::milliseconds(20)));
     }

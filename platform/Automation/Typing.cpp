@@ -43,7 +43,11 @@ std::vector<std::string> graphemes(const std::string& utf8) {
     return out;
 }
 
-bool typeText(const std::string& utf8) {
+namespace {
+
+// `pump`: run the main queue after each key, as the keyboard's keys come
+// one turn apart.
+bool type(const std::string& utf8, bool pump) {
     if (!keyInput()) return false;
     for (const auto& g : graphemes(utf8)) {
         // A key can move the focus (return in a form): each goes to
@@ -51,38 +55,64 @@ bool typeText(const std::string& utf8) {
         UIKeyInput* input = keyInput();
         if (!input) return false;
         input->insertText(g);
-        runPending();
+        if (pump) runPending();
     }
     return true;
 }
 
-bool pressReturn() {
-    UIKeyInput* input = keyInput();
-    if (!input) return false;
-    input->insertText("\n");
-    runPending();
-    return true;
-}
-
-bool deleteBackward(int n) {
+bool backspaces(int n, bool pump) {
     if (!keyInput()) return false;
     for (int i = 0; i < n; ++i) {
         UIKeyInput* input = keyInput();
         if (!input) return false;
         input->deleteBackward();
-        runPending();
+        if (pump) runPending();
     }
     return true;
 }
 
-bool paste(const std::string& text) {
+bool pasteText(const std::string& text, bool pump) {
     UIKeyInput* input = keyInput();
     if (!input) return false;
     auto board = UIPasteboard::generalPasteboard();
     board->setString(text);
     if (auto held = board->string(); held && !held->empty()) input->insertText(*held);
-    runPending();
+    if (pump) runPending();
     return true;
+}
+
+}  // namespace
+
+bool typeText(const std::string& utf8) {
+    return type(utf8, true);
+}
+
+bool pressReturn() {
+    return type("\n", true);
+}
+
+bool deleteBackward(int n) {
+    return backspaces(n, true);
+}
+
+bool paste(const std::string& text) {
+    return pasteText(text, true);
+}
+
+bool typeTextInTurn(const std::string& utf8) {
+    return type(utf8, false);
+}
+
+bool pressReturnInTurn() {
+    return type("\n", false);
+}
+
+bool deleteBackwardInTurn() {
+    return backspaces(1, false);
+}
+
+bool pasteInTurn(const std::string& text) {
+    return pasteText(text, false);
 }
 
 }  // namespace automation

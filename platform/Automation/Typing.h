@@ -19,6 +19,15 @@ bool deleteBackward(int n = 1);
 // holds in one piece, as the edit menu's Paste does.
 bool paste(const std::string& text);
 
+// The same for keys that arrive inside a turn of the main loop (the desktop
+// window's keyboard): nothing runs between keys and the loop is not turned,
+// so no other work (a command of the control socket) can start in the
+// middle of a person's input. What the keys cause runs in later turns.
+bool typeTextInTurn(const std::string& utf8);
+bool pressReturnInTurn();
+bool deleteBackwardInTurn();
+bool pasteInTurn(const std::string& text);
+
 // `utf8` split into grapheme clusters (ICU's character break rules).
 std::vector<std::string> graphemes(const std::string& utf8);
 

@@ -73,6 +73,9 @@ struct Display::Impl {
     std::unique_ptr<display::FramePump> pump;
     std::function<void()> closeHandler;
     std::vector<uint32_t> lastFrame;
+    // Kept between frames (see draw).
+    RenderedSurface surface;
+    std::vector<uint32_t> picture;
     Steady::time_point lastDraw{};
     bool textInput = false;
     bool updating = false;
@@ -101,7 +104,9 @@ void Display::Impl::close() {
     renderer = nullptr;
     window = nullptr;
     width = height = 0;
-    lastFrame.clear();
+    lastFrame = {};
+    picture = {};
+    surface.reset();
     textInput = false;
 }
 
@@ -185,8 +190,8 @@ void Display::Impl::handle(const SDL_Event& e, bool& quit, bool& exposed) {
 }
 
 void Display::Impl::update() {
-    // A wheel drag runs the main loop while its finger moves, and a frame
-    // tick can come up inside it: events are taken one frame at a time.
+    // Input never turns the loop, but what it sets off may (a modal wait):
+    // events are taken one frame at a time.
     if (!isOpen() || updating) return;
     updating = true;
     struct Done {
@@ -197,6 +202,8 @@ void Display::Impl::update() {
     follow(app ? app->keyWindow() : nullptr);
     if (!input) return;
 
+    // A wheel drag in progress moves once a frame.
+    input->step();
     bool quit = false, exposed = false;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
@@ -236,9 +243,9 @@ void Display::Impl::draw(bool force) {
     if (!target || !texture) return;
     RenderOptions options;
     options.scale = zoom;
-    auto surface = Renderer::renderApplication(options);
-    if (!surface) return;
-    cairo_surface_flush(surface.get());
+    // The surface and both pictures are kept from frame to frame: a window
+    // that animates would otherwise map and unmap megabytes a frame.
+    if (!Renderer::renderApplicationInto(surface, options)) return;
     const auto* data = cairo_image_surface_get_data(surface.get());
     const int stride = cairo_image_surface_get_stride(surface.get());
     const int sw = cairo_image_surface_get_width(surface.get());
@@ -249,7 +256,7 @@ void Display::Impl::draw(bool force) {
     const CGRect frame = target->frame();
     const int ox = int(std::lround(frame.origin.x * zoom));
     const int oy = int(std::lround(frame.origin.y * zoom));
-    std::vector<uint32_t> picture(size_t(width) * size_t(height), 0xFF000000u);
+    picture.assign(size_t(width) * size_t(height), 0xFF000000u);
     for (int y = 0; y < height; ++y) {
         const int sy = y + oy;
         if (sy < 0 || sy >= sh) continue;
@@ -268,7 +275,7 @@ void Display::Impl::draw(bool force) {
         SDL_RenderPresent(renderer);
     }
     ++frames;
-    lastFrame = std::move(picture);
+    std::swap(lastFrame, picture);
 }
 
 Display::Display() : impl_(std::make_shared<Impl>()) {}

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "Automation/Automation.h"
-#include "Automation/ClockPump.h"
 #include "Automation/Typing.h"
 #include "UIKit/UIKeyInput.h"
 #include "UIKit/UIResponder.h"
@@ -16,27 +15,24 @@
 namespace platform::display {
 namespace {
 
-// A wheel drag reports as a finger does, once per 60 Hz frame.
-constexpr double kWheelFrame = 1.0 / 60;
-constexpr int kWheelSteps = 6;
-
 }  // namespace
 
 DisplayInput::DisplayInput(Ref<UIWindow> window, double zoom)
     : window_(std::move(window)), zoom_(zoom >= 0.1 ? zoom : 1) {
-    // Pauses inside a wheel drag pass on the real clock: a person's wheel
-    // never moves a virtual clock a demo may be running on.
-    finger_ = std::make_unique<platform::Automation>(
-        window_, [](double seconds) { automation::runFor(seconds, nullptr); });
+    // The finger never pauses: a wheel drag moves once a frame instead.
+    finger_ = std::make_unique<platform::Automation>(window_, nullptr);
 }
 
-DisplayInput::~DisplayInput() = default;
+DisplayInput::~DisplayInput() {
+    endWheel();
+}
 
 CGPoint DisplayInput::pointAt(double x, double y) const {
     return CGPointMake(x / zoom_, y / zoom_);
 }
 
 void DisplayInput::buttonDown(double x, double y) {
+    endWheel();
     touching_ = true;
     finger_->touchDown(pointAt(x, y));
 }
@@ -62,38 +58,64 @@ Ref<UIScrollView> DisplayInput::scrollViewAt(CGPoint point) const {
 
 bool DisplayInput::wheel(double x, double y, double dx, double dy) {
     if (touching_ || (dx == 0 && dy == 0)) return false;
-    const CGPoint from = pointAt(x, y);
-    if (!scrollViewAt(from)) return false;
-    // Turning the wheel away shows what is above: the finger moves down.
-    const CGPoint to = CGPointMake(from.x - dx * kWheelStep, from.y + dy * kWheelStep);
-    std::vector<CGPoint> path;
-    for (int i = 0; i <= kWheelSteps; ++i) {
-        const double t = double(i) / kWheelSteps;
-        path.push_back(CGPointMake(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t));
+    CGPoint from = wheelAt_;
+    CGPoint end = wheelAt_;
+    if (wheeling()) {
+        end = wheelPath_.back();
+    } else {
+        from = end = pointAt(x, y);
+        if (!scrollViewAt(from)) return false;
+        finger_->touchDown(from);
+        wheelAt_ = from;
     }
-    finger_->drag(path, kWheelFrame);
+    // Turning the wheel away shows what is above: the finger moves down.
+    const CGPoint to = CGPointMake(end.x - dx * kWheelStep, end.y + dy * kWheelStep);
+    wheelPath_.clear();
+    wheelNext_ = 0;
+    for (int i = 1; i <= kWheelSteps; ++i) {
+        const double t = double(i) / kWheelSteps;
+        wheelPath_.push_back(
+            CGPointMake(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t));
+    }
     return true;
+}
+
+bool DisplayInput::step() {
+    if (!wheeling()) return false;
+    wheelAt_ = wheelPath_[wheelNext_++];
+    finger_->touchMove(wheelAt_);
+    if (wheeling()) return true;
+    endWheel();
+    return false;
+}
+
+void DisplayInput::endWheel() {
+    if (wheelPath_.empty()) return;
+    finger_->touchUp(wheelAt_);
+    wheelPath_.clear();
+    wheelNext_ = 0;
 }
 
 bool DisplayInput::wantsText() {
     return dynamic_cast<UIKeyInput*>(UIResponder::currentFirstResponder().get()) != nullptr;
 }
 
+// Keys arrive inside a frame: typed without turning the loop.
 bool DisplayInput::text(const std::string& utf8) {
-    return automation::typeText(utf8);
+    return automation::typeTextInTurn(utf8);
 }
 
 bool DisplayInput::backspace() {
-    return automation::deleteBackward(1);
+    return automation::deleteBackwardInTurn();
 }
 
 bool DisplayInput::enter() {
-    return automation::pressReturn();
+    return automation::pressReturnInTurn();
 }
 
 bool DisplayInput::paste(const std::string& clipboard) {
     if (clipboard.empty()) return false;
-    return automation::paste(clipboard);
+    return automation::pasteInTurn(clipboard);
 }
 
 }  // namespace platform::display

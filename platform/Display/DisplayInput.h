@@ -7,6 +7,7 @@
 // and keyboard would make.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "CoreGraphics/CGGeometry.h"
 #include "Core/NSObject.h"
@@ -38,10 +39,17 @@ class DisplayInput {
 
     // A wheel turn of `dx`, `dy` notches (positive: right and away from
     // the person, as the desktop reports them) at window pixel (`x`, `y`):
-    // a short drag on the scroll view under the pointer, its pauses on the
-    // real clock. Nothing happens without a scroll view there, while the
-    // button is down, or for a zero turn. Whether a drag was made.
+    // a short drag on the scroll view under the pointer, one step a frame
+    // (see step). A turn during a drag carries the drag on further. Nothing
+    // happens without a scroll view there, while the button is down, or for
+    // a zero turn. Whether a drag was started or carried on.
     bool wheel(double x, double y, double dx, double dy);
+    // Moves a wheel drag one step, lifting the finger at its end; the window
+    // calls it once a frame, so no loop is turned inside a turn (where a
+    // control-socket command could start halfway through the drag).
+    // Whether a drag is still under way.
+    bool step();
+    bool wheeling() const { return wheelNext_ < wheelPath_.size(); }
 
     // Committed text, Backspace, Return and a paste of the desktop
     // clipboard's text, each to the first responder. False when it takes no
@@ -59,14 +67,20 @@ class DisplayInput {
     // key window: the innermost scroll view under it that can scroll.
     Ref<UIScrollView> scrollViewAt(CGPoint point) const;
 
-    // Points a wheel notch drags the content.
+    // Points a wheel notch drags the content, in this many frames.
     static constexpr double kWheelStep = 40;
+    static constexpr int kWheelSteps = 6;
 
   private:
     Ref<UIWindow> window_;
     double zoom_;
     std::unique_ptr<platform::Automation> finger_;
     bool touching_ = false;
+    // The points a wheel drag has still to pass, from wheelNext_ on.
+    std::vector<CGPoint> wheelPath_;
+    size_t wheelNext_ = 0;
+    CGPoint wheelAt_{};
+    void endWheel();
 };
 
 }  // namespace platform::display

@@ -1,54 +1,71 @@
 #include "Display/FramePump.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 
+#include "Foundation/RunLoop/LoopSource.h"
 #include "Foundation/RunLoop/MainLoop.h"
 
 namespace platform::display {
 
+using Steady = std::chrono::steady_clock;
+
+class FramePump::Source : public platform::detail::LoopSource {
+  public:
+    Source(double rate, std::function<void()> tick)
+        : period_(std::chrono::duration_cast<Steady::duration>(
+              std::chrono::duration<double>(1.0 / (rate > 0 ? rate : 60)))),
+          next_(Steady::now() + period_),
+          tick_(std::move(tick)) {}
+
+    int prepare(std::vector<pollfd>&) override {
+        if (stopped) return -1;
+        const auto left = next_ - Steady::now();
+        if (left <= Steady::duration::zero()) return 0;
+        // Rounded up: waking just before the frame would only spin.
+        return int((std::chrono::duration_cast<std::chrono::microseconds>(left).count() + 999) /
+                   1000);
+    }
+    void check(std::span<const pollfd>) override {}
+    void dispatch() override {
+        if (stopped) return;
+        const auto now = Steady::now();
+        if (now < next_) return;
+        // Late (a slow frame, a suspended process): count again from now
+        // rather than catching up. Set before the tick, so a loop turned
+        // inside it does not run another frame at once.
+        next_ += period_;
+        if (now > next_) next_ = now + period_;
+        ++ticks;
+        tick_();
+    }
+
+    std::atomic<bool> stopped{false};
+    std::atomic<uint64_t> ticks{0};
+
+  private:
+    const Steady::duration period_;
+    Steady::time_point next_;
+    std::function<void()> tick_;
+};
+
 FramePump::FramePump(double rate, std::function<void()> tick)
-    : shared_(std::make_shared<Shared>()) {
-    shared_->tick = std::move(tick);
-    thread_ = std::thread([this, rate] { run(rate > 0 ? rate : 60); });
+    : source_(std::make_shared<Source>(rate, std::move(tick))) {
+    static std::atomic<uint64_t> count{0};
+    name_ = "display.frames." + std::to_string(++count);
+    platform::detail::MainLoop::instance().addSource(name_, source_);
 }
 
 FramePump::~FramePump() {
-    {
-        std::lock_guard lock(mutex_);
-        stop_ = true;
-    }
-    cv_.notify_all();
-    thread_.join();
-    // Main thread: a queued tick checks this before it runs.
-    shared_->stopped = true;
+    // A turn may hold the source while its frame runs (and that frame may be
+    // what drops this pump): it stays alive and ticks no more.
+    source_->stopped = true;
+    platform::detail::MainLoop::instance().removeSource(name_);
 }
 
 uint64_t FramePump::ticks() const {
-    return shared_->ticks;
-}
-
-void FramePump::run(double rate) {
-    const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-        std::chrono::duration<double>(1.0 / rate));
-    auto next = std::chrono::steady_clock::now();
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        next += period;
-        if (cv_.wait_until(lock, next, [this] { return stop_; })) return;
-        // Late (a slow frame, a suspended process): start counting again
-        // from now rather than catching up.
-        const auto now = std::chrono::steady_clock::now();
-        if (now > next + period) next = now;
-        if (shared_->queued.exchange(true)) continue;
-        std::weak_ptr<Shared> weak = shared_;
-        platform::detail::MainLoop::instance().post([weak] {
-            auto shared = weak.lock();
-            if (!shared || shared->stopped) return;
-            shared->queued = false;
-            ++shared->ticks;
-            shared->tick();
-        });
-    }
+    return source_->ticks;
 }
 
 }  // namespace platform::display

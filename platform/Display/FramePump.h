@@ -1,23 +1,23 @@
 #pragma once
-// The run-loop source of the desktop window: while it runs, a timer thread
-// posts `tick` to the main queue at most `rate` times a second of real
-// time, never queueing a second one while the last has not run, so a busy
-// main thread is not flooded and an idle one wakes only at the frame rate.
-// It runs on the real clock whatever clock the app runs on: a person looks
-// at the window in real time.
-#include <atomic>
-#include <condition_variable>
+// The frame clock of the desktop window: `tick` runs on the main thread at
+// most `rate` times a second of real time, and an idle main thread wakes
+// only at that rate. It is a run-loop source, not a post or a timer: the
+// loop does not count a frame as work, so code that turns the loop until
+// nothing is left (typed keys, a wait of the control socket) is not kept
+// turning forever by a window that draws slower than its frame rate on a
+// busy machine. It runs on the real clock whatever clock the app runs on: a
+// person looks at the window in real time. Main thread only.
+#include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
+#include <string>
 
 namespace platform::display {
 
 class FramePump {
   public:
     FramePump(double rate, std::function<void()> tick);
-    // Stops the thread; a tick already queued does nothing.
+    // Removes the source; a frame that is running finishes, no other comes.
     ~FramePump();
     FramePump(const FramePump&) = delete;
     FramePump& operator=(const FramePump&) = delete;
@@ -26,19 +26,9 @@ class FramePump {
     uint64_t ticks() const;
 
   private:
-    struct Shared {
-        std::function<void()> tick;
-        std::atomic<bool> queued{false};
-        std::atomic<bool> stopped{false};
-        std::atomic<uint64_t> ticks{0};
-    };
-    void run(double rate);
-
-    std::shared_ptr<Shared> shared_;
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool stop_ = false;
-    std::thread thread_;
+    class Source;
+    std::shared_ptr<Source> source_;
+    std::string name_;
 };
 
 }  // namespace platform::display

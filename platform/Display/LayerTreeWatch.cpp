@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "QuartzCore/CALayer.h"
+#include "Render/LayerPainter.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIWindow.h"
 
@@ -41,7 +42,12 @@ void visit(const CALayer& layer, Digest& digest, bool& live) {
     digest.add(&layer);
     digest.add(layer.isHidden());
     if (layer.isHidden()) return;  // nothing below it is drawn
-    if (layer.needsDisplay() || layer.hasAnimations()) live = true;
+    // A pending redraw counts only where a frame would carry it out: a layer
+    // the painter skips (no size, transparent) keeps it, and would otherwise
+    // have every frame drawn while the app is idle.
+    if (layer.hasAnimations() ||
+        (layer.needsDisplay() && layer.delegate() && detail::paintShowsLayer(layer)))
+        live = true;
     digest.add(layer.bounds());
     digest.add(layer.position());
     digest.add(layer.anchorPoint());
@@ -62,6 +68,8 @@ void visit(const CALayer& layer, Digest& digest, bool& live) {
     digest.add(layer.contentsScale());
     digest.add(layer.mask().get());
     if (const auto& mask = layer.mask()) visit(*mask, digest, live);
+    // Nothing below a transparent layer is drawn either.
+    if (layer.opacity() < 0.01f && !layer.hasAnimations()) return;
     digest.add(layer.sublayers().size());
     for (const auto& sub : layer.sublayers()) visit(*sub, digest, live);
 }

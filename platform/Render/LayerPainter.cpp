@@ -208,6 +208,13 @@ bool invertible(const cairo_matrix_t& m) {
 
 }  // namespace
 
+bool paintShowsLayer(const CALayer& layer) {
+    if (layer.opacity() < 0.01f) return false;
+    const CGRect b = layer.bounds();
+    const bool empty = !(b.size.width > 0 && b.size.height > 0);
+    return !empty || drawsOutsideBounds(layer);
+}
+
 void paintLayer(cairo_t* cr, CALayer& layer, bool root) {
     if (layer.hasAnimations()) {
         // Mid-animation the picture shows what is on screen: the model's
@@ -219,11 +226,9 @@ void paintLayer(cairo_t* cr, CALayer& layer, bool root) {
         return;
     }
     if (!root && layer.isHidden()) return;
-    if (layer.opacity() < 0.01f) return;
-    const CGRect b = layer.bounds();
-    const bool empty = !(b.size.width > 0 && b.size.height > 0);
-    if (empty && !drawsOutsideBounds(layer)) return;
+    if (!paintShowsLayer(layer)) return;
     if (layer.needsDisplay() && layer.delegate()) layer.displayIfNeeded();
+    const CGRect b = layer.bounds();
 
     cairo_save(cr);
     if (root) {

@@ -11,4 +11,10 @@ namespace platform::detail {
 // else as its superlayer's space. cairo's state is left as it was.
 void paintLayer(cairo_t* cr, CALayer& layer, bool root);
 
+// Whether painting `layer` (not hidden, as a sublayer) shows it and so
+// brings its content up to date: a layer with no size and nothing outside
+// its bounds, or one all but transparent, is skipped and keeps its pending
+// redraw until it can be seen.
+bool paintShowsLayer(const CALayer& layer);
+
 }  // namespace platform::detail

@@ -95,10 +95,28 @@ RenderedSurface Renderer::renderWindow(const Ref<UIWindow>& window, const Render
 }
 
 RenderedSurface Renderer::renderApplication(const RenderOptions& options) {
+    RenderedSurface surface;
+    if (!renderApplicationInto(surface, options)) return nullptr;
+    return surface;
+}
+
+bool Renderer::renderApplicationInto(RenderedSurface& surface, const RenderOptions& options) {
+    const CGSize size = UIScreen::mainScreen()->bounds().size;
+    const CGFloat scale = scaleFor(options);
     cairo_t* cr = nullptr;
-    RenderedSurface surface =
-        newSurface(UIScreen::mainScreen()->bounds().size, scaleFor(options), &cr);
-    if (!surface) return nullptr;
+    const int w = int(std::ceil(size.width * scale - 1e-9));
+    const int h = int(std::ceil(size.height * scale - 1e-9));
+    if (surface && cairo_image_surface_get_width(surface.get()) == w &&
+        cairo_image_surface_get_height(surface.get()) == h) {
+        cr = cairo_create(surface.get());
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        cairo_scale(cr, scale, scale);
+    } else {
+        surface = newSurface(size, scale, &cr);
+        if (!surface) return false;
+    }
     if (Ref<UIApplication> app = UIApplication::existingApplication()) {
         // Copied: a layout pass may add or drop windows.
         const std::vector<Ref<UIWindow>> windows = app->windows();
@@ -111,5 +129,5 @@ RenderedSurface Renderer::renderApplication(const RenderOptions& options) {
     }
     cairo_destroy(cr);
     cairo_surface_flush(surface.get());
-    return surface;
+    return true;
 }

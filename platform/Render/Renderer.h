@@ -73,4 +73,9 @@ class Renderer {
     // The screen: every visible window of the application, laid out, in the
     // order of its window list, each at its frame.
     static RenderedSurface renderApplication(const RenderOptions& options = {});
+    // The same drawn into `reuse` when it has the screen's size at the
+    // scale (cleared first), else into a new surface left in `reuse`: a
+    // caller drawing every frame keeps one surface instead of making one a
+    // frame. False when there is nothing to draw into.
+    static bool renderApplicationInto(RenderedSurface& reuse, const RenderOptions& options = {});
 };

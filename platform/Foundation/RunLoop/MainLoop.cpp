@@ -26,7 +26,7 @@ void MainLoop::post(std::function<void()> fn) {
             lock.unlock();
             return;  // `fn` is destroyed outside the lock
         }
-        posted_.push_back(std::move(fn));
+        posted_.emplace_back(postSeq_++, std::move(fn));
     }
     notify();
 }
@@ -73,12 +73,22 @@ bool MainLoop::runTurn() {
     bool ran = false;
 
     // 1. The posts present at the start of the turn; later ones wait a turn.
-    std::deque<std::function<void()>> batch;
+    // Each is taken from the queue only when it runs: a post that turns the
+    // loop itself (a control command waiting for a view) must not hold back
+    // the posts queued behind it, which its own turns then run.
+    uint64_t postLimit;
     {
         std::lock_guard lock(mutex_);
-        batch.swap(posted_);
+        postLimit = postSeq_;
     }
-    for (auto& fn : batch) {
+    for (;;) {
+        std::function<void()> fn;
+        {
+            std::lock_guard lock(mutex_);
+            if (posted_.empty() || posted_.front().first >= postLimit) break;
+            fn = std::move(posted_.front().second);
+            posted_.pop_front();
+        }
         fn();
         fn = nullptr;  // release captures before the next item runs
         ran = true;
@@ -288,7 +298,7 @@ void MainLoop::drain() {
     // Destroying a dropped closure may post or schedule again (a captured
     // object's destructor); repeat until nothing is left.
     for (int round = 0; round < 8; ++round) {
-        std::deque<std::function<void()>> posted;
+        std::deque<std::pair<uint64_t, std::function<void()>>> posted;
         std::map<Key, std::function<void()>> timers;
         {
             std::lock_guard lock(mutex_);

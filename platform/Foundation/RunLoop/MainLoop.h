@@ -2,7 +2,8 @@
 // The engine behind the main run loop and the main queue: a FIFO of posted
 // closures, a timer heap on platform::clock() (FIFO among equal due times)
 // and the per-turn commit hooks. One turn runs the posts present at its
-// start, then the timers due at its start, then the commit hooks.
+// start, then the timers due at its start, then the sources, then the
+// commit hooks.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -79,7 +80,11 @@ class MainLoop {
 
     mutable std::mutex mutex_;
     std::condition_variable cv_;
-    std::deque<std::function<void()>> posted_;
+    // Each post with its number: a turn runs those numbered below the count
+    // at its start, taking them one at a time from the front, so a loop
+    // turned inside one of them (a wait) runs those queued behind it too.
+    std::deque<std::pair<uint64_t, std::function<void()>>> posted_;
+    uint64_t postSeq_ = 0;
     std::map<Key, std::function<void()>> timers_;
     std::map<TimerId, Key> timerKeys_;
     uint64_t nextSeq_ = 1;

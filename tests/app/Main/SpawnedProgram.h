@@ -77,6 +77,8 @@ class Program {
         pid_ = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
+    // What it wrote to standard error, read to the end: only once it has
+    // ended (or when its start failed), else this waits for the end.
     std::string errors() {
         std::string text;
         char buf[4096];

@@ -76,7 +76,7 @@ class AppWindowTest : public ::testing::Test {
     void clickOn(const JsonValue& query) {
         JsonValue cmd = query;
         cmd["cmd"] = "wait";
-        cmd["timeout"] = 20;
+        cmd["timeout"] = kWaitSeconds;
         const JsonValue frame = client_->ok(cmd)["view"]["frame"];
         ASSERT_EQ(frame.size(), 4u);
         const long x = std::lround(frame[0].get<double>() + frame[2].get<double>() / 2);
@@ -99,15 +99,22 @@ class AppWindowTest : public ::testing::Test {
                         return true;
                 return false;
             },
-            20);
+            kWaitSeconds);
         ASSERT_TRUE(focused) << hint;
+    }
+    std::string tree() {
+        return client_->ok(JsonValue{{"cmd", "dump"}})["tree"].get<std::string>();
     }
     bool waitFor(const JsonValue& query) {
         JsonValue cmd = query;
         cmd["cmd"] = "wait";
-        cmd["timeout"] = 20;
+        cmd["timeout"] = kWaitSeconds;
         return client_->command(cmd).value("ok", false);
     }
+
+    // Generous: a sanitizer build on a busy machine; a wait ends as soon as
+    // its view is there.
+    static constexpr int kWaitSeconds = 40;
 
     displaytest::XServer x_;
     platform::testing::Harness harness_;
@@ -124,7 +131,7 @@ TEST_F(AppWindowTest, ClicksAndKeysSignInAndTheWindowShowsTheRenderersPicture) {
     typeKeys("M000000004");
     ASSERT_TRUE(waitFor({{"text", "M000000004"}}))
         << "the typed account reached the field:\n"
-        << client_->ok(JsonValue{{"cmd", "dump"}})["tree"].get<std::string>();
+        << tree();
     clickOn({{"text", "请填写佐维密码"}});
     waitFocused("请填写佐维密码");
     typeKeys("test-only-4");
@@ -132,9 +139,11 @@ TEST_F(AppWindowTest, ClicksAndKeysSignInAndTheWindowShowsTheRenderersPicture) {
     // password shows as one dot per character.
     std::string dots;
     for (int i = 0; i < 11; ++i) dots += "\u2022";
-    ASSERT_TRUE(waitFor({{"text", dots}})) << "the typed password reached the field";
+    ASSERT_TRUE(waitFor({{"text", dots}})) << "the typed password reached the field:\n"
+                                           << tree();
     clickOn({{"text", "登 录"}});
-    ASSERT_TRUE(waitFor({{"className", "UITabBarButton"}})) << "signed in to the tab shell";
+    ASSERT_TRUE(waitFor({{"className", "UITabBarButton"}})) << "signed in to the tab shell:\n"
+                                                          << tree();
     // Let the tab shell's frame reach the window: a few loop turns.
     for (int i = 0; i < 5; ++i) client_->ok(JsonValue{{"cmd", "dump"}});
 

@@ -37,7 +37,7 @@ class ControlClient {
     }
     // Longer than any command's own time-out (a "wait" of a few seconds in a
     // program slowed down by sanitizers on a busy machine).
-    static constexpr double kReplySeconds = 40;
+    static constexpr double kReplySeconds = 60;
     // The next reply line, running the main loop until it comes.
     std::string reply() {
         std::string line;

@@ -91,13 +91,32 @@ TEST_F(DisplayInputTest, TheWheelDragsTheScrollViewUnderThePointer) {
     EXPECT_EQ(input.scrollViewAt(CGPointMake(100, 300)), scroll);
     EXPECT_EQ(input.scrollViewAt(CGPointMake(100, 100)), nullptr);
 
-    // Two notches towards the person: the content moves up.
+    // Two notches towards the person: the content moves up, a step a frame.
     ASSERT_TRUE(input.wheel(180, 350, 0, -2));
+    EXPECT_TRUE(input.wheeling());
+    int frames = 0;
+    while (input.step()) ++frames;
+    EXPECT_EQ(frames + 1, DisplayInput::kWheelSteps);
     const double down = scroll->contentOffset().y;
     EXPECT_GT(down, 40);
     // One notch away: back towards the top.
     ASSERT_TRUE(input.wheel(180, 350, 0, 1));
+    while (input.step()) {
+    }
     EXPECT_LT(scroll->contentOffset().y, down);
+
+    // A turn during a drag carries it on; a press ends it first.
+    const double before = scroll->contentOffset().y;
+    ASSERT_TRUE(input.wheel(180, 350, 0, -1));
+    input.step();
+    ASSERT_TRUE(input.wheel(180, 100, 0, -1)) << "the drag goes on wherever the pointer is";
+    while (input.step()) {
+    }
+    EXPECT_GT(scroll->contentOffset().y, before + 60);
+    ASSERT_TRUE(input.wheel(180, 350, 0, -1));
+    input.buttonDown(180, 350);
+    EXPECT_FALSE(input.wheeling());
+    input.buttonUp(180, 350);
 
     // Nothing to scroll, no turn, or a button held: no drag.
     EXPECT_FALSE(input.wheel(180, 100, 0, -1));

@@ -93,4 +93,36 @@ TEST_F(LayerTreeWatchTest, StaleContentAndRunningAnimationsCountUntilDone) {
     EXPECT_FALSE(watch.changed());
 }
 
+// A redraw no frame can carry out (a view with no size yet, a transparent
+// one) must not keep the window drawing every frame while the app is idle.
+TEST_F(LayerTreeWatchTest, StaleContentThatCannotBeShownWaitsUntilItCan) {
+    auto label = alloc<UIView>();
+    label->initWithFrame(CGRectZero);
+    window->addSubview(label);
+    auto faded = alloc<UIView>();
+    faded->initWithFrame(CGRectMake(0, 200, 50, 50));
+    faded->setAlpha(0);
+    auto inner = alloc<UIView>();
+    inner->initWithFrame(CGRectMake(0, 0, 10, 10));
+    faded->addSubview(inner);
+    window->addSubview(faded);
+    LayerTreeWatch watch;
+    watch.changed();
+
+    label->layer()->setNeedsDisplay();
+    faded->layer()->setNeedsDisplay();
+    inner->layer()->setNeedsDisplay();
+    EXPECT_FALSE(watch.changed());
+
+    // Once they can be seen, the next frame draws them.
+    label->setFrame(CGRectMake(0, 100, 80, 20));
+    EXPECT_TRUE(watch.changed());
+    faded->setAlpha(1);
+    EXPECT_TRUE(watch.changed());
+    label->layer()->displayIfNeeded();
+    faded->layer()->displayIfNeeded();
+    inner->layer()->displayIfNeeded();
+    EXPECT_FALSE(watch.changed());
+}
+
 }  // namespace

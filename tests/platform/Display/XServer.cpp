@@ -67,9 +67,11 @@ bool XServer::start() {
     posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    // Local connections only: no TCP port is opened.
-    const std::vector<std::string> argv{"Xvfb", "-displayfd",   "3",         "-screen",
-                                        "0",    "1280x1024x24", "-nolisten", "tcp"};
+    // Local connections only: no TCP port is opened. Keys never repeat: on a
+    // busy machine the tools' key release can come late enough to look held.
+    const std::vector<std::string> argv{
+        "Xvfb", "-displayfd", "3",   "-screen",  "0",    "1280x1024x24",
+        "-nolisten", "tcp",   "-ardelay", "30000", "-arinterval", "30000"};
     auto args = cArgs(argv);
     const int spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);

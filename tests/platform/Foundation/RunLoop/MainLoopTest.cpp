@@ -49,6 +49,23 @@ TEST_F(MainLoopTest, TurnRunsPostsThenDueTimersThenCommit) {
     EXPECT_EQ(log, (std::vector<std::string>{"commit"}));
 }
 
+// A post that turns the loop itself (a wait for a view) runs, from its own
+// turns, what was queued behind it; each post runs once, in order.
+TEST_F(MainLoopTest, ALoopTurnedInsideAPostRunsThePostsQueuedBehindIt) {
+    auto main = dispatch_get_main_queue();
+    auto& loop = MainLoop::instance();
+    dispatch_async(main, [this, &loop] {
+        log.push_back("wait starts");
+        for (int i = 0; i < 10 && log.back() != "C"; ++i) loop.runTurn();
+        log.push_back("wait ends");
+    });
+    dispatch_async(main, [this] { log.push_back("B"); });
+    dispatch_async(main, [this] { log.push_back("C"); });
+    loop.runTurn();
+    EXPECT_EQ(log, (std::vector<std::string>{"wait starts", "B", "C", "wait ends"}));
+    EXPECT_FALSE(loop.runTurn());
+}
+
 // Equal due times fire in the order they were scheduled; earlier due times
 // first whatever the order of scheduling.
 TEST_F(MainLoopTest, TimersFireInDueOrderAndFifoForEqualDueTimes) {

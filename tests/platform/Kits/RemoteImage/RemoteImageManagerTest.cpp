@@ -202,7 +202,12 @@ TEST_F(RemoteImageManagerTest, AtMostMaxConcurrentDownloadsReachTheServer) {
             manager()->loadImageWithURL(url(path + "?n=" + std::to_string(i)), 0, {},
                                         all.back()->completion());
         }
-        ASSERT_TRUE(waitFor([&] { return local.inFlight() == c.expected; }));
+        // A load reaches the downloader only after its cache lookup, off the
+        // calling thread: wait until every one is either running or queued.
+        ASSERT_TRUE(waitFor([&] {
+            return local.inFlight() == c.expected &&
+                   downloader->waitingCount() == static_cast<size_t>(c.loads - c.expected);
+        }));
         EXPECT_EQ(downloader->runningCount(), static_cast<size_t>(c.expected));
         EXPECT_EQ(downloader->waitingCount(), static_cast<size_t>(c.loads - c.expected));
         local.open();
