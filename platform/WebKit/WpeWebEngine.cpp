@@ -103,19 +103,22 @@ class WpeWebEngine : public WebEngine {
 
         static const wpe_view_backend_exportable_fdo_client kClient = {
             &WpeWebEngine::onBufferResource, nullptr, &WpeWebEngine::onShmBuffer, nullptr, nullptr};
-        exportable_ = wpe_view_backend_exportable_fdo_create(&kClient, this, uint32_t(width_),
+        sink_ = new FrameSink{this, nullptr};
+        exportable_ = wpe_view_backend_exportable_fdo_create(&kClient, sink_, uint32_t(width_),
                                                              uint32_t(height_));
+        sink_->exportable = exportable_;
         auto* backend = wpe_view_backend_exportable_fdo_get_view_backend(exportable_);
         wpe_view_backend_add_activity_state(backend, wpe_view_activity_state_visible |
                                                          wpe_view_activity_state_focused |
                                                          wpe_view_activity_state_in_window);
         auto* viewBackend = webkit_web_view_backend_new(
             backend,
-            [](gpointer exportable) {
-                wpe_view_backend_exportable_fdo_destroy(
-                    static_cast<wpe_view_backend_exportable_fdo*>(exportable));
+            [](gpointer data) {
+                auto* sink = static_cast<FrameSink*>(data);
+                wpe_view_backend_exportable_fdo_destroy(sink->exportable);
+                delete sink;
             },
-            exportable_);
+            sink_);
         WebKitSettings* settings = webkit_settings_new();
         // Whether a page may open a window is the UI delegate's answer.
         webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
@@ -139,12 +142,15 @@ class WpeWebEngine : public WebEngine {
 
     ~WpeWebEngine() override {
         alive_.reset();
+        // The view (and its backend) may outlive this engine: frames that
+        // still come are handed back unread.
+        sink_->engine = nullptr;
         g_signal_handlers_disconnect_by_data(view_, this);
         for (auto& [name, handler] : messageHandlers_) {
             g_signal_handler_disconnect(ucm_, handler);
             webkit_user_content_manager_unregister_script_message_handler(ucm_, name.c_str());
         }
-        // The view's backend destroys the exportable with it.
+        // The view's backend destroys the exportable and the sink with it.
         g_object_unref(view_);
         g_object_unref(ucm_);
     }
@@ -502,13 +508,20 @@ class WpeWebEngine : public WebEngine {
 
     // ---- Frames ----
     static void onBufferResource(void* data, wl_resource* buffer) {
-        auto& self = *static_cast<WpeWebEngine*>(data);
-        wpe_view_backend_exportable_fdo_dispatch_release_buffer(self.exportable_, buffer);
-        wpe_view_backend_exportable_fdo_dispatch_frame_complete(self.exportable_);
+        auto* sink = static_cast<FrameSink*>(data);
+        wpe_view_backend_exportable_fdo_dispatch_release_buffer(sink->exportable, buffer);
+        wpe_view_backend_exportable_fdo_dispatch_frame_complete(sink->exportable);
     }
 
     static void onShmBuffer(void* data, wpe_fdo_shm_exported_buffer* buffer) {
-        auto& self = *static_cast<WpeWebEngine*>(data);
+        auto* sink = static_cast<FrameSink*>(data);
+        if (!sink->engine) {
+            wpe_view_backend_exportable_fdo_dispatch_release_shm_exported_buffer(sink->exportable,
+                                                                                 buffer);
+            wpe_view_backend_exportable_fdo_dispatch_frame_complete(sink->exportable);
+            return;
+        }
+        auto& self = *sink->engine;
         wl_shm_buffer* shm = wpe_fdo_shm_exported_buffer_get_shm_buffer(buffer);
         if (shm) {
             wl_shm_buffer_begin_access(shm);
@@ -542,9 +555,17 @@ class WpeWebEngine : public WebEngine {
         self.client_.frameAvailable();
     }
 
+    // The exportable backend's client data: it lives as long as the backend,
+    // which the web view may keep after this engine is gone.
+    struct FrameSink {
+        WpeWebEngine* engine;
+        wpe_view_backend_exportable_fdo* exportable;
+    };
+
     WebEngineClient& client_;
     Ref<WKUserContentController> content_;
     std::shared_ptr<WpeWebEngine*> alive_;
+    FrameSink* sink_ = nullptr;
     WebKitUserContentManager* ucm_ = nullptr;
     wpe_view_backend_exportable_fdo* exportable_ = nullptr;
     WebKitWebView* view_ = nullptr;
