@@ -4,6 +4,8 @@
 #include "devhost/Dump.h"
 #include "devhost/Server.h"
 
+#include <pthread.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -12,11 +14,6 @@
 #include <sstream>
 
 namespace {
-volatile std::sig_atomic_t gStop = 0;
-void onSignal(int) {
-    gStop = 1;
-}
-
 int usage() {
     std::cerr << "usage: devhost --seed FILE [--port N] [--tls-cert F --tls-key F [--client-ca F]"
                  " [--require-client-cert]] [--dev-controls] [--dump-on-exit FILE]\n";
@@ -72,19 +69,25 @@ int main(int argc, char** argv) {
         std::cerr << "devhost: " << seedPath << ": not valid JSON\n";
         return 1;
     }
+    // SIGTERM and SIGINT are blocked before the server's threads start (they
+    // inherit the mask) and taken only by sigwait below: a stop request can
+    // neither land on another thread nor slip in before the wait.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::string error;
     auto server = devhost::Server::start(options, &error);
     if (!server) {
         std::cerr << "devhost: " << seedPath << ": " << error << "\n";
         return 1;
     }
-    std::signal(SIGTERM, onSignal);
-    std::signal(SIGINT, onSignal);
     std::printf("DEVHOST_LISTENING port=%u tls=%d\n", server->port(), server->tls() ? 1 : 0);
     std::fflush(stdout);
-    sigset_t none;
-    sigemptyset(&none);
-    while (!gStop) sigsuspend(&none);
+    int received = 0;
+    while (sigwait(&stopSignals, &received) != 0) {
+    }
     int status = 0;
     if (!dumpPath.empty()) {
         // Taken on the server's thread while it still runs, so the state is
