@@ -1,6 +1,8 @@
 #include "Automation/Query.h"
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 #include "Automation/TextSources.h"
 #include "UIKit/UIApplication.h"
@@ -71,6 +73,34 @@ CGPoint centreInWindow(const Ref<UIView>& view) {
     return CGPointMake(CGRectGetMidX(r), CGRectGetMidY(r));
 }
 
+namespace {
+
+bool takesTouches(const Ref<UIView>& view) {
+    for (Ref<UIView> v = view; v; v = v->superview())
+        if (!v->isUserInteractionEnabled()) return false;
+    return true;
+}
+
+// Whether `a` is drawn above `b`, two views of one window neither of which
+// holds the other: the later of their branches where the branches part.
+bool drawnAbove(const Ref<UIView>& a, const Ref<UIView>& b) {
+    std::vector<Ref<UIView>> up, other;
+    for (Ref<UIView> v = a; v; v = v->superview()) up.push_back(v);
+    for (Ref<UIView> v = b; v; v = v->superview()) other.push_back(v);
+    auto ia = up.rbegin();
+    auto ib = other.rbegin();
+    while (ia != up.rend() && ib != other.rend() && *ia == *ib) {
+        ++ia;
+        ++ib;
+    }
+    if (ia == up.rend() || ib == other.rend() || ia == up.rbegin()) return false;
+    const auto& siblings = (*std::prev(ia))->subviews();
+    const auto at = [&](const Ref<UIView>& v) { return std::find(siblings.begin(), siblings.end(), v); };
+    return at(*ia) > at(*ib);
+}
+
+}  // namespace
+
 bool isVisible(const Ref<UIView>& view) {
     if (!view) return false;
     auto window = view->window();
@@ -87,7 +117,11 @@ bool isVisible(const Ref<UIView>& view) {
     const Ref<UIView> hit = window->hitTest(centreInWindow(view), nullptr);
     // Nothing takes the touch there, or the view itself, a view inside it
     // or an ancestor passing it on: nothing covers the view.
-    return !hit || hit->isDescendantOfView(view) || view->isDescendantOfView(hit);
+    if (!hit || hit->isDescendantOfView(view) || view->isDescendantOfView(hit)) return true;
+    // A view that takes no touches (a notice on an overlay that lets them
+    // through) is passed over by the hit test: it is covered only when what
+    // took the touch is drawn above it.
+    return !takesTouches(view) && !drawnAbove(hit, view);
 }
 
 }  // namespace automation

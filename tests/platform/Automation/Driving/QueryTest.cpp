@@ -60,6 +60,18 @@ class QueryTest : public DrivingTest {
         label(window, CGRectMake(170, 200, 100, 20), "under", "behindGlass");
         label(window, CGRectMake(160, 190, 150, 40), "", "glass");
 
+        // A notice on an overlay that lets touches through shows over the
+        // interactive screen under it; the same overlay under a screen is
+        // covered.
+        add(window, CGRectMake(0, 445, 150, 30), "screenUnder");
+        auto overlay = add(window, CGRectMake(0, 445, 150, 30), "overlay");
+        overlay->setUserInteractionEnabled(false);
+        label(overlay, CGRectMake(10, 5, 100, 20), "notice", "noticeOnTop");
+        auto buried = add(window, CGRectMake(170, 445, 150, 30), "buriedOverlay");
+        buried->setUserInteractionEnabled(false);
+        label(buried, CGRectMake(10, 5, 100, 20), "notice", "noticeBuried");
+        add(window, CGRectMake(170, 445, 150, 30), "screenOver");
+
         auto left = add(window, CGRectMake(0, 250, 160, 100), "left");
         auto right = add(window, CGRectMake(160, 250, 160, 100), "right");
         label(left, CGRectMake(0, 0, 100, 20), "dup", "dupLeft");
@@ -116,6 +128,7 @@ TEST_F(QueryTest, FindsByEachFieldAndOnlyWhatCanBeSeen) {
          {"inHidden", "faded"}},
         {"clipped or outside the window", q([](Query& x) { x.text = "outside"; }), {"unclipped"}},
         {"covered by an interactive view", q([](Query& x) { x.text = "under"; }), {"behindGlass"}},
+        {"on a touch-through overlay", q([](Query& x) { x.text = "notice"; }), {"noticeOnTop"}},
         {"tree order", q([](Query& x) { x.text = "dup"; }), {"dupLeft", "dupRight"}},
         {"nothing", q([](Query& x) { x.text = "nowhere"; }), {}},
     };
