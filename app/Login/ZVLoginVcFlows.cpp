@@ -241,7 +241,9 @@ void ZVLoginVc::cleaLoginData() {
 }
 
 void ZVLoginVc::userLogoutWith(const std::string& text) {
-    RXHUD::showMessage(text, kToastSeconds, firstWindow());
     KBChatManager::sharedManager()->clearSql();
     setRoot(initLoginVC());
+    // After the new root: its view goes on top of the window's subviews and
+    // would hide a notice shown before it.
+    RXHUD::showMessage(text, kToastSeconds, firstWindow());
 }

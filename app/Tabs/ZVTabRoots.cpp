@@ -3,6 +3,8 @@
 #include "PhoneClient/Modules/Chat/M/Socket/KBMessage.h"
 #include "UIKit/UINavigationItem.h"
 #include "UIKit/UITableView.h"
+#include "Vessa/Networking/Config/AppConfig.h"
+#include "Vessa/Networking/Session/RXLogonSingleton.h"
 #include "app/Login/ZVLoginVc.h"
 
 void ZVTabListVc::viewDidLoad() {
@@ -13,6 +15,15 @@ void ZVTabListVc::viewDidLoad() {
     tableView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth |
                                     UIViewAutoresizingFlexibleHeight);
     view()->addSubview(tableView_);
+}
+
+void ZVChatRootVc::viewDidLoad() {
+    ZVTabListVc::viewDidLoad();
+    // Receive-only: the host of the API host, the session's token. A client
+    // that already has a socket keeps it.
+    const std::string url = KBMessage::channelURL(AppConfig::shared()->apiHost(),
+                                                  RXLogonSingleton::shared()->token().value_or(""));
+    KBMessage::setupKBMessageForChannel(url)->connectServer();
 }
 
 void ZVMeRootVc::init() {

@@ -52,7 +52,10 @@ TEST_F(AppDelegateTest, LaunchChoosesTheRootFromTheCachedTokenWithoutARequest) {
         EXPECT_TRUE(window()->isKeyWindow());
         EXPECT_EQ(UIApplication::sharedApplication()->keyWindow(), window());
     }
-    EXPECT_TRUE(requestLog().empty());
+    // The root comes from the cache alone: the only traffic is the push
+    // socket that the chats tab opens.
+    for (const auto& entry : requestLog())
+        EXPECT_EQ(entry.target.rfind("/ws/v3?", 0), 0u) << entry.method << " " << entry.target;
 }
 
 TEST_F(AppDelegateTest, EveryReachabilityReportPostsTheOnlineFlag) {

@@ -101,6 +101,21 @@ class AppEndToEndTest : public ::testing::Test {
         return r;
     }
 
+    // The push sockets the host holds open for `userId`.
+    size_t pushSockets(const std::string& userId) {
+        auto r = devhost::testing::TestClient(port_).send("GET", "/__dev/ws/sessions");
+        if (!r.ok || r.status != 200) return 0;
+        const auto body = JsonValue::parse(r.body, nullptr, false);
+        if (body.is_discarded() || !body.contains("sessions")) return 0;
+        size_t n = 0;
+        for (const auto& s : body["sessions"])
+            if (s.value("user_id", "") == userId) ++n;
+        return n;
+    }
+    bool waitForPushSockets(const std::string& userId, bool open) {
+        return platform::testing::waitFor([&] { return (pushSockets(userId) > 0) == open; }, 20);
+    }
+
     platform::testing::Harness harness_;
     // Short: a Unix socket path has a small limit.
     std::string home_ = harness_.home() + "/app";
@@ -188,6 +203,36 @@ TEST_F(AppEndToEndTest, FrozenAccountIsRefusedKeepsTheTypingAndSignsInOnceThawed
     host("/__dev/freeze", {{"user_id", kUserId}, {"frozen", false}});
     tap(kLoginButton);
     EXPECT_EQ(waitForTabs().size(), 5u);
+}
+
+// Frozen by the host while signed in: the notice comes over the push socket
+// the chats tab opened, the app returns to the login screen, and the
+// socket's close that follows the notice does not replace that screen and
+// what is being typed on it. Thawed, the account signs in again, and the new
+// shell opens a new socket.
+TEST_F(AppEndToEndTest, AccountFrozenWhileSignedInReturnsToTheLoginScreenAndSignsInAgain) {
+    waitFor(kLoginButton);
+    signIn("请填写佐维号", kAccount, "请填写佐维密码", kPassword);
+    ASSERT_EQ(waitForTabs().size(), 5u);
+    ASSERT_TRUE(waitForPushSockets(kUserId, true)) << "the chats tab opened the push socket";
+
+    host("/__dev/freeze", {{"user_id", kUserId}, {"frozen", true}});
+    waitFor(kFrozen);
+    waitFor(kLoginButton);
+    screenshot("e2e_frozen_while_signed_in.png");
+    typeInto("请填写佐维号", kAccount);
+    ASSERT_TRUE(waitForPushSockets(kUserId, false)) << "the host closed the socket";
+    turns(5);
+    EXPECT_TRUE(shows(kAccount)) << "the typing survived the socket's close";
+    EXPECT_TRUE(client_->command(JsonValue{{"cmd", "find"}, {"className", "UITabBarButton"}})
+                    .value("views", JsonValue::array())
+                    .empty());
+
+    host("/__dev/freeze", {{"user_id", kUserId}, {"frozen", false}});
+    typeInto("请填写佐维密码", kPassword);
+    tap(kLoginButton);
+    EXPECT_EQ(waitForTabs().size(), 5u);
+    EXPECT_TRUE(waitForPushSockets(kUserId, true)) << "the new shell opened a new socket";
 }
 
 }  // namespace
