@@ -13,9 +13,6 @@
 #include "UIKit/UIWindow.h"
 
 namespace platform::display {
-namespace {
-
-}  // namespace
 
 DisplayInput::DisplayInput(Ref<UIWindow> window, double zoom)
     : window_(std::move(window)), zoom_(zoom >= 0.1 ? zoom : 1) {
