@@ -18,6 +18,7 @@
 #include "Vessa/Networking/Config/AppConfig.h"
 #include "Vessa/Networking/Session/RXLogonSingleton.h"
 #include "Vessa/Networking/Transport/RXSessionManager.h"
+#include "app/Base/ZVAppHooks.h"
 #include "app/Login/ZVLoginVc.h"
 #include "app/TabBar/ZVTabBarController.h"
 #include "app/Tools/ZVToolsObject.h"
@@ -69,10 +70,18 @@ void AppDelegate::checkNetwork() {
     ZVToolsObject::netWorkState([weakSelf](int64_t status) {
         auto self = weakSelf.lock();
         if (!self) return;
-        self->haveInternet_ = status == 1 || status == 2;
-        JsonValue object = {{"network", self->haveInternet_}};
+        self->setHaveInternet(status == 1 || status == 2);
+        JsonValue object = {{"network", self->haveInternet()}};
         NSNotificationCenter::defaultCenter()->postNotificationName(kNetworkHaveChanged, object);
     });
+}
+
+bool AppDelegate::haveInternet() const {
+    return ZVAppHooks::haveInternet();
+}
+
+void AppDelegate::setHaveInternet(bool online) {
+    ZVAppHooks::setHaveInternet(online);
 }
 
 void AppDelegate::creatWindowRootVc() {

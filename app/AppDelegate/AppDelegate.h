@@ -32,8 +32,9 @@ class AppDelegate : public UIResponder, public UIApplicationDelegate {
 
     Ref<UIWindow> window() const override { return window_; }
     void setWindow(Ref<UIWindow> window) { window_ = std::move(window); }
-    bool haveInternet() const { return haveInternet_; }
-    void setHaveInternet(bool online) { haveInternet_ = online; }
+    // The online flag kept where the screens read it (ZVAppHooks).
+    bool haveInternet() const;
+    void setHaveInternet(bool online);
 
     // Launch steps, in the order the launch runs them.
     void checkNetwork();
@@ -51,7 +52,6 @@ class AppDelegate : public UIResponder, public UIApplicationDelegate {
 
   private:
     Ref<UIWindow> window_;
-    bool haveInternet_ = false;
     // Monotonic time of the last prompt (launch counts as one), in ns.
     int64_t lastVoiceNs_ = 0;
 };

@@ -40,6 +40,7 @@
 #include "Vessa/Networking/Transport/RXClientIdentity.h"
 #include "WebKit/FakeWebEngine.h"
 #include "WebKit/WKWebView.h"
+#include "app/Main/ScreenInstalls.h"
 #include "ui/Hooks/ZVUIHooks.h"
 #include "ui/ZVShowBoxView/ZVShowBoxPrompter.h"
 
@@ -193,6 +194,7 @@ int runApp(const LaunchOptions& options, const DelegateFactory& makeDelegate) {
     auto application = UIApplication::sharedApplication();
     ZVShowBoxPrompter::install();
     ZVUIHooks::install();
+    installScreens();
     RemoteImageManager::sharedManager()->imageDownloader()->setChallengeHandler(
         answerImageChallenge);
     installAudio();

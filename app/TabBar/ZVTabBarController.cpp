@@ -7,8 +7,7 @@
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UITabBar.h"
 #include "UIKit/UITabBarItem.h"
-#include "UIKit/UIWindow.h"
-#include "app/AppDelegate/AppDelegate.h"
+#include "app/Base/ZVAppHooks.h"
 #include "app/Base/ZVNavigationStyle.h"
 #include "app/Tabs/ZVTabRoots.h"
 #include "ui/Category/UIColorHex.h"
@@ -66,10 +65,5 @@ void ZVTabBarController::addChildVc(const Ref<UIViewController>& root, const std
 }
 
 Ref<UINavigationController> ZVTabBarController::currentNav() {
-    auto app = AppDelegate::theDelegate();
-    auto window = app ? app->window() : nullptr;
-    auto tabs = window ? std::dynamic_pointer_cast<ZVTabBarController>(window->rootViewController())
-                       : nullptr;
-    if (!tabs) return nullptr;
-    return std::dynamic_pointer_cast<UINavigationController>(tabs->selectedViewController());
+    return ZVAppHooks::currentNav();
 }

@@ -19,7 +19,8 @@ class ZVTabBarController : public UITabBarController {
     void addChildVc(const Ref<UIViewController>& root, const std::string& title,
                     const std::string& normalImage, const std::string& selectedImage);
 
-    // The selected tab's navigation controller while a tab bar is the
-    // window's root; nullptr otherwise (the login screen, no window).
+    // The selected tab's navigation controller while a tab bar is the key
+    // window's root; nullptr otherwise (the login screen, no window). The
+    // screens ask ZVAppHooks::currentNav(), which answers this.
     static Ref<UINavigationController> currentNav();
 };

@@ -13,6 +13,7 @@
 #include "Vessa/Cache/JTCacheKeys.h"
 #include "Vessa/Networking/Config/AppAudio.h"
 #include "Vessa/Networking/Config/AppConfig.h"
+#include "app/Base/ZVAppHooks.h"
 #include "tests/app/Shell/AppShellFixture.h"
 
 namespace shelltest {
@@ -70,6 +71,7 @@ TEST_F(AppDelegateTest, EveryReachabilityReportPostsTheOnlineFlag) {
     launch();
     EXPECT_FALSE(posts.empty());
     EXPECT_TRUE(delegate_->haveInternet());
+    EXPECT_TRUE(ZVAppHooks::haveInternet());
     posts.clear();
 
     struct Step {
@@ -86,6 +88,8 @@ TEST_F(AppDelegateTest, EveryReachabilityReportPostsTheOnlineFlag) {
         ASSERT_FALSE(posts.empty());
         EXPECT_EQ(posts.back(), JsonValue({{"network", s.online}}).dump());
         EXPECT_EQ(delegate_->haveInternet(), s.online);
+        // The screens read the same flag.
+        EXPECT_EQ(ZVAppHooks::haveInternet(), s.online);
     }
 }
 

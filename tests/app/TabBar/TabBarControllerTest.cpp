@@ -12,6 +12,7 @@
 #include "UIKit/UITabBarItem.h"
 #include "Vessa/Cache/JTCache.h"
 #include "Vessa/Cache/JTCacheKeys.h"
+#include "app/Base/ZVAppHooks.h"
 #include "app/Base/ZVBasicVc.h"
 #include "app/Base/ZVNavigationStyle.h"
 #include "app/Tabs/ZVTabRoots.h"
@@ -70,6 +71,7 @@ TEST_F(TabBarControllerTest, CurrentNavFollowsTheSelectedTabAndIsNilOnTheLoginSc
     launch();
     ASSERT_TRUE(loginScreen());
     EXPECT_EQ(ZVTabBarController::currentNav(), nullptr);
+    EXPECT_EQ(ZVAppHooks::currentNav(), nullptr);
 
     JTCache::sharedCache()->setObject(std::string("cached-token"), JTCacheKeys::kToken);
     launch();
@@ -78,6 +80,8 @@ TEST_F(TabBarControllerTest, CurrentNavFollowsTheSelectedTabAndIsNilOnTheLoginSc
         ASSERT_TRUE(tapText(tabBar()->viewControllers()[i]->tabBarItem()->title()));
         EXPECT_EQ(tabBar()->selectedIndex(), i);
         EXPECT_EQ(ZVTabBarController::currentNav(), tabBar()->viewControllers()[i]);
+        // The screens' answer is the same one.
+        EXPECT_EQ(ZVAppHooks::currentNav(), tabBar()->viewControllers()[i]);
     }
 }
 
