@@ -13,6 +13,7 @@
 
 #include "AudioToolbox/AudioSink.h"
 #include "AudioToolbox/Sdl/SdlAudioSink.h"
+#include "Automation/Camera/CameraCommand.h"
 #include "Automation/ControlServer.h"
 #include "Automation/Query.h"
 #include "Automation/WebTrigger.h"
@@ -200,6 +201,7 @@ int runApp(const LaunchOptions& options, const DelegateFactory& makeDelegate) {
     installAudio();
     seedPhotoAlbum();
     installWebTrigger();
+    automation::installCameraCommand();
 
     // The delegate owns the window and the screens; they go before the
     // application and the runtime do, on every way out of here.

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "AudioToolbox/AudioSink.h"
 #include "AudioToolbox/AudioSniffer.h"
 #include "Core/Clock.h"
+#include "Core/ClockFollowers.h"
 #include "Foundation/RunLoop/MainLoop.h"
 
 namespace {
@@ -25,6 +27,7 @@ AVAudioPlayer::AVAudioPlayer() = default;
 
 AVAudioPlayer::~AVAudioPlayer() {
     cancelEnd();
+    unfollowClock();
 }
 
 Ref<AVAudioPlayer> AVAudioPlayer::make(const uint8_t* bytes, size_t size, NSError* error) {
@@ -85,6 +88,7 @@ bool AVAudioPlayer::play() {
     playing_ = true;
     playStartNs_ = nowNs();
     scheduleEnd();
+    followClock();
     return true;
 }
 
@@ -93,6 +97,7 @@ void AVAudioPlayer::pause() {
     const double at = currentTime();
     flushTo(at);
     cancelEnd();
+    unfollowClock();
     position_ = at;
     playing_ = false;
 }
@@ -112,6 +117,7 @@ void AVAudioPlayer::setCurrentTime(double seconds) {
         playing_ = true;
         playStartNs_ = nowNs();
         scheduleEnd();
+        followClock();
     }
 }
 
@@ -186,5 +192,19 @@ void AVAudioPlayer::reachedEnd() {
 }
 
 void AVAudioPlayer::closeStream() {
+    unfollowClock();
     stream_.reset();
+}
+
+void AVAudioPlayer::followClock() {
+    if (follower_ || !platform::clock().isVirtual()) return;
+    Weak<AVAudioPlayer> weak = std::static_pointer_cast<AVAudioPlayer>(shared_from_this());
+    follower_ = platform::addClockFollower({nullptr, [weak](int64_t) {
+                                                if (auto self = weak.lock(); self && self->playing_)
+                                                    self->flushTo(self->currentTime());
+                                            }});
+}
+
+void AVAudioPlayer::unfollowClock() {
+    if (follower_) platform::removeClockFollower(*std::exchange(follower_, std::nullopt));
 }

@@ -73,6 +73,10 @@ class AVAudioPlayer : public NSObject {
     void cancelEnd();
     void reachedEnd();
     void closeStream();
+    // Under a virtual clock: samples reach the sink as the automation driver
+    // moves the clock, not only at a pause or the end.
+    void followClock();
+    void unfollowClock();
 
     std::shared_ptr<const platform::audio::PcmBuffer> pcm_;
     bool truncated_ = false;
@@ -88,4 +92,5 @@ class AVAudioPlayer : public NSObject {
     float volume_ = 1;
     long numberOfLoops_ = 0;
     long loopsDone_ = 0;
+    std::optional<uint64_t> follower_;
 };

@@ -8,10 +8,13 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
+#include <algorithm>
 #include <vector>
 
 #include "AudioToolbox/PcmSource.h"
 #include "Core/Clock.h"
+#include "Core/ClockFollowers.h"
 #include "Core/Runtime.h"
 
 using platform::testing::AudioQueueCall;
@@ -64,6 +67,10 @@ struct OpaqueAudioQueue {
     // waits for them before it frees itself.
     int pumpers = 0;
     double sampleTime = 0;
+    // Under a virtual clock: the queue follows the clock as the automation
+    // driver moves it, one buffer period at a time from the start.
+    std::optional<platform::ClockFollowerId> follower;
+    int64_t capturedNs = 0;
 
     bool owns(AudioQueueBufferRef b) const {
         for (const auto& o : buffers)
@@ -72,6 +79,18 @@ struct OpaqueAudioQueue {
     }
     int channels() const { return int(format.mChannelsPerFrame); }
     int rate() const { return int(format.mSampleRate); }
+
+    // What one period lasts: the duration of the buffer filled next (the
+    // first one made while none is waiting). Under the mutex.
+    std::optional<int64_t> periodNs() const {
+        const AudioQueueBuffer* b = !enqueued.empty()  ? enqueued.front()
+                                    : !buffers.empty() ? &buffers.front()->buffer
+                                                       : nullptr;
+        if (!b) return std::nullopt;
+        const double frames = double(b->mAudioDataBytesCapacity / format.mBytesPerFrame);
+        return std::max<int64_t>(1, int64_t(frames / rate() * 1e9));
+    }
+    void followClock();
 
     void run();
     void deliver(std::unique_lock<std::mutex>& lock, AudioQueueBufferRef b);
@@ -128,6 +147,32 @@ void OpaqueAudioQueue::run() {
     }
     pumpRequests = 0;
     changed.notify_all();
+}
+
+// Called with the mutex held, as the queue starts.
+void OpaqueAudioQueue::followClock() {
+    capturedNs = platform::clock().monotonicNs();
+    OpaqueAudioQueue* q = this;
+    auto nextDue = [q]() -> std::optional<int64_t> {
+        std::lock_guard lock(q->mutex);
+        if (!q->running || q->stopping) return std::nullopt;
+        auto period = q->periodNs();
+        if (!period) return std::nullopt;
+        return q->capturedNs + *period;
+    };
+    auto catchUp = [q](int64_t nowNs) {
+        {
+            std::lock_guard lock(q->mutex);
+            if (!q->running || q->stopping) return;
+            auto period = q->periodNs();
+            if (!period || q->capturedNs + *period > nowNs) return;
+            q->capturedNs += *period;
+        }
+        // The callback may stop or dispose of the queue: nothing of it is
+        // touched after this.
+        platform::testing::pumpAudioQueue(q, 1);
+    };
+    follower = platform::addClockFollower({nextDue, catchUp});
 }
 
 namespace {
@@ -216,6 +261,7 @@ OSStatus AudioQueueStart(AudioQueueRef inAQ, const AudioTimeStamp*) {
     inAQ->manual = platform::clock().isVirtual();
     inAQ->running = true;
     inAQ->stopping = false;
+    if (inAQ->manual) inAQ->followClock();
     inAQ->thread = std::thread([inAQ] {
         inAQ->run();
         std::unique_lock lock(inAQ->mutex);
@@ -230,13 +276,16 @@ OSStatus AudioQueueStart(AudioQueueRef inAQ, const AudioTimeStamp*) {
 
 OSStatus AudioQueueStop(AudioQueueRef inAQ, bool) {
     if (!inAQ) return kAudio_ParamError;
+    std::optional<platform::ClockFollowerId> follower;
     {
         std::lock_guard lock(inAQ->mutex);
         if (!inAQ->running) return noErr;
         inAQ->stopping = true;
         inAQ->enqueued.clear();
         inAQ->changed.notify_all();
+        follower = std::exchange(inAQ->follower, std::nullopt);
     }
+    if (follower) platform::removeClockFollower(*follower);
     joinCaptureThread(inAQ);
     std::lock_guard lock(inAQ->mutex);
     // A buffer the callback put back while the stop was under way is
@@ -278,9 +327,8 @@ size_t pumpAudioQueue(AudioQueueRef queue, size_t count) {
     queue->pumpRequests += count;
     ++queue->pumpers;
     queue->changed.notify_all();
-    queue->changed.wait(lock, [&] {
-        return (queue->pumpRequests == 0 || queue->stopping) && !queue->delivering;
-    });
+    queue->changed.wait(
+        lock, [&] { return (queue->pumpRequests == 0 || queue->stopping) && !queue->delivering; });
     const size_t pumped = queue->delivered - before;
     --queue->pumpers;
     queue->changed.notify_all();

@@ -3,8 +3,10 @@
 // source (AudioToolbox/PcmSource.h) and handed to the callback on the
 // queue's own capture thread. With the real clock the thread fills one
 // buffer per buffer duration, as a microphone would; under a virtual clock
-// nothing is captured until a test pumps the queue, so recordings are
-// deterministic. Stopping drops the buffers not yet delivered.
+// nothing is captured until a test pumps the queue or the automation driver
+// moves the clock (one buffer per buffer duration it moves; see
+// Core/ClockFollowers.h), so recordings are deterministic. Stopping drops
+// the buffers not yet delivered.
 #include <cstddef>
 
 #include "AudioToolbox/CoreAudioTypes.h"

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "Core/Clock.h"
+#include "Core/ClockFollowers.h"
 #include "Foundation/RunLoop/MainLoop.h"
 
 namespace automation {
@@ -33,13 +34,20 @@ bool advanceVirtual(double seconds, const std::function<bool()>& until) {
     runPending();
     if (holds(until)) return true;
     for (;;) {
-        const auto next = loop().nextTimerDue();
+        // The next stop: a timer, or work that follows the clock (audio
+        // capture and playing), whichever is due first.
+        auto next = loop().nextTimerDue();
+        if (auto follower = platform::nextClockFollowerDueNs();
+            follower && (!next || *follower < *next))
+            next = follower;
         if (!next || *next > target) break;
-        clock->advanceToNs(*next);
+        if (*next > clock->monotonicNs()) clock->advanceToNs(*next);
+        platform::catchUpClockFollowers(clock->monotonicNs());
         runPending();
         if (holds(until)) return true;
     }
     clock->advanceToNs(target);
+    platform::catchUpClockFollowers(target);
     runPending();
     return holds(until);
 }

@@ -13,9 +13,10 @@ namespace automation {
 void runPending();
 
 // Moves the virtual clock `seconds` ahead, stopping at each timer due on
-// the way; stops early once `until` holds (checked after each step). False
-// when the clock is not virtual (nothing moves), else whether `until` held
-// (false without one).
+// the way and at each step of the work that follows the clock (a recording
+// queue's buffers, a player's samples: Core/ClockFollowers.h); stops early
+// once `until` holds (checked after each step). False when the clock is not
+// virtual (nothing moves), else whether `until` held (false without one).
 bool advanceVirtual(double seconds, const std::function<bool()>& until = nullptr);
 
 // Runs the main loop without moving a virtual clock, waiting for posts from

@@ -1,10 +1,12 @@
 #include "Automation/ControlCommands.h"
 #include "Automation/WebTrigger.h"
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <map>
 #include <optional>
+#include <variant>
 
 #include "Automation/ClockPump.h"
 #include "Automation/ControllerAutomation.h"
@@ -18,7 +20,13 @@
 #include "Automation/Waiting.h"
 #include "Core/BoundedJson.h"
 #include "Core/Clock.h"
+#include "Core/Runtime.h"
+#include "SystemConfiguration/NetworkMonitor.h"
 #include "UIKit/UIApplication.h"
+#include "UIKit/UIButton.h"
+#include "UIKit/UIImageView.h"
+#include "UIKit/UIPasteboard.h"
+#include "UIKit/UISwitch.h"
 #include "UIKit/UITableView.h"
 #include "UIKit/UIView.h"
 
@@ -116,13 +124,22 @@ std::optional<Query> optQuery(const JsonValue& c) {
     return q;
 }
 
+JsonValue ok(JsonValue extra = JsonValue::object()) {
+    JsonValue r = {{"ok", true}};
+    for (auto& [k, v] : extra.items()) r[k] = v;
+    return r;
+}
+
 JsonValue describe(const Ref<UIView>& view) {
     const CGRect f = frameInWindow(view);
     JsonValue texts = JsonValue::array();
     for (const auto& t : textsOf(*view)) texts.push_back(t);
-    return {{"class", std::string(view->objcClass().name())},
-            {"frame", {f.origin.x, f.origin.y, f.size.width, f.size.height}},
-            {"texts", std::move(texts)}};
+    JsonValue d = {{"class", std::string(view->objcClass().name())},
+                   {"frame", {f.origin.x, f.origin.y, f.size.width, f.size.height}},
+                   {"texts", std::move(texts)}};
+    if (auto toggle = cast<UISwitch>(view)) d["on"] = toggle->isOn();
+    if (auto name = shownImageName(*view); !name.empty()) d["image"] = name;
+    return d;
 }
 
 // What a touch command aims at: a point, or the view a query finds.
@@ -151,12 +168,50 @@ std::pair<Ref<UITableView>, NSIndexPath> tableRow(const JsonValue& c) {
     return {table, NSIndexPath{optInteger(c, "section", 0, INT64_MAX).value_or(0), *row}};
 }
 
-using Handler = std::function<JsonValue(const JsonValue&)>;
+// A command's reply, or the pending command that will give it.
+using Outcome = std::variant<JsonValue, std::unique_ptr<PendingCommand>>;
+using Handler = std::function<Outcome(const JsonValue&)>;
 
-JsonValue ok(JsonValue extra = JsonValue::object()) {
-    JsonValue r = {{"ok", true}};
-    for (auto& [k, v] : extra.items()) r[k] = v;
-    return r;
+// Waits for a view without turning the loop: polled on later turns.
+class WaitCommand final : public PendingCommand {
+  public:
+    WaitCommand(Query query, double timeout)
+        : query_(std::move(query)),
+          deadline_(std::chrono::steady_clock::now() +
+                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                        std::chrono::duration<double>(timeout))) {}
+
+    std::optional<std::string> poll() override {
+        if (auto view = find(query_)) return reply(ok({{"view", describe(view)}}));
+        // At least one turn of the loop passes before it times out, as work
+        // already queued may show the view.
+        if (polled_++ && std::chrono::steady_clock::now() >= deadline_) return failure("timed out");
+        return std::nullopt;
+    }
+    std::chrono::steady_clock::time_point deadline() const override { return deadline_; }
+
+  private:
+    Query query_;
+    std::chrono::steady_clock::time_point deadline_;
+    int polled_ = 0;
+};
+
+std::string stateName(SCNetworkReachabilityFlags flags) {
+    if (!(flags & kSCNetworkReachabilityFlagsReachable)) return "offline";
+    return (flags & kSCNetworkReachabilityFlagsIsWWAN) ? "mobile" : "online";
+}
+
+struct CommandHooks {
+    std::map<std::string, ControlCommandHook> hooks;
+};
+
+// A command a library above this one installs.
+JsonValue hooked(const std::string& name, const JsonValue& c, const char* missing) {
+    const auto& hooks = platform::Runtime::current().slot<CommandHooks>().hooks;
+    auto it = hooks.find(name);
+    if (it == hooks.end()) throw BadCommand{missing};
+    if (std::string why = it->second(c); !why.empty()) throw BadCommand{why};
+    return ok();
 }
 
 JsonValue touched(const Target& t) {
@@ -230,17 +285,9 @@ const std::map<std::string, Handler>& handlers() {
              // "scale" (pixels per point; the screen's by default): 1 gives
              // the picture a desktop window at zoom 1 shows.
              const auto scale = optNumber(c, "scale", 0.25, 4);
-             bool written = false;
-             if (scale) {
-                 auto app = UIApplication::existingApplication();
-                 UISnapshotOptions options;
-                 options.scale = *scale;
-                 if (app) app->layoutWindows();
-                 written = app && app->snapshotPNG(path, options);
-             } else {
-                 written = screenshot(path);
-             }
-             if (!written) throw BadCommand{"could not write " + path};
+             std::string why;
+             if (!writeScreenshot(path, scale, &why))
+                 throw BadCommand{"could not write " + path + (why.empty() ? "" : ": " + why)};
              return ok({{"path", path}});
          }},
         {"advance",
@@ -253,12 +300,11 @@ const std::map<std::string, Handler>& handlers() {
              return ok();
          }},
         {"wait",
-         [](const JsonValue& c) {
+         [](const JsonValue& c) -> Outcome {
              auto q = optQuery(c);
              if (!q) throw BadCommand{"name a view (text, label, id, className, tag)"};
              const double timeout = optNumber(c, "timeout", 0, kMaxSeconds).value_or(5);
-             if (!waitFor(*q, timeout)) throw BadCommand{"timed out"};
-             return ok({{"view", describe(find(*q))}});
+             return std::make_unique<WaitCommand>(std::move(*q), timeout);
          }},
         {"find",
          [](const JsonValue& c) {
@@ -327,30 +373,86 @@ const std::map<std::string, Handler>& handlers() {
                  throw BadCommand{why};
              return ok();
          }},
+        // {"cmd":"network","state":"offline"}: forces what every network
+        // watch of the app sees; without "state" it only tells.
+        {"network",
+         [](const JsonValue& c) {
+             auto& monitor = platform::detail::NetworkMonitor::instance();
+             if (auto state = optString(c, "state")) {
+                 static const std::map<std::string, platform::NetworkStatus> states = {
+                     {"online", platform::NetworkStatus::ReachableViaWiFi},
+                     {"offline", platform::NetworkStatus::NotReachable},
+                     {"mobile", platform::NetworkStatus::ReachableViaWWAN}};
+                 auto it = states.find(*state);
+                 if (it == states.end())
+                     throw BadCommand{"\"state\" must be online, offline or mobile"};
+                 monitor.force(it->second);
+             }
+             return ok({{"state", stateName(monitor.flags())}});
+         }},
+        // What the app copied.
+        {"pasteboard",
+         [](const JsonValue&) {
+             auto text = UIPasteboard::generalPasteboard()->string();
+             return ok({{"string", text ? JsonValue(*text) : JsonValue(nullptr)}});
+         }},
+        // {"cmd":"camera","show":"/path/picture.png"} or
+        // {"cmd":"camera","code":"text"}: what the fake camera sees.
+        {"camera",
+         [](const JsonValue& c) {
+             const auto show = optString(c, "show");
+             const auto code = optString(c, "code");
+             if (bool(show) == bool(code)) throw BadCommand{"give either \"show\" or \"code\""};
+             if (show && show->empty()) throw BadCommand{"\"show\" is empty"};
+             return hooked("camera", c, "this program has no camera");
+         }},
     };
     return table;
 }
 
 }  // namespace
 
-std::string runControlCommand(const std::string& line) {
+CommandStart startControlCommand(const std::string& line) {
     const auto parsed = platform::parseJsonBounded(line, kMaxDepth);
-    if (!parsed.value) return failure(parsed.tooDeep ? "nested too deeply" : "not JSON");
+    if (!parsed.value) return {failure(parsed.tooDeep ? "nested too deeply" : "not JSON"), nullptr};
     const JsonValue& command = *parsed.value;
-    if (!command.is_object()) return failure("a command is a JSON object");
+    if (!command.is_object()) return {failure("a command is a JSON object"), nullptr};
     auto cmd = command.find("cmd");
-    if (cmd == command.end() || !cmd->is_string()) return failure("\"cmd\" is missing");
+    if (cmd == command.end() || !cmd->is_string()) return {failure("\"cmd\" is missing"), nullptr};
     const auto& table = handlers();
     auto handler = table.find(cmd->get<std::string>());
     if (handler == table.end())
-        return failure("unknown command \"" + cmd->get<std::string>() + "\"");
+        return {failure("unknown command \"" + cmd->get<std::string>() + "\""), nullptr};
     try {
-        return reply(handler->second(command));
+        Outcome outcome = handler->second(command);
+        if (auto* pending = std::get_if<std::unique_ptr<PendingCommand>>(&outcome)) {
+            // Done at once when what it waits for is there already.
+            if (auto done = (*pending)->poll()) return {std::move(*done), nullptr};
+            return {{}, std::move(*pending)};
+        }
+        return {reply(std::get<JsonValue>(outcome)), nullptr};
     } catch (const BadCommand& bad) {
-        return failure(bad.message);
+        return {failure(bad.message), nullptr};
     } catch (const JsonValue::exception& e) {
-        return failure(std::string("bad command: ") + e.what());
+        return {failure(std::string("bad command: ") + e.what()), nullptr};
     }
+}
+
+std::string runControlCommand(const std::string& line) {
+    CommandStart start = startControlCommand(line);
+    if (!start.pending) return start.reply;
+    std::optional<std::string> done;
+    while (!runFor(kMaxSeconds, [&] { return bool(done = start.pending->poll()); })) {
+    }
+    return *done;
+}
+
+void setControlCommandHook(const std::string& name, ControlCommandHook hook) {
+    auto& hooks = platform::Runtime::current().slot<CommandHooks>().hooks;
+    if (hook)
+        hooks[name] = std::move(hook);
+    else
+        hooks.erase(name);
 }
 
 }  // namespace automation

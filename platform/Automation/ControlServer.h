@@ -5,11 +5,19 @@
 // commands (ControlCommands.h). Any number of clients may connect; each
 // line gets one reply line, in order.
 //
-// A reader thread accepts and reads; each complete line is handed to the
-// main queue, where the command runs like any other main-thread work and
-// writes its reply. A connection's next command is handed over only after
-// the previous one replied, so a command that runs the main loop (wait,
-// advance, a long press) never sees the next one overtake it.
+// A socket thread accepts, reads and writes; nothing the main thread does
+// waits on a client. Commands of every client run on the main queue one at
+// a time, in the order their lines arrived, each like any other main-thread
+// work: a command that waits for a view yields the main loop between its
+// looks instead of turning it, so no other command runs inside it, and a
+// gesture that turns the loop for its pauses runs no other command meanwhile.
+// Replies queue per client and the socket thread writes them as the client
+// reads. Limits keep a careless or hostile client from costing the app:
+// past 256 commands (or 4 MB) of one client waiting, further lines are
+// answered "too many commands waiting"; a client that leaves more than
+// 1 MB of replies unread is disconnected; when descriptors run out,
+// accepting pauses for a tenth of a second rather than spinning.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -22,13 +30,18 @@ class ControlServer {
     // any other file at the path is refused. nullptr, with `error` set,
     // when it cannot listen.
     static std::unique_ptr<ControlServer> open(const std::string& path, std::string* error);
-    // Stops reading, closes the socket and removes its file. Commands
-    // already handed to the main queue still run and reply.
+    // Stops reading, closes the socket and every connection, and removes
+    // its file. Commands not yet answered are dropped.
     ~ControlServer();
     ControlServer(const ControlServer&) = delete;
     ControlServer& operator=(const ControlServer&) = delete;
 
     const std::string& path() const;
+
+    // Counters for tests and diagnostics: command lines read from clients,
+    // and accept failures (each pauses accepting).
+    uint64_t linesRead() const;
+    uint64_t acceptErrors() const;
 
   private:
     struct Impl;

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "UIKit/UIButton.h"
+#include "UIKit/UIImageView.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UITextField.h"
 #include "UIKit/UITextView.h"
@@ -72,6 +73,23 @@ std::vector<std::string> textsOf(const UIView& view) {
     std::vector<std::string> texts = source(view);
     std::erase_if(texts, [](const std::string& t) { return t.empty(); });
     return texts;
+}
+
+std::string shownImageName(const UIView& view) {
+    UIImageRef image;
+    if (auto* imageView = dynamic_cast<const UIImageView*>(&view))
+        image = imageView->isHighlighted() && imageView->highlightedImage()
+                    ? imageView->highlightedImage()
+                    : imageView->image();
+    else if (auto* button = dynamic_cast<const UIButton*>(&view))
+        image = button->currentImage();
+    return image ? image->name() : std::string();
+}
+
+std::string shownBackgroundImageName(const UIView& view) {
+    auto* button = dynamic_cast<const UIButton*>(&view);
+    auto image = button ? button->currentBackgroundImage() : nullptr;
+    return image ? image->name() : std::string();
 }
 
 }  // namespace automation

@@ -31,4 +31,11 @@ void registerTextSource(const ClassInfo& cls, TextSource source);
 // The non-empty texts of `view` from the nearest registered class.
 std::vector<std::string> textsOf(const UIView& view);
 
+// The name the image a view shows was loaded by (UIImage::imageNamed): an
+// image view's image (its highlighted one while highlighted), a button's
+// current image; empty for any other view or an image made otherwise.
+std::string shownImageName(const UIView& view);
+// A button's current background image's name, the same way.
+std::string shownBackgroundImageName(const UIView& view);
+
 }  // namespace automation

@@ -10,6 +10,7 @@
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIControl.h"
 #include "UIKit/UIScrollView.h"
+#include "UIKit/UISwitch.h"
 #include "UIKit/UIView.h"
 #include "UIKit/UIWindow.h"
 
@@ -101,6 +102,10 @@ std::string line(const Ref<UIView>& view) {
         if (!control->isEnabled()) out << " dis";
         if (control->isHighlighted()) out << " hl";
     }
+    if (auto toggle = cast<UISwitch>(view)) out << " on=" << (toggle->isOn() ? 1 : 0);
+    if (auto name = shownImageName(*view); !name.empty()) out << " image=" << quoted(name);
+    if (auto name = shownBackgroundImageName(*view); !name.empty())
+        out << " bgimage=" << quoted(name);
     if (auto scroll = cast<UIScrollView>(view)) {
         const CGPoint o = scroll->contentOffset();
         out << " offset=(" << number(o.x) << "," << number(o.y) << ")";

@@ -12,7 +12,9 @@
 // coordinates, then the flags and contents that differ from the defaults:
 // hidden, alpha=…, noUI (interaction off), clip, first (first responder),
 // bg=#RRGGBB[AA], the texts in quotes, tag=…, a11y="…", id="…", a
-// control's sel=0|1 with dis and hl, a scroll view's offset=(x,y), and the
+// control's sel=0|1 with dis and hl, a switch's on=0|1, the names of the
+// images a view shows as image="…" and bgimage="…" (images loaded by
+// name), a scroll view's offset=(x,y), and the
 // animations in flight as anim=[key duration s, …]. Numbers print as
 // integers when whole, else with up to two decimals, so the text is the
 // same from run to run and tests can compare it.

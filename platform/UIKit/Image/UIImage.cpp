@@ -68,6 +68,7 @@ Ref<UIImage> UIImage::derived() const {
     made->capInsets_ = capInsets_;
     made->resizingMode_ = resizingMode_;
     made->resizable_ = resizable_;
+    made->name_ = name_;
     return made;
 }
 

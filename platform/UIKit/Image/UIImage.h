@@ -74,6 +74,9 @@ class UIImage : public NSObject {
     UIImageRenderingMode renderingMode() const { return renderingMode_; }
     UIEdgeInsets capInsets() const { return capInsets_; }
     UIImageResizingMode resizingMode() const { return resizingMode_; }
+    // The name imageNamed found it by (kept by images derived from it);
+    // empty for an image made any other way.
+    const std::string& name() const { return name_; }
 
     // ---- derived images ----
     UIImageRef imageWithRenderingMode(UIImageRenderingMode mode) const;
@@ -112,6 +115,7 @@ class UIImage : public NSObject {
     UIEdgeInsets capInsets_;
     UIImageResizingMode resizingMode_ = UIImageResizingMode::Tile;
     bool resizable_ = false;
+    std::string name_;
 };
 
 // JPEG at `compressionQuality` in [0, 1] (clamped; libjpeg quality

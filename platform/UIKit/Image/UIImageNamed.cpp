@@ -85,8 +85,12 @@ UIImageRef UIImage::imageNamed(const std::string& name) {
         std::lock_guard lock(cache.mutex);
         if (auto it = cache.images.find(key); it != cache.images.end()) return it->second;
     }
-    UIImageRef image = lookUp(*bundle, name, screenScale);
-    if (!image) return nullptr;
+    UIImageRef found = lookUp(*bundle, name, screenScale);
+    if (!found) return nullptr;
+    // Tools that show what is on the screen name the image by this.
+    auto named = found->derived();
+    named->name_ = name;
+    UIImageRef image = named;
     std::lock_guard lock(cache.mutex);
     // Another thread may have loaded it meanwhile: keep the first.
     return cache.images.emplace(key, image).first->second;

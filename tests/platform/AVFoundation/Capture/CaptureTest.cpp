@@ -4,7 +4,10 @@
 // permission, and the preview layer's picture.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -14,6 +17,8 @@
 #include "AVFoundation/CaptureMetadataOutput.h"
 #include "AVFoundation/CaptureSession.h"
 #include "AVFoundation/AVPlayerLayer.h"
+#include "Automation/Camera/CameraCommand.h"
+#include "Automation/ControlCommands.h"
 #include "AVFoundation/CaptureVideoPreviewLayer.h"
 #include "Core/MainThread.h"
 #include "Photos/Permissions.h"
@@ -322,6 +327,57 @@ TEST_F(CaptureTest, ThePreviewLayerShowsTheLatestFrameWhileRunning) {
     platform::testing::runUntilIdle();
     EXPECT_EQ(preview->contents(), Camera::currentFrame());
     EXPECT_EQ(preview->contents()->width(), 640u);
+}
+
+// The control socket's camera command: a code, a picture file, and paths
+// that are no picture.
+TEST_F(CaptureTest, TheControlSocketShowsCodesAndPicturesToTheCamera) {
+    auto run = [](const JsonValue& command) {
+        return JsonValue::parse(automation::runControlCommand(command.dump()));
+    };
+    EXPECT_EQ(run({{"cmd", "camera"}, {"code", "x"}}),
+              JsonValue::parse(R"({"ok":false,"error":"this program has no camera"})"));
+    automation::installCameraCommand();
+    build();
+    session->startRunning();
+    EXPECT_EQ(run({{"cmd", "camera"}, {"code", "群名片 group_no=7"}}),
+              JsonValue::parse(R"({"ok":true})"));
+    EXPECT_EQ(textsSeen(), Texts{"群名片 group_no=7"});
+
+    // A picture of a code, from a file.
+    ASSERT_TRUE(Camera::showCode("从文件来"));
+    auto png = UIImagePNGRepresentation(UIImage::imageWithCGImage(Camera::currentFrame()));
+    ASSERT_TRUE(png);
+    const std::string picture = harness_.home() + "/code.png";
+    ASSERT_TRUE(png->writeToFile(picture, true));
+    ASSERT_TRUE(Camera::showCode("别的"));
+    textsSeen();
+    EXPECT_EQ(run({{"cmd", "camera"}, {"show", picture}}), JsonValue::parse(R"({"ok":true})"));
+    EXPECT_EQ(textsSeen(), Texts{"从文件来"});
+
+    const std::string fifo = harness_.home() + "/pipe", text = harness_.home() + "/notes.txt",
+                      missing = harness_.home() + "/missing.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::ofstream(text) << "not a picture";
+    struct Row {
+        JsonValue command;
+        std::string error;
+    };
+    const Row rows[] = {
+        {{{"cmd", "camera"}, {"show", fifo}}, "not a regular file: " + fifo},
+        {{{"cmd", "camera"}, {"show", text}}, "not a picture: " + text},
+        {{{"cmd", "camera"}, {"show", missing}},
+         "cannot open " + missing + ": No such file or directory"},
+        {{{"cmd", "camera"}}, "give either \"show\" or \"code\""},
+        {{{"cmd", "camera"}, {"show", picture}, {"code", "x"}}, "give either \"show\" or \"code\""},
+        {{{"cmd", "camera"}, {"code", 5}}, "\"code\" must be a string"},
+    };
+    for (const auto& row : rows) {
+        const JsonValue r = run(row.command);
+        EXPECT_EQ(r["ok"], false) << row.command;
+        EXPECT_EQ(r["error"], row.error) << row.command;
+    }
+    EXPECT_EQ(textsSeen(), Texts{}) << "nothing new shown";
 }
 
 }  // namespace

@@ -1,0 +1,14 @@
+#pragma once
+// The control socket's "camera" command: what the fake camera shows.
+//
+//   {"cmd":"camera","show":"/path/picture.png"}   a picture file (PNG, JPEG …)
+//   {"cmd":"camera","code":"text"}                a QR code of the text
+//
+// The camera lives in the capture library, beside this one rather than
+// under it, so a program or test that links both installs the command.
+namespace automation {
+
+// Installs the command in the current runtime.
+void installCameraCommand();
+
+}  // namespace automation
