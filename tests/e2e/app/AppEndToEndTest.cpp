@@ -101,6 +101,15 @@ class AppEndToEndTest : public ::testing::Test {
         return r;
     }
 
+    // What the host recorded as breaking its protocol (a bad "random"
+    // header, a leaked header, a wrong body, an unknown path).
+    JsonValue violations() {
+        auto r = devhost::testing::TestClient(port_).send("GET", "/__dev/violations");
+        EXPECT_TRUE(r.ok && r.status == 200) << r.error << " " << r.body;
+        const auto body = JsonValue::parse(r.body, nullptr, false);
+        return body.is_object() ? body.value("violations", JsonValue::array()) : JsonValue();
+    }
+
     // The push sockets the host holds open for `userId`.
     size_t pushSockets(const std::string& userId) {
         auto r = devhost::testing::TestClient(port_).send("GET", "/__dev/ws/sessions");
@@ -233,6 +242,22 @@ TEST_F(AppEndToEndTest, AccountFrozenWhileSignedInReturnsToTheLoginScreenAndSign
     tap(kLoginButton);
     EXPECT_EQ(waitForTabs().size(), 5u);
     EXPECT_TRUE(waitForPushSockets(kUserId, true)) << "the new shell opened a new socket";
+}
+
+// The program as built, with the "random" value its resources give, signs
+// in, opens every tab and the push socket against the default seed without
+// the host recording a single breach of its protocol.
+TEST_F(AppEndToEndTest, ARunAgainstTheDefaultSeedBreaksNoProtocolRule) {
+    waitFor(kLoginButton);
+    signIn("请填写佐维号", kAccount, "请填写佐维密码", kPassword);
+    ASSERT_EQ(waitForTabs().size(), 5u);
+    ASSERT_TRUE(waitForPushSockets(kUserId, true));
+    for (int i = 4; i >= 0; --i) drive({{"cmd", "tapTab"}, {"index", i}});
+    turns(5);
+    auto log = devhost::testing::TestClient(port_).send("GET", "/__dev/requests");
+    ASSERT_TRUE(log.ok && log.status == 200) << log.error;
+    EXPECT_NE(log.body.find("/api/srvc/v2/login"), std::string::npos) << "the run reached the host";
+    EXPECT_EQ(violations(), JsonValue::array());
 }
 
 }  // namespace
