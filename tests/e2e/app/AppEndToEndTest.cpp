@@ -9,6 +9,8 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -245,11 +247,18 @@ TEST_F(AppEndToEndTest, AccountFrozenWhileSignedInReturnsToTheLoginScreenAndSign
 }
 
 // The program as built, with the "random" value its resources give, signs
-// in, opens every tab and the push socket against the default seed without
-// the host recording a single breach of its protocol.
+// in (through scripts/pc-drive with the README's commands, as a person
+// would), opens every tab and the push socket against the default seed
+// without the host recording a single breach of its protocol.
 TEST_F(AppEndToEndTest, ARunAgainstTheDefaultSeedBreaksNoProtocolRule) {
     waitFor(kLoginButton);
-    signIn("请填写佐维号", kAccount, "请填写佐维密码", kPassword);
+    Program driver;
+    ASSERT_TRUE(driver.spawn({"/usr/bin/python3", PC_SOURCE_DIR "/scripts/pc-drive", "--socket",
+                              socket_, "tap text=请填写佐维号", "type text=M000000004",
+                              "tap text=请填写佐维密码", "type text=test-only-4",
+                              "tap text=\"登 录\"", "wait className=UITabBarButton timeout=20",
+                              "screenshot path=" + testOutputPath("e2e_pc_drive.png")}));
+    EXPECT_EQ(driver.wait(), 0) << driver.errors();
     ASSERT_EQ(waitForTabs().size(), 5u);
     ASSERT_TRUE(waitForPushSockets(kUserId, true));
     for (int i = 4; i >= 0; --i) drive({{"cmd", "tapTab"}, {"index", i}});
@@ -258,6 +267,15 @@ TEST_F(AppEndToEndTest, ARunAgainstTheDefaultSeedBreaksNoProtocolRule) {
     ASSERT_TRUE(log.ok && log.status == 200) << log.error;
     EXPECT_NE(log.body.find("/api/srvc/v2/login"), std::string::npos) << "the run reached the host";
     EXPECT_EQ(violations(), JsonValue::array());
+
+    // The run's log holds lines of the sign-in, never the password.
+    std::string logText;
+    for (const auto& file : fs::directory_iterator(home_ + "/Library/Caches/Logs")) {
+        std::ifstream in(file.path());
+        logText.append(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_NE(logText.find("phoneclient starts"), std::string::npos);
+    EXPECT_EQ(logText.find(kPassword), std::string::npos);
 }
 
 }  // namespace
