@@ -20,7 +20,7 @@ MODE=""
 SCREEN=""
 BUILD=1
 SETUP=1
-JOBS="${JOBS:-2}"
+JOBS="${JOBS:-$(nproc)}"
 
 usage() {
   sed -n '2,11p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'

@@ -1,7 +1,8 @@
 #pragma once
-// The contract of a cancel handle. A null handle stands for a finished task:
-// cancelling a list of handles skips it, as cancelling a placeholder does
-// nothing.
+// The contract of a cancel handle, and the placeholder that stands for a
+// finished task: cancelling it does nothing, so a list of handles that holds
+// placeholders can still be cancelled as a whole. A null handle is skipped
+// the same way.
 #include <memory>
 
 class VSASupportCancel {
@@ -11,3 +12,11 @@ class VSASupportCancel {
 };
 
 using VSACancelHandle = std::shared_ptr<VSASupportCancel>;
+
+// The placeholder: answers cancel by doing nothing.
+class VSACancelableask final : public VSASupportCancel {
+  public:
+    void cancel() override {}
+    // A new placeholder (it holds nothing, so one per slot costs nothing).
+    static VSACancelHandle placeholder() { return std::make_shared<VSACancelableask>(); }
+};

@@ -85,7 +85,7 @@ void VSATasksExecutor::finish(const std::shared_ptr<Run>& run, uint64_t index,
             else if (result->error())
                 run->results[index] = *result->error();
         }
-        if (index < taskIDs_.size()) taskIDs_[index] = nullptr;
+        if (index < taskIDs_.size()) taskIDs_[index] = VSACancelableask::placeholder();
         if (run->remaining > 0) return;
         LOG_INFO("%s alltask finished", name_.c_str());
         taskIDs_.clear();

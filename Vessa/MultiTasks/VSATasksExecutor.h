@@ -44,7 +44,7 @@ class VSATasksExecutor : public NSObject {
     const std::string& name() const { return name_; }
     void setName(std::string name) { name_ = std::move(name); }
     size_t taskCount() const;
-    // The handles of the current run (null for finished tasks).
+    // The handles of the current run (placeholders for finished tasks).
     std::vector<VSACancelHandle> taskIDs() const;
 
   private:

@@ -3,7 +3,7 @@
 // the partner login's second step and the sign-out.
 #include <string>
 
-#include "Vessa/Networking/External/ExternSiteResponse.h"
+#include "Vessa/Networking/External/ExternSiteRequests.h"
 #include "Vessa/Networking/Records/RXJSONResponse.h"
 #include "Vessa/Networking/Requests/RXRequestVariants.h"
 
@@ -12,7 +12,7 @@
 // token is handed over in memory and never stored.
 class ZVAccountLoginsReuqest : public RXJSONRequest {
     RX_REQUEST(ZVAccountLoginsReuqest, RXJSONRequest, "v1/users/vantrelLogin",
-               VSAExternSiteResponse)
+               ZVAccountLoginReuqestModel)
   public:
     std::string xToken;
     JsonValue headers() const override;

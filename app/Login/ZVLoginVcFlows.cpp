@@ -10,9 +10,10 @@
 #include "Vessa/Cache/JTCache.h"
 #include "Vessa/Cache/JTCacheKeys.h"
 #include "Vessa/Networking/External/ExternSiteRequests.h"
-#include "Vessa/Networking/Login/KBLoginKeyGetRequest.h"
+#include "Vessa/Networking/Login/KBLoginkeyRequest.h"
 #include "Vessa/Networking/Login/KBLoginRequest.h"
 #include "Vessa/Networking/Session/RXLogonSingleton.h"
+#include "Vessa/Networking/Transport/RXTransportAlerts.h"
 #include "Vessa/Path/VSADigest.h"
 #include "Vessa/Result/VSACast.h"
 #include "app/Login/ZVLoginRequests.h"
@@ -55,22 +56,40 @@ std::string sliderSessionId(const JsonValue& result) {
     return id.empty() ? text(result, "sessionId") : id;
 }
 
+// A request that failed without a reply the flow can act on (no
+// connection, an error status, a body that is not the service's reply:
+// neither a status nor a message) would otherwise end in silence: the spinner goes and nothing says
+// why. The one text for that, unless the transport has already shown its own box.
+bool toldByTransport(const Ref<VSAResult>& result) {
+    return result && result->error() && RXTransportAlerts::announces(*result->error());
+}
+
+void toastNoReply(const Ref<VSAResult>& result, const Ref<UIView>& view) {
+    if (!toldByTransport(result))
+        RXHUD::showMessage(std::string(RXTransportAlerts::kNoReplyText), ZVLoginVc::kToastSeconds,
+                           view);
+}
+
 }  // namespace
 
 // ---- own account ----
 
 void ZVLoginVc::updDataWith(const std::string& account, const std::string& pwd) {
     RXHUD::showLoadingOn(view());
-    auto keyRequest = alloc<KBLoginKeyGetRequest>();
+    auto keyRequest = alloc<KBLoginkeyRequest>();
     keyRequest->zvid = account;
     const Weak<ZVLoginVc> weakSelf = me();
     keyRequest->fetch([weakSelf, account, pwd](const Ref<VSAResult>& result) {
         auto self = weakSelf.lock();
         if (!self) return;
         RXHUD::hideHUDForView(self->view(), true);
-        auto keyModel = result ? vsa_cast<KBLoginKeyModel>(result->value()) : nullptr;
-        if (!keyModel || keyModel->s != "1") {
-            if (keyModel && keyModel->m && !keyModel->m->empty())
+        auto keyModel = result ? vsa_cast<KBLoginkeyModel>(result->value()) : nullptr;
+        if (!keyModel || (!keyModel->s && !keyModel->m)) {
+            toastNoReply(result, self->view());
+            return;
+        }
+        if (keyModel->s != "1") {
+            if (keyModel->m && !keyModel->m->empty())
                 RXHUD::showMessage(keyModel->m, kToastSeconds, self->view());
             return;
         }
@@ -96,7 +115,11 @@ void ZVLoginVc::updDataWith(const std::string& account, const std::string& pwd) 
             auto model = r ? vsa_cast<KBLoginModel>(r->value()) : nullptr;
             const std::string status = model ? model->s.value_or("") : "";
             const std::string message = model ? model->m.value_or("") : "";
-            if (status == "1") {
+            if (!model || (!model->s && !model->m)) {
+                if (!toldByTransport(r)) self->showBoxView(RXTransportAlerts::kNoReplyText);
+                self->zvSliderData_.reset();
+                self->showSlider(true, true);
+            } else if (status == "1") {
                 RXLogonSingleton::shared()->updataByModel(model);
                 setRoot(newTabBar());
                 NSUserDefaults::standardUserDefaults()->setObject(
@@ -156,9 +179,13 @@ void ZVLoginVc::accountLogin(const std::string& account, const std::string& pwd)
         RXHUD::hideHUDForView(firstWindow(), true);
         auto self = weakSelf.lock();
         if (!self) return;
-        auto reply = result ? vsa_cast<VSAExternSiteResponse>(result->value()) : nullptr;
+        auto reply = result ? vsa_cast<ZVAccountLoginReuqestModel>(result->value()) : nullptr;
         const std::string message = reply ? reply->msg.value_or("") : "";
-        if (reply && reply->code == "1") {
+        if (!reply || (!reply->code && !reply->msg)) {
+            toastNoReply(result, self->view());
+            self->appSliderData_.reset();
+            self->showSlider(true, false);
+        } else if (reply->code == "1") {
             self->addXTokenToLogin(text(reply->data, "token"));
         } else if (message == kSliderFirst) {
             self->showSlider(false, false);
@@ -181,8 +208,10 @@ void ZVLoginVc::addXTokenToLogin(const std::string& partnerToken) {
         RXHUD::hideHUDForView(firstWindow(), true);
         auto self = weakSelf.lock();
         if (!self) return;
-        auto reply = result ? vsa_cast<VSAExternSiteResponse>(result->value()) : nullptr;
-        if (reply && reply->code == "1") {
+        auto reply = result ? vsa_cast<ZVAccountLoginReuqestModel>(result->value()) : nullptr;
+        if (!reply || (!reply->code && !reply->msg)) {
+            toastNoReply(result, self->view());
+        } else if (reply->code == "1") {
             auto model = alloc<KBLoginModel>();
             JsonValue inner =
                 reply->data.is_object() ? reply->data.value("d", JsonValue()) : JsonValue();
@@ -191,7 +220,7 @@ void ZVLoginVc::addXTokenToLogin(const std::string& partnerToken) {
             setRoot(newTabBar());
             self->saveLoginData();
         } else {
-            const std::string message = reply ? reply->msg.value_or("") : "";
+            const std::string message = reply->msg.value_or("");
             if (!message.empty()) RXHUD::showMessage(message, kToastSeconds, self->view());
         }
     });

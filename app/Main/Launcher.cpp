@@ -41,6 +41,7 @@
 #include "Vessa/Networking/Transport/RXClientIdentity.h"
 #include "WebKit/FakeWebEngine.h"
 #include "WebKit/WKWebView.h"
+#include "app/Main/AppLog.h"
 #include "app/Main/ScreenInstalls.h"
 #include "ui/Hooks/ZVUIHooks.h"
 #include "ui/ZVShowBoxView/ZVShowBoxPrompter.h"
@@ -185,6 +186,8 @@ int runApp(const LaunchOptions& options, const DelegateFactory& makeDelegate) {
     if (options.virtualClock) platform::setClock(std::make_shared<platform::VirtualClock>());
     if (const auto* preset = platform::screenPresetNamed(options.screen))
         platform::setCurrentScreenPreset(*preset);
+    // First, so the rest of the start-up is in the log.
+    AppLog appLog;
 
     vsa::installGuards();
     // Registered before the load hooks run, which install it.

@@ -6,6 +6,7 @@
 #include "Core/LoadHooks.h"
 #include "Core/MainThreadChecker.h"
 #include "Kits/Logging/LogFacade.h"
+#include "Vessa/Extension/Guards/KeyValueGuards.h"
 #include "Vessa/Extension/Guards/MainThreadPolicy.h"
 
 namespace vsa {
@@ -19,6 +20,7 @@ void logGuardReport(const std::string& text) {
 void installGuardHandlers() {
     platform::setGuardReportHandler(&logGuardReport);
     MainThreadChecker::setViolationHandler(&reportOffMainThreadCall);
+    guarded::installKeyValueGuards();
 }
 
 void installGuards() {

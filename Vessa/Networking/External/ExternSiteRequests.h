@@ -4,10 +4,17 @@
 #include "Vessa/Networking/External/ExternSiteResponse.h"
 #include "Vessa/Networking/External/VSAExternSitePostRequest.h"
 
-// Partner-account login.
+// The partner-account login's reply, of both steps: the partner envelope,
+// read from the top level ("data" holds the partner token after step 1, the
+// session's reply after step 2).
+class ZVAccountLoginReuqestModel : public VSAExternSiteResponse {
+    PF_CLASS(ZVAccountLoginReuqestModel, VSAExternSiteResponse)
+};
+
+// Partner-account login, step 1.
 class ZVAccountLoginReuqest : public VSAExternSitePostRequest {
     RX_REQUEST(ZVAccountLoginReuqest, VSAExternSitePostRequest, "/v1/users/login",
-               VSAExternSiteResponse)
+               ZVAccountLoginReuqestModel)
 };
 
 class KBOpenRedEnvelope : public VSAExternSitePostRequest {

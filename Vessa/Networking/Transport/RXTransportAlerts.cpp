@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "Core/Runtime.h"
+#include "Foundation/URLSession/NSURLError.h"
 
 #include "Vessa/Dispatch/Dispatch.h"
 #include "app/Tools/ZVToolsObject.h"
@@ -49,4 +50,9 @@ void RXTransportAlerts::deviceNoInternet() {
         alertState().offlineShown = true;
         p->showBox(kOfflineTitle, kButton, [] { alertState().offlineShown = false; });
     });
+}
+
+bool RXTransportAlerts::announces(const NSError& error) {
+    return error.domain == NSURLErrorDomain &&
+           (error.code == NSURLErrorTimedOut || error.code == NSURLErrorNotConnectedToInternet);
 }

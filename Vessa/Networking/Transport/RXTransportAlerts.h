@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "Foundation/NSError.h"
+
 class ZVScreenNode;
 
 class RXTransportPrompter {
@@ -30,6 +32,14 @@ class RXTransportAlerts {
     static constexpr const char* kTimeoutTitle = "网络超时，请稍后重试";
     static constexpr const char* kOfflineTitle = "你的设备失去了网络连接";
     static constexpr const char* kButton = "确定";
+    // What a screen shows when a request it waits on fails without a reply
+    // it can act on (no connection, an error status, a body that is not the
+    // service's reply): one text for that meaning on every screen.
+    static constexpr const char* kNoReplyText = "网络异常，请稍后重试";
+
+    // True when the transport itself tells the user about `error` (the
+    // time-out and offline boxes), so the waiting screen adds nothing.
+    static bool announces(const NSError& error);
 
     static void setPrompter(std::shared_ptr<RXTransportPrompter> prompter);
     // Both move to the main thread themselves.

@@ -89,7 +89,8 @@ TEST_F(VSATasksExecutorTest, ResultsComeInTaskOrderWhateverTheFinishingOrder) {
     // Finish 2, 0, 1 from three different threads; errors take their slot.
     std::thread t2([&] { f.dones[2](2, VSAResult::resultWithValue(std::any(std::string("c")))); });
     t2.join();
-    EXPECT_EQ(f.executor->taskIDs()[2], nullptr);  // a finished task's handle is dropped
+    // A finished task's handle is dropped for a placeholder.
+    EXPECT_TRUE(std::dynamic_pointer_cast<VSACancelableask>(f.executor->taskIDs()[2]));
     EXPECT_NE(f.executor->taskIDs()[0], nullptr);
     std::thread t0([&] { f.dones[0](0, VSAResult::resultWithError(NSError::make("D", 7))); });
     t0.join();
@@ -208,7 +209,7 @@ TEST_F(VSATasksExecutorTest, ATaskMayFinishBeforeReturningItsHandle) {
     // The finished task's slot stays a placeholder, not its late handle.
     auto ids = e->taskIDs();
     ASSERT_EQ(ids.size(), 2u);
-    EXPECT_EQ(ids[0], nullptr);
+    EXPECT_TRUE(std::dynamic_pointer_cast<VSACancelableask>(ids[0]));
     EXPECT_EQ(ids[1], slow);
     e->cancel();
     EXPECT_EQ(quick->cancels, 0);

@@ -6,6 +6,8 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,48 @@ TEST_F(ProgramTest, RefusedCommandLinesSayWhyAndExitNonZero) {
         const int code = p.wait();
         EXPECT_NE(code, 0);
         EXPECT_NE(p.errors().find(c.says), std::string::npos);
+    }
+}
+
+// The app's log: every run writes it to the sandbox's log folder, owner-only;
+// with PHONECLIENT_LOG=console each line also goes to standard error, in the
+// app's line format ("… file:line function> text").
+TEST_F(ProgramTest, RunsLogToTheSandboxAndWithConsoleAlsoToStandardError) {
+    const char* outer = std::getenv("PHONECLIENT_LOG");
+    const std::string saved = outer ? outer : "";
+    for (const bool console : {false, true}) {
+        SCOPED_TRACE(console ? "PHONECLIENT_LOG=console" : "no PHONECLIENT_LOG");
+        fs::remove_all(home);
+        if (console)
+            ::setenv("PHONECLIENT_LOG", "console", 1);
+        else
+            ::unsetenv("PHONECLIENT_LOG");
+        Program p;
+        const bool started = p.start({"--headless", "--home", home, "--control", socket});
+        if (outer)
+            ::setenv("PHONECLIENT_LOG", saved.c_str(), 1);
+        else
+            ::unsetenv("PHONECLIENT_LOG");
+        ASSERT_TRUE(started);
+        ASSERT_EQ(p.firstLine().rfind("PHONECLIENT_READY", 0), 0u) << p.errors();
+        ASSERT_EQ(::kill(p.pid(), SIGTERM), 0);
+        ASSERT_EQ(p.wait(), 0);
+        const std::string errors = p.errors();
+        EXPECT_EQ(errors.find("> phoneclient starts (pid ") != std::string::npos, console)
+            << errors;
+        EXPECT_EQ(errors.find("> phoneclient ends") != std::string::npos, console) << errors;
+
+        std::vector<fs::path> files;
+        for (const auto& e : fs::directory_iterator(home + "/Library/Caches/Logs"))
+            files.push_back(e.path());
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(
+            fs::status(files[0]).permissions() & (fs::perms::group_all | fs::perms::others_all),
+            fs::perms::none);
+        std::stringstream text;
+        text << std::ifstream(files[0]).rdbuf();
+        EXPECT_NE(text.str().find("> phoneclient starts (pid "), std::string::npos) << text.str();
+        EXPECT_NE(text.str().find("> phoneclient ends"), std::string::npos) << text.str();
     }
 }
 

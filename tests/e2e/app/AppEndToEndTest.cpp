@@ -9,6 +9,8 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -99,6 +101,15 @@ class AppEndToEndTest : public ::testing::Test {
         auto r = devhost::testing::TestClient(port_).send("POST", path, body.dump());
         EXPECT_TRUE(r.ok && r.status == 200) << path << ": " << r.error << " " << r.body;
         return r;
+    }
+
+    // What the host recorded as breaking its protocol (a bad "random"
+    // header, a leaked header, a wrong body, an unknown path).
+    JsonValue violations() {
+        auto r = devhost::testing::TestClient(port_).send("GET", "/__dev/violations");
+        EXPECT_TRUE(r.ok && r.status == 200) << r.error << " " << r.body;
+        const auto body = JsonValue::parse(r.body, nullptr, false);
+        return body.is_object() ? body.value("violations", JsonValue::array()) : JsonValue();
     }
 
     // The push sockets the host holds open for `userId`.
@@ -233,6 +244,38 @@ TEST_F(AppEndToEndTest, AccountFrozenWhileSignedInReturnsToTheLoginScreenAndSign
     tap(kLoginButton);
     EXPECT_EQ(waitForTabs().size(), 5u);
     EXPECT_TRUE(waitForPushSockets(kUserId, true)) << "the new shell opened a new socket";
+}
+
+// The program as built, with the "random" value its resources give, signs
+// in (through scripts/pc-drive with the README's commands, as a person
+// would), opens every tab and the push socket against the default seed
+// without the host recording a single breach of its protocol.
+TEST_F(AppEndToEndTest, ARunAgainstTheDefaultSeedBreaksNoProtocolRule) {
+    waitFor(kLoginButton);
+    Program driver;
+    ASSERT_TRUE(driver.spawn({"/usr/bin/python3", PC_SOURCE_DIR "/scripts/pc-drive", "--socket",
+                              socket_, "tap text=请填写佐维号", "type text=M000000004",
+                              "tap text=请填写佐维密码", "type text=test-only-4",
+                              "tap text=\"登 录\"", "wait className=UITabBarButton timeout=20",
+                              "screenshot path=" + testOutputPath("e2e_pc_drive.png")}));
+    EXPECT_EQ(driver.wait(), 0) << driver.errors();
+    ASSERT_EQ(waitForTabs().size(), 5u);
+    ASSERT_TRUE(waitForPushSockets(kUserId, true));
+    for (int i = 4; i >= 0; --i) drive({{"cmd", "tapTab"}, {"index", i}});
+    turns(5);
+    auto log = devhost::testing::TestClient(port_).send("GET", "/__dev/requests");
+    ASSERT_TRUE(log.ok && log.status == 200) << log.error;
+    EXPECT_NE(log.body.find("/api/srvc/v2/login"), std::string::npos) << "the run reached the host";
+    EXPECT_EQ(violations(), JsonValue::array());
+
+    // The run's log holds lines of the sign-in, never the password.
+    std::string logText;
+    for (const auto& file : fs::directory_iterator(home_ + "/Library/Caches/Logs")) {
+        std::ifstream in(file.path());
+        logText.append(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_NE(logText.find("phoneclient starts"), std::string::npos);
+    EXPECT_EQ(logText.find(kPassword), std::string::npos);
 }
 
 }  // namespace

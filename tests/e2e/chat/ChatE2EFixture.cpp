@@ -14,7 +14,7 @@
 #include "PhoneClient/Modules/Chat/M/Engine/KBChatEngine.h"
 #include "PhoneClient/Modules/Chat/M/Store/BGStore.h"
 #include "Vessa/Networking/Config/AppConfig.h"
-#include "Vessa/Networking/Login/KBLoginKeyGetRequest.h"
+#include "Vessa/Networking/Login/KBLoginkeyRequest.h"
 #include "Vessa/Networking/Login/KBLoginRequest.h"
 #include "Vessa/Networking/Profile/KBAccountGetReuqest.h"
 #include "Vessa/Networking/Session/KBAccountGetModel.h"
@@ -154,12 +154,12 @@ std::string ChatE2ETest::aliceToken() const {
 }
 
 bool ChatE2ETest::signInAlice() {
-    auto keyRequest = alloc<KBLoginKeyGetRequest>();
+    auto keyRequest = alloc<KBLoginkeyRequest>();
     keyRequest->zvid = "M000000001";
     auto keyOutcome = std::make_shared<Outcome>();
     keyRequest->fetch(keyOutcome->completion());
     auto keyResult = await(keyOutcome);
-    auto keyModel = keyResult ? vsa_cast<KBLoginKeyModel>(keyResult->value()) : nullptr;
+    auto keyModel = keyResult ? vsa_cast<KBLoginkeyModel>(keyResult->value()) : nullptr;
     if (!keyModel || !keyModel->key) {
         ADD_FAILURE() << "no login key";
         return false;

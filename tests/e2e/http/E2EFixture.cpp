@@ -80,13 +80,13 @@ Ref<VSAResult> HttpE2ETest::await(Outcome& outcome, double seconds) {
 }
 
 Ref<VSAResult> HttpE2ETest::signIn(const std::string& zvid, const std::string& password) {
-    auto keyRequest = alloc<KBLoginKeyGetRequest>();
+    auto keyRequest = alloc<KBLoginkeyRequest>();
     keyRequest->zvid = zvid;
     auto keyOutcome = std::make_shared<Outcome>();
     keyRequest->fetch(keyOutcome->completion());
     auto keyResult = await(*keyOutcome);
     if (!keyResult) return nullptr;
-    auto keyModel = vsa_cast<KBLoginKeyModel>(keyResult->value());
+    auto keyModel = vsa_cast<KBLoginkeyModel>(keyResult->value());
     EXPECT_TRUE(keyModel && keyModel->s == "1" && keyModel->key) << keyResult->description();
     if (!keyModel || !keyModel->key) return keyResult;
 

@@ -23,7 +23,7 @@
 #include "Testing/Harness.h"
 #include "Testing/Http/HttpFixture.h"
 #include "Vessa/Networking/Config/AppConfig.h"
-#include "Vessa/Networking/Login/KBLoginKeyGetRequest.h"
+#include "Vessa/Networking/Login/KBLoginkeyRequest.h"
 #include "Vessa/Networking/Login/KBLoginRequest.h"
 #include "Vessa/Networking/Session/RXLogonSingleton.h"
 #include "Vessa/Networking/Transport/RXSessionManager.h"

@@ -2,6 +2,7 @@
 // the real request classes and transport against the local service host.
 #include "Foundation/URLSession/NSURLError.h"
 #include "Vessa/Networking/Config/ZVBaseConfigGModel.h"
+#include "Vessa/Networking/Login/KBLoginTypeRequest.h"
 #include "Vessa/Networking/Profile/KBAccountGetReuqest.h"
 #include "Vessa/Networking/Profile/ZVBaseConfigGetReuqest.h"
 #include "Vessa/Networking/Session/KBAccountGetModel.h"
@@ -15,6 +16,25 @@ bool anyContains(const std::vector<std::string>& texts, const std::string& needl
     for (const auto& t : texts)
         if (t.find(needle) != std::string::npos) return true;
     return false;
+}
+
+// The tenant's name for the login screen's mode label, signed out (the path
+// is open): the name comes from "d", the status from the envelope.
+TEST_F(HttpE2ETest, LoginTypeNamesTheTenantWithoutASession) {
+    server_->withState([](devhost::State& st) { st.settings.tenantName = "翎岚乐汇"; });
+    ASSERT_FALSE(RXLogonSingleton::shared()->hasLogin());
+    auto outcome = std::make_shared<Outcome>();
+    alloc<KBLoginTypeRequest>()->post(JsonValue::object(), outcome->completion());
+    auto result = await(*outcome);
+    ASSERT_TRUE(result);
+    auto model = vsa_cast<KBLoginTypeModel>(result->value());
+    ASSERT_TRUE(model) << result->description();
+    EXPECT_EQ(model->s, "1");
+    EXPECT_EQ(model->tenantName, "翎岚乐汇");
+    const auto sent = requestLog("/api/srvc/v1/platform/getOpName");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].method, "POST");
+    EXPECT_TRUE(violations().empty());
 }
 
 TEST_F(HttpE2ETest, SignInWithDigestThenProfileAndLimitsCarryTheToken) {
@@ -135,7 +155,7 @@ TEST_F(HttpE2ETest, TokenFailurePostsTheNoticeOnceAndClearsTheToken) {
         }
         auto outcome = std::make_shared<Outcome>();
         if (std::string(c.method) == "GET") {
-            auto request = alloc<KBLoginKeyGetRequest>();
+            auto request = alloc<KBLoginkeyRequest>();
             request->zvid = "M000000001";
             request->fetch(outcome->completion());
         } else {

@@ -35,9 +35,9 @@ TEST_F(HttpE2ETest, NewerGetToTheSameURLCancelsTheOlderOne) {
     // Both replies are held back a little, so the older one is still in
     // flight when the newer one is registered.
     fault("GET", "/api/srvc/v1/loginkeyget", {{"delay_ms", 800}}, -1);
-    auto older = alloc<KBLoginKeyGetRequest>();
+    auto older = alloc<KBLoginkeyRequest>();
     older->zvid = "M000000001";
-    auto newer = alloc<KBLoginKeyGetRequest>();
+    auto newer = alloc<KBLoginkeyRequest>();
     newer->zvid = "M000000002";  // the query differs; the URL without it does not
     auto olderOutcome = std::make_shared<Outcome>();
     auto newerOutcome = std::make_shared<Outcome>();
@@ -49,7 +49,7 @@ TEST_F(HttpE2ETest, NewerGetToTheSameURLCancelsTheOlderOne) {
 
     auto result = await(*newerOutcome);
     ASSERT_TRUE(result);
-    auto key = vsa_cast<KBLoginKeyModel>(result->value());
+    auto key = vsa_cast<KBLoginkeyModel>(result->value());
     ASSERT_TRUE(key) << result->description();
     EXPECT_EQ(key->s, "1");
     ASSERT_TRUE(platform::testing::waitFor([&] { return !older->isRunning(); }));
@@ -63,7 +63,7 @@ TEST_F(HttpE2ETest, DelayedGetTimesOutWithTheConfiguredLimit) {
     // Held back well past the limit, and far less than the default 15 s.
     fault("GET", "/api/srvc/v1/loginkeyget", {{"delay_ms", 4000}});
     auto outcome = std::make_shared<Outcome>();
-    auto request = alloc<KBLoginKeyGetRequest>();
+    auto request = alloc<KBLoginkeyRequest>();
     request->zvid = "M000000001";
     request->fetch(outcome->completion());
     auto result = await(*outcome, 8);
@@ -146,7 +146,7 @@ TEST_F(HttpE2ETest, BodiesFollowTheEnvelopeRulesOnTheWire) {
          nullptr},
         {"fetch sends its fields as the query",
          [](RXCompletion c) {
-             auto r = alloc<KBLoginKeyGetRequest>();
+             auto r = alloc<KBLoginkeyRequest>();
              r->zvid = "M000000001";
              r->fetch(std::move(c));
          },

@@ -20,11 +20,13 @@ TEST_F(ExternSiteRequestsTest, EachCallPostsItsParametersAsAFormToItsPath) {
     struct Case {
         std::string path;
         Ref<VSAExternSitePostRequest> request;
+        const ClassInfo& replyClass = VSAExternSiteResponse::classInfo();
     };
     const JsonValue params{{"rid", "r 1&x"}, {"amount", 8}};
     const Case cases[] = {
         {"/v1/users/login",
-         VSAExternSitePostRequest::initWithParameters<ZVAccountLoginReuqest>(params)},
+         VSAExternSitePostRequest::initWithParameters<ZVAccountLoginReuqest>(params),
+         ZVAccountLoginReuqestModel::classInfo()},
         {"/api/v1/transfer/openRedEnvelope",
          VSAExternSitePostRequest::initWithParameters<KBOpenRedEnvelope>(params)},
         {"/api/v1/transfer/openPersonaRedEnvelope",
@@ -45,6 +47,7 @@ TEST_F(ExternSiteRequestsTest, EachCallPostsItsParametersAsAFormToItsPath) {
         EXPECT_EQ(outcome.url, host + c.path);
         auto reply = outcome.record<VSAExternSiteResponse>();
         ASSERT_NE(reply, nullptr) << c.path;
+        EXPECT_TRUE(reply->isMemberOfClass(c.replyClass)) << c.path;
         EXPECT_EQ(reply->code, "200");
         EXPECT_EQ(reply->msg, "成功");
         EXPECT_EQ(reply->data, (JsonValue{{"amount", "8.88"}}));

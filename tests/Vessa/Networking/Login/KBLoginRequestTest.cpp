@@ -2,7 +2,7 @@
 
 #include "Kits/Logging/LogCapture.h"
 #include "Vessa/Networking/Profile/ApiServerFixture.h"
-#include "Vessa/Networking/Login/KBLoginKeyGetRequest.h"
+#include "Vessa/Networking/Login/KBLoginkeyRequest.h"
 #include "Vessa/Networking/Login/KBLoginRequest.h"
 
 namespace {
@@ -31,12 +31,12 @@ TEST_F(KBLoginRequestTest, KeyStepThenLoginWithTheDigest) {
         RXLogonSingleton::shared()->setToken(std::nullopt);
         kits::testing::LogCapture logs;
 
-        auto keyRequest = alloc<KBLoginKeyGetRequest>();
+        auto keyRequest = alloc<KBLoginkeyRequest>();
         keyRequest->zvid = "zv01";
         Outcome keyStep;
         keyRequest->fetch(keyStep.completion());
         ASSERT_TRUE(wait(keyStep));
-        auto keyModel = keyStep.record<KBLoginKeyModel>();
+        auto keyModel = keyStep.record<KBLoginkeyModel>();
         ASSERT_NE(keyModel, nullptr);
         ASSERT_EQ(keyModel->key, key);
 

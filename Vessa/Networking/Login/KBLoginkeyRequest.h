@@ -4,16 +4,16 @@
 #include "Vessa/Networking/Records/RXJSONResponse.h"
 #include "Vessa/Networking/Requests/RXRequestVariants.h"
 
-class KBLoginKeyModel : public RXJSONResponse {
-    PF_CLASS(KBLoginKeyModel, RXJSONResponse)
+class KBLoginkeyModel : public RXJSONResponse {
+    PF_CLASS(KBLoginkeyModel, RXJSONResponse)
   public:
     RXText key;  // the one-time login key
-    PF_FIELDS(KBLoginKeyModel, (key))
+    PF_FIELDS(KBLoginkeyModel, (key))
 };
 
-class KBLoginKeyGetRequest : public RXJSONRequest {
-    RX_REQUEST(KBLoginKeyGetRequest, RXJSONRequest, "/api/srvc/v1/loginkeyget", KBLoginKeyModel)
+class KBLoginkeyRequest : public RXJSONRequest {
+    RX_REQUEST(KBLoginkeyRequest, RXJSONRequest, "/api/srvc/v1/loginkeyget", KBLoginkeyModel)
   public:
     RXText zvid;  // the account number typed in
-    PF_FIELDS(KBLoginKeyGetRequest, (zvid))
+    PF_FIELDS(KBLoginkeyRequest, (zvid))
 };
