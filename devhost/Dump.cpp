@@ -119,6 +119,17 @@ Json dumpState(State& st) {
         read.push_back(std::move(r));
     }
     seed["read"] = read;
+
+    // Sessions signed in by hand (not the control API's own), so a host
+    // started again from the dump still knows the tokens its clients hold.
+    Json sessions = Json::array();
+    for (const auto& [token, s] : st.sessions) {
+        if (s.puppet || !st.liveSession(token)) continue;
+        Json j{{"token", token}, {"user_id", s.user_id}, {"created", s.created}};
+        if (s.typedZvid) j["typed_zv_id"] = *s.typedZvid;
+        sessions.push_back(std::move(j));
+    }
+    seed["sessions"] = sessions;
     return seed;
 }
 

@@ -213,6 +213,32 @@ std::optional<std::string> State::loadSeed(const Json& seed) {
 
     if (auto e = loadContacts(seed)) return fail(*e);
     if (auto e = loadMessages(seed)) return fail(*e);
+    if (auto e = loadSessions(seed)) return fail(*e);
+    return std::nullopt;
+}
+
+std::optional<std::string> State::loadSessions(const Json& seed) {
+    auto list = seed.find("sessions");
+    if (list == seed.end()) return std::nullopt;
+    if (!list->is_array()) return std::string("seed.sessions: not an array");
+    for (size_t i = 0; i < list->size(); ++i) {
+        const Json& j = (*list)[i];
+        const std::string where = "seed.sessions[" + std::to_string(i) + "]";
+        if (!j.is_object()) return where + ": not an object";
+        Session s;
+        s.token = text(j, "token");
+        // The form the host hands out: a token is matched as sent, so any
+        // other text could only be a mistake in the file.
+        if (!std::regex_match(s.token, std::regex("^[0-9a-f]{32}$")))
+            return where + ".token: want 32 lower-case hex digits";
+        if (sessions.count(s.token)) return where + ".token: duplicate";
+        s.user_id = text(j, "user_id");
+        if (!users.count(s.user_id)) return where + ".user_id: unknown user";
+        if (auto z = j.find("typed_zv_id"); z != j.end() && z->is_string())
+            s.typedZvid = z->get<std::string>();
+        s.created = j.value("created", now());
+        sessions[s.token] = std::move(s);
+    }
     return std::nullopt;
 }
 

@@ -291,6 +291,7 @@ class State {
 
   private:
     [[nodiscard]] std::optional<std::string> loadSeed(const Json& seed);
+    [[nodiscard]] std::optional<std::string> loadSessions(const Json& seed);
     [[nodiscard]] std::optional<std::string> loadContacts(const Json& seed);
     [[nodiscard]] std::optional<std::string> loadMessages(const Json& seed);
     static int64_t realNow();

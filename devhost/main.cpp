@@ -4,8 +4,11 @@
 #include "devhost/Dump.h"
 #include "devhost/Server.h"
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +17,30 @@
 #include <sstream>
 
 namespace {
+// The dump holds password digests and live session tokens: it is written
+// for the owner alone, through a new file renamed over the old one, so a
+// stop in the middle leaves the previous dump whole and a link planted at
+// the temporary name is never followed.
+bool writeDump(const std::string& path, const std::string& text) {
+    const std::string temp = path + ".tmp";
+    ::unlink(temp.c_str());
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    const bool written = done == text.size() && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !written || ::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
 int usage() {
     std::cerr << "usage: devhost --seed FILE [--port N] [--tls-cert F --tls-key F [--client-ca F]"
                  " [--require-client-cert]] [--dev-controls] [--dump-on-exit FILE]\n";
@@ -94,9 +121,8 @@ int main(int argc, char** argv) {
         // consistent; the file can be given back as --seed.
         devhost::Json dump;
         server->withState([&](devhost::State& st) { dump = devhost::dumpState(st); });
-        std::ofstream out(dumpPath, std::ios::trunc);
-        out << dump.dump(2, ' ', false, devhost::Json::error_handler_t::replace) << "\n";
-        if (!out) {
+        if (!writeDump(dumpPath,
+                       dump.dump(2, ' ', false, devhost::Json::error_handler_t::replace) + "\n")) {
             std::cerr << "devhost: cannot write " << dumpPath << "\n";
             status = 1;
         }

@@ -3,10 +3,12 @@
 # builds both in release mode, starts devhost on a free loopback port with
 # the default seed and its test controls, then phoneclient against it — in a
 # window when there is a display, else headless with a control socket.
-# Ctrl+C (or closing the window) stops both.
+# Ctrl+C (or closing the window) stops both. The host's state is kept across
+# runs in a folder beside the app's home, so the next run finds the session
+# it left; --fresh starts both over.
 #
 #   scripts/run.sh [--headless | --window] [--port N] [--home DIR]
-#                  [--control PATH] [--seed FILE] [--screen 375x812]
+#                  [--control PATH] [--seed FILE] [--fresh] [--screen 375x812]
 #                  [--build-dir DIR] [--no-build] [--skip-setup]
 set -euo pipefail
 
@@ -15,7 +17,8 @@ BUILD_DIR="$ROOT/build-release"
 PORT=0
 HOME_DIR=""
 CONTROL=""
-SEED="$ROOT/devhost/seed/default.json"
+SEED=""
+FRESH=0
 MODE=""
 SCREEN=""
 BUILD=1
@@ -23,7 +26,7 @@ SETUP=1
 JOBS="${JOBS:-$(nproc)}"
 
 usage() {
-  sed -n '2,11p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+  sed -n '2,12p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
   exit "${1:-0}"
 }
 
@@ -35,6 +38,7 @@ while [ $# -gt 0 ]; do
     --home) HOME_DIR="${2:?--home needs a folder}"; shift ;;
     --control) CONTROL="${2:?--control needs a socket path}"; shift ;;
     --seed) SEED="${2:?--seed needs a file}"; shift ;;
+    --fresh) FRESH=1 ;;
     --screen) SCREEN="${2:?--screen needs a size}"; shift ;;
     --build-dir) BUILD_DIR="${2:?--build-dir needs a folder}"; shift ;;
     --no-build) BUILD=0 ;;
@@ -48,6 +52,38 @@ done
 case "$PORT" in
   ''|*[!0-9]*) echo "run.sh: --port wants a number" >&2; exit 2 ;;
 esac
+
+# The app's home as the app itself would choose it, so the host's state
+# can sit beside it.
+if [ -z "$HOME_DIR" ]; then
+  if [ -n "${XDG_DATA_HOME:-}" ]; then
+    HOME_DIR="$XDG_DATA_HOME/phoneclient"
+  elif [ -n "${HOME:-}" ]; then
+    HOME_DIR="$HOME/.local/share/phoneclient"
+  else
+    echo "run.sh: no --home given and neither XDG_DATA_HOME nor HOME is set" >&2; exit 2
+  fi
+fi
+HOME_DIR="${HOME_DIR%/}"
+[ -n "$HOME_DIR" ] || { echo "run.sh: --home wants a folder other than /" >&2; exit 2; }
+STATE_DIR="$HOME_DIR-devhost"
+STATE="$STATE_DIR/state.json"
+
+if [ "$FRESH" = 1 ]; then
+  # Only what the app and the host keep: the app's sandbox folders and the
+  # host's saved state. Anything else in those folders is left alone.
+  for d in Documents Library Media tmp; do rm -rf -- "${HOME_DIR:?}/$d"; done
+  rm -f -- "$STATE"
+fi
+# The state holds password digests and session tokens: the owner's alone.
+(umask 077 && mkdir -p -- "$STATE_DIR")
+
+# An explicit --seed starts the host from it; otherwise the state the last
+# run left, or the default seed on the first run.
+if [ -z "$SEED" ]; then
+  if [ -s "$STATE" ]; then SEED="$STATE"; else SEED="$ROOT/devhost/seed/default.json"; fi
+fi
+[ -r "$SEED" ] || { echo "run.sh: cannot read the seed $SEED" >&2; exit 2; }
 
 if [ -z "$MODE" ]; then
   if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then MODE=window; else MODE=headless; fi
@@ -93,7 +129,8 @@ trap stop EXIT
 trap 'exit 0' INT
 trap 'exit 0' TERM
 
-"$DEVHOST" --seed "$SEED" --port "$PORT" --dev-controls >"$RUN_DIR/devhost.out" &
+"$DEVHOST" --seed "$SEED" --port "$PORT" --dev-controls --dump-on-exit "$STATE" \
+  >"$RUN_DIR/devhost.out" &
 DEVHOST_PID=$!
 
 # The host announces its port on its first line once it listens.
@@ -101,15 +138,18 @@ LISTEN=""
 for _ in $(seq 1 300); do
   LISTEN="$(grep -m1 '^DEVHOST_LISTENING' "$RUN_DIR/devhost.out" 2>/dev/null || true)"
   [ -n "$LISTEN" ] && break
-  kill -0 "$DEVHOST_PID" 2>/dev/null || { echo "run.sh: devhost did not start" >&2; exit 1; }
+  if ! kill -0 "$DEVHOST_PID" 2>/dev/null; then
+    echo "run.sh: devhost did not start" >&2
+    [ "$SEED" = "$STATE" ] && echo "run.sh: from the saved state $STATE; --fresh starts over" >&2
+    exit 1
+  fi
   sleep 0.1
 done
 [ -n "$LISTEN" ] || { echo "run.sh: devhost did not announce its port" >&2; exit 1; }
 PORT="$(echo "$LISTEN" | sed -n 's/.*port=\([0-9]*\).*/\1/p')"
 API="http://127.0.0.1:$PORT"
 
-ARGS=(--api-host "$API")
-[ -n "$HOME_DIR" ] && ARGS+=(--home "$HOME_DIR")
+ARGS=(--api-host "$API" --home "$HOME_DIR")
 [ -n "$SCREEN" ] && ARGS+=(--screen "$SCREEN")
 if [ "$MODE" = headless ]; then
   [ -n "$CONTROL" ] || CONTROL="${XDG_RUNTIME_DIR:-$RUN_DIR}/phoneclient.sock"
@@ -120,6 +160,7 @@ else
 fi
 
 echo "devhost: $API (seed $(basename "$SEED"); sign in as M000000004 / test-only-4)"
+echo "state: $STATE (kept for the next run; --fresh starts over)"
 "$PHONECLIENT" "${ARGS[@]}" &
 APP_PID=$!
 

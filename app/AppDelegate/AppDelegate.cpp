@@ -7,6 +7,7 @@
 #include "Kits/Logging/LogFacade.h"
 #include "Kits/PerformanceMonitor/PerformanceMonitor.h"
 #include "PhoneClient/Modules/Chat/M/Conversations/KBChatManager.h"
+#include "PhoneClient/Modules/Chat/M/Engine/KBChatEngine.h"
 #include "PhoneClient/Modules/Chat/M/Socket/KBMessage.h"
 #include "PhoneClient/Modules/Chat/M/Socket/KBMessageFrames.h"
 #include "PhoneClient/Modules/Chat/M/Store/BGStore.h"
@@ -48,6 +49,12 @@ bool AppDelegate::didFinishLaunchingWithOptions(UIApplication&, const JsonValue&
     setKeyBoard();
     // The emoji table of the chat screens joins the launch with them.
     cofigSQL();
+    // The chat side: the frame handler that stores every pushed message and
+    // the context that shows people by the names the user knows them by.
+    // A socket the first screen opened delivers nothing before the launch
+    // returns (its events come on the main queue), so no frame goes by
+    // unhandled.
+    KBChatEngine::start();
 
     const Weak<AppDelegate> weakSelf = selfOf(this);
     auto center = NSNotificationCenter::defaultCenter();

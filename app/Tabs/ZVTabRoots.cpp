@@ -1,5 +1,6 @@
 #include "app/Tabs/ZVTabRoots.h"
 
+#include "PhoneClient/Modules/Chat/M/Conversations/KBChatSync.h"
 #include "PhoneClient/Modules/Chat/M/Socket/KBMessage.h"
 #include "UIKit/UINavigationItem.h"
 #include "UIKit/UITableView.h"
@@ -24,6 +25,9 @@ void ZVChatRootVc::viewDidLoad() {
     const std::string url = KBMessage::channelURL(AppConfig::shared()->apiHost(),
                                                   RXLogonSingleton::shared()->token().value_or(""));
     KBMessage::setupKBMessageForChannel(url)->connectServer();
+    // What came while the app was closed: the unread list since the last
+    // reply, merged into the conversation list.
+    KBChatSync::syncUnread();
 }
 
 void ZVMeRootVc::init() {

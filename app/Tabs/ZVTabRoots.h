@@ -25,8 +25,9 @@ class ZVTabListVc : public ZVBasicVc {
     Ref<UITableView> tableView_;
 };
 
-// Opens the push socket when it loads, with the session's token; the
-// conversation list itself comes with the chat screens.
+// Opens the push socket when it loads, with the session's token, and
+// fetches the unread list; the conversation list itself comes with the chat
+// screens.
 class ZVChatRootVc : public ZVTabListVc {
     PF_CLASS(ZVChatRootVc, ZVTabListVc)
   public:

@@ -4,6 +4,7 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -88,20 +89,52 @@ TEST(DevhostProgram, RefusesBadArgumentsAndSeeds) {
     }
 }
 
-TEST(DevhostProgram, DumpOnExitWritesASeedThatLoadsAgain) {
+// A host stopped with --dump-on-exit and started again from its dump knows
+// the sessions it handed out, so a client keeps its sign-in across the two;
+// the dump holds digests and tokens and is the owner's alone.
+TEST(DevhostProgram, DumpOnExitWritesASeedThatKeepsTheSessions) {
     const std::string file =
         ::testing::TempDir() + "devhost-dump-" + std::to_string(::getpid()) + ".json";
     std::remove(file.c_str());
-    Program p;
-    ASSERT_TRUE(spawn(p, {DEVHOST_PROGRAM, "--seed", DEVHOST_DEFAULT_SEED, "--port", "0",
-                          "--dump-on-exit", file}));
-    char line[128] = {};
-    ASSERT_NE(std::fgets(line, sizeof line, p.out), nullptr);
-    ASSERT_EQ(::kill(p.pid, SIGTERM), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(p.pid, &status, 0), p.pid);
-    p.pid = -1;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    auto start = [](Program& p, const std::string& seed, const std::string& dumpTo) {
+        EXPECT_TRUE(spawn(p, {DEVHOST_PROGRAM, "--seed", seed, "--port", "0", "--dev-controls",
+                              "--dump-on-exit", dumpTo}));
+        char line[128] = {};
+        unsigned port = 0;
+        int tls = -1;
+        if (!p.out || !std::fgets(line, sizeof line, p.out) ||
+            std::sscanf(line, "DEVHOST_LISTENING port=%u tls=%d", &port, &tls) != 2)
+            ADD_FAILURE() << "no announcement: " << line;
+        return static_cast<uint16_t>(port);
+    };
+    auto stop = [](Program& p) {
+        ASSERT_EQ(::kill(p.pid, SIGTERM), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(p.pid, &status, 0), p.pid);
+        p.pid = -1;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    };
+    auto profile = [](uint16_t port, const std::string& token) {
+        auto r = TestClient(port).send(
+            "POST", "/api/srvc/v1/accountGet", R"({"d":{}})",
+            {{"Content-Type", "application/json"}, {"random", kRandom}, {"pAuthorization", token}});
+        return r.status;
+    };
+
+    std::string token;
+    {
+        Program p;
+        const uint16_t port = start(p, DEVHOST_DEFAULT_SEED, file);
+        ASSERT_NE(port, 0);
+        auto session = Json::parse(
+            TestClient(port).send("POST", "/__dev/session", R"({"user_id":"10000004"})").body);
+        token = session.value("token", "");
+        ASSERT_FALSE(token.empty());
+        stop(p);
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
     std::ifstream in(file);
     std::stringstream text;
     text << in.rdbuf();
@@ -111,6 +144,14 @@ TEST(DevhostProgram, DumpOnExitWritesASeedThatLoadsAgain) {
     auto error = st.load(seed);
     EXPECT_FALSE(error) << *error;
     EXPECT_NE(st.userByAccount("M000000004"), nullptr);
+
+    // Started again from the dump (and dumping over it once more).
+    Program again;
+    const uint16_t port = start(again, file, file);
+    ASSERT_NE(port, 0);
+    EXPECT_EQ(profile(port, token), 200) << "the session outlived the restart";
+    EXPECT_EQ(profile(port, "0123456789abcdef0123456789abcdef"), 401);
+    stop(again);
     std::remove(file.c_str());
 }
 

@@ -105,10 +105,15 @@ TEST_F(SeedDumpTest, DumpLoadedBackGivesAnEqualDump) {
             EXPECT_EQ(u["frozen"], true);
         }
     }
+    // Carol's sign-in is kept; the controls' own sessions are not.
+    ASSERT_EQ(first["sessions"].size(), 1u) << first["sessions"].dump();
+    EXPECT_EQ(first["sessions"][0]["token"], carolToken);
     Json reset = json(
         control("/__dev/reset", Json{{"seed", json(client().send("GET", "/__dev/dump"))["seed"]}}));
     ASSERT_EQ(reset["ok"], true) << reset.dump();
     EXPECT_EQ(dump(), first);
+    Json profile = json(post("/api/srvc/v1/accountGet", Json{{"d", Json::object()}}, carolToken));
+    EXPECT_EQ(profile["d"]["user_name"], "Carol") << "the session outlived the reset";
 
     // What the dump kept still works: the changed password signs in.
     auto k = client().send("GET", "/api/srvc/v1/loginkeyget?zvid=M000000003", "", api());
@@ -119,6 +124,46 @@ TEST_F(SeedDumpTest, DumpLoadedBackGivesAnEqualDump) {
                                           {"key", key},
                                           {"hash", md5hex(md5hex("M000000003changed") + key)}}}}));
     EXPECT_EQ(r["s"], "1");
+}
+
+// The sessions a dump carries, read back: only the host's own token form,
+// for a known user, each token once; the field named in the refusal.
+TEST_F(SeedDumpTest, SeedSessionsAreCheckedLikeEveryOtherRule) {
+    const std::string token = "0123456789abcdef0123456789abcdef";
+    struct Case {
+        const char* name;
+        Json sessions;
+        const char* refusal;  // nullptr: loads
+    };
+    const Case cases[] = {
+        {"a live session", Json::array({{{"token", token}, {"user_id", "10000001"}}}), nullptr},
+        {"not a list", Json::object(), "seed.sessions"},
+        {"upper-case token",
+         Json::array({{{"token", "0123456789ABCDEF0123456789ABCDEF"}, {"user_id", "10000001"}}}),
+         "seed.sessions[0].token"},
+        {"short token", Json::array({{{"token", "abc"}, {"user_id", "10000001"}}}),
+         "seed.sessions[0].token"},
+        {"unknown user", Json::array({{{"token", token}, {"user_id", "19999999"}}}),
+         "seed.sessions[0].user_id"},
+        {"twice",
+         Json::array({{{"token", token}, {"user_id", "10000001"}},
+                      {{"token", token}, {"user_id", "10000002"}}}),
+         "seed.sessions[1].token"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json seed = readSeedFile(seedPath("default.json"));
+        seed["sessions"] = c.sessions;
+        State st;
+        auto error = st.load(seed);
+        if (!c.refusal) {
+            EXPECT_FALSE(error) << *error;
+            EXPECT_NE(st.liveSession(token), nullptr);
+        } else {
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->rfind(c.refusal, 0), 0u) << *error;
+        }
+    }
 }
 
 }  // namespace

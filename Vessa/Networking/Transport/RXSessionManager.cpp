@@ -61,17 +61,6 @@ bool replyBeginsWith404(const NSError& error) {
     return b[0] == '4' && b[1] == '0' && b[2] == '4';
 }
 
-// Ends the session after a refused reply: token emptied and stored empty,
-// then the notice. Observers run on this (the completion) queue.
-void tokenFailure() {
-    auto logon = RXLogonSingleton::shared();
-    logon->setToken(std::string());
-    auto model = alloc<KBLoginModel>();
-    model->token = std::string();
-    logon->updataByModel(model);
-    NSNotificationCenter::defaultCenter()->postNotificationName(kTokenFailureNotice);
-}
-
 }  // namespace
 
 class RXSessionManager::Impl {
@@ -156,7 +145,7 @@ class RXSessionManager::Impl {
             if (!skip) {
                 switch (error.code) {
                     case NSURLErrorBadServerResponse:
-                        tokenFailure();
+                        RXSessionManager::tokenFailure();
                         break;
                     case NSURLErrorTimedOut:
                         RXTransportAlerts::showTimeoutAlert();
@@ -320,4 +309,15 @@ void RXSessionManager::setTimeoutInterval(double seconds) {
 
 bool RXSessionManager::runing(const Ref<NSURLSessionDataTask>& task) {
     return task && task->state() != NSURLSessionTaskState::Completed;
+}
+
+// Token emptied and stored empty, then the notice; observers run on the
+// caller's queue (for a refused reply, the completion queue).
+void RXSessionManager::tokenFailure() {
+    auto logon = RXLogonSingleton::shared();
+    logon->setToken(std::string());
+    auto model = alloc<KBLoginModel>();
+    model->token = std::string();
+    logon->updataByModel(model);
+    NSNotificationCenter::defaultCenter()->postNotificationName(kTokenFailureNotice);
 }

@@ -96,6 +96,11 @@ class RXSessionManager : public NSObject {
     // True while `task` has not completed (running, suspended, cancelling).
     static bool runing(const Ref<NSURLSessionDataTask>& task);
 
+    // Ends the session as a refused reply does: the token emptied and
+    // stored empty, then "kTokenFailureNotice", on the caller's thread.
+    // The push socket calls it when the service refuses its token.
+    static void tokenFailure();
+
   private:
     enum class Kind { Get, FormPost, JsonPost, Multipart };
     class Impl;

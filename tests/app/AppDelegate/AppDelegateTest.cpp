@@ -14,6 +14,7 @@
 #include "Vessa/Networking/Config/AppAudio.h"
 #include "Vessa/Networking/Config/AppConfig.h"
 #include "app/Base/ZVAppHooks.h"
+#include "devhost/State.h"
 #include "tests/app/Shell/AppShellFixture.h"
 
 namespace shelltest {
@@ -38,9 +39,14 @@ TEST_F(AppDelegateTest, LaunchChoosesTheRootFromTheCachedTokenWithoutARequest) {
         std::optional<std::string> token;
         bool tabs;
     };
+    // A token of a session the host knows: an unknown one would be refused
+    // by the push socket the tab bar's chats tab opens, ending the session.
+    std::string live;
+    server_->withState(
+        [&](devhost::State& st) { live = st.createSession("10000001", std::nullopt).token; });
     const Case cases[] = {{"no token", std::nullopt, false},
                           {"empty token", std::string(""), false},
-                          {"token", std::string("cached-token"), true}};
+                          {"token", live, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.token)
@@ -53,10 +59,12 @@ TEST_F(AppDelegateTest, LaunchChoosesTheRootFromTheCachedTokenWithoutARequest) {
         EXPECT_TRUE(window()->isKeyWindow());
         EXPECT_EQ(UIApplication::sharedApplication()->keyWindow(), window());
     }
-    // The root comes from the cache alone: the only traffic is the push
-    // socket that the chats tab opens.
+    // The root comes from the cache alone: the only traffic is what the
+    // chats tab asks for when it loads, the push socket and the unread list.
     for (const auto& entry : requestLog())
-        EXPECT_EQ(entry.target.rfind("/ws/v3?", 0), 0u) << entry.method << " " << entry.target;
+        EXPECT_TRUE(entry.target.rfind("/ws/v3?", 0) == 0 ||
+                    entry.target == "/api/srvc/v2/unreadListGet")
+            << entry.method << " " << entry.target;
 }
 
 TEST_F(AppDelegateTest, EveryReachabilityReportPostsTheOnlineFlag) {

@@ -7,12 +7,15 @@
 
 #include <cairo.h>
 #include <signal.h>
+#include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Testing/Golden/GoldenImage.h"
 #include "Testing/Harness.h"
@@ -35,27 +38,41 @@ constexpr const char* kPartnerPassword = "test-only-p4";
 constexpr const char* kPartnerSwitch = "用翎岚乐汇账号登录";
 constexpr const char* kLoginButton = "登 录";
 constexpr const char* kFrozen = "该账号被冻结";
+// Eve, a friend of the account, and their one-to-one room.
+constexpr const char* kFriendId = "10000005";
+constexpr const char* kFriendRoom = "1000000410000005";
 
 class AppEndToEndTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(run_.spawn({"/bin/bash", PC_SOURCE_DIR "/scripts/run.sh", "--headless",
-                                "--skip-setup", "--no-build", "--build-dir", PC_BINARY_DIR,
-                                "--port", "0", "--home", home_, "--control", socket_}));
-        const std::string announce = run_.lineStartingWith("devhost: http://127.0.0.1:");
-        ASSERT_FALSE(announce.empty()) << run_.errors();
+    void SetUp() override { startRun(); }
+    void TearDown() override { stopRun(); }
+
+    // The run command on this test's home, with `extra` options.
+    void startRun(const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> args = {"/bin/bash",   PC_SOURCE_DIR "/scripts/run.sh",
+                                         "--headless",  "--skip-setup",
+                                         "--no-build",  "--build-dir",
+                                         PC_BINARY_DIR, "--port",
+                                         "0",           "--home",
+                                         home_,         "--control",
+                                         socket_};
+        args.insert(args.end(), extra.begin(), extra.end());
+        run_ = std::make_unique<Program>();
+        ASSERT_TRUE(run_->spawn(args));
+        const std::string announce = run_->lineStartingWith("devhost: http://127.0.0.1:");
+        ASSERT_FALSE(announce.empty()) << run_->errors();
         port_ =
             uint16_t(std::stoi(announce.substr(std::string("devhost: http://127.0.0.1:").size())));
-        ASSERT_FALSE(run_.lineStartingWith("PHONECLIENT_READY").empty()) << run_.errors();
+        ASSERT_FALSE(run_->lineStartingWith("PHONECLIENT_READY").empty()) << run_->errors();
         client_ = std::make_unique<automationtest::ControlClient>(socket_);
         ASSERT_TRUE(client_->connected());
     }
-    void TearDown() override {
+    void stopRun() {
         client_.reset();
-        if (run_.pid() <= 0) return;
+        if (!run_ || run_->pid() <= 0) return;
         // Ctrl+C of a person: both programs end cleanly.
-        ASSERT_EQ(::kill(run_.pid(), SIGTERM), 0);
-        EXPECT_EQ(run_.wait(), 0) << run_.errors();
+        ASSERT_EQ(::kill(run_->pid(), SIGTERM), 0);
+        EXPECT_EQ(run_->wait(), 0) << run_->errors();
         EXPECT_FALSE(fs::exists(socket_)) << "the app ended and removed its socket";
     }
 
@@ -127,11 +144,78 @@ class AppEndToEndTest : public ::testing::Test {
         return platform::testing::waitFor([&] { return (pushSockets(userId) > 0) == open; }, 20);
     }
 
+    // The host's state the run command keeps beside the app's home.
+    std::string statePath() const { return home_ + "-devhost/state.json"; }
+
+    // The friend's message to the account, stored and pushed by the host
+    // on `port`; its id.
+    static std::string friendWrites(uint16_t port, const std::string& text) {
+        auto r = devhost::testing::TestClient(port).send(
+            "POST", "/__dev/message",
+            JsonValue{{"private", {kUserId, kFriendId}}, {"sender", kFriendId}, {"msg", text}}
+                .dump());
+        EXPECT_TRUE(r.ok && r.status == 200) << r.error << " " << r.body;
+        const auto body = JsonValue::parse(r.body, nullptr, false);
+        return body.is_object() ? body.value("msg_id", "") : "";
+    }
+    // While the app is closed, the host runs alone on the kept state and
+    // the friend writes; the host keeps the message for the next run.
+    std::string friendWritesWhileClosed(const std::string& text) {
+        Program host;
+        EXPECT_TRUE(host.spawn({PC_BINARY_DIR "/devhost/devhost", "--seed", statePath(), "--port",
+                                "0", "--dev-controls", "--dump-on-exit", statePath()}));
+        const std::string line = host.lineStartingWith("DEVHOST_LISTENING port=");
+        if (line.empty()) {
+            ADD_FAILURE() << host.errors();
+            return "";
+        }
+        const std::string id = friendWrites(
+            uint16_t(std::stoi(line.substr(std::string("DEVHOST_LISTENING port=").size()))), text);
+        EXPECT_EQ(::kill(host.pid(), SIGTERM), 0);
+        EXPECT_EQ(host.wait(), 0) << host.errors();
+        return id;
+    }
+
+    // The first column of every row `sql` answers from the app's database,
+    // read beside the running app; nothing while the table is missing.
+    std::vector<std::string> query(const std::string& sql) const {
+        std::vector<std::string> out;
+        const std::string path = home_ + "/Documents/RXMSG_Dir.db";
+        if (!fs::exists(path)) return out;
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(db, 5000);
+            sqlite3_stmt* statement = nullptr;
+            if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
+                while (sqlite3_step(statement) == SQLITE_ROW) {
+                    const unsigned char* text = sqlite3_column_text(statement, 0);
+                    out.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
+                }
+            }
+            sqlite3_finalize(statement);
+        }
+        sqlite3_close(db);
+        return out;
+    }
+    bool waitForRow(const std::string& sql, const std::string& value) {
+        return platform::testing::waitFor(
+            [&] {
+                const auto rows = query(sql);
+                return std::find(rows.begin(), rows.end(), value) != rows.end();
+            },
+            20);
+    }
+    bool tabsShown() {
+        return !client_->command(JsonValue{{"cmd", "find"}, {"className", "UITabBarButton"}})
+                    .value("views", JsonValue::array())
+                    .empty();
+    }
+
     platform::testing::Harness harness_;
     // Short: a Unix socket path has a small limit.
     std::string home_ = harness_.home() + "/app";
     std::string socket_ = harness_.home() + "/c.sock";
-    Program run_;
+    std::unique_ptr<Program> run_;
     uint16_t port_ = 0;
     std::unique_ptr<automationtest::ControlClient> client_;
 };
@@ -276,6 +360,79 @@ TEST_F(AppEndToEndTest, ARunAgainstTheDefaultSeedBreaksNoProtocolRule) {
     }
     EXPECT_NE(logText.find("phoneclient starts"), std::string::npos);
     EXPECT_EQ(logText.find(kPassword), std::string::npos);
+}
+
+// The messaging engine runs in the app a person starts: what the host
+// pushes while the account is signed in is stored, and what came while the
+// app was closed arrives with the next start's unread list, on the session
+// the host kept across the two runs.
+TEST_F(AppEndToEndTest, MessagesAreStoredWhileSignedInAndAfterTheAppWasClosed) {
+    waitFor(kLoginButton);
+    signIn("请填写佐维号", kAccount, "请填写佐维密码", kPassword);
+    ASSERT_EQ(waitForTabs().size(), 5u);
+    ASSERT_TRUE(waitForPushSockets(kUserId, true));
+    const std::string pushed = friendWrites(port_, "在吗");
+    ASSERT_FALSE(pushed.empty());
+    EXPECT_TRUE(waitForRow(std::string("SELECT BG_msg_id FROM \"BG_") + kFriendRoom + "\"", pushed))
+        << "the pushed message is in the room's table";
+    stopRun();
+
+    const std::string whileClosed = friendWritesWhileClosed("晚上见");
+    ASSERT_FALSE(whileClosed.empty());
+    startRun();
+    EXPECT_EQ(waitForTabs().size(), 5u) << "still signed in";
+    EXPECT_FALSE(shows(kLoginButton));
+    EXPECT_TRUE(waitForRow(std::string("SELECT BG_msg_id FROM \"") + kAccount +
+                               "\" WHERE BG_chatroom = '" + kFriendRoom + "'",
+                           whileClosed))
+        << "the unread list brought the conversation's newest message";
+    EXPECT_TRUE(waitForPushSockets(kUserId, true));
+}
+
+// Two ways the host stops knowing the session: revoked while signed in, and
+// a host started afresh while the app keeps its token. Either way the push
+// socket's refusal brings back the login screen, where the account signs
+// in again.
+TEST_F(AppEndToEndTest, ASessionTheHostNoLongerKnowsReturnsToTheLoginScreen) {
+    waitFor(kLoginButton);
+    signIn("请填写佐维号", kAccount, "请填写佐维密码", kPassword);
+    ASSERT_EQ(waitForTabs().size(), 5u);
+    ASSERT_TRUE(waitForPushSockets(kUserId, true));
+
+    host("/__dev/token", {{"user_id", kUserId}, {"action", "revoke"}});
+    waitFor(kLoginButton);
+    EXPECT_FALSE(tabsShown());
+    screenshot("e2e_session_revoked.png");
+    signIn("请填写佐维号", kAccount, "请填写佐维密码", kPassword);
+    ASSERT_EQ(waitForTabs().size(), 5u);
+    ASSERT_TRUE(waitForPushSockets(kUserId, true));
+
+    stopRun();
+    // The host from the seed, not the kept state: the app's token is unknown.
+    startRun({"--seed", PC_SOURCE_DIR "/devhost/seed/default.json"});
+    waitFor(kLoginButton);
+    EXPECT_FALSE(tabsShown());
+    signIn("请填写佐维号", kAccount, "请填写佐维密码", kPassword);
+    EXPECT_EQ(waitForTabs().size(), 5u);
+    EXPECT_TRUE(waitForPushSockets(kUserId, true));
+}
+
+TEST_F(AppEndToEndTest, FreshStartsOverWithANewHostStateAndAnEmptyHome) {
+    waitFor(kLoginButton);
+    signIn("请填写佐维号", kAccount, "请填写佐维密码", kPassword);
+    ASSERT_EQ(waitForTabs().size(), 5u);
+    stopRun();
+    ASSERT_TRUE(fs::exists(statePath()));
+    EXPECT_EQ(fs::status(fs::path(statePath()).parent_path()).permissions() & fs::perms::all,
+              fs::perms::owner_all);
+    // Something of the person's own in the home survives.
+    { std::ofstream(home_ + "/notes.txt") << "mine"; }
+
+    startRun({"--fresh"});
+    EXPECT_FALSE(fs::exists(statePath())) << "the kept state was dropped";
+    waitFor(kLoginButton);
+    EXPECT_FALSE(tabsShown());
+    EXPECT_TRUE(fs::exists(home_ + "/notes.txt"));
 }
 
 }  // namespace

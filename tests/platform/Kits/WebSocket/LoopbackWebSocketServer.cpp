@@ -75,11 +75,13 @@ struct LoopbackWebSocketServer::State : std::enable_shared_from_this<State> {
                 std::lock_guard lock(mutex);
                 lastTarget = std::string(s->request.target());
             }
-            if (mode == Mode::Refuse401) {
-                s->refusal.result(http::status::unauthorized);
+            if (mode == Mode::Refuse401 || mode == Mode::Refuse503) {
+                const bool token = mode == Mode::Refuse401;
+                s->refusal.result(token ? http::status::unauthorized
+                                        : http::status::service_unavailable);
                 s->refusal.version(11);
                 s->refusal.set(http::field::connection, "close");
-                s->refusal.body() = "bad token";
+                s->refusal.body() = token ? "bad token" : "unavailable";
                 s->refusal.prepare_payload();
                 http::async_write(s->socket, s->refusal, [s](beast::error_code, size_t) {
                     beast::error_code ignored;

@@ -17,6 +17,7 @@ class LoopbackWebSocketServer {
     enum class Mode {
         Accept,     // upgrade every request
         Refuse401,  // answer the upgrade request with HTTP 401
+        Refuse503,  // answer the upgrade request with HTTP 503
         Stall,      // accept TCP, never answer
     };
 

@@ -17,6 +17,8 @@
 #include "Vessa/Dispatch/Dispatch.h"
 #include "Vessa/Extension/Guards/ArrayGuards.h"
 #include "Vessa/Extension/Guards/DictionaryGuards.h"
+#include "Vessa/Networking/Session/RXLogonSingleton.h"
+#include "Vessa/Networking/Transport/RXSessionManager.h"
 #include "app/Tools/ZVToolsObject.h"
 
 // Receives one socket's events and forwards them to KBMessage with the
@@ -30,10 +32,17 @@ class KBMessage::SocketEvents : public kits::WebSocketDelegate {
         if (auto o = owner_.lock()) o->onOpen(socket_);
     }
     void didFailWithError(const NSError& error) override {
-        // Only the domain and code: a description may quote the URL, which
-        // carries the session token.
-        if (auto o = owner_.lock())
-            o->onFail(socket_, error.domain + " " + std::to_string(error.code));
+        // Only the domain, code and refusing status: a description may quote
+        // the URL, which carries the session token.
+        auto o = owner_.lock();
+        if (!o) return;
+        int64_t status = 0;
+        if (error.domain == kits::WebSocketErrorDomain &&
+            error.code == kits::WebSocketErrorUpgradeRefused && error.userInfo.is_object()) {
+            const auto it = error.userInfo.find(kits::WebSocketHTTPStatusCodeKey);
+            if (it != error.userInfo.end() && it->is_number_integer()) status = it->get<int64_t>();
+        }
+        o->onFail(socket_, error.domain + " " + std::to_string(error.code), status);
     }
     void didCloseWithCode(int64_t code, const std::string& reason, bool wasClean) override {
         if (auto o = owner_.lock()) o->onClose(socket_, code, reason, wasClean);
@@ -315,11 +324,13 @@ void KBMessage::onOpen(const kits::WebSocketClient* socket) {
     initHeartBeat();
 }
 
-void KBMessage::onFail(const kits::WebSocketClient* socket, const std::string& description) {
+void KBMessage::onFail(const kits::WebSocketClient* socket, const std::string& description,
+                       int64_t refusedStatus) {
     if (!isCurrent(socket)) return;
     LOG_WARNING("连接失败 (%s)", description.c_str());
     isConnect_ = false;
     socketStatus_ = 2;
+    if (refusedStatus == kUnauthorized && onTokenRefused()) return;
     LOG_INFO("连接失败，这里可以实现掉线自动重连，要注意以下几点");
     LOG_INFO("1.判断当前网络环境，如果断网了就不要连了，等待网络到来，在发起重连");
     LOG_INFO("2.判断调用层是否需要连接，不需要的时候不k连接，浪费流量");
@@ -349,6 +360,34 @@ void KBMessage::onClose(const kits::WebSocketClient* socket, int64_t code,
     } else {
         noNetWorkStartTestingTimer();
     }
+}
+
+bool KBMessage::onTokenRefused() {
+    const std::string current = RXLogonSingleton::shared()->token().value_or("");
+    const std::string sent = tokenOfChannel(urlString_);
+    if (!current.empty() && current != sent) {
+        // The service replaced the session's token since the socket was set
+        // up: the session lives on, the socket opens again with its token.
+        LOG_INFO("%s", "推送连接的令牌已更换，用新令牌重连");
+        urlString_ = urlString_.substr(0, urlString_.size() - sent.size()) + current;
+        return false;
+    }
+    // The service no longer knows the session (it ended while the app was
+    // closed, or was revoked): retrying with the same token can only be
+    // refused again, so the socket stops here and the session ends the way
+    // a refused request ends it, once. A session already ended (a refused
+    // request came first) has been reported.
+    LOG_WARNING("%s", "推送连接的令牌已失效，结束会话");
+    webSocketClose();
+    reConnectTime_ = 0;
+    if (!current.empty()) RXSessionManager::tokenFailure();
+    return true;
+}
+
+std::string KBMessage::tokenOfChannel(const std::string& urlString) {
+    static constexpr std::string_view kTokenQuery = "?token=";
+    const auto at = urlString.rfind(kTokenQuery);
+    return at == std::string::npos ? std::string() : urlString.substr(at + kTokenQuery.size());
 }
 
 void KBMessage::onPong(const kits::WebSocketClient* socket, const std::string& payload) {

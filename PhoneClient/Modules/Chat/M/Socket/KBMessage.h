@@ -70,6 +70,8 @@ class KBMessage : public NSObject {
     static constexpr double kMaxReConnectTime = 1024;
     // How long a socket may stay connecting before a heartbeat tick replaces it.
     static constexpr double kConnectTimeout = 15;
+    // The upgrade's answer when the service does not know the token.
+    static constexpr int64_t kUnauthorized = 401;
 
     static Ref<KBMessage> shared();
     // Stores the URL in the singleton and returns it; does not connect.
@@ -81,6 +83,8 @@ class KBMessage : public NSObject {
     // token: "ws://host/ws/v3?token=…", or wss when the API host is https so
     // the token never travels in the clear.
     static std::string channelURL(const std::string& apiHost, const std::string& token);
+    // The token a channel URL carries ("" without one).
+    static std::string tokenOfChannel(const std::string& urlString);
     // The heartbeat payload for a Unix time in seconds: the last five digits
     // of the whole seconds.
     static std::string pingPayloadForTime(double unixSeconds);
@@ -148,7 +152,14 @@ class KBMessage : public NSObject {
     static bool isReachable();
     void pruneRegistry();
     void onOpen(const kits::WebSocketClient* socket);
-    void onFail(const kits::WebSocketClient* socket, const std::string& description);
+    // `refusedStatus`: the HTTP status of a refused upgrade, else 0.
+    void onFail(const kits::WebSocketClient* socket, const std::string& description,
+                int64_t refusedStatus);
+    // A 401 on the upgrade. True when it ended the session (the socket
+    // stays closed); false when the session's token had been replaced and
+    // the channel now carries the new one, to be opened as after any
+    // failure.
+    bool onTokenRefused();
     void onClose(const kits::WebSocketClient* socket, int64_t code, const std::string& reason,
                  bool wasClean);
     void onPong(const kits::WebSocketClient* socket, const std::string& payload);

@@ -14,6 +14,8 @@
 #include "Kits/WebSocket/WebSocketClient.h"
 #include "SystemConfiguration/NetworkMonitor.h"
 #include "Testing/Harness.h"
+#include "Vessa/Networking/Session/RXLogonSingleton.h"
+#include "Vessa/Networking/Transport/RXSessionManager.h"
 #include "platform/Kits/WebSocket/LoopbackWebSocketServer.h"
 
 namespace {
@@ -268,7 +270,7 @@ TEST_F(KBMessageTest, OpenSocketPingsEveryThirtySecondsAndDeliversFrames) {
 }
 
 TEST_F(KBMessageTest, FailuresBackOffDoublingAndStopAfterElevenInARow) {
-    LoopbackWebSocketServer server(LoopbackWebSocketServer::Mode::Refuse401);
+    LoopbackWebSocketServer server(LoopbackWebSocketServer::Mode::Refuse503);
     auto message = connect(server);
     // Each attempt fails; its handling drops the socket and schedules the next.
     auto settled = [&](int n) {
@@ -298,6 +300,49 @@ TEST_F(KBMessageTest, FailuresBackOffDoublingAndStopAfterElevenInARow) {
     EXPECT_EQ(message->reConnectTime(), 2);
 }
 
+// A 401 on the upgrade says the service does not know the token. With the
+// session still holding that token the session ends, once, and no attempt
+// follows; a session whose token the service has replaced since keeps going,
+// and the next attempt carries the new token.
+TEST_F(KBMessageTest, ARefusedTokenEndsTheSessionOnceUnlessTheTokenWasReplaced) {
+    const std::string replaced = "0f1e2d3c4b5a69788796a5b4c3d2e1f0";
+    struct Case {
+        const char* name;
+        std::string sessionToken;
+        bool ends;
+    };
+    const Case cases[] = {{"the socket's token", kToken, true},
+                          {"a replaced token", replaced, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackWebSocketServer server(LoopbackWebSocketServer::Mode::Refuse401);
+        RXLogonSingleton::shared()->setToken(c.sessionToken);
+        int failures = 0;
+        auto observer = NSNotificationCenter::defaultCenter()->addObserverForName(
+            kTokenFailureNotice, nullptr, nullptr, [&](const NSNotification&) { ++failures; });
+        auto message = connect(server);
+        ASSERT_TRUE(waitFor([&] { return message->webScoket() == nullptr; }));
+        if (c.ends) {
+            advance(5000);
+            EXPECT_EQ(server.connections(), 1);
+            EXPECT_EQ(failures, 1);
+            EXPECT_EQ(RXLogonSingleton::shared()->token().value_or("?"), "");
+            EXPECT_FALSE(message->hasHeartBeatTimer());
+        } else {
+            // The next attempt, at once, is refused as well here: its
+            // token is the session's, so that one ends the session.
+            ASSERT_TRUE(waitFor([&] { return server.connections() == 2 && failures == 1; }));
+            EXPECT_EQ(server.lastTarget(), "/ws/v3?token=" + replaced);
+            EXPECT_EQ(KBMessage::tokenOfChannel(message->urlString()), replaced);
+            advance(5000);
+            EXPECT_EQ(server.connections(), 2);
+            EXPECT_EQ(failures, 1);
+        }
+        message->webSocketClose();
+        runUntilIdle();
+    }
+}
+
 TEST_F(KBMessageTest, AnOpenedConnectionRestartsTheBackOff) {
     LoopbackWebSocketServer server;
     auto message = connect(server);
@@ -315,7 +360,7 @@ TEST_F(KBMessageTest, AnOpenedConnectionRestartsTheBackOff) {
 }
 
 TEST_F(KBMessageTest, CloseByTheClientCancelsAWaitingReconnect) {
-    LoopbackWebSocketServer server(LoopbackWebSocketServer::Mode::Refuse401);
+    LoopbackWebSocketServer server(LoopbackWebSocketServer::Mode::Refuse503);
     auto message = connect(server);
     ASSERT_TRUE(
         waitFor([&] { return server.connections() == 2 && message->webScoket() == nullptr; }));
