@@ -112,12 +112,10 @@ NSURLSessionAuthChallengeDisposition answerImageChallenge(
     return NSURLSessionAuthChallengeDisposition::UseCredential;
 }
 
+// The sound device opens with the first sound played, not at launch.
 void installAudio() {
-    std::string why;
-    if (auto sink = platform::audio::makeSdlAudioSink(&why))
-        platform::audio::setAudioSink(std::move(sink));
-    else
-        std::fprintf(stderr, "phoneclient: no sound (%s)\n", why.c_str());
+    platform::audio::setAudioSink(platform::audio::makeDeferredSdlAudioSink(
+        [](const std::string& why) { std::fprintf(stderr, "phoneclient: no sound (%s)\n", why.c_str()); }));
 }
 }  // namespace
 

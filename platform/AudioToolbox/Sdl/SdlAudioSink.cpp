@@ -101,4 +101,46 @@ std::shared_ptr<AudioSink> makeSdlAudioSink(std::string* error) {
     return std::make_shared<SdlAudioSink>();
 }
 
+namespace {
+
+// Opens the device on the first sound: SDL's audio thread polls the sound
+// devices while the subsystem is up, which an app that never plays a sound
+// should not pay for.
+class DeferredSdlAudioSink final : public AudioSink {
+  public:
+    explicit DeferredSdlAudioSink(std::function<void(const std::string&)> onUnavailable)
+        : onUnavailable_(std::move(onUnavailable)) {}
+
+    std::unique_ptr<AudioSinkStream> open(int sampleRate, int channels) override {
+        std::shared_ptr<AudioSink> target;
+        {
+            std::lock_guard guard(mutex_);
+            if (!tried_) {
+                tried_ = true;
+                std::string why;
+                real_ = makeSdlAudioSink(&why);
+                if (!real_) {
+                    real_ = std::make_shared<NullSink>();
+                    if (onUnavailable_) onUnavailable_(why);
+                }
+            }
+            target = real_;
+        }
+        return target->open(sampleRate, channels);
+    }
+
+  private:
+    std::mutex mutex_;
+    bool tried_ = false;
+    std::shared_ptr<AudioSink> real_;
+    std::function<void(const std::string&)> onUnavailable_;
+};
+
+}  // namespace
+
+std::shared_ptr<AudioSink> makeDeferredSdlAudioSink(
+    std::function<void(const std::string&)> onUnavailable) {
+    return std::make_shared<DeferredSdlAudioSink>(std::move(onUnavailable));
+}
+
 }  // namespace platform::audio

@@ -8,6 +8,7 @@
 
 #include "PhoneClient/Modules/Chat/M/Conversations/KBChatManager.h"
 #include "PhoneClient/Modules/Chat/M/Conversations/KBChatSync.h"
+#include "PhoneClient/Modules/Chat/M/Conversations/KBHistoryMarks.h"
 #include "PhoneClient/Modules/Chat/M/Conversations/KBPendingRecalls.h"
 #include "PhoneClient/Modules/Chat/M/Conversations/KBMSGConversation.h"
 #include "PhoneClient/Modules/Chat/M/Messages/KBChatinfoData.h"
@@ -244,6 +245,72 @@ TEST_F(ConversationSyncTest, AfterALongAbsenceEveryMissedMessageIsFetched) {
     ASSERT_TRUE(historySync(listed(kAliceBob)));
     EXPECT_EQ(requestLog("/api/srvc/v2/msgListGet").size(), 4u);
     EXPECT_EQ(rows(kAliceBob).size(), expected.size());
+}
+
+// The hole below a newer push: after a gap, the first message pushed on the
+// new connection lands on top of everything missed. The walk must still go
+// down to where the history was whole before the gap, not stop at the first
+// stored row it meets.
+TEST_F(ConversationSyncTest, MessagesMissedBelowANewerPushAreFetchedOnce) {
+    constexpr int kMissed = 2 * int(KBChatSync::kHistoryPageSize) + 7;
+    const std::string first = bobSendsAndAliceSyncs(kAliceBob, "msg", "before leaving");
+    ASSERT_TRUE(historySync(listed(kAliceBob)));
+    ASSERT_TRUE(aliceGoesAway());
+    const auto missed = bobSendsMany(kAliceBob, kMissed);
+    ASSERT_TRUE(aliceComesBack());
+    // Pushed on the new connection, stored before any sync runs.
+    const std::string pushed = bobSendsAndAliceSyncs(kAliceBob, "msg", "after coming back");
+
+    ASSERT_TRUE(historySync(listed(kAliceBob)));
+    std::vector<std::string> expected{first};
+    expected.insert(expected.end(), missed.begin(), missed.end());
+    expected.push_back(pushed);
+    auto stored = ids(rows(kAliceBob));
+    std::sort(stored.begin(), stored.end(), [](const std::string& a, const std::string& b) {
+        return std::stoll(a) < std::stoll(b);
+    });
+    EXPECT_EQ(stored, expected);
+
+    // Whole again: the next pass asks once.
+    const size_t asked = requestLog("/api/srvc/v2/msgListGet").size();
+    ASSERT_TRUE(historySync(listed(kAliceBob)));
+    EXPECT_EQ(requestLog("/api/srvc/v2/msgListGet").size(), asked + 1);
+    EXPECT_EQ(rows(kAliceBob).size(), expected.size());
+}
+
+// The same when the host drops the socket while Bob keeps writing, and the
+// room was live (caught up on that connection) before the drop.
+TEST_F(ConversationSyncTest, ASocketDroppedByTheHostLosesNothing) {
+    const std::string first = bobSendsAndAliceSyncs(kAliceBob, "msg", "before the drop");
+    tab_->sync();
+    ASSERT_TRUE(tab_->settle());
+    ASSERT_TRUE(historySync(listed(kAliceBob)));
+    ASSERT_TRUE(KBHistoryMarks::isLive(kAliceBob));
+    const std::string live = bobSendsAndAliceSyncs(kAliceBob, "msg", "while live");
+
+    control("/__dev/ws/abort", Json{{"user_id", kAlice}});
+    ASSERT_TRUE(waitFor([&] { return socket()->socketStatus() != 1; }));
+    EXPECT_FALSE(KBHistoryMarks::isLive(kAliceBob));
+    const auto missed = bobSendsMany(kAliceBob, int(KBChatSync::kHistoryPageSize) + 3);
+    // The client reconnects by itself after its back-off.
+    for (int i = 0; i < 30 && socket()->socketStatus() != 1; ++i) {
+        advance(2);
+        (void)waitFor([&] { return socket()->socketStatus() == 1; }, 1.0);
+    }
+    ASSERT_EQ(socket()->socketStatus(), 1);
+    const std::string pushed = bobSendsAndAliceSyncs(kAliceBob, "msg", "after the drop");
+
+    tab_->sync();
+    ASSERT_TRUE(tab_->settle());
+    ASSERT_TRUE(historySync(listed(kAliceBob)));
+    std::vector<std::string> expected{first, live};
+    expected.insert(expected.end(), missed.begin(), missed.end());
+    expected.push_back(pushed);
+    auto stored = ids(rows(kAliceBob));
+    std::sort(stored.begin(), stored.end(), [](const std::string& a, const std::string& b) {
+        return std::stoll(a) < std::stoll(b);
+    });
+    EXPECT_EQ(stored, expected);
 }
 
 TEST_F(ConversationSyncTest, AHistoryOfFewerThanAPageIsFetchedInOneCall) {

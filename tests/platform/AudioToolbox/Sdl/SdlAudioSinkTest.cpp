@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "AVFoundation/AudioPlayer.h"
@@ -81,6 +84,41 @@ TEST_F(SdlAudioSinkTest, APlayerPlaysThroughIt) {
     platform::testing::advance(0.5);
     EXPECT_FALSE(player->isPlaying());
     platform::audio::setAudioSink(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The deferred sink leaves SDL's audio down until the first sound, then
+// plays through the device; with no driver it falls back to dropping the
+// samples and says why once.
+TEST_F(SdlAudioSinkTest, TheDeferredSinkOpensTheDeviceOnTheFirstSound) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    ASSERT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    auto sink = platform::audio::makeDeferredSdlAudioSink();
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "audio brought up before any sound";
+    auto stream = sink->open(8000, 1);
+    ASSERT_TRUE(stream);
+    EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    const auto pcm = tone(8000, 1, 0.1);
+    stream->write(pcm.data(), pcm.size());
+}
+
+TEST_F(SdlAudioSinkTest, TheDeferredSinkWithoutADriverDropsSoundAndSaysWhyOnce) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    std::vector<std::string> reasons;
+    auto sink = platform::audio::makeDeferredSdlAudioSink(
+        [&](const std::string& why) { reasons.push_back(why); });
+    for (int i = 0; i < 2; ++i) {
+        auto stream = sink->open(8000, 1);
+        ASSERT_TRUE(stream);
+        const auto pcm = tone(8000, 1, 0.05);
+        stream->write(pcm.data(), pcm.size());
+    }
+    EXPECT_EQ(reasons.size(), 1u);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "Core/Runtime.h"
+#include "PhoneClient/Modules/Chat/M/Conversations/KBHistoryMarks.h"
 #include "PhoneClient/Modules/Chat/M/Members/KBChatContextInstall.h"
 #include "PhoneClient/Modules/Chat/M/Socket/KBMessageFrames.h"
 
@@ -28,6 +29,9 @@ void KBChatEngine::start() {
     if (s.started) return;
     installChatContext();
     installMessageFrameHandler();
+    // Before any message of this process is stored: rows stored earlier
+    // are what an older store's history marks are recovered from.
+    KBHistoryMarks::prepare();
     // Further process-wide installs of the engine belong here, in this
     // order: crash guards, the engine's loggers, the network monitor that
     // the push socket's reachability probe reads.

@@ -14,6 +14,7 @@
 #include "Kits/HTTPClient/NetworkReachabilityManager.h"
 #include "Kits/Logging/LogFacade.h"
 #include "Kits/WebSocket/WebSocketClient.h"
+#include "PhoneClient/Modules/Chat/M/Conversations/KBHistoryMarks.h"
 #include "Vessa/Dispatch/Dispatch.h"
 #include "Vessa/Extension/Guards/ArrayGuards.h"
 #include "Vessa/Extension/Guards/DictionaryGuards.h"
@@ -173,6 +174,8 @@ void KBMessage::pruneRegistry() {
 }
 
 void KBMessage::webSocketClose() {
+    // Whatever is pushed from now on is missed until a sync fetches it.
+    KBHistoryMarks::connectionChanged(false);
     isActiveClose_ = true;
     isConnect_ = false;
     socketStatus_ = 0;
@@ -317,6 +320,7 @@ void KBMessage::noNetWorkStartTesting() {
 void KBMessage::onOpen(const kits::WebSocketClient* socket) {
     if (!isCurrent(socket)) return;
     LOG_INFO("已经连接,开启心跳");
+    KBHistoryMarks::connectionChanged(true);
     isConnect_ = true;
     socketStatus_ = 1;
     // Only failures in a row count towards giving up.
@@ -328,6 +332,7 @@ void KBMessage::onFail(const kits::WebSocketClient* socket, const std::string& d
                        int64_t refusedStatus) {
     if (!isCurrent(socket)) return;
     LOG_WARNING("连接失败 (%s)", description.c_str());
+    KBHistoryMarks::connectionChanged(false);
     isConnect_ = false;
     socketStatus_ = 2;
     if (refusedStatus == kUnauthorized && onTokenRefused()) return;
@@ -345,6 +350,7 @@ void KBMessage::onClose(const kits::WebSocketClient* socket, int64_t code,
                         const std::string& reason, bool wasClean) {
     // A socket dropped by a close by the client reports nothing further.
     if (!isCurrent(socket)) return;
+    KBHistoryMarks::connectionChanged(false);
     isConnect_ = false;
     if (isActiveClose_) {
         socketStatus_ = 0;

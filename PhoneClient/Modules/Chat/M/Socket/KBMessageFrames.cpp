@@ -3,6 +3,7 @@
 #include "Foundation/NSNotificationCenter.h"
 #include "Kits/Logging/LogFacade.h"
 #include "PhoneClient/Modules/Chat/M/Conversations/KBChatManager.h"
+#include "PhoneClient/Modules/Chat/M/Conversations/KBHistoryMarks.h"
 #include "PhoneClient/Modules/Chat/M/Conversations/KBMSGConversation.h"
 #include "PhoneClient/Modules/Chat/M/Conversations/KBPendingRecalls.h"
 #include "PhoneClient/Modules/Chat/M/Messages/KBChatContext.h"
@@ -126,10 +127,13 @@ void handleMessageFrame(const std::string& /*text*/, const JsonValue& frame) {
         // hears its own answer once its row is committed.
         conversation->insertMessageAsync(record, [room = idText(chatroom),
                                                   id = idText(record->msg_id)](bool stored) {
-            if (!stored)
+            if (!stored) {
                 LOG_INFO("接收消息 ---- 已存在 chatroom=%s msg_id=%s", room.c_str(), id.c_str());
-            else
-                LOG_INFO("接收消息 chatroom=%s msg_id=%s", room.c_str(), id.c_str());
+                return;
+            }
+            LOG_INFO("接收消息 chatroom=%s msg_id=%s", room.c_str(), id.c_str());
+            // A live room's history stays whole up to what the socket brought.
+            if (auto number = kb_messageIdNumber(id)) KBHistoryMarks::received(room, *number);
         });
     }
 

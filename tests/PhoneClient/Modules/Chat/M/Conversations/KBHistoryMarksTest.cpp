@@ -1,0 +1,125 @@
+#include "PhoneClient/Modules/Chat/M/Conversations/KBHistoryMarks.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "PhoneClient/Modules/Chat/M/Conversations/KBMSGConversation.h"
+#include "PhoneClient/Modules/Chat/M/Store/BGStore.h"
+#include "Testing/Harness.h"
+
+namespace {
+
+using chat::store::BGStore;
+
+constexpr const char* kRoom = "1000000110000002";
+constexpr const char* kOther = "1000000110000003";
+
+void store(const std::string& room, const std::vector<int>& ids) {
+    auto c = alloc<KBMSGConversation>();
+    c->chatroom = room;
+    for (int id : ids) {
+        auto m = alloc<KBMsgListItemModel>();
+        m->msg_id = std::to_string(id);
+        m->chatroom = room;
+        m->sender = "10000002";
+        m->msg_type = "msg";
+        m->msg = "m" + std::to_string(id);
+        m->time = 1768442400000.0 + id;
+        ASSERT_TRUE(c->insertMessage(*m)) << id;
+    }
+}
+
+KBHistoryMarks::Walk completeWalk(const std::string& room, int64_t top) {
+    auto walk = KBHistoryMarks::walkStarting(room, top);
+    KBHistoryMarks::walkCompleted(walk, top);
+    return walk;
+}
+
+// A store written before marks existed: rows stored then are taken as whole
+// history, rows stored after the engine began keeping marks are not.
+TEST(KBHistoryMarksTest, AnOlderStoreRecoversItsMarkFromRowsStoredBeforeMarksBegan) {
+    store(kRoom, {5, 9, 7});
+    platform::testing::advance(1);
+    KBHistoryMarks::prepare();
+    platform::testing::advance(1);
+    store(kRoom, {40, 41});  // pushed by this process: may lie above a hole
+    store(kOther, {3});
+    EXPECT_EQ(KBHistoryMarks::markFor(kRoom), 9);
+    EXPECT_EQ(KBHistoryMarks::markFor(kOther), 0);
+    // Kept: later rows do not move a recovered mark.
+    store(kRoom, {42});
+    EXPECT_EQ(KBHistoryMarks::markFor(kRoom), 9);
+}
+
+TEST(KBHistoryMarksTest, AFreshStoreStartsEveryRoomAtZero) {
+    KBHistoryMarks::prepare();
+    platform::testing::advance(1);
+    store(kRoom, {1, 2, 3});
+    EXPECT_EQ(KBHistoryMarks::markFor(kRoom), 0);
+    EXPECT_EQ(KBHistoryMarks::markFor(""), 0);
+}
+
+// What moves the mark, and what must not.
+TEST(KBHistoryMarksTest, OnlyCompletedWalksAndLiveRoomsMoveTheMark) {
+    KBHistoryMarks::prepare();
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int64_t mark;
+        bool live;
+    } steps[] = {
+        {"a push on no connection", [] { KBHistoryMarks::received(kRoom, 50); }, 0, false},
+        {"a walk while offline", [] { completeWalk(kRoom, 50); }, 50, false},
+        {"connected; a push before any sync",
+         [] {
+             KBHistoryMarks::connectionChanged(true);
+             KBHistoryMarks::received(kRoom, 51);
+         },
+         50, false},
+        {"a walk before the unread sync of this connection", [] { completeWalk(kRoom, 51); }, 51,
+         false},
+        {"the unread sync, then a walk",
+         [] {
+             KBHistoryMarks::unreadSynced(KBHistoryMarks::unreadSyncStarting());
+             completeWalk(kRoom, 52);
+         },
+         52, true},
+        {"a push in the live room", [] { KBHistoryMarks::received(kRoom, 60); }, 60, true},
+        {"the socket drops", [] { KBHistoryMarks::connectionChanged(false); }, 60, false},
+        {"pushes after reconnecting",
+         [] {
+             KBHistoryMarks::connectionChanged(true);
+             KBHistoryMarks::received(kRoom, 90);
+         },
+         60, false},
+        {"an unread sync asked on the old connection",
+         [] {
+             const auto token = KBHistoryMarks::unreadSyncStarting();
+             KBHistoryMarks::connectionChanged(false);
+             KBHistoryMarks::connectionChanged(true);
+             KBHistoryMarks::unreadSynced(token);
+             completeWalk(kRoom, 61);
+         },
+         61, false},
+    };
+    for (const auto& step : steps) {
+        step.act();
+        EXPECT_EQ(KBHistoryMarks::markFor(kRoom), step.mark) << step.what;
+        EXPECT_EQ(KBHistoryMarks::isLive(kRoom), step.live) << step.what;
+    }
+}
+
+// A walk's mark is stored with the room: a new process finds it.
+TEST(KBHistoryMarksTest, ACompletedWalksMarkSurvivesARestart) {
+    KBHistoryMarks::prepare();
+    completeWalk(kRoom, 77);
+    BGStore::closeShared();
+    platform::Runtime::current().clear();
+    KBHistoryMarks::prepare();
+    EXPECT_EQ(KBHistoryMarks::markFor(kRoom), 77);
+    EXPECT_FALSE(KBHistoryMarks::isLive(kRoom));
+}
+
+}  // namespace
