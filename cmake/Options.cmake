@@ -22,6 +22,22 @@ if(PC_SANITIZE)
   add_link_options(${PC_SANITIZER_FLAGS})
 endif()
 
+# The linker. Every test program links the sanitizer runtimes and most of the
+# tree into an executable of about 80 MB, most of it debug sections and the
+# sanitizers' check data; GNU ld spends over a CPU-minute on each, lld a few
+# seconds. lld is a Debian package of scripts/setup.sh; without it the
+# compiler's default linker is used.
+set(PC_LINKER "lld" CACHE STRING "Linker for -fuse-ld= (lld, gold, bfd; empty: the compiler's default)")
+if(PC_LINKER)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-fuse-ld=${PC_LINKER}" PC_HAVE_LINKER_${PC_LINKER})
+  if(PC_HAVE_LINKER_${PC_LINKER})
+    add_link_options(-fuse-ld=${PC_LINKER})
+  else()
+    message(STATUS "Linker ${PC_LINKER} not found: using the compiler's default")
+  endif()
+endif()
+
 # Heavy headers every layer uses. They are compiled once for all libraries
 # and once for all test programs (with GoogleTest added), not once per
 # target: each precompiled header costs as much as several sources. Every

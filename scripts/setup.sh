@@ -7,6 +7,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   build-essential cmake ninja-build ccache pkg-config git clang libclang-rt-14-dev
+  # the linker of the test programs (GNU ld takes a minute per sanitizer build)
+  lld
   # the layering check of the test command
   python3-minimal
   # tests and benchmarks
