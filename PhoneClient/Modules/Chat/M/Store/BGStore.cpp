@@ -785,7 +785,9 @@ struct BGStore::Impl {
                 pattern += ch;
             }
             pattern += '%';
-            args.push_back(std::move(pattern));
+            // Built in place: GCC 12 at -O2 takes the moved temporary variant
+            // for one whose double alternative is read uninitialised.
+            args.emplace_back(std::in_place_type<std::string>, std::move(pattern));
         }
         return true;
     }
