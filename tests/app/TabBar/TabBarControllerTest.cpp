@@ -5,7 +5,9 @@
 #include "UIKit/Text/UIFont.h"
 #include "UIKit/UIBarButtonItem.h"
 #include "UIKit/UINavigationBar.h"
+#include "UIKit/UINavigationButton.h"
 #include "UIKit/UINavigationController.h"
+#include "UIKit/Image/UIImage.h"
 #include "UIKit/UINavigationItem.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UITabBar.h"
@@ -129,6 +131,11 @@ TEST_F(TabBarControllerTest, PushedScreenShowsTheArrowOnlyAndStaysLight) {
     settle();
     EXPECT_EQ(next->overrideUserInterfaceStyle(), UIUserInterfaceStyle::Light);
     EXPECT_EQ(next->view()->backgroundColor(), UIColor::whiteColor());
+    // The app's arrow alone.
+    const auto& bar = nav->navigationBar();
+    ASSERT_TRUE(bar->backButton());
+    EXPECT_EQ(bar->backIndicatorImage(), UIImage::imageNamed("icon_left_return"));
+    EXPECT_EQ(bar->backButton()->title(), "");
     screenshot("appshell-navigation-bar.png");
 }
 
