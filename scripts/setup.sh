@@ -18,6 +18,8 @@ PACKAGES=(
   # drawing, images and text (fonts pinned: the app names only these)
   libcairo2-dev libpango1.0-dev libfontconfig-dev libharfbuzz-dev libpng-dev libjpeg-dev libgif-dev libwebp-dev
   fonts-noto-cjk fonts-noto-color-emoji fonts-dejavu-core
+  # the icon font the drawn images take their glyphs from
+  fonts-material-design-icons-iconfont
   # networking, storage (used by the layers above the platform core)
   libcurl4-openssl-dev libboost-dev libsqlite3-dev
   # QR codes

@@ -49,6 +49,12 @@ void UINavigationBar::setTitleTextAttributes(NSAttributes attributes) {
     reload();
 }
 
+void UINavigationBar::setBackIndicatorImage(Ref<const UIImage> image) {
+    PF_BAR_MUTATOR("UINavigationBar.setBackIndicatorImage");
+    backIndicatorImage_ = std::move(image);
+    reload();
+}
+
 void UINavigationBar::refreshBackground() {
     UIColor color = barTintColor_.value_or(defaultBarColor());
     if (translucent_) color = color.colorWithAlphaComponent(color.alpha() * kTranslucentBarAlpha);
@@ -156,6 +162,7 @@ void UINavigationBar::reload() {
             backButton_->initWithFrame(CGRectZero);
             Weak<UINavigationBar> weak =
                 std::static_pointer_cast<UINavigationBar>(shared_from_this());
+            backButton_->setBackIndicator(backIndicatorImage_);
             backButton_->setBackTitle(back ? back->title() : below->title(), [weak] {
                 auto bar = weak.lock();
                 if (bar && bar->backHandler_) {

@@ -14,6 +14,7 @@
 #include "UIKit/UIView.h"
 
 class UILabel;
+class UIImage;
 class UINavigationItem;
 class UINavigationButton;
 
@@ -34,6 +35,9 @@ class UINavigationBar : public UIView {
     // (UIColor) style the title.
     const NSAttributes& titleTextAttributes() const { return titleTextAttributes_; }
     void setTitleTextAttributes(NSAttributes attributes);
+    // The picture of the back button's arrow; empty: the drawn chevron.
+    const Ref<const UIImage>& backIndicatorImage() const { return backIndicatorImage_; }
+    void setBackIndicatorImage(Ref<const UIImage> image);
 
     // ---- Items ----
     const std::vector<Ref<UINavigationItem>>& items() const { return items_; }
@@ -68,6 +72,7 @@ class UINavigationBar : public UIView {
     std::optional<UIColor> barTintColor_;
     bool translucent_ = true;
     NSAttributes titleTextAttributes_;
+    Ref<const UIImage> backIndicatorImage_;
     std::vector<Ref<UINavigationItem>> items_;
     std::function<void()> backHandler_;
 

@@ -6,6 +6,7 @@
 #include "UIKit/Text/UIFont.h"
 #include "UIKit/UIBarButtonItem.h"
 #include "UIKit/UIBarDefaults.h"
+#include "UIKit/Image/UIImage.h"
 #include "UIKit/UIImageView.h"
 #include "UIKit/UILabel.h"
 
@@ -48,7 +49,15 @@ void UINavigationButton::setBackTitle(const std::string& title, std::function<vo
     item_.reset();
     back_ = true;
     onTap_ = std::move(onTap);
-    if (!chevron_) {
+    if (indicator_) {
+        if (!indicatorView_) {
+            indicatorView_ = alloc<UIImageView>();
+            indicatorView_->initWithFrame(CGRectZero);
+            indicatorView_->setContentMode(UIViewContentMode::Center);
+            addSubview(indicatorView_);
+        }
+        indicatorView_->setImage(indicator_);
+    } else if (!chevron_) {
         chevron_ = alloc<UILabel>();
         chevron_->initWithFrame(CGRectZero);
         chevron_->setFont(UIFont::systemFontOfSize(28));
@@ -70,7 +79,7 @@ const std::string& UINavigationButton::title() const {
 CGSize UINavigationButton::sizeThatFits(CGSize) const {
     const CGFloat h = platform::uikit::kNavigationBarHeight;
     CGFloat w = 0;
-    if (back_) w += kChevronWidth;
+    if (back_) w += indicatorWidth();
     if (!label_->text().empty()) w += label_->intrinsicContentSize().width;
     if (auto item = item_.lock(); item && item->image())
         w = std::max(w, item->image()->size().width);
@@ -81,7 +90,10 @@ CGSize UINavigationButton::sizeThatFits(CGSize) const {
 void UINavigationButton::layoutSubviews() {
     const CGRect b = bounds();
     CGFloat x = 0;
-    if (chevron_ && back_) {
+    if (indicatorView_ && back_) {
+        indicatorView_->setFrame(CGRectMake(0, 0, indicatorWidth(), b.size.height));
+        x = indicatorWidth();
+    } else if (chevron_ && back_) {
         const CGSize c = chevron_->intrinsicContentSize();
         chevron_->setFrame(CGRectMake(0, (b.size.height - c.height) / 2 - 2, c.width, c.height));
         x = kChevronWidth;
@@ -91,6 +103,10 @@ void UINavigationButton::layoutSubviews() {
                                 std::max<CGFloat>(0, std::min(t.width, b.size.width - x)),
                                 t.height));
     imageView_->setFrame(b);
+}
+
+CGFloat UINavigationButton::indicatorWidth() const {
+    return indicator_ ? indicator_->size().width : kChevronWidth;
 }
 
 void UINavigationButton::tintColorDidChange() {

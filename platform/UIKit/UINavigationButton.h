@@ -23,6 +23,9 @@ class UINavigationButton : public UIControl {
     Ref<UIBarButtonItem> item() const { return item_.lock(); }
     // Shows a back chevron and `title`; a tap calls `onTap`.
     void setBackTitle(const std::string& title, std::function<void()> onTap);
+    // A picture in place of the drawn chevron (nullptr: the chevron);
+    // set before setBackTitle.
+    void setBackIndicator(Ref<const class UIImage> image) { indicator_ = std::move(image); }
     bool isBackButton() const { return back_; }
 
     const Ref<UILabel>& titleLabel() const { return label_; }
@@ -38,9 +41,12 @@ class UINavigationButton : public UIControl {
   private:
     void tapped();
     void refreshColors();
+    CGFloat indicatorWidth() const;
 
     Weak<UIBarButtonItem> item_;
     Ref<UILabel> chevron_;
+    Ref<const class UIImage> indicator_;
+    Ref<UIImageView> indicatorView_;
     Ref<UILabel> label_;
     Ref<UIImageView> imageView_;
     std::function<void()> onTap_;

@@ -1,6 +1,7 @@
 // Named images from the app's resources: "images/<name>[@2x|@3x].png", then
-// ".jpg", preferring the variant of the screen's scale; found images are
-// kept for the life of the process (as the platform's named-image cache).
+// ".jpg", preferring the variant of the screen's scale, then the drawn
+// images of the catalogue; found images are kept for the life of the
+// process (as the platform's named-image cache).
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "Foundation/NSStringUtil.h"
 #include "UIKit/Graphics/UIGraphics.h"
 #include "UIKit/Image/UIImage.h"
+#include "UIKit/Image/UIImageCatalogue.h"
 
 namespace {
 
@@ -86,7 +88,14 @@ UIImageRef UIImage::imageNamed(const std::string& name) {
         if (auto it = cache.images.find(key); it != cache.images.end()) return it->second;
     }
     UIImageRef found = lookUp(*bundle, name, screenScale);
-    if (!found) return nullptr;
+    if (!found) found = platform::uikit::drawnImage(name, screenScale);
+    // "name.png" asks for the picture whatever makes it.
+    if (!found && !splitName(name).second.empty())
+        found = platform::uikit::drawnImage(splitName(name).first, screenScale);
+    if (!found) {
+        platform::detail::noteImageNamedMiss(name);
+        return nullptr;
+    }
     // Tools that show what is on the screen name the image by this.
     auto named = found->derived();
     named->name_ = name;

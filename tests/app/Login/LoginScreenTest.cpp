@@ -91,12 +91,18 @@ TEST_F(LoginScreenTest, ClearIconEmptiesTheRowAndDisablesLogin) {
 
 TEST_F(LoginScreenTest, EyeShowsAndHidesThePassword) {
     const auto& field = login->pwdFile()->textFileld();
+    const auto closed = UIImage::imageNamed("icon_close_eye"),
+               open = UIImage::imageNamed("icon_open_eye");
+    ASSERT_TRUE(closed && open);
     EXPECT_TRUE(field->isSecureTextEntry());
+    EXPECT_EQ(login->iconEye()->currentImage(), closed);
     tap(login->iconEye());
     EXPECT_FALSE(field->isSecureTextEntry());
     EXPECT_TRUE(login->iconEye()->isSelected());
+    EXPECT_EQ(login->iconEye()->currentImage(), open);
     tap(login->iconEye());
     EXPECT_TRUE(field->isSecureTextEntry());
+    EXPECT_EQ(login->iconEye()->currentImage(), closed);
 }
 
 TEST_F(LoginScreenTest, ModeSwitchChangesTextsAndKeepsTheTyping) {

@@ -6,6 +6,8 @@
 
 #include "Automation/Query.h"
 #include "Automation/Typing.h"
+#include "Testing/Golden/GoldenImage.h"
+#include "UIKit/Image/UIImageCatalogue.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UINavigationController.h"
@@ -68,12 +70,21 @@ AppShellTest::AppShellTest() {
     writePage(resources() + "/zv_slider.html", "zv_slider");
     writePage(resources() + "/app_slider.html", "app_slider");
     std::ofstream(resources() + "/newmsg.mp3") << "sound";
+    // The app's own pictures and fonts (copies: the bundle follows no link
+    // out of itself).
+    const std::filesystem::path repository =
+        std::filesystem::absolute(platform::testing::repositoryRoot()) / "resources";
+    for (const char* folder : {"images", "fonts"})
+        std::filesystem::copy(repository / folder, resources() + "/" + folder,
+                              std::filesystem::copy_options::recursive);
     resourcesEnv_.emplace("PHONECLIENT_RESOURCES", resources());
     randomEnv_.emplace(RXTransportSettings::kRandomEnv, kRandom);
     saltEnv_.emplace(ZVLoginSettings::kPartnerSaltEnv, kSaltWord);
 }
 
 AppShellTest::~AppShellTest() {
+    // Every picture a screen asked for exists.
+    EXPECT_EQ(platform::testing::imageNamedMisses(), std::vector<std::string>{});
     finger_.reset();
     // The delegate (and its window) go before the application does.
     if (auto app = UIApplication::existingApplication()) app->setDelegate(nullptr);

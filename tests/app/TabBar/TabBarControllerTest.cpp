@@ -5,7 +5,9 @@
 #include "UIKit/Text/UIFont.h"
 #include "UIKit/UIBarButtonItem.h"
 #include "UIKit/UINavigationBar.h"
+#include "UIKit/UINavigationButton.h"
 #include "UIKit/UINavigationController.h"
+#include "UIKit/Image/UIImage.h"
 #include "UIKit/UINavigationItem.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UITabBar.h"
@@ -67,6 +69,40 @@ TEST_F(TabBarControllerTest, FiveTabsInOrderEachInAStyledNavigationController) {
     screenshot("appshell-tab-shell.png");
 }
 
+// Each tab shows its icon over its title: grey while another tab is
+// selected, the tint colour while it is; the icons are drawn untinted.
+TEST_F(TabBarControllerTest, EachTabShowsItsIconGreyOrInTheTint) {
+    launchSignedIn();
+    const auto& tabs = tabBar()->viewControllers();
+    ASSERT_EQ(tabs.size(), 5u);
+    // The icon's darkest-inked pixel, as a colour.
+    auto inkOf = [](const UIImageRef& image) {
+        EXPECT_TRUE(image && image->CGImage());
+        uint32_t best = 0;
+        if (!image || !image->CGImage()) return best;
+        for (uint32_t p : image->CGImage()->argb32())
+            if ((p >> 24) > (best >> 24)) best = p;
+        return best;
+    };
+    const uint32_t grey = 0xFF8A8E99, tint = 0xFF68BB1E;
+    for (size_t selected = 0; selected < tabs.size(); ++selected) {
+        ASSERT_TRUE(tapText(tabs[selected]->tabBarItem()->title()));
+        settle();
+        ASSERT_EQ(tabBar()->selectedIndex(), selected);
+        for (size_t i = 0; i < tabs.size(); ++i) {
+            const auto& item = tabs[i]->tabBarItem();
+            SCOPED_TRACE(item->title());
+            ASSERT_TRUE(item->image());
+            ASSERT_TRUE(item->selectedImage());
+            EXPECT_EQ(item->image()->renderingMode(), UIImageRenderingMode::AlwaysOriginal);
+            EXPECT_EQ(item->image()->size(), CGSizeMake(25, 25));
+            EXPECT_EQ(inkOf(item->image()), grey);
+            EXPECT_EQ(inkOf(item->selectedImage()), tint);
+        }
+        screenshot("appshell-tab-" + std::to_string(selected) + ".png");
+    }
+}
+
 TEST_F(TabBarControllerTest, CurrentNavFollowsTheSelectedTabAndIsNilOnTheLoginScreen) {
     launch();
     ASSERT_TRUE(loginScreen());
@@ -99,6 +135,12 @@ TEST_F(TabBarControllerTest, PushedScreenShowsTheArrowOnlyAndStaysLight) {
     settle();
     EXPECT_EQ(next->overrideUserInterfaceStyle(), UIUserInterfaceStyle::Light);
     EXPECT_EQ(next->view()->backgroundColor(), UIColor::whiteColor());
+    // The app's arrow alone.
+    const auto& bar = nav->navigationBar();
+    ASSERT_TRUE(bar->backButton());
+    EXPECT_EQ(bar->backIndicatorImage(), UIImage::imageNamed("icon_left_return"));
+    EXPECT_EQ(bar->backButton()->title(), "");
+    screenshot("appshell-navigation-bar.png");
 }
 
 TEST_F(TabBarControllerTest, TitleFontScalesWithTheScreenWidth) {

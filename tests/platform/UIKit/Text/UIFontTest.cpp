@@ -15,11 +15,13 @@ using texttest::TextTest;
 
 TEST_F(TextTest, EngineUsesOnlyThePinnedFonts) {
     // The repository's configuration is the one loaded, and it leaves no
-    // other family to fall back on, whatever else the machine has.
+    // other family to fall back on, whatever else the machine has (the
+    // icon font is there for the drawn images).
     EXPECT_EQ(platform::testing::textConfigFile(),
               texttest::repositoryResources() + "/fonts/fonts.conf");
     EXPECT_EQ(UIFont::familyNames(),
-              (std::vector<std::string>{"DejaVu Sans", "Noto Color Emoji", "Noto Sans CJK SC"}));
+              (std::vector<std::string>{"DejaVu Sans", "Material Icons", "Noto Color Emoji",
+                                        "Noto Sans CJK SC"}));
 }
 
 struct NameCase {
