@@ -1,5 +1,6 @@
 #include "Display/DisplayInput.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -7,6 +8,7 @@
 
 #include "Automation/Automation.h"
 #include "Automation/Typing.h"
+#include "UIKit/UIApplication.h"
 #include "UIKit/UIKeyInput.h"
 #include "UIKit/UIResponder.h"
 #include "UIKit/UIScrollView.h"
@@ -28,20 +30,61 @@ CGPoint DisplayInput::pointAt(double x, double y) const {
     return CGPointMake(x / zoom_, y / zoom_);
 }
 
+Ref<UIWindow> DisplayInput::windowAt(CGPoint point, CGPoint* inWindow) const {
+    if (inWindow) *inWindow = point;
+    auto app = UIApplication::existingApplication();
+    if (!window_ || !app) return window_;
+    const CGRect key = window_->frame();
+    const CGPoint onScreen = CGPointMake(point.x + key.origin.x, point.y + key.origin.y);
+    // Front to back: the higher level first, the later made among equals.
+    std::vector<Ref<UIWindow>> windows(app->windows().rbegin(), app->windows().rend());
+    std::stable_sort(windows.begin(), windows.end(), [](const auto& a, const auto& b) {
+        return a->windowLevel() > b->windowLevel();
+    });
+    for (const Ref<UIWindow>& w : windows) {
+        if (w == window_) break;  // the key window takes the rest
+        if (w->isHidden() || !w->isUserInteractionEnabled()) continue;
+        const CGRect f = w->frame();
+        const CGPoint local = CGPointMake(onScreen.x - f.origin.x, onScreen.y - f.origin.y);
+        if (!CGRectContainsPoint(w->bounds(), local) || !w->hitTest(local, nullptr)) continue;
+        if (inWindow) *inWindow = local;
+        return w;
+    }
+    return window_;
+}
+
+platform::Automation& DisplayInput::fingerOf(const Ref<UIWindow>& window) {
+    if (window == window_) return *finger_;
+    if (!otherFinger_ || otherWindow_.lock() != window) {
+        otherWindow_ = window;
+        otherFinger_ = std::make_unique<platform::Automation>(window, nullptr);
+    }
+    return *otherFinger_;
+}
+
 void DisplayInput::buttonDown(double x, double y) {
     endWheel();
     touching_ = true;
-    finger_->touchDown(pointAt(x, y));
+    const CGPoint point = pointAt(x, y);
+    CGPoint local;
+    Ref<UIWindow> target = windowAt(point, &local);
+    touchFinger_ = &fingerOf(target);
+    touchOffset_ = CGPointMake(point.x - local.x, point.y - local.y);
+    touchFinger_->touchDown(local);
 }
 
 void DisplayInput::motion(double x, double y) {
-    if (touching_) finger_->touchMove(pointAt(x, y));
+    if (!touching_) return;
+    const CGPoint p = pointAt(x, y);
+    touchFinger_->touchMove(CGPointMake(p.x - touchOffset_.x, p.y - touchOffset_.y));
 }
 
 void DisplayInput::buttonUp(double x, double y) {
     if (!touching_) return;
     touching_ = false;
-    finger_->touchUp(pointAt(x, y));
+    const CGPoint p = pointAt(x, y);
+    touchFinger_->touchUp(CGPointMake(p.x - touchOffset_.x, p.y - touchOffset_.y));
+    touchFinger_ = nullptr;
 }
 
 Ref<UIScrollView> DisplayInput::scrollViewAt(CGPoint point) const {

@@ -32,6 +32,8 @@ class DisplayInput {
 
     // The primary button: down starts a touch, motion moves it while the
     // button is held, up lifts it. Motion with no button down does nothing.
+    // The touch goes to the front window that takes it there (the
+    // keyboard's, over the key window), in that window's coordinates.
     void buttonDown(double x, double y);
     void motion(double x, double y);
     void buttonUp(double x, double y);
@@ -71,10 +73,23 @@ class DisplayInput {
     static constexpr double kWheelStep = 40;
     static constexpr int kWheelSteps = 6;
 
+    // The window a touch starting at `point` of the key window goes to, and
+    // that point in it.
+    Ref<UIWindow> windowAt(CGPoint point, CGPoint* inWindow) const;
+
   private:
+    platform::Automation& fingerOf(const Ref<UIWindow>& window);
+
     Ref<UIWindow> window_;
     double zoom_;
     std::unique_ptr<platform::Automation> finger_;
+    // The finger of another window (the keyboard's), made on its first touch.
+    Weak<UIWindow> otherWindow_;
+    std::unique_ptr<platform::Automation> otherFinger_;
+    // Where the touch under way goes: its finger and how far that window's
+    // origin lies from the key window's.
+    platform::Automation* touchFinger_ = nullptr;
+    CGPoint touchOffset_{};
     bool touching_ = false;
     // The points a wheel drag has still to pass, from wheelNext_ on.
     std::vector<CGPoint> wheelPath_;

@@ -113,6 +113,7 @@ void Keyboard::host(const Ref<UIView>& input, const Ref<UIView>& accessory, CGRe
         w->setWindowLevel(uikit::kKeyboardWindowLevel);
         window_ = w;
     }
+    const bool comingUp = w->isHidden();
     w->setFrame(frame);
     // Views of the previous responder that this one does not show leave.
     for (Ref<UIView> old : {inputView_.lock(), accessoryView_.lock()})
@@ -135,6 +136,11 @@ void Keyboard::host(const Ref<UIView>& input, const Ref<UIView>& accessory, CGRe
             panel_ = alloc<UIKeyboardPanelView>();
             panel_->initWithFrame(body);
         }
+        // A keyboard that comes up starts on small letters; the return key
+        // is named after the responder's, which may differ from the last.
+        if (comingUp || panel_->isHidden())
+            std::static_pointer_cast<UIKeyboardPanelView>(panel_)->reset();
+        panel_->setNeedsDisplay();
         panel_->setFrame(body);
         panel_->setHidden(false);
         if (panel_->superview() != w) w->insertSubviewAtIndex(panel_, 0);
