@@ -3,12 +3,18 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "AudioToolbox/AudioSink.h"
@@ -28,6 +34,7 @@
 #include "Foundation/URLSession/NSURLSessionDelegate.h"
 #include "Kits/RemoteImage/RemoteImageDownloader.h"
 #include "Kits/RemoteImage/RemoteImageManager.h"
+#include "Photos/PhotoAlbum.h"
 #include "Render/RenderHooks.h"
 #include "Security/NSURLCredential.h"
 #include "UIKit/Graphics/UIGraphics.h"
@@ -56,6 +63,9 @@ constexpr const char* kPermissionsVariable = "PHONECLIENT_PERMISSIONS";
 // A person running the app answers the permission prompts with yes; set the
 // variable to choose otherwise.
 constexpr const char* kDefaultPermissions = "all=authorized";
+constexpr mode_t kHomeMode = 0700;
+// The exit status of a refused home, as of a refused command line.
+constexpr int kRefusedHome = 2;
 
 // SIGINT and SIGTERM end the main loop from a thread of their own (a signal
 // handler may not touch the loop); SIGUSR2 ends that thread.
@@ -89,13 +99,24 @@ class SignalWatcher {
     std::thread thread_;
 };
 
-bool makeHome(const std::string& home) {
+// The sandbox holds the session's token and the store: it must be a folder
+// of the user's own that nobody else can enter. Otherwise the reason.
+std::optional<std::string> refuseHome(const std::string& home) {
     std::error_code ec;
     fs::create_directories(home, ec);
-    if (ec || !fs::is_directory(home)) return false;
-    // The sandbox holds the session's token and the store: the owner's alone.
-    ::chmod(home.c_str(), 0700);
-    return true;
+    struct stat st;
+    if (::stat(home.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return "cannot use " + home + " as the home folder" + (ec ? ": " + ec.message() : "");
+    if (st.st_uid != ::geteuid())
+        return "the home folder " + home + " belongs to another user (uid " +
+               std::to_string(st.st_uid) + "); choose a folder of your own with --home";
+    if ((st.st_mode & 07777) != kHomeMode && ::chmod(home.c_str(), kHomeMode) != 0)
+        return "cannot make the home folder " + home +
+               " private (mode 0700): " + std::strerror(errno);
+    // A file system may take the change without keeping it.
+    if (::stat(home.c_str(), &st) != 0 || (st.st_mode & 07777) != kHomeMode)
+        return "cannot make the home folder " + home + " private (mode 0700) on its file system";
+    return std::nullopt;
 }
 
 // The client identity for image downloads, as the API transport answers
@@ -122,11 +143,15 @@ void installAudio() {
 void seedPhotoAlbum() {
     const std::string home = NSHomeDirectory();
     if (home.empty()) return;
-    const fs::path album = fs::path(home) / "Media" / "DCIM";
+    // The album holds the user's pictures: private like the rest.
+    if (!platform::photos::makeAlbumFolders()) {
+        std::fprintf(stderr, "phoneclient: cannot make the photo album folder: %s\n",
+                     std::strerror(errno));
+        return;
+    }
+    const fs::path album = platform::photos::albumFolder();
     std::error_code ec;
-    if (fs::is_directory(album, ec) && !fs::is_empty(album, ec)) return;
-    fs::create_directories(album, ec);
-    if (ec) return;
+    if (!fs::is_empty(album, ec) || ec) return;
     // Six plain pictures in different colours and shapes, landscape and
     // portrait, so a picker shows recognisably different items.
     struct Picture {
@@ -170,9 +195,9 @@ void installWebTrigger() {
 }
 
 int runApp(const LaunchOptions& options, const DelegateFactory& makeDelegate) {
-    if (!makeHome(options.home)) {
-        std::cerr << "phoneclient: cannot use " << options.home << " as the home folder\n";
-        return 1;
+    if (auto why = refuseHome(options.home)) {
+        std::cerr << "phoneclient: " << *why << "\n";
+        return kRefusedHome;
     }
     ::setenv(kHomeVariable, options.home.c_str(), 1);
     ::setenv(kPermissionsVariable, kDefaultPermissions, 0);

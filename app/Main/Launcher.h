@@ -17,7 +17,8 @@ using DelegateFactory = std::function<Ref<UIApplicationDelegate>()>;
 
 // Runs the app until it is asked to end; the exit code. Errors of the set-up
 // (an unusable home, control socket or window) are printed to stderr and
-// answered with a non-zero code.
+// answered with a non-zero code: 2 for a home that is not a folder of the
+// user's own or cannot be made private (0700).
 int runApp(const LaunchOptions& options, const DelegateFactory& makeDelegate);
 
 // The command line, parsed and run; what main() returns.

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <system_error>
@@ -93,7 +94,30 @@ bool newerFirst(const AlbumItem& a, const AlbumItem& b) {
     return a.identifier < b.identifier;
 }
 
+// The album's folders hold the user's pictures: the owner's alone.
+constexpr mode_t kAlbumFolderMode = 0700;
+
+// Makes `dir` (its parent exists) a private folder: made with the mode when
+// missing, the mode set again when it exists. Never through a link.
+bool makePrivateFolder(const std::string& dir) {
+    if (::mkdir(dir.c_str(), kAlbumFolderMode) != 0 && errno != EEXIST) return false;
+    struct stat st;
+    if (::lstat(dir.c_str(), &st) != 0) return false;
+    if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    if ((st.st_mode & 0777) == kAlbumFolderMode) return true;
+    return ::chmod(dir.c_str(), kAlbumFolderMode) == 0;
+}
+
 }  // namespace
+
+bool makeAlbumFolders() {
+    const std::string home = NSHomeDirectory();
+    if (home.empty()) return false;
+    return makePrivateFolder(home + "/Media") && makePrivateFolder(albumFolder());
+}
 
 std::string albumFolder() {
     return NSHomeDirectory() + "/Media/DCIM";
@@ -182,11 +206,10 @@ bool writeAll(int fd, const uint8_t* data, size_t length) {
 std::optional<std::string> saveWith(const std::string& prefix, const std::string& extension,
                                     const std::function<bool(int fd)>& fill, NSError* error) {
     const fs::path folder = savedFolder();
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) {
+    if (!makeAlbumFolders() || !makePrivateFolder(folder.string())) {
         setError(error, NSError::make(NSCocoaErrorDomain, NSFileWriteUnknownError,
-                                      "The album folder cannot be made: " + ec.message()));
+                                      std::string("The album folder cannot be made: ") +
+                                          std::strerror(errno)));
         return std::nullopt;
     }
     for (int n = 1; n <= kMaxSaveNumber; ++n) {

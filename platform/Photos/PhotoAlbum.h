@@ -35,6 +35,12 @@ std::string albumFolder();
 // The folder saved items go to.
 std::string savedFolder();
 
+// Makes "<home>/Media" and the album folder in it for the owner alone
+// (0700, like the rest of the sandbox), closing them again when they were
+// left open to others. False when either cannot be made a private folder
+// (a link or a file stands there, or its mode cannot be set).
+bool makeAlbumFolders();
+
 // The type a file name's extension gives, if it is one the album shows.
 std::optional<AlbumItemType> typeOfName(const std::string& name);
 

@@ -32,6 +32,9 @@ class SdlAudioSink final : public AudioSink, public std::enable_shared_from_this
         std::lock_guard lock(mutex_);
         for (SDL_AudioDeviceID d : draining_) SDL_CloseAudioDevice(d);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        // The window may have ended its video subsystem first: the library
+        // ends with whichever goes last.
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
     }
 
     std::unique_ptr<AudioSinkStream> open(int sampleRate, int channels) override {

@@ -1,10 +1,15 @@
 // The built phoneclient program: started headless with its own home and
-// control socket, driven through the socket, ended by SIGTERM; refused
-// command lines; and, under a virtual X server, its window.
+// control socket, driven through the socket, ended by SIGTERM (signed in
+// too, with its store left clean); refused command lines and homes; and,
+// under a virtual X server, its window.
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -138,6 +143,110 @@ TEST_F(ProgramTest, RunsLogToTheSandboxAndWithConsoleAlsoToStandardError) {
         EXPECT_NE(text.str().find("> phoneclient starts (pid "), std::string::npos) << text.str();
         EXPECT_NE(text.str().find("> phoneclient ends"), std::string::npos) << text.str();
     }
+}
+
+TEST_F(ProgramTest, HomeOfAnotherUserIsRefusedAndAnOpenHomeOfOurOwnIsClosed) {
+    // A folder someone else owns, open to all: as root one is made for the
+    // test; otherwise the file system's root stands in (never changed, as
+    // the owner is checked before anything else).
+    std::string foreign = "/";
+    if (::geteuid() == 0) {
+        foreign = harness.home() + "/foreign";
+        fs::create_directories(foreign);
+        ASSERT_EQ(::chmod(foreign.c_str(), 0777), 0);
+        ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(foreign.c_str(), &before), 0);
+    {
+        Program p;
+        ASSERT_TRUE(p.start({"--headless", "--home", foreign}));
+        EXPECT_EQ(p.wait(), 2);
+        const std::string errors = p.errors();
+        EXPECT_NE(errors.find("belongs to another user"), std::string::npos) << errors;
+        EXPECT_EQ(errors.find("PHONECLIENT_READY"), std::string::npos);
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat(foreign.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode) << "a refused home is left as it was";
+    EXPECT_FALSE(fs::exists(foreign + "/Documents"));
+
+    // Our own folder left open to others is closed, album included.
+    fs::create_directories(home + "/Media/DCIM");
+    for (const char* dir : {"", "/Media", "/Media/DCIM"})
+        ASSERT_EQ(::chmod((home + dir).c_str(), 0777), 0);
+    Program p;
+    ASSERT_TRUE(p.start({"--headless", "--home", home, "--control", socket}));
+    ASSERT_EQ(p.firstLine().rfind("PHONECLIENT_READY", 0), 0u) << p.errors();
+    for (const char* dir : {"", "/Media", "/Media/DCIM", "/Documents"}) {
+        SCOPED_TRACE(dir);
+        struct stat st {};
+        ASSERT_EQ(::stat((home + dir).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+    }
+    ASSERT_EQ(::kill(p.pid(), SIGTERM), 0);
+    EXPECT_EQ(p.wait(), 0) << p.errors();
+}
+
+TEST_F(ProgramTest, SignedInProgramEndsOnSigtermWithItsStoreClosed) {
+    // The local service host with the default seed, on a free port.
+    Program host;
+    ASSERT_TRUE(
+        host.spawn({PC_BINARY_DIR "/devhost/devhost", "--seed",
+                    PC_SOURCE_DIR "/devhost/seed/default.json", "--port", "0", "--dev-controls"}));
+    const std::string listening = host.lineStartingWith("DEVHOST_LISTENING");
+    unsigned port = 0;
+    int tls = 0;
+    ASSERT_EQ(std::sscanf(listening.c_str(), "DEVHOST_LISTENING port=%u tls=%d", &port, &tls), 2)
+        << listening << host.errors();
+    const std::string api = "http://127.0.0.1:" + std::to_string(port);
+    const std::vector<std::string> args{"--headless", "--home",     home, "--control",
+                                        socket,       "--api-host", api};
+
+    // Signed in through the screen, in the tab shell with its push socket.
+    Program p;
+    ASSERT_TRUE(p.start(args));
+    ASSERT_EQ(p.firstLine().rfind("PHONECLIENT_READY", 0), 0u) << p.errors();
+    {
+        automationtest::ControlClient client(socket);
+        client.ok(JsonValue{{"cmd", "tap"}, {"text", "请填写佐维号"}});
+        client.ok(JsonValue{{"cmd", "type"}, {"text", "M000000004"}});
+        client.ok(JsonValue{{"cmd", "tap"}, {"text", "请填写佐维密码"}});
+        client.ok(JsonValue{{"cmd", "type"}, {"text", "test-only-4"}});
+        client.ok(JsonValue{{"cmd", "tap"}, {"text", "登 录"}});
+        client.ok(JsonValue{{"cmd", "wait"}, {"className", "UITabBarButton"}, {"timeout", 30}});
+    }
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_EQ(::kill(p.pid(), SIGTERM), 0);
+    EXPECT_EQ(p.wait(), 0) << p.errors();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+    std::printf("SIGTERM from the tab shell to the end: %.3f s\n", seconds);
+
+    // The store was closed: no journal or write-ahead log is left behind.
+    size_t stores = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(home)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > 3 && name.substr(name.size() - 3) == ".db") ++stores;
+        for (const char* left : {"-wal", "-journal", "-shm"})
+            EXPECT_FALSE(name.size() > 4 && name.find(left) != std::string::npos)
+                << entry.path() << " was left behind";
+    }
+    EXPECT_GE(stores, 1u) << "the signed-in app keeps a store in its home";
+
+    // The next start opens the same store and session, and ends cleanly too.
+    Program again;
+    ASSERT_TRUE(again.start(args));
+    ASSERT_EQ(again.firstLine().rfind("PHONECLIENT_READY", 0), 0u) << again.errors();
+    {
+        automationtest::ControlClient client(socket);
+        client.ok(JsonValue{{"cmd", "wait"}, {"className", "UITabBarButton"}, {"timeout", 30}});
+    }
+    ASSERT_EQ(::kill(again.pid(), SIGTERM), 0);
+    EXPECT_EQ(again.wait(), 0) << again.errors();
+
+    ASSERT_EQ(::kill(host.pid(), SIGTERM), 0);
+    EXPECT_EQ(host.wait(), 0) << host.errors();
 }
 
 TEST_F(ProgramTest, RunCommandStartsHostAndAppHeadlessAndStopsBoth) {
