@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "Core/Runtime.h"
 #include "PhoneClient/Modules/Chat/M/Conversations/KBMSGConversation.h"
 #include "PhoneClient/Modules/Chat/M/Store/BGStore.h"
 #include "Testing/Harness.h"
@@ -13,10 +15,10 @@ namespace {
 
 using chat::store::BGStore;
 
-constexpr const char* kRoom = "1000000110000002";
-constexpr const char* kOther = "1000000110000003";
+constexpr const char* kMarkRoom = "1000000110000002";
+constexpr const char* kMarkOther = "1000000110000003";
 
-void store(const std::string& room, const std::vector<int>& ids) {
+void storeIds(const std::string& room, const std::vector<int>& ids) {
     auto c = alloc<KBMSGConversation>();
     c->chatroom = room;
     for (int id : ids) {
@@ -40,24 +42,24 @@ KBHistoryMarks::Walk completeWalk(const std::string& room, int64_t top) {
 // A store written before marks existed: rows stored then are taken as whole
 // history, rows stored after the engine began keeping marks are not.
 TEST(KBHistoryMarksTest, AnOlderStoreRecoversItsMarkFromRowsStoredBeforeMarksBegan) {
-    store(kRoom, {5, 9, 7});
+    storeIds(kMarkRoom, {5, 9, 7});
     platform::testing::advance(1);
     KBHistoryMarks::prepare();
     platform::testing::advance(1);
-    store(kRoom, {40, 41});  // pushed by this process: may lie above a hole
-    store(kOther, {3});
-    EXPECT_EQ(KBHistoryMarks::markFor(kRoom), 9);
-    EXPECT_EQ(KBHistoryMarks::markFor(kOther), 0);
+    storeIds(kMarkRoom, {40, 41});  // pushed by this process: may lie above a hole
+    storeIds(kMarkOther, {3});
+    EXPECT_EQ(KBHistoryMarks::markFor(kMarkRoom), 9);
+    EXPECT_EQ(KBHistoryMarks::markFor(kMarkOther), 0);
     // Kept: later rows do not move a recovered mark.
-    store(kRoom, {42});
-    EXPECT_EQ(KBHistoryMarks::markFor(kRoom), 9);
+    storeIds(kMarkRoom, {42});
+    EXPECT_EQ(KBHistoryMarks::markFor(kMarkRoom), 9);
 }
 
 TEST(KBHistoryMarksTest, AFreshStoreStartsEveryRoomAtZero) {
     KBHistoryMarks::prepare();
     platform::testing::advance(1);
-    store(kRoom, {1, 2, 3});
-    EXPECT_EQ(KBHistoryMarks::markFor(kRoom), 0);
+    storeIds(kMarkRoom, {1, 2, 3});
+    EXPECT_EQ(KBHistoryMarks::markFor(kMarkRoom), 0);
     EXPECT_EQ(KBHistoryMarks::markFor(""), 0);
 }
 
@@ -70,28 +72,28 @@ TEST(KBHistoryMarksTest, OnlyCompletedWalksAndLiveRoomsMoveTheMark) {
         int64_t mark;
         bool live;
     } steps[] = {
-        {"a push on no connection", [] { KBHistoryMarks::received(kRoom, 50); }, 0, false},
-        {"a walk while offline", [] { completeWalk(kRoom, 50); }, 50, false},
+        {"a push on no connection", [] { KBHistoryMarks::received(kMarkRoom, 50); }, 0, false},
+        {"a walk while offline", [] { completeWalk(kMarkRoom, 50); }, 50, false},
         {"connected; a push before any sync",
          [] {
              KBHistoryMarks::connectionChanged(true);
-             KBHistoryMarks::received(kRoom, 51);
+             KBHistoryMarks::received(kMarkRoom, 51);
          },
          50, false},
-        {"a walk before the unread sync of this connection", [] { completeWalk(kRoom, 51); }, 51,
+        {"a walk before the unread sync of this connection", [] { completeWalk(kMarkRoom, 51); }, 51,
          false},
         {"the unread sync, then a walk",
          [] {
              KBHistoryMarks::unreadSynced(KBHistoryMarks::unreadSyncStarting());
-             completeWalk(kRoom, 52);
+             completeWalk(kMarkRoom, 52);
          },
          52, true},
-        {"a push in the live room", [] { KBHistoryMarks::received(kRoom, 60); }, 60, true},
+        {"a push in the live room", [] { KBHistoryMarks::received(kMarkRoom, 60); }, 60, true},
         {"the socket drops", [] { KBHistoryMarks::connectionChanged(false); }, 60, false},
         {"pushes after reconnecting",
          [] {
              KBHistoryMarks::connectionChanged(true);
-             KBHistoryMarks::received(kRoom, 90);
+             KBHistoryMarks::received(kMarkRoom, 90);
          },
          60, false},
         {"an unread sync asked on the old connection",
@@ -100,26 +102,26 @@ TEST(KBHistoryMarksTest, OnlyCompletedWalksAndLiveRoomsMoveTheMark) {
              KBHistoryMarks::connectionChanged(false);
              KBHistoryMarks::connectionChanged(true);
              KBHistoryMarks::unreadSynced(token);
-             completeWalk(kRoom, 61);
+             completeWalk(kMarkRoom, 61);
          },
          61, false},
     };
     for (const auto& step : steps) {
         step.act();
-        EXPECT_EQ(KBHistoryMarks::markFor(kRoom), step.mark) << step.what;
-        EXPECT_EQ(KBHistoryMarks::isLive(kRoom), step.live) << step.what;
+        EXPECT_EQ(KBHistoryMarks::markFor(kMarkRoom), step.mark) << step.what;
+        EXPECT_EQ(KBHistoryMarks::isLive(kMarkRoom), step.live) << step.what;
     }
 }
 
 // A walk's mark is stored with the room: a new process finds it.
 TEST(KBHistoryMarksTest, ACompletedWalksMarkSurvivesARestart) {
     KBHistoryMarks::prepare();
-    completeWalk(kRoom, 77);
+    completeWalk(kMarkRoom, 77);
     BGStore::closeShared();
     platform::Runtime::current().clear();
     KBHistoryMarks::prepare();
-    EXPECT_EQ(KBHistoryMarks::markFor(kRoom), 77);
-    EXPECT_FALSE(KBHistoryMarks::isLive(kRoom));
+    EXPECT_EQ(KBHistoryMarks::markFor(kMarkRoom), 77);
+    EXPECT_FALSE(KBHistoryMarks::isLive(kMarkRoom));
 }
 
 }  // namespace
