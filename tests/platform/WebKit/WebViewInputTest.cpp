@@ -6,11 +6,13 @@
 // the virtual clock.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "Automation/Automation.h"
 #include "Automation/Typing.h"
+#include "Display/DisplayInput.h"
 #include "Kits/Refresh/RefreshHeader.h"
 #include "Testing/Harness.h"
 #include "UIKit/UITextField.h"
@@ -120,6 +122,31 @@ TEST_F(WebViewInputTest, TouchesBecomeThePagesPointerAndScrolling) {
         const Strings all = input();
         EXPECT_EQ(Strings(all.begin() + long(before), all.end()), c.expected);
         EXPECT_EQ(web->scrollView()->contentOffset().y, 0) << "the page scrolled, not the view";
+    }
+}
+
+// The window's wheel is a short drag on the scroll view under the pointer:
+// over a page it scrolls the page, a notch as far as the window's steps go.
+TEST_F(WebViewInputTest, TheWheelScrollsThePage) {
+    ASSERT_NE(engine, nullptr);
+    engine->setPageAtTop(false);
+    platform::display::DisplayInput wheel(window, 1);
+    for (const double notches : {-1.0, 1.0}) {
+        SCOPED_TRACE(notches);
+        const size_t before = input().size();
+        ASSERT_TRUE(wheel.wheel(100, 300, 0, notches));
+        while (wheel.step()) platform::testing::advance(1.0 / 60);
+        settle();
+        const Strings all = input();
+        double scrolled = 0;
+        for (size_t i = before; i < all.size(); ++i) {
+            double dx = 0, dy = 0;
+            ASSERT_EQ(std::sscanf(all[i].c_str(), "scroll %lf,%lf at", &dx, &dy), 2) << all[i];
+            EXPECT_EQ(dx, 0);
+            scrolled += dy;
+        }
+        // Turned towards the person, the page shows what lies below.
+        EXPECT_NEAR(scrolled, -notches * platform::display::DisplayInput::kWheelStep, 1e-3);
     }
 }
 
