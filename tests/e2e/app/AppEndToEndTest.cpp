@@ -2,7 +2,8 @@
 // default seed and its test controls on a free loopback port, phoneclient
 // against it with its own home and control socket), driven only through
 // the control socket as scripts/pc-drive would, with the host's controls
-// changing what the host answers.
+// changing what the host answers. Web pages run on the deterministic engine
+// except in the cases that drag the real page.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -17,6 +18,7 @@
 #include "devhost/TestClient.h"
 #include "platform/Automation/ControlClient.h"
 #include "tests/app/Main/SpawnedProgram.h"
+#include "tests/e2e/app/SliderPicture.h"
 
 namespace {
 
@@ -36,10 +38,14 @@ constexpr const char* kFrozen = "该账号被冻结";
 
 class AppEndToEndTest : public ::testing::Test {
   protected:
+    // The web engine the app runs pages on.
+    virtual const char* webEngine() const { return "fake"; }
+
     void SetUp() override {
-        ASSERT_TRUE(run_.spawn({"/bin/bash", PC_SOURCE_DIR "/scripts/run.sh", "--headless",
-                                "--skip-setup", "--no-build", "--build-dir", PC_BINARY_DIR,
-                                "--port", "0", "--home", home_, "--control", socket_}));
+        ASSERT_TRUE(
+            run_.spawn({"/bin/bash", PC_SOURCE_DIR "/scripts/run.sh", "--headless", "--skip-setup",
+                        "--no-build", "--build-dir", PC_BINARY_DIR, "--port", "0", "--home", home_,
+                        "--control", socket_, "--web-engine", webEngine()}));
         const std::string announce = run_.lineStartingWith("devhost: http://127.0.0.1:");
         ASSERT_FALSE(announce.empty()) << run_.errors();
         port_ =
@@ -87,6 +93,11 @@ class AppEndToEndTest : public ::testing::Test {
     // the next command is read.
     void turns(int n = 3) {
         for (int i = 0; i < n; ++i) drive({{"cmd", "find"}, {"className", "UIWindow"}});
+    }
+    // A picture at one pixel a point (window points are its pixels).
+    void shot(const std::string& path) {
+        fs::remove(path);
+        drive({{"cmd", "screenshot"}, {"path", path}, {"scale", 1}});
     }
     std::string screenshot(const std::string& name) {
         const std::string path = testOutputPath(name);
@@ -233,6 +244,58 @@ TEST_F(AppEndToEndTest, AccountFrozenWhileSignedInReturnsToTheLoginScreenAndSign
     tap(kLoginButton);
     EXPECT_EQ(waitForTabs().size(), 5u);
     EXPECT_TRUE(waitForPushSockets(kUserId, true)) << "the new shell opened a new socket";
+}
+
+// The same partner sign-in on the real engine, headless: the slider's knob
+// is dragged with the control socket's swipe, as a finger would, and the
+// page's own script passes the check.
+class RealWebEngineTest : public AppEndToEndTest {
+  protected:
+    const char* webEngine() const override { return "wpe"; }
+};
+
+TEST_F(RealWebEngineTest, PartnerSignInPassesTheSliderByDraggingItsKnob) {
+    host("/__dev/slider", {{"partner_userName", kPartnerUser}, {"required", true}});
+    waitFor(kPartnerSwitch);
+    tap(kPartnerSwitch);
+    waitFor("请填写翎岚乐汇账号");
+    signIn("请填写翎岚乐汇账号", kPartnerUser, "请填写翎岚乐汇密码", kPartnerPassword);
+    waitFor("请先验证滑动码");
+    tap("确定");
+    const JsonValue web =
+        drive({{"cmd", "wait"}, {"className", "WKWebView"}, {"timeout", 40}})["view"]["frame"];
+    ASSERT_EQ(web.size(), 4u) << web.dump();
+    const slidertest::SliderPlace slider(web);
+
+    // The page shows its track before the finger comes (the web process may
+    // take a while to start on a busy machine).
+    const std::string before = testOutputPath("e2e_slider_real_before.png");
+    ASSERT_TRUE(platform::testing::waitFor(
+        [&] {
+            shot(before);
+            return slidertest::showsTrack(before, slider);
+        },
+        60))
+        << "the slider page was drawn: " << before;
+    EXPECT_FALSE(slidertest::showsPassed(before, slider));
+
+    drive({{"cmd", "swipe"},
+           {"from", {slider.knob.x, slider.knob.y}},
+           {"to", {slider.end.x, slider.end.y}},
+           {"seconds", 0.6},
+           {"steps", 20}});
+    const std::string after = testOutputPath("e2e_slider_real_after.png");
+    ASSERT_TRUE(platform::testing::waitFor(
+        [&] {
+            shot(after);
+            return slidertest::showsPassed(after, slider);
+        },
+        40))
+        << "the page passed the check: " << after;
+    // The page's message travels beside its picture: let it land.
+    turns(5);
+    tap(kLoginButton);
+    EXPECT_EQ(waitForTabs().size(), 5u);
 }
 
 }  // namespace
