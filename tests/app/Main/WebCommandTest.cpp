@@ -23,6 +23,24 @@ JsonValue run(const char* line) {
     return JsonValue::parse(automation::runControlCommand(line));
 }
 
+// A web view on show in a key window, its page's messages named `name`
+// going to `handler`.
+struct ShownWebView {
+    ShownWebView(const std::shared_ptr<webkit_test::RecordingMessageHandler>& handler,
+                 const char* name) {
+        auto configuration = alloc<WKWebViewConfiguration>();
+        configuration->userContentController()->addScriptMessageHandler(handler, name);
+        window->initWithFrame(CGRectMake(0, 0, 375, 667));
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+        web->initWithFrame(CGRectMake(0, 64, 375, 300), configuration);
+        root->view()->addSubview(web);
+    }
+    Ref<UIWindow> window = alloc<UIWindow>();
+    Ref<UIViewController> root = alloc<UIViewController>();
+    Ref<WKWebView> web = alloc<WKWebView>();
+};
+
 TEST(WebCommand, FiresTheVisiblePagesTriggerAndExplainsWhenItCannot) {
     platform::testing::Harness harness;
     EXPECT_EQ(run(R"({"cmd":"web","trigger":"verify"})")["error"],
@@ -30,17 +48,9 @@ TEST(WebCommand, FiresTheVisiblePagesTriggerAndExplainsWhenItCannot) {
     app::installWebTrigger();
     EXPECT_EQ(run(R"({"cmd":"web","trigger":"verify"})")["error"], "no web view on show");
 
-    auto configuration = alloc<WKWebViewConfiguration>();
     auto handler = std::make_shared<webkit_test::RecordingMessageHandler>();
-    configuration->userContentController()->addScriptMessageHandler(handler, "successCallback");
-    auto window = alloc<UIWindow>();
-    window->initWithFrame(CGRectMake(0, 0, 375, 667));
-    auto root = alloc<UIViewController>();
-    window->setRootViewController(root);
-    window->makeKeyAndVisible();
-    auto web = alloc<WKWebView>();
-    web->initWithFrame(CGRectMake(0, 64, 375, 300), configuration);
-    root->view()->addSubview(web);
+    const ShownWebView shown(handler, "successCallback");
+    const auto& web = shown.web;
     web->loadRequest(NSURLRequest::requestWithURL(
         NSURL::fileURLWithPath(std::string(PC_RESOURCE_DIR) + "/app_slider.html")));
     platform::testing::runUntilIdle();
@@ -72,17 +82,9 @@ TEST(WebCommand, TapsTheElementNamedOnTheRealEngine) {
     platform::testing::Harness harness;
     platform::webkit::setDefaultEngineKind(platform::webkit::WebEngineKind::Wpe);
     app::installWebTrigger();
-    auto configuration = alloc<WKWebViewConfiguration>();
     auto handler = std::make_shared<webkit_test::RecordingMessageHandler>();
-    configuration->userContentController()->addScriptMessageHandler(handler, "tapped");
-    auto window = alloc<UIWindow>();
-    window->initWithFrame(CGRectMake(0, 0, 375, 667));
-    auto root = alloc<UIViewController>();
-    window->setRootViewController(root);
-    window->makeKeyAndVisible();
-    auto web = alloc<WKWebView>();
-    web->initWithFrame(CGRectMake(0, 64, 375, 300), configuration);
-    root->view()->addSubview(web);
+    const ShownWebView shown(handler, "tapped");
+    const auto& web = shown.web;
     // Three ways of carrying a name; one far down the page, one hidden.
     const std::string path = harness.home() + "/named.html";
     std::ofstream(path) << R"(<html><head><meta name="viewport" content="width=device-width">

@@ -270,12 +270,8 @@ TEST_F(RealWebEngineTest, PartnerSignInPassesTheSliderByDraggingItsKnob) {
     // The page shows its track before the finger comes (the web process may
     // take a while to start on a busy machine).
     const std::string before = testOutputPath("e2e_slider_real_before.png");
-    ASSERT_TRUE(platform::testing::waitFor(
-        [&] {
-            shot(before);
-            return slidertest::showsTrack(before, slider);
-        },
-        60))
+    ASSERT_TRUE(slidertest::waitForPicture([&](const std::string& p) { shot(p); }, before, slider,
+                                           slidertest::showsTrack, 60))
         << "the slider page was drawn: " << before;
     EXPECT_FALSE(slidertest::showsPassed(before, slider));
 
@@ -285,12 +281,8 @@ TEST_F(RealWebEngineTest, PartnerSignInPassesTheSliderByDraggingItsKnob) {
            {"seconds", 0.6},
            {"steps", 20}});
     const std::string after = testOutputPath("e2e_slider_real_after.png");
-    ASSERT_TRUE(platform::testing::waitFor(
-        [&] {
-            shot(after);
-            return slidertest::showsPassed(after, slider);
-        },
-        40))
+    ASSERT_TRUE(slidertest::waitForPicture([&](const std::string& p) { shot(p); }, after, slider,
+                                           slidertest::showsPassed, 40))
         << "the page passed the check: " << after;
     // The page's message travels beside its picture: let it land.
     turns(5);

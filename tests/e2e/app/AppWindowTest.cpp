@@ -221,12 +221,8 @@ TEST_F(RealWebEngineWindowTest, TheSliderIsDraggedWithTheMouseAndTheSignInComple
     const slidertest::SliderPlace slider(frame);
 
     const std::string before = testOutputPath("e2e_window_slider_before.png");
-    ASSERT_TRUE(platform::testing::waitFor(
-        [&] {
-            shot(before);
-            return slidertest::showsTrack(before, slider);
-        },
-        60))
+    ASSERT_TRUE(slidertest::waitForPicture([&](const std::string& p) { shot(p); }, before, slider,
+                                           slidertest::showsTrack, 60))
         << "the slider page was drawn: " << before;
     windowShot("e2e_window_slider_before_x");
 
@@ -246,12 +242,8 @@ TEST_F(RealWebEngineWindowTest, TheSliderIsDraggedWithTheMouseAndTheSignInComple
     xdotool(drag);
 
     const std::string after = testOutputPath("e2e_window_slider_after.png");
-    ASSERT_TRUE(platform::testing::waitFor(
-        [&] {
-            shot(after);
-            return slidertest::showsPassed(after, slider);
-        },
-        40))
+    ASSERT_TRUE(slidertest::waitForPicture([&](const std::string& p) { shot(p); }, after, slider,
+                                           slidertest::showsPassed, 40))
         << "the page passed the check: " << after;
     windowShot("e2e_window_slider_after_x");
     // The page's message travels beside its picture: let it land.

@@ -6,12 +6,14 @@
 // view's height, 20 points in from each side.
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "Core/Json.h"
+#include "Testing/Harness.h"
 
 namespace slidertest {
 
@@ -40,25 +42,41 @@ struct SliderPlace {
     Point label;  // the middle of the track's label
 };
 
+// The pixels of a PNG file; none when it cannot be read.
+class Picture {
+  public:
+    explicit Picture(const std::string& png)
+        : surface_(cairo_image_surface_create_from_png(png.c_str()), &cairo_surface_destroy) {
+        if (cairo_surface_status(surface_.get()) != CAIRO_STATUS_SUCCESS) return;
+        cairo_surface_flush(surface_.get());
+        width_ = cairo_image_surface_get_width(surface_.get());
+        height_ = cairo_image_surface_get_height(surface_.get());
+        stride_ = cairo_image_surface_get_stride(surface_.get());
+        data_ = cairo_image_surface_get_data(surface_.get());
+    }
+    // Calls `f(r, g, b)` for the pixels of the rectangle inside the picture
+    // until it answers true; whether one did.
+    template <typename F>
+    bool any(int left, int top, int right, int bottom, F f) const {
+        for (int y = std::max(top, 0); y <= bottom && y < height_ && data_; ++y)
+            for (int x = std::max(left, 0); x <= right && x < width_; ++x) {
+                const uint32_t p = *reinterpret_cast<const uint32_t*>(data_ + y * stride_ + x * 4);
+                if (f(int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF))) return true;
+            }
+        return false;
+    }
+
+  private:
+    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface_;
+    int width_ = 0, height_ = 0, stride_ = 0;
+    const unsigned char* data_ = nullptr;
+};
+
 // Whether a pixel of the column inside the band matches `wanted`.
 template <typename Wanted>
 bool columnHas(const std::string& png, const SliderPlace& place, Wanted wanted) {
-    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> picture(
-        cairo_image_surface_create_from_png(png.c_str()), &cairo_surface_destroy);
-    if (cairo_surface_status(picture.get()) != CAIRO_STATUS_SUCCESS) return false;
-    cairo_surface_flush(picture.get());
-    const int width = cairo_image_surface_get_width(picture.get());
-    const int height = cairo_image_surface_get_height(picture.get());
-    const int stride = cairo_image_surface_get_stride(picture.get());
-    const unsigned char* data = cairo_image_surface_get_data(picture.get());
     const int x = int(place.column);
-    if (!data || x < 0 || x >= width) return false;
-    for (int y = int(place.top); y <= int(place.bottom) && y < height; ++y) {
-        if (y < 0) continue;
-        const uint32_t p = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4);
-        if (wanted(int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF))) return true;
-    }
-    return false;
+    return Picture(png).any(x, int(place.top), x, int(place.bottom), wanted);
 }
 
 // The page's grey track (#e8e8e8) is on the screen.
@@ -76,22 +94,26 @@ inline bool showsPassed(const std::string& png, const SliderPlace& place) {
         return std::abs(r - 0x7A) < 24 && std::abs(g - 0xC2) < 24 && std::abs(b - 0x3C) < 24;
     });
     if (!filled) return false;
-    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> picture(
-        cairo_image_surface_create_from_png(png.c_str()), &cairo_surface_destroy);
-    if (cairo_surface_status(picture.get()) != CAIRO_STATUS_SUCCESS) return false;
-    cairo_surface_flush(picture.get());
-    const int width = cairo_image_surface_get_width(picture.get());
-    const int height = cairo_image_surface_get_height(picture.get());
-    const int stride = cairo_image_surface_get_stride(picture.get());
-    const unsigned char* data = cairo_image_surface_get_data(picture.get());
     int white = 0;
-    for (int y = int(place.label.y) - 8; y <= int(place.label.y) + 8; ++y)
-        for (int x = int(place.label.x) - 30; x <= int(place.label.x) + 30; ++x) {
-            if (!data || x < 0 || y < 0 || x >= width || y >= height) continue;
-            const uint32_t p = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4);
-            white += ((p >> 16) & 0xFF) > 235 && ((p >> 8) & 0xFF) > 235 && (p & 0xFF) > 235;
-        }
+    Picture(png).any(int(place.label.x) - 30, int(place.label.y) - 8, int(place.label.x) + 30,
+                     int(place.label.y) + 8, [&](int r, int g, int b) {
+                         white += r > 235 && g > 235 && b > 235;
+                         return white >= 4;
+                     });
     return white >= 4;
+}
+
+// Takes pictures into `path` with `shoot(path)` until `shows(path, place)`
+// holds, for up to `seconds`; whether it did.
+template <typename Shoot, typename Shows>
+bool waitForPicture(Shoot shoot, const std::string& path, const SliderPlace& place, Shows shows,
+                    double seconds) {
+    return platform::testing::waitFor(
+        [&] {
+            shoot(path);
+            return shows(path, place);
+        },
+        seconds);
 }
 
 }  // namespace slidertest
