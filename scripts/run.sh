@@ -21,6 +21,7 @@ SEED=""
 FRESH=0
 MODE=""
 SCREEN=""
+WEB_ENGINE=""
 BUILD=1
 SETUP=1
 JOBS="${JOBS:-$(nproc)}"
@@ -40,6 +41,7 @@ while [ $# -gt 0 ]; do
     --seed) SEED="${2:?--seed needs a file}"; shift ;;
     --fresh) FRESH=1 ;;
     --screen) SCREEN="${2:?--screen needs a size}"; shift ;;
+    --web-engine) WEB_ENGINE="${2:?--web-engine needs wpe or fake}"; shift ;;
     --build-dir) BUILD_DIR="${2:?--build-dir needs a folder}"; shift ;;
     --no-build) BUILD=0 ;;
     --skip-setup) SETUP=0 ;;
@@ -151,6 +153,7 @@ API="http://127.0.0.1:$PORT"
 
 ARGS=(--api-host "$API" --home "$HOME_DIR")
 [ -n "$SCREEN" ] && ARGS+=(--screen "$SCREEN")
+[ -n "$WEB_ENGINE" ] && ARGS+=(--web-engine "$WEB_ENGINE")
 if [ "$MODE" = headless ]; then
   [ -n "$CONTROL" ] || CONTROL="${XDG_RUNTIME_DIR:-$RUN_DIR}/phoneclient.sock"
   ARGS+=(--headless --control "$CONTROL")

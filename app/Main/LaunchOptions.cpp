@@ -28,7 +28,7 @@ LaunchEnvironment LaunchEnvironment::current() {
 const char* launchUsage() {
     return "usage: phoneclient [--api-host URL] [--home DIR] [--window | --headless]\n"
            "                   [--control PATH] [--screen 375x667|375x812|414x896]\n"
-           "                   [--virtual-clock]\n";
+           "                   [--virtual-clock] [--web-engine wpe|fake]\n";
 }
 
 std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& args,
@@ -67,6 +67,12 @@ std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& 
             bool known = false;
             for (const char* s : kScreens) known = known || o.screen == s;
             if (!known) return fail("--screen: want 375x667, 375x812 or 414x896, not " + o.screen);
+        } else if (a == "--web-engine") {
+            std::string engine;
+            if (!value(engine)) return fail("--web-engine needs wpe or fake");
+            if (engine != "wpe" && engine != "fake")
+                return fail("--web-engine: want wpe or fake, not " + engine);
+            o.fakeWebEngine = engine == "fake";
         } else if (a == "--virtual-clock") {
             o.virtualClock = true;
         } else if (a == "--help" || a == "-h") {

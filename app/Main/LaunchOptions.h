@@ -3,7 +3,7 @@
 //
 //   phoneclient [--api-host URL] [--home DIR] [--window | --headless]
 //               [--control PATH] [--screen 375x667|375x812|414x896]
-//               [--virtual-clock]
+//               [--virtual-clock] [--web-engine wpe|fake]
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +17,9 @@ struct LaunchOptions {
     std::string controlPath;             // empty: no control socket
     std::string screen = "375x667";
     bool virtualClock = false;
+    // Web pages run on the real engine; "fake" picks the deterministic one
+    // of the tests, whose pages are driven with the control socket's "web".
+    bool fakeWebEngine = false;
     bool help = false;
 };
 

@@ -20,6 +20,7 @@
 #include "AudioToolbox/AudioSink.h"
 #include "AudioToolbox/Sdl/SdlAudioSink.h"
 #include "Automation/Camera/CameraCommand.h"
+#include "Automation/ClockPump.h"
 #include "Automation/ControlServer.h"
 #include "Automation/Query.h"
 #include "Automation/WebTrigger.h"
@@ -181,6 +182,65 @@ void storeAPIHost(const std::string& host) {
     JTCache::sharedCache()->setObject(kits::KVObject(JsonValue(host)), JTCacheKeys::kConfigAppHost);
 }
 
+namespace {
+// A page that answers no script within this long is stuck; generous, as a
+// busy machine's web process can be slow.
+constexpr double kPageAnswerSeconds = 20;
+
+// Finds the element that carries `name` (a data-trigger attribute, else
+// the id, else the name), brings it into view and answers its middle in the
+// view's points; {"hidden": true} when it takes no room, null when there is
+// none.
+constexpr const char* kFindElementScript = R"((function (name) {
+  var found = null, marked = document.querySelectorAll("[data-trigger]");
+  for (var i = 0; i < marked.length && !found; i++)
+    if (marked[i].getAttribute("data-trigger") === name) found = marked[i];
+  found = found || document.getElementById(name) || document.getElementsByName(name)[0];
+  if (!found) return null;
+  found.scrollIntoView({block: "center", inline: "center"});
+  var r = found.getBoundingClientRect();
+  if (r.width <= 0 || r.height <= 0) return {hidden: true};
+  return {x: r.left + r.width / 2, y: r.top + r.height / 2};
+}))";
+
+// On the real engine: a tap of the page's element named `name`, as a
+// finger would give it. Empty on success, else why not.
+std::string tapNamedElement(WKWebView& web, const std::string& name) {
+    struct Answer {
+        bool done = false;
+        JsonValue value;
+        std::string error;
+    };
+    auto answer = std::make_shared<Answer>();
+    // The name travels as a JSON string literal: it cannot change the script.
+    web.evaluateJavaScript(std::string(kFindElementScript) + "(" + JsonValue(name).dump() + ")",
+                           [answer](const JsonValue& value, const NSError* error) {
+                               answer->done = true;
+                               answer->value = value;
+                               if (error) answer->error = error->localizedDescription;
+                           });
+    if (!automation::runFor(kPageAnswerSeconds, [&] { return answer->done; }))
+        return "the page did not answer";
+    if (!answer->error.empty())
+        return "the page could not look for \"" + name + "\": " + answer->error;
+    const JsonValue& found = answer->value;
+    if (!found.is_object()) return "the page has no element named \"" + name + "\"";
+    if (found.value("hidden", false)) return "the page's element \"" + name + "\" is not shown";
+    const auto x = found.find("x"), y = found.find("y");
+    if (x == found.end() || y == found.end() || !x->is_number() || !y->is_number())
+        return "the page did not answer";
+    const CGPoint point = CGPointMake(x->get<double>(), y->get<double>());
+    const CGRect shown = web.bounds();
+    if (!CGRectContainsPoint(CGRectMake(0, 0, shown.size.width, shown.size.height), point))
+        return "the page's element \"" + name + "\" lies outside the view";
+    auto* engine = web.engine();
+    if (!engine) return "no web view on show";
+    engine->pointer(platform::webkit::PointerPhase::Down, point);
+    engine->pointer(platform::webkit::PointerPhase::Up, point);
+    return {};
+}
+}  // namespace
+
 void installWebTrigger() {
     automation::setWebTriggerHook([](const std::string& trigger) -> std::string {
         automation::Query q;
@@ -188,7 +248,7 @@ void installWebTrigger() {
         auto web = cast<WKWebView>(automation::find(q));
         if (!web) return "no web view on show";
         auto* engine = platform::webkit::FakeWebEngine::of(*web);
-        if (!engine) return "the web view runs a real engine: use its page";
+        if (!engine) return tapNamedElement(*web, trigger);
         if (!engine->trigger(trigger)) return "the page has no trigger \"" + trigger + "\"";
         return {};
     });
@@ -206,6 +266,9 @@ int runApp(const LaunchOptions& options, const DelegateFactory& makeDelegate) {
     platform::setMainThread();
     platform::registerAllClasses();
     platform::RuntimeScope runtime;
+    platform::webkit::setDefaultEngineKind(options.fakeWebEngine
+                                               ? platform::webkit::WebEngineKind::Fake
+                                               : platform::webkit::WebEngineKind::Wpe);
     if (options.virtualClock) platform::setClock(std::make_shared<platform::VirtualClock>());
     if (const auto* preset = platform::screenPresetNamed(options.screen))
         platform::setCurrentScreenPreset(*preset);

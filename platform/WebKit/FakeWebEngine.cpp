@@ -1,5 +1,7 @@
 #include "WebKit/FakeWebEngine.h"
 
+#include <cstdio>
+
 #include "Dispatch/Dispatch.h"
 #include "Foundation/NSData.h"
 #include "Foundation/URLSession/NSURLError.h"
@@ -258,6 +260,29 @@ void FakeWebEngine::failProvisional(uint64_t id, const NSError& error) {
     if (!isPending(id)) return;
     pending_.reset();
     client_.didFailProvisional(id, error);
+}
+
+namespace {
+std::string pointText(CGPoint p) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%g,%g", double(p.x), double(p.y));
+    return text;
+}
+}  // namespace
+
+void FakeWebEngine::pointer(PointerPhase phase, CGPoint point) {
+    const char* name = phase == PointerPhase::Down   ? "down "
+                       : phase == PointerPhase::Move ? "move "
+                                                     : "up ";
+    input_.push_back(name + pointText(point));
+}
+
+void FakeWebEngine::scroll(CGPoint point, CGPoint delta) {
+    input_.push_back("scroll " + pointText(delta) + " at " + pointText(point));
+}
+
+void FakeWebEngine::pressKey(PageKey key) {
+    input_.push_back(key == PageKey::Backspace ? "key backspace" : "key return");
 }
 
 void FakeWebEngine::simulateFailProvisionalNavigation(int64_t code) {

@@ -66,6 +66,19 @@ class FakeWebEngine : public WebEngine {
     // Fails the provisional load in flight with NSURLErrorDomain `code`, or
     // the next one when none is in flight.
     void simulateFailProvisionalNavigation(int64_t code);
+    // The page's focus moved into or out of a text field.
+    void simulateEditing(bool editing) { client_.editingChanged(editing); }
+    // Whether the page shows its top (it does unless told otherwise).
+    void setPageAtTop(bool atTop) { pageAtTop_ = atTop; }
+
+    // ---- Input the page was given, for tests: "down X,Y", "move X,Y",
+    // "up X,Y", "scroll DX,DY at X,Y", "text T", "key backspace|return" ----
+    const std::vector<std::string>& inputEvents() const { return input_; }
+    void pointer(PointerPhase phase, CGPoint point) override;
+    void scroll(CGPoint point, CGPoint delta) override;
+    void typeText(const std::string& utf8) override { input_.push_back("text " + utf8); }
+    void pressKey(PageKey key) override;
+    bool pageAtTop() const override { return pageAtTop_; }
 
   private:
     struct Entry {
@@ -112,6 +125,8 @@ class FakeWebEngine : public WebEngine {
     FakePage page_;
 
     std::vector<std::string> scripts_;
+    std::vector<std::string> input_;
+    bool pageAtTop_ = true;
     int loadCount_ = 0;
     int reloadCount_ = 0;
 };

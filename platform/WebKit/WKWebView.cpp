@@ -6,8 +6,12 @@
 #include "Core/MainThreadChecker.h"
 #include "CoreGraphics/CGImage.h"
 #include "QuartzCore/CALayer.h"
+#include "UIKit/UIGestureRecognizer.h"
+#include "UIKit/UIKitDefaults.h"
+#include "UIKit/UIPanGestureRecognizer.h"
 #include "UIKit/UIScreen.h"
 #include "WebKit/WKCompletion.h"
+#include "WebKit/WKContentView.h"
 
 using platform::webkit::callOnce;
 
@@ -163,6 +167,18 @@ class WKWebView::EngineClient : public platform::webkit::WebEngineClient {
 
     void frameAvailable() override { view_.showLatestFrame(); }
 
+    void editingChanged(bool editing) override {
+        auto view = self();
+        view->editing_ = editing;
+        if (editing) {
+            view->becomeFirstResponder();
+        } else if (view->isFirstResponder()) {
+            view->resigningForPage_ = true;
+            view->resignFirstResponder();
+            view->resigningForPage_ = false;
+        }
+    }
+
   private:
     static void endLoading(WKWebView& view, uint64_t id) {
         if (view.loadingNavigation_ != id) return;
@@ -195,8 +211,11 @@ void WKWebView::initWithFrame(CGRect frame, Ref<WKWebViewConfiguration> configur
     scrollView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth |
                                      UIViewAutoresizingFlexibleHeight);
     addSubview(scrollView_);
-    contentView_ = alloc<UIView>();
+    // Pulled down at the page's top, the view bounces like any scroll view.
+    scrollView_->setAlwaysBounceVertical(true);
+    contentView_ = alloc<WKContentView>();
     contentView_->initWithFrame(CGRect{{0, 0}, bounds().size});
+    contentView_->setWebView(weakFrom(this));
     contentView_->layer()->setContentsGravity(kCAGravityTopLeft);
     scrollView_->addSubview(contentView_);
 
@@ -295,4 +314,115 @@ void WKWebView::showLatestFrame() {
     if (frame && width > 0)
         contentView_->layer()->setContentsScale(CGFloat(frame->width()) / width);
     contentView_->layer()->setContents(std::move(frame));
+}
+
+// ---- Input ----
+
+void WKWebView::pageTouch(UITouchPhase phase, const Ref<UITouch>& touch) {
+    using platform::webkit::PointerPhase;
+    if (!engine_ || !touch) return;
+    const CGPoint p = touch->locationInView(contentView_);
+    if (phase == UITouchPhase::Began) {
+        // One finger drives the page; others are ignored until it lifts.
+        if (gesture_ != Gesture::None) return;
+        gesture_ = Gesture::Undecided;
+        finger_ = touch.get();
+        fingerStart_ = fingerLast_ = p;
+        fingerStartWindow_ = touch->locationInView(nullptr);
+        return;
+    }
+    if (touch.get() != finger_ || gesture_ == Gesture::None) return;
+    if (phase == UITouchPhase::Moved) {
+        if (gesture_ == Gesture::Undecided) {
+            const CGFloat dx = p.x - fingerStart_.x, dy = p.y - fingerStart_.y;
+            if (std::hypot(dx, dy) < platform::uikit::kPanRecognitionDistance) return;
+            // Mostly up or down scrolls, as on a phone; anything else drags
+            // what is under the finger (a slider's knob).
+            if (std::fabs(dy) > std::fabs(dx)) {
+                gesture_ = Gesture::Scroll;
+            } else {
+                gesture_ = Gesture::Pointer;
+                engine_->pointer(PointerPhase::Down, fingerStart_);
+            }
+        }
+        if (gesture_ == Gesture::Scroll)
+            // The content follows the finger: moving up shows what is below.
+            engine_->scroll(fingerStart_, CGPointMake(fingerLast_.x - p.x, fingerLast_.y - p.y));
+        else
+            engine_->pointer(PointerPhase::Move, p);
+        fingerLast_ = p;
+        return;
+    }
+    const bool ended = phase == UITouchPhase::Ended;
+    if (gesture_ == Gesture::Undecided && ended) {
+        engine_->pointer(PointerPhase::Down, p);
+        engine_->pointer(PointerPhase::Up, p);
+    } else if (gesture_ == Gesture::Pointer) {
+        engine_->pointer(PointerPhase::Up, ended ? p : fingerLast_);
+    }
+    gesture_ = Gesture::None;
+    finger_ = nullptr;
+}
+
+bool WKWebView::scrollViewMayTakeDrag(UIGestureRecognizer& recognizer) const {
+    if (&recognizer != static_cast<UIGestureRecognizer*>(scrollView_->panGestureRecognizer().get()))
+        return true;
+    // Content a screen made taller than the view scrolls as in any scroll view.
+    if (scrollView_->contentSize().height > scrollView_->bounds().size.height) return true;
+    if (!scrollView_->bounces() || recognizer.numberOfTouches() == 0) return false;
+    const CGPoint now = recognizer.locationInView(nullptr);
+    const CGFloat dx = now.x - fingerStartWindow_.x, dy = now.y - fingerStartWindow_.y;
+    if (std::fabs(dy) <= std::fabs(dx)) return false;
+    // Already pulled (a header shows, or the view is on its way back): the
+    // scroll view goes on following the finger either way.
+    if (scrollView_->contentOffset().y < 0) return true;
+    return dy > 0 && engine_ && engine_->pageAtTop();
+}
+
+void WKWebView::insertText(const std::string& text) {
+    if (!engine_) return;
+    if (text == "\n")
+        engine_->pressKey(platform::webkit::PageKey::Return);
+    else
+        engine_->typeText(text);
+}
+
+void WKWebView::deleteBackward() {
+    if (engine_) engine_->pressKey(platform::webkit::PageKey::Backspace);
+}
+
+void WKWebView::didResignFirstResponder() {
+    UIView::didResignFirstResponder();
+    if (resigningForPage_ || !editing_ || !engine_) return;
+    engine_->evaluateJavaScript(
+        "if (document.activeElement && document.activeElement.blur) "
+        "document.activeElement.blur();",
+        {});
+}
+
+// ---- WKContentView ----
+
+void WKContentView::touchesBegan(const std::vector<Ref<UITouch>>& touches, UIEvent*) {
+    if (auto web = webView_.lock())
+        for (const auto& t : touches) web->pageTouch(UITouchPhase::Began, t);
+}
+
+void WKContentView::touchesMoved(const std::vector<Ref<UITouch>>& touches, UIEvent*) {
+    if (auto web = webView_.lock())
+        for (const auto& t : touches) web->pageTouch(UITouchPhase::Moved, t);
+}
+
+void WKContentView::touchesEnded(const std::vector<Ref<UITouch>>& touches, UIEvent*) {
+    if (auto web = webView_.lock())
+        for (const auto& t : touches) web->pageTouch(UITouchPhase::Ended, t);
+}
+
+void WKContentView::touchesCancelled(const std::vector<Ref<UITouch>>& touches, UIEvent*) {
+    if (auto web = webView_.lock())
+        for (const auto& t : touches) web->pageTouch(UITouchPhase::Cancelled, t);
+}
+
+bool WKContentView::gestureRecognizerShouldBegin(UIGestureRecognizer& recognizer) {
+    auto web = webView_.lock();
+    return !web || web->scrollViewMayTakeDrag(recognizer);
 }

@@ -4,6 +4,14 @@
 // deterministic one unless the runtime chose the real one. The view keeps
 // what callers read (URL, title, loading, progress) and talks to the
 // navigation and UI delegates, both weak. Every call on the main thread.
+//
+// Touches on the page become the page's input: a tap is a press and a
+// release of the primary button where the finger lifts, a drag that starts
+// sideways moves with the button held, and one that starts up or down
+// scrolls the page. A pull down while the page shows its top goes to the
+// scroll view instead (it bounces vertically), so a refresh header added to
+// it works as on any scroll view. While a field of the page has the focus
+// the web view is the first responder, and typed text and keys go to it.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -13,7 +21,9 @@
 
 #include "Foundation/NSURL.h"
 #include "Foundation/NSURLRequest.h"
+#include "UIKit/UIKeyInput.h"
 #include "UIKit/UIScrollView.h"
+#include "UIKit/UITouch.h"
 #include "UIKit/UIView.h"
 #include "WebKit/WKNavigation.h"
 #include "WebKit/WKNavigationDelegate.h"
@@ -21,7 +31,9 @@
 #include "WebKit/WKWebViewConfiguration.h"
 #include "WebKit/WebEngine.h"
 
-class WKWebView : public UIView {
+class WKContentView;
+
+class WKWebView : public UIView, public UIKeyInput {
     PF_CLASS(WKWebView, UIView)
   public:
     WKWebView();
@@ -74,9 +86,27 @@ class WKWebView : public UIView {
 
     void layoutSubviews() override;
 
+    // ---- Typing, while a field of the page has the focus ----
+    bool canBecomeFirstResponder() const override { return editing_; }
+    // The page's field may hold text; the keyboard's backspace stays on.
+    bool hasText() const override { return true; }
+    void insertText(const std::string& text) override;
+    void deleteBackward() override;
+
+  protected:
+    // Something else took the keys (or the keyboard was put away): the
+    // page's field loses the focus, as it would on a phone.
+    void didResignFirstResponder() override;
+
   private:
     class EngineClient;
     friend class EngineClient;
+    friend class WKContentView;
+
+    // A finger on the page (content view coordinates come from the touch).
+    void pageTouch(UITouchPhase phase, const Ref<UITouch>& touch);
+    // Whether the scroll view's pan may take the drag under way.
+    bool scrollViewMayTakeDrag(UIGestureRecognizer& recognizer) const;
 
     Ref<WKNavigation> navigationFor(uint64_t id);
     Ref<WKNavigation> existingNavigation(uint64_t id) const;
@@ -85,7 +115,7 @@ class WKWebView : public UIView {
 
     Ref<WKWebViewConfiguration> configuration_;
     Ref<UIScrollView> scrollView_;
-    Ref<UIView> contentView_;
+    Ref<WKContentView> contentView_;
     std::unique_ptr<EngineClient> client_;
     std::unique_ptr<platform::webkit::WebEngine> engine_;
     uint64_t contentObserver_ = 0;
@@ -101,4 +131,17 @@ class WKWebView : public UIView {
     uint64_t loadingNavigation_ = 0;
     double progress_ = 0;
     bool backForwardGestures_ = false;
+
+    // The finger that drives the page, and what its gesture turned out to
+    // be: undecided until it moves far enough, then a drag of the pointer or
+    // a scroll of the page.
+    enum class Gesture { None, Undecided, Pointer, Scroll };
+    Gesture gesture_ = Gesture::None;
+    const UITouch* finger_ = nullptr;
+    CGPoint fingerStart_{};        // content view coordinates
+    CGPoint fingerStartWindow_{};  // window coordinates
+    CGPoint fingerLast_{};
+    // A field of the page has the focus.
+    bool editing_ = false;
+    bool resigningForPage_ = false;
 };

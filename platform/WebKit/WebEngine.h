@@ -14,6 +14,7 @@
 #include <string>
 
 #include "Core/Json.h"
+#include "CoreGraphics/CGGeometry.h"
 #include "Core/NSObject.h"
 #include "Foundation/NSError.h"
 #include "Foundation/NSURL.h"
@@ -65,9 +66,19 @@ class WebEngineClient {
 
     // A newer picture of the page is available (engine->latestFrame()).
     virtual void frameAvailable() = 0;
+
+    // The page's focus moved into (true) or out of (false) a field that
+    // takes typed text.
+    virtual void editingChanged(bool editing) {}
 };
 
 using JavaScriptCompletion = std::function<void(const JsonValue& result, const NSError* error)>;
+
+// What a person's finger or mouse does on the page; points are the view's,
+// from its top-left corner.
+enum class PointerPhase { Down, Move, Up };
+// Keys that type no text.
+enum class PageKey { Backspace, Return };
 
 class WebEngine {
   public:
@@ -97,6 +108,19 @@ class WebEngine {
     // The latest picture of the page (premultiplied ARGB); null when the
     // engine draws nothing.
     virtual Ref<const CGImage> latestFrame() const { return nullptr; }
+
+    // ---- Input (an engine that runs no page ignores it) ----
+    // The primary button: down at a point, moves while held, up.
+    virtual void pointer(PointerPhase phase, CGPoint point) {}
+    // Scrolls what lies under `point` by `delta` points (positive: shows
+    // what is further right and further down), as a wheel or a touchpad.
+    virtual void scroll(CGPoint point, CGPoint delta) {}
+    // Typed text and keys, to the page's focused element.
+    virtual void typeText(const std::string& utf8) {}
+    virtual void pressKey(PageKey key) {}
+    // Whether the page shows its top: a pull down then goes to what holds
+    // the view rather than to the page.
+    virtual bool pageAtTop() const { return true; }
 };
 
 enum class WebEngineKind { Fake, Wpe };

@@ -5,6 +5,7 @@
 #include <wpe/unstable/fdo-shm.h>
 #include <wpe/webkit.h>
 
+#include <cmath>
 #include <map>
 #include <set>
 #include <vector>
@@ -86,6 +87,46 @@ WKNavigationType navigationTypeOf(WebKitNavigationAction* action) {
     }
 }
 
+// The engine's own message handler: the page's state a web view needs and
+// cannot ask for in the middle of a touch (whether a field has the focus,
+// whether the page shows its top).
+constexpr const char* kStateHandler = "pfPageState";
+
+// Reports each change of that state once; runs in every page before its own
+// scripts.
+constexpr const char* kStateScript = R"((function () {
+  var post = function (state) {
+    var h = window.webkit && window.webkit.messageHandlers &&
+            window.webkit.messageHandlers.pfPageState;
+    if (h) h.postMessage(state);
+  };
+  var textTypes = ["", "text", "search", "email", "url", "tel", "password", "number"];
+  var editable = function (e) {
+    if (!e) return false;
+    if (e.isContentEditable) return true;
+    if (e.disabled || e.readOnly) return false;
+    if (e.tagName === "TEXTAREA") return true;
+    return e.tagName === "INPUT" &&
+           textTypes.indexOf((e.getAttribute("type") || "").toLowerCase()) >= 0;
+  };
+  var editing = false, atTop = true;
+  var focusMoved = function () {
+    var now = editable(document.activeElement);
+    if (now !== editing) { editing = now; post({editing: now}); }
+  };
+  document.addEventListener("focusin", focusMoved, true);
+  // The focus leaves before it lands on the next element.
+  document.addEventListener("focusout", function () { setTimeout(focusMoved, 0); }, true);
+  window.addEventListener("scroll", function () {
+    var now = (window.scrollY || window.pageYOffset || 0) <= 0;
+    if (now !== atTop) { atTop = now; post({atTop: now}); }
+  }, {passive: true});
+})();)";
+
+uint32_t eventTime() {
+    return uint32_t(g_get_monotonic_time() / 1000);
+}
+
 NSURLRequest requestOf(WebKitURIRequest* request) {
     const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
     auto url = NSURL::URLWithString(uri ? uri : "");
@@ -137,6 +178,10 @@ class WpeWebEngine : public WebEngine {
         g_signal_connect(view_, "notify::title", G_CALLBACK(&WpeWebEngine::onTitle), this);
         g_signal_connect(view_, "notify::estimated-load-progress",
                          G_CALLBACK(&WpeWebEngine::onProgress), this);
+        if (webkit_user_content_manager_register_script_message_handler(ucm_, kStateHandler))
+            stateHandler_ = g_signal_connect(
+                ucm_, (std::string("script-message-received::") + kStateHandler).c_str(),
+                G_CALLBACK(&WpeWebEngine::onStateMessage), this);
         userContentChanged();
     }
 
@@ -149,6 +194,10 @@ class WpeWebEngine : public WebEngine {
         for (auto& [name, handler] : messageHandlers_) {
             g_signal_handler_disconnect(ucm_, handler);
             webkit_user_content_manager_unregister_script_message_handler(ucm_, name.c_str());
+        }
+        if (stateHandler_) {
+            g_signal_handler_disconnect(ucm_, stateHandler_);
+            webkit_user_content_manager_unregister_script_message_handler(ucm_, kStateHandler);
         }
         // The view's backend destroys the exportable and the sink with it.
         g_object_unref(view_);
@@ -236,6 +285,11 @@ class WpeWebEngine : public WebEngine {
                 GConnectFlags(0));
         }
         webkit_user_content_manager_remove_all_scripts(ucm_);
+        auto* state =
+            webkit_user_script_new(kStateScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(ucm_, state);
+        webkit_user_script_unref(state);
         for (const auto& s : content_->userScripts()) {
             auto* script =
                 webkit_user_script_new(s.source.c_str(),
@@ -264,6 +318,65 @@ class WpeWebEngine : public WebEngine {
     }
 
     Ref<const CGImage> latestFrame() const override { return frame_; }
+
+    // ---- Input ----
+    // The backend takes positions in device pixels.
+    void pointer(PointerPhase phase, CGPoint point) override {
+        wpe_input_pointer_event e{};
+        e.time = eventTime();
+        e.x = pixels(point.x);
+        e.y = pixels(point.y);
+        if (phase == PointerPhase::Down) {
+            // The pointer arrives before its button goes down, as a mouse
+            // would, so the page sees it over the element first.
+            e.type = wpe_input_pointer_event_type_motion;
+            wpe_view_backend_dispatch_pointer_event(backend(), &e);
+        }
+        if (phase == PointerPhase::Move) {
+            e.type = wpe_input_pointer_event_type_motion;
+            e.modifiers = buttonHeld_ ? wpe_input_pointer_modifier_button1 : 0;
+        } else {
+            buttonHeld_ = phase == PointerPhase::Down;
+            e.type = wpe_input_pointer_event_type_button;
+            e.button = 1;
+            e.state = buttonHeld_ ? 1 : 0;
+            e.modifiers = buttonHeld_ ? wpe_input_pointer_modifier_button1 : 0;
+        }
+        wpe_view_backend_dispatch_pointer_event(backend(), &e);
+    }
+
+    void scroll(CGPoint point, CGPoint delta) override {
+        if (delta.x == 0 && delta.y == 0) return;
+        wpe_input_axis_2d_event e{};
+        e.base.type = wpe_input_axis_event_type(wpe_input_axis_event_type_mask_2d |
+                                                wpe_input_axis_event_type_motion_smooth);
+        e.base.time = eventTime();
+        e.base.x = pixels(point.x);
+        e.base.y = pixels(point.y);
+        // In device pixels too, and the backend's axes point the other
+        // way: positive moves the content towards the right and the bottom.
+        e.x_axis = -double(delta.x) * scale_;
+        e.y_axis = -double(delta.y) * scale_;
+        wpe_view_backend_dispatch_axis_event(backend(), &e.base);
+    }
+
+    void typeText(const std::string& utf8) override {
+        if (!g_utf8_validate(utf8.data(), gssize(utf8.size()), nullptr)) return;
+        for (const char* p = utf8.c_str(); *p; p = g_utf8_next_char(p)) {
+            const gunichar c = g_utf8_get_char(p);
+            if (c == '\n')
+                pressKey(PageKey::Return);
+            else
+                key(wpe_unicode_to_key_code(c));
+        }
+    }
+
+    void pressKey(PageKey which) override {
+        key(which == PageKey::Backspace ? WPE_KEY_BackSpace : WPE_KEY_Return);
+    }
+
+    bool pageAtTop() const override { return pageAtTop_; }
+
     uint64_t framesSinceCommit() const { return framesSinceCommit_; }
     uint64_t framesDrawn() const { return framesDrawn_; }
 
@@ -286,6 +399,22 @@ class WpeWebEngine : public WebEngine {
     uint64_t expect() {
         expected_ = nextId_++;
         return expected_;
+    }
+
+    wpe_view_backend* backend() const {
+        return wpe_view_backend_exportable_fdo_get_view_backend(exportable_);
+    }
+    int pixels(CGFloat points) const { return int(std::lround(double(points) * scale_)); }
+
+    // A press and a release of one key.
+    void key(uint32_t keysym) {
+        for (bool pressed : {true, false}) {
+            wpe_input_keyboard_event e{};
+            e.time = eventTime();
+            e.key_code = keysym;
+            e.pressed = pressed;
+            wpe_view_backend_dispatch_keyboard_event(backend(), &e);
+        }
     }
 
     WKFrameInfo mainFrame() const {
@@ -320,6 +449,12 @@ class WpeWebEngine : public WebEngine {
                 break;
             case WEBKIT_LOAD_COMMITTED:
                 self.framesSinceCommit_ = 0;
+                // A new document starts at its top with nothing focused.
+                self.pageAtTop_ = true;
+                if (self.editing_) {
+                    self.editing_ = false;
+                    self.client_.editingChanged(false);
+                }
                 self.client_.didCommit(self.active_, self.currentURL());
                 self.client_.historyChanged();
                 break;
@@ -478,6 +613,20 @@ class WpeWebEngine : public WebEngine {
                                                         target->engine->mainFrame());
     }
 
+    static void onStateMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                               gpointer data) {
+        auto& self = *static_cast<WpeWebEngine*>(data);
+        const JsonValue state = jsonOf(webkit_javascript_result_get_js_value(result));
+        if (!state.is_object()) return;
+        if (auto it = state.find("atTop"); it != state.end() && it->is_boolean())
+            self.pageAtTop_ = it->get<bool>();
+        if (auto it = state.find("editing"); it != state.end() && it->is_boolean()) {
+            if (it->get<bool>() == self.editing_) return;
+            self.editing_ = it->get<bool>();
+            self.client_.editingChanged(self.editing_);
+        }
+    }
+
     static void onScriptDone(GObject* object, GAsyncResult* res, gpointer data) {
         std::unique_ptr<ScriptCall> call(static_cast<ScriptCall*>(data));
         GError* error = nullptr;
@@ -574,6 +723,10 @@ class WpeWebEngine : public WebEngine {
     double scale_ = 1;
 
     std::map<std::string, gulong> messageHandlers_;
+    gulong stateHandler_ = 0;
+    bool pageAtTop_ = true;
+    bool editing_ = false;
+    bool buttonHeld_ = false;
     uint64_t nextId_ = 1;
     uint64_t expected_ = 0;
     uint64_t active_ = 0;

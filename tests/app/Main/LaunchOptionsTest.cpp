@@ -33,6 +33,7 @@ TEST(LaunchOptions, DefaultsComeFromTheEnvironment) {
         EXPECT_FALSE(o->apiHost);
         EXPECT_EQ(o->screen, "375x667");
         EXPECT_FALSE(o->virtualClock);
+        EXPECT_FALSE(o->fakeWebEngine) << "pages run on the real engine";
         EXPECT_TRUE(o->controlPath.empty());
     }
 }
@@ -41,7 +42,7 @@ TEST(LaunchOptions, EveryFlagIsTaken) {
     std::string error;
     auto o = parseLaunchOptions(
         {"--api-host", "http://127.0.0.1:18080", "--home", "/tmp/h", "--headless", "--control",
-         "/tmp/c.sock", "--screen", "414x896", "--virtual-clock"},
+         "/tmp/c.sock", "--screen", "414x896", "--virtual-clock", "--web-engine", "fake"},
         {"", "/home/u", true}, &error);
     ASSERT_TRUE(o) << error;
     EXPECT_EQ(o->apiHost, "http://127.0.0.1:18080");
@@ -50,6 +51,10 @@ TEST(LaunchOptions, EveryFlagIsTaken) {
     EXPECT_EQ(o->controlPath, "/tmp/c.sock");
     EXPECT_EQ(o->screen, "414x896");
     EXPECT_TRUE(o->virtualClock);
+    EXPECT_TRUE(o->fakeWebEngine);
+    auto real = parseLaunchOptions({"--web-engine", "wpe"}, {"", "/home/u", false}, &error);
+    ASSERT_TRUE(real) << error;
+    EXPECT_FALSE(real->fakeWebEngine);
     auto w = parseLaunchOptions({"--window"}, {"", "/home/u", false}, &error);
     ASSERT_TRUE(w);
     EXPECT_TRUE(w->window);
@@ -70,6 +75,8 @@ TEST(LaunchOptions, BadFlagsAreRefusedNamingTheFlag) {
         {{"--home"}, "--home needs a folder"},
         {{"--control"}, "--control needs"},
         {{"--window", "--headless"}, "exclude each other"},
+        {{"--web-engine"}, "--web-engine needs wpe or fake"},
+        {{"--web-engine", "gecko"}, "want wpe or fake, not gecko"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.front());

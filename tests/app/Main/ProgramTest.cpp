@@ -37,7 +37,7 @@ class ProgramTest : public ::testing::Test {
 TEST_F(ProgramTest, HeadlessProgramIsDrivenThroughItsSocketAndEndsOnSigterm) {
     Program p;
     ASSERT_TRUE(p.start({"--headless", "--home", home, "--control", socket, "--api-host",
-                         "http://127.0.0.1:18080"}));
+                         "http://127.0.0.1:18080", "--web-engine", "fake"}));
     const std::string ready = p.firstLine();
     ASSERT_EQ(ready.rfind("PHONECLIENT_READY", 0), 0u) << ready << p.errors();
 
@@ -68,7 +68,7 @@ TEST_F(ProgramTest, HeadlessProgramIsDrivenThroughItsSocketAndEndsOnSigterm) {
 TEST_F(ProgramTest, ScreenAndVirtualClockOptionsReachTheRunningApp) {
     Program p;
     ASSERT_TRUE(p.start({"--headless", "--home", home, "--control", socket, "--screen", "414x896",
-                         "--virtual-clock"}));
+                         "--virtual-clock", "--web-engine", "fake"}));
     ASSERT_EQ(p.firstLine().rfind("PHONECLIENT_READY", 0), 0u) << p.errors();
     {
         automationtest::ControlClient client(socket);
@@ -91,6 +91,7 @@ TEST_F(ProgramTest, RefusedCommandLinesSayWhyAndExitNonZero) {
         {{"--frobnicate"}, "unknown option --frobnicate"},
         {{"--api-host", "not a url"}, "--api-host"},
         {{"--screen", "1x1"}, "--screen"},
+        {{"--web-engine", "gecko"}, "--web-engine"},
         {{"--headless", "--home", "/proc/phoneclient-cannot-be-here"}, "home folder"},
     };
     for (const Case& c : cases) {
@@ -254,7 +255,7 @@ TEST_F(ProgramTest, RunCommandStartsHostAndAppHeadlessAndStopsBoth) {
     // The build this test belongs to stands in for the release build.
     ASSERT_TRUE(run.spawn({"/bin/bash", PC_SOURCE_DIR "/scripts/run.sh", "--headless",
                            "--skip-setup", "--no-build", "--build-dir", PC_BINARY_DIR, "--port",
-                           "0", "--home", home, "--control", socket}));
+                           "0", "--home", home, "--control", socket, "--web-engine", "fake"}));
     const std::string host = run.lineStartingWith("devhost: http://127.0.0.1:");
     ASSERT_FALSE(host.empty()) << run.errors();
     EXPECT_NE(host.find("M000000004"), std::string::npos) << "names the account to sign in with";
@@ -274,7 +275,7 @@ TEST_F(ProgramTest, OpensAWindowWhenThereIsADisplay) {
     if (!x.start()) GTEST_SKIP() << "no virtual X server: " << x.whyNot();
     Program p;
     // Neither --window nor --headless: the display decides.
-    ASSERT_TRUE(p.start({"--home", home, "--control", socket}));
+    ASSERT_TRUE(p.start({"--home", home, "--control", socket, "--web-engine", "fake"}));
     const std::string ready = p.firstLine();
     ASSERT_EQ(ready.rfind("PHONECLIENT_READY", 0), 0u) << ready << p.errors();
     EXPECT_NE(ready.find("window=1"), std::string::npos) << ready;

@@ -2,7 +2,8 @@
 // default seed and its test controls on a free loopback port, phoneclient
 // against it with its own home and control socket), driven only through
 // the control socket as scripts/pc-drive would, with the host's controls
-// changing what the host answers.
+// changing what the host answers. Web pages run on the deterministic engine
+// except in the cases that drag the real page.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -22,6 +23,7 @@
 #include "devhost/TestClient.h"
 #include "platform/Automation/ControlClient.h"
 #include "tests/app/Main/SpawnedProgram.h"
+#include "tests/e2e/app/SliderPicture.h"
 
 namespace {
 
@@ -44,6 +46,9 @@ constexpr const char* kFriendRoom = "1000000410000005";
 
 class AppEndToEndTest : public ::testing::Test {
   protected:
+    // The web engine the app runs pages on.
+    virtual const char* webEngine() const { return "fake"; }
+
     void SetUp() override { startRun(); }
     void TearDown() override { stopRun(); }
 
@@ -55,7 +60,8 @@ class AppEndToEndTest : public ::testing::Test {
                                          PC_BINARY_DIR, "--port",
                                          "0",           "--home",
                                          home_,         "--control",
-                                         socket_};
+                                         socket_,       "--web-engine",
+                                         webEngine()};
         args.insert(args.end(), extra.begin(), extra.end());
         run_ = std::make_unique<Program>();
         ASSERT_TRUE(run_->spawn(args));
@@ -106,6 +112,11 @@ class AppEndToEndTest : public ::testing::Test {
     // the next command is read.
     void turns(int n = 3) {
         for (int i = 0; i < n; ++i) drive({{"cmd", "find"}, {"className", "UIWindow"}});
+    }
+    // A picture at one pixel a point (window points are its pixels).
+    void shot(const std::string& path) {
+        fs::remove(path);
+        drive({{"cmd", "screenshot"}, {"path", path}, {"scale", 1}});
     }
     std::string screenshot(const std::string& name) {
         const std::string path = testOutputPath(name);
@@ -433,6 +444,50 @@ TEST_F(AppEndToEndTest, FreshStartsOverWithANewHostStateAndAnEmptyHome) {
     waitFor(kLoginButton);
     EXPECT_FALSE(tabsShown());
     EXPECT_TRUE(fs::exists(home_ + "/notes.txt"));
+}
+
+// The same partner sign-in on the real engine, headless: the slider's knob
+// is dragged with the control socket's swipe, as a finger would, and the
+// page's own script passes the check.
+class RealWebEngineTest : public AppEndToEndTest {
+  protected:
+    const char* webEngine() const override { return "wpe"; }
+};
+
+TEST_F(RealWebEngineTest, PartnerSignInPassesTheSliderByDraggingItsKnob) {
+    host("/__dev/slider", {{"partner_userName", kPartnerUser}, {"required", true}});
+    waitFor(kPartnerSwitch);
+    tap(kPartnerSwitch);
+    waitFor("请填写翎岚乐汇账号");
+    signIn("请填写翎岚乐汇账号", kPartnerUser, "请填写翎岚乐汇密码", kPartnerPassword);
+    waitFor("请先验证滑动码");
+    tap("确定");
+    const JsonValue web =
+        drive({{"cmd", "wait"}, {"className", "WKWebView"}, {"timeout", 40}})["view"]["frame"];
+    ASSERT_EQ(web.size(), 4u) << web.dump();
+    const slidertest::SliderPlace slider(web);
+
+    // The page shows its track before the finger comes (the web process may
+    // take a while to start on a busy machine).
+    const std::string before = testOutputPath("e2e_slider_real_before.png");
+    ASSERT_TRUE(slidertest::waitForPicture([&](const std::string& p) { shot(p); }, before, slider,
+                                           slidertest::showsTrack, 60))
+        << "the slider page was drawn: " << before;
+    EXPECT_FALSE(slidertest::showsPassed(before, slider));
+
+    drive({{"cmd", "swipe"},
+           {"from", {slider.knob.x, slider.knob.y}},
+           {"to", {slider.end.x, slider.end.y}},
+           {"seconds", 0.6},
+           {"steps", 20}});
+    const std::string after = testOutputPath("e2e_slider_real_after.png");
+    ASSERT_TRUE(slidertest::waitForPicture([&](const std::string& p) { shot(p); }, after, slider,
+                                           slidertest::showsPassed, 40))
+        << "the page passed the check: " << after;
+    // The page's message travels beside its picture: let it land.
+    turns(5);
+    tap(kLoginButton);
+    EXPECT_EQ(waitForTabs().size(), 5u);
 }
 
 }  // namespace

@@ -11,7 +11,10 @@
 #include "Render/RenderHooks.h"
 #include "Testing/Golden/GoldenImage.h"
 #include "Testing/Harness.h"
+#include "Automation/Automation.h"
+#include "Automation/Typing.h"
 #include "UIKit/UIScreen.h"
+#include "UIKit/UIWindow.h"
 #include "Testing/Http/HttpFixture.h"
 #include "WebKit/WKWebsiteDataStore.h"
 #include "WebKit/WpeWebEngine.h"
@@ -301,6 +304,101 @@ requestAnimationFrame(tick);
 
     const std::string png = platform::testing::testOutputPath("webkit_wpe_page.png");
     ASSERT_TRUE(web->snapshotPNG(png));
+}
+
+// A finger and keys on the real page, through a window as a person's
+// would come: a tap clicks where it lands, a sideways drag moves with the
+// button held, a drag up scrolls the page (and the engine learns it left the
+// top), and a tap into a field lets typed text and keys reach it.
+TEST_F(WpeEngineTest, TouchesAndKeysReachThePage) {
+    auto window = alloc<UIWindow>();
+    window->initWithFrame(CGRectMake(0, 0, 320, 480));
+    window->makeKeyAndVisible();
+    auto web = makeView({320, 400});
+    web->setFrame(CGRectMake(0, 40, 320, 400));
+    window->addSubview(web);
+    window->layoutIfNeeded();
+    const auto path = page("input.html", R"(<html><head><meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<style>body { margin: 0; height: 3000px; }
+#b { position: absolute; left: 20px; top: 20px; width: 100px; height: 40px; }
+#f { position: absolute; left: 20px; top: 100px; width: 200px; height: 30px; }</style></head>
+<body><button id="b">b</button><input id="f">
+<script>
+var seen = [];
+["mousedown", "mousemove", "mouseup", "click"].forEach(function (type) {
+  document.addEventListener(type, function (e) {
+    if (type === "mousemove" && !e.buttons) return;
+    seen.push(type + " " + e.clientX + "," + e.clientY + " " + (e.target.id || e.target.tagName));
+  }, true);
+});
+</script></body></html>)");
+    if (!loadAndWait(web, NSURLRequest::requestWithURL(NSURL::fileURLWithPath(path)))) {
+        if (engineDown_) GTEST_SKIP() << "the WPE web process could not start on this machine";
+        FAIL() << "no finish";
+    }
+    // A script's answer, waited for.
+    auto ask = [&](const std::string& script) {
+        JsonValue answer;
+        bool done = false;
+        web->evaluateJavaScript(script, [&](const JsonValue& v, const NSError*) {
+            answer = v;
+            done = true;
+        });
+        EXPECT_TRUE(waitFor([&] { return done; }, kLoadTimeout)) << script;
+        return answer;
+    };
+    auto seenHas = [&](const std::string& line) {
+        return waitFor([&] { return ask("seen").dump().find(line) != std::string::npos; },
+                       kLoadTimeout);
+    };
+    // The page has laid out and drawn before the finger comes.
+    ASSERT_TRUE(waitFor([&] { return platform::webkit::framesSinceCommit(*web->engine()) > 0; },
+                        kLoadTimeout));
+    platform::Automation finger(window);
+
+    // A tap on the button (window points: the page's plus 40).
+    finger.touchDown(CGPointMake(70, 80));
+    finger.touchUp(CGPointMake(70, 80));
+    EXPECT_TRUE(seenHas("click 70,40 b")) << ask("seen").dump();
+    EXPECT_TRUE(seenHas("mousedown 70,40 b")) << ask("seen").dump();
+
+    // A sideways drag below the button.
+    finger.touchDown(CGPointMake(30, 340));
+    finger.touchMove(CGPointMake(80, 342));
+    finger.touchMove(CGPointMake(130, 344));
+    finger.touchUp(CGPointMake(130, 344));
+    // (The engine may fold moves that come quickly into the last one.)
+    EXPECT_TRUE(seenHas("mousedown 30,300 BODY")) << ask("seen").dump();
+    EXPECT_TRUE(seenHas("mousemove 130,304 BODY")) << ask("seen").dump();
+    EXPECT_TRUE(seenHas("mouseup 130,304 BODY")) << ask("seen").dump();
+
+    // A drag up by 150 points scrolls the page down by about as much.
+    EXPECT_TRUE(web->engine()->pageAtTop());
+    finger.touchDown(CGPointMake(200, 400));
+    for (int i = 1; i <= 10; ++i) finger.touchMove(CGPointMake(200, 400 - 15 * i));
+    finger.touchUp(CGPointMake(200, 250));
+    ASSERT_TRUE(waitFor([&] { return ask("window.scrollY").get<double>() >= 140; }, kLoadTimeout))
+        << ask("window.scrollY").dump();
+    EXPECT_LE(ask("window.scrollY").get<double>(), 160);
+    EXPECT_TRUE(waitFor([&] { return !web->engine()->pageAtTop(); }, kLoadTimeout));
+    ask("window.scrollTo(0, 0)");
+    EXPECT_TRUE(waitFor([&] { return web->engine()->pageAtTop(); }, kLoadTimeout));
+
+    // A tap into the field gives the web view the keys; text, a backspace
+    // and more text land in it.
+    finger.touchDown(CGPointMake(100, 155));
+    finger.touchUp(CGPointMake(100, 155));
+    ASSERT_TRUE(waitFor([&] { return web->isFirstResponder(); }, kLoadTimeout));
+    EXPECT_TRUE(automation::typeText("hi"));
+    EXPECT_TRUE(automation::deleteBackward());
+    EXPECT_TRUE(automation::typeText("!好"));
+    EXPECT_TRUE(
+        waitFor([&] { return ask("document.getElementById('f').value") == "h!好"; }, kLoadTimeout))
+        << ask("document.getElementById('f').value").dump();
+    // The page blurs its field: the keys are no longer the web view's.
+    ask("document.getElementById('f').blur()");
+    EXPECT_TRUE(waitFor([&] { return !web->isFirstResponder(); }, kLoadTimeout));
 }
 
 }  // namespace
