@@ -136,8 +136,10 @@ NSURLSessionAuthChallengeDisposition answerImageChallenge(
 
 // The sound device opens with the first sound played, not at launch.
 void installAudio() {
-    platform::audio::setAudioSink(platform::audio::makeDeferredSdlAudioSink(
-        [](const std::string& why) { std::fprintf(stderr, "phoneclient: no sound (%s)\n", why.c_str()); }));
+    platform::audio::setAudioSink(
+        platform::audio::makeDeferredSdlAudioSink([](const std::string& why) {
+            std::fprintf(stderr, "phoneclient: no sound (%s)\n", why.c_str());
+        }));
 }
 }  // namespace
 

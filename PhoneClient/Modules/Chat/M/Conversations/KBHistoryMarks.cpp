@@ -29,11 +29,11 @@ struct MarksState {
     std::mutex mutex;
     uint64_t epoch = 1;
     bool open = false;
-    uint64_t unreadEpoch = 0;  // the connection whose unread sync completed
+    uint64_t unreadEpoch = 0;                         // the connection whose unread sync completed
     std::unordered_map<std::string, int64_t> live;    // room -> live mark
     std::unordered_map<std::string, int64_t> stored;  // room -> known stored mark
-    std::string startStamp;  // when this process began storing messages
-    std::optional<std::string> since;  // when marks began in this store
+    std::string startStamp;                           // when this process began storing messages
+    std::optional<std::string> since;                 // when marks began in this store
 };
 
 MarksState& state() {
@@ -162,6 +162,12 @@ void KBHistoryMarks::connectionChanged(bool open) {
     std::lock_guard guard(s.mutex);
     ++s.epoch;
     s.open = open;
+    // What a live room had received up to the gap stays whole; only what
+    // comes after it may be missing.
+    for (const auto& [room, mark] : s.live) {
+        auto& known = s.stored[room];
+        known = std::max(known, mark);
+    }
     s.live.clear();
 }
 

@@ -12,7 +12,8 @@
 // - a pushed message moves it only in a room that is "live": its walk
 //   completed on the current socket connection, after an unread
 //   synchronisation asked on that connection, so every later message of the
-//   room arrives by push. A socket gap ends every room's live state.
+//   room arrives by push. A socket gap ends every room's live state (what it
+//   had received up to the gap stays whole).
 // Marks are stored with the rooms in the message database ("KBHistoryMark"
 // table) when a walk completes; a live advance is kept in memory only, so
 // losing it (a kill) makes the next walk go deeper, never skip.
@@ -66,9 +67,9 @@ class KBHistoryMarks {
     // --- the history walk --------------------------------------------------
     struct Walk {
         std::string chatroom;
-        int64_t mark = 0;      // where the walk may stop
-        int64_t top = 0;       // the newest id it starts below (inclusive)
-        uint64_t epoch = 0;    // the connection it started on
+        int64_t mark = 0;    // where the walk may stop
+        int64_t top = 0;     // the newest id it starts below (inclusive)
+        uint64_t epoch = 0;  // the connection it started on
         bool mayGoLive = false;
     };
     static Walk walkStarting(const std::string& chatroom, int64_t top);

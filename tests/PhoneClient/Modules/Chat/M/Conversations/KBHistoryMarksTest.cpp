@@ -33,6 +33,11 @@ void storeIds(const std::string& room, const std::vector<int>& ids) {
     }
 }
 
+class KBHistoryMarksTest : public ::testing::Test {
+  protected:
+    platform::testing::Harness harness;
+};
+
 KBHistoryMarks::Walk completeWalk(const std::string& room, int64_t top) {
     auto walk = KBHistoryMarks::walkStarting(room, top);
     KBHistoryMarks::walkCompleted(walk, top);
@@ -41,7 +46,7 @@ KBHistoryMarks::Walk completeWalk(const std::string& room, int64_t top) {
 
 // A store written before marks existed: rows stored then are taken as whole
 // history, rows stored after the engine began keeping marks are not.
-TEST(KBHistoryMarksTest, AnOlderStoreRecoversItsMarkFromRowsStoredBeforeMarksBegan) {
+TEST_F(KBHistoryMarksTest, AnOlderStoreRecoversItsMarkFromRowsStoredBeforeMarksBegan) {
     storeIds(kMarkRoom, {5, 9, 7});
     platform::testing::advance(1);
     KBHistoryMarks::prepare();
@@ -55,7 +60,7 @@ TEST(KBHistoryMarksTest, AnOlderStoreRecoversItsMarkFromRowsStoredBeforeMarksBeg
     EXPECT_EQ(KBHistoryMarks::markFor(kMarkRoom), 9);
 }
 
-TEST(KBHistoryMarksTest, AFreshStoreStartsEveryRoomAtZero) {
+TEST_F(KBHistoryMarksTest, AFreshStoreStartsEveryRoomAtZero) {
     KBHistoryMarks::prepare();
     platform::testing::advance(1);
     storeIds(kMarkRoom, {1, 2, 3});
@@ -64,7 +69,7 @@ TEST(KBHistoryMarksTest, AFreshStoreStartsEveryRoomAtZero) {
 }
 
 // What moves the mark, and what must not.
-TEST(KBHistoryMarksTest, OnlyCompletedWalksAndLiveRoomsMoveTheMark) {
+TEST_F(KBHistoryMarksTest, OnlyCompletedWalksAndLiveRoomsMoveTheMark) {
     KBHistoryMarks::prepare();
     struct Step {
         const char* what;
@@ -80,8 +85,8 @@ TEST(KBHistoryMarksTest, OnlyCompletedWalksAndLiveRoomsMoveTheMark) {
              KBHistoryMarks::received(kMarkRoom, 51);
          },
          50, false},
-        {"a walk before the unread sync of this connection", [] { completeWalk(kMarkRoom, 51); }, 51,
-         false},
+        {"a walk before the unread sync of this connection", [] { completeWalk(kMarkRoom, 51); },
+         51, false},
         {"the unread sync, then a walk",
          [] {
              KBHistoryMarks::unreadSynced(KBHistoryMarks::unreadSyncStarting());
@@ -114,7 +119,7 @@ TEST(KBHistoryMarksTest, OnlyCompletedWalksAndLiveRoomsMoveTheMark) {
 }
 
 // A walk's mark is stored with the room: a new process finds it.
-TEST(KBHistoryMarksTest, ACompletedWalksMarkSurvivesARestart) {
+TEST_F(KBHistoryMarksTest, ACompletedWalksMarkSurvivesARestart) {
     KBHistoryMarks::prepare();
     completeWalk(kMarkRoom, 77);
     BGStore::closeShared();
