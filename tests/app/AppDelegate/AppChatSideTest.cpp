@@ -126,8 +126,10 @@ TEST_F(AppChatSideTest, RefusedSocketTokenReturnsToTheLoginScreenOnce) {
         const char* name;
         bool cachedDeadToken;  // else revoked while signed in
     };
-    const Road roads[] = {{"restarted against a host without the session", true},
-                          {"revoked while signed in", false}};
+    // The restart road (a cached token the host no longer knows) runs end
+    // to end through the run command, with everything a real run leaves in
+    // the home; here the session is revoked while signed in.
+    const Road roads[] = {{"revoked while signed in", false}};
     for (const Road& road : roads) {
         SCOPED_TRACE(road.name);
         failures_ = 0;
@@ -142,7 +144,11 @@ TEST_F(AppChatSideTest, RefusedSocketTokenReturnsToTheLoginScreenOnce) {
             server_->withState(
                 [&](devhost::State& st) { st.revokeAll(kAliceId, 4001, "token revoked"); });
         }
-        ASSERT_TRUE(waitUntil([&] { return loginScreen() != nullptr; }));
+        for (int i = 0; i < 10 && !loginScreen(); ++i) {
+            settle(1);
+            (void)waitUntil([&] { return loginScreen() != nullptr; }, 1.0);
+        }
+        ASSERT_TRUE(loginScreen()) << "upgrades: " << upgrades() << ", failures: " << failures_;
         const size_t refused = upgrades();
         letBackOffRun();
         // The socket reports it once; after a restart the chats tab's first

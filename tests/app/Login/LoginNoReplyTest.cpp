@@ -69,8 +69,10 @@ class LoginNoReplyTest : public AppShellTest {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
             std::optional<ScopedEnv> down;
+            // Every attempt fails while the case lasts: the HTTP client may
+            // retry a request whose reused connection died.
             if (c.method)
-                fault(c.method, c.path, c.action);
+                fault(c.method, c.path, c.action, -1);
             else
                 down.emplace(AppConfig::kHostEnvironmentKey, refusing.url());
             ASSERT_TRUE(tapText("登 录"));
@@ -86,6 +88,7 @@ class LoginNoReplyTest : public AppShellTest {
                 settle(3);  // the toast goes
             }
             EXPECT_FALSE(shows(kNoReply));
+            server_->withState([](devhost::State& st) { st.faults.clear(); });
         }
         // The host answers again: the same typing signs in.
         ASSERT_TRUE(tapText("登 录"));

@@ -18,6 +18,7 @@
 #include "app/Base/ZVBasicVc.h"
 #include "app/Base/ZVNavigationStyle.h"
 #include "app/Tabs/ZVTabRoots.h"
+#include "devhost/State.h"
 #include "tests/app/Shell/AppShellFixture.h"
 #include "ui/Category/UIColorHex.h"
 
@@ -26,8 +27,17 @@ namespace {
 
 class TabBarControllerTest : public AppShellTest {
   protected:
+    // A session the host knows: an unknown token would end on the login
+    // screen as soon as the chats tab's first request or push socket is
+    // refused.
+    void cacheLiveToken() {
+        std::string live;
+        server_->withState(
+            [&](devhost::State& st) { live = st.createSession("10000001", std::nullopt).token; });
+        JTCache::sharedCache()->setObject(live, JTCacheKeys::kToken);
+    }
     void launchSignedIn() {
-        JTCache::sharedCache()->setObject(std::string("cached-token"), JTCacheKeys::kToken);
+        cacheLiveToken();
         launch();
         ASSERT_TRUE(tabBar());
     }
@@ -109,7 +119,7 @@ TEST_F(TabBarControllerTest, CurrentNavFollowsTheSelectedTabAndIsNilOnTheLoginSc
     EXPECT_EQ(ZVTabBarController::currentNav(), nullptr);
     EXPECT_EQ(ZVAppHooks::currentNav(), nullptr);
 
-    JTCache::sharedCache()->setObject(std::string("cached-token"), JTCacheKeys::kToken);
+    cacheLiveToken();
     launch();
     ASSERT_TRUE(tabBar());
     for (uint64_t i : {0u, 3u, 1u, 4u}) {

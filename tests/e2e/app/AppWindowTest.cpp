@@ -91,6 +91,15 @@ class AppWindowTest : public ::testing::Test {
         xdotool({"mousemove", "--sync", "--window", windowId_, std::to_string(x), std::to_string(y),
                  "click", "1"});
     }
+    // A person taps beside the fields to put the keyboard away when it
+    // covers the login button (on a 375x667 screen it does); waits until it
+    // has gone.
+    void dismissKeyboard() {
+        xdotool({"mousemove", "--sync", "--window", windowId_, "20", "230", "click", "1"});
+        const bool gone = platform::testing::waitFor(
+            [&] { return tree().find("UIKeyboardPanelView") == std::string::npos; }, kWaitSeconds);
+        ASSERT_TRUE(gone) << "the keyboard went away:\n" << tree();
+    }
     void typeKeys(const std::string& text) { xdotool({"type", "--delay", "25", text}); }
     // Waits until the field showing `hint` holds the focus: a click becomes a
     // tap only when the app's loop handles it, and keys typed before that
@@ -147,6 +156,7 @@ TEST_F(AppWindowTest, ClicksAndKeysSignInAndTheWindowShowsTheRenderersPicture) {
     std::string dots;
     for (int i = 0; i < 11; ++i) dots += "\u2022";
     ASSERT_TRUE(waitFor({{"text", dots}})) << "the typed password reached the field:\n" << tree();
+    dismissKeyboard();
     clickOn({{"text", "登 录"}});
     ASSERT_TRUE(waitFor({{"className", "UITabBarButton"}})) << "signed in to the tab shell:\n"
                                                             << tree();
@@ -213,6 +223,7 @@ TEST_F(RealWebEngineWindowTest, TheSliderIsDraggedWithTheMouseAndTheSignInComple
     std::string dots;
     for (int i = 0; i < 12; ++i) dots += "\u2022";
     ASSERT_TRUE(waitFor({{"text", dots}})) << tree();
+    dismissKeyboard();
     clickOn({{"text", "登 录"}});
     clickOn({{"text", "确定"}});  // the notice that the slider comes first
     JsonValue wait = {{"cmd", "wait"}, {"className", "WKWebView"}, {"timeout", kWaitSeconds}};

@@ -209,7 +209,11 @@ TEST_F(UIImageCatalogueTest, EveryGlyphIsOneIconOfTheIconFont) {
 
 TEST_F(UIImageCatalogueTest, NamesWithAnExtensionAndUnknownNames) {
     // "-return.png" asks for the drawn "-return".
-    EXPECT_EQ(UIImage::imageNamed("-return.png"), platform::uikit::drawnImage("-return", 2));
+    // The same drawn picture, named as it was asked for.
+    auto withExtension = UIImage::imageNamed("-return.png");
+    ASSERT_TRUE(withExtension);
+    EXPECT_EQ(withExtension->CGImage(), platform::uikit::drawnImage("-return", 2)->CGImage());
+    EXPECT_EQ(withExtension->name(), "-return.png");
     // A picture file still wins over nothing: the files of the resources.
     EXPECT_NE(UIImage::imageNamed("network_error.png"), nullptr);
 
