@@ -93,6 +93,16 @@ class ConversationSyncTest : public ChatE2ETest {
         return out;
     }
 
+    // The stored ids of a room, by number (the order rows were stored in
+    // depends on which sync brought them).
+    std::vector<std::string> storedIdsInOrder(const std::string& room) {
+        auto stored = ids(rows(room));
+        std::sort(stored.begin(), stored.end(), [](const std::string& a, const std::string& b) {
+            return std::stoll(a) < std::stoll(b);
+        });
+        return stored;
+    }
+
     static std::vector<std::string> ids(const std::vector<Ref<KBMsgListItemModel>>& list) {
         std::vector<std::string> out;
         for (const auto& m : list) out.push_back(m->msg_id.value_or("?"));
@@ -232,11 +242,7 @@ TEST_F(ConversationSyncTest, AfterALongAbsenceEveryMissedMessageIsFetched) {
 
     std::vector<std::string> expected{first};
     expected.insert(expected.end(), missed.begin(), missed.end());
-    auto stored = ids(rows(kAliceBob));
-    std::sort(stored.begin(), stored.end(), [](const std::string& a, const std::string& b) {
-        return std::stoll(a) < std::stoll(b);
-    });
-    EXPECT_EQ(stored, expected);
+    EXPECT_EQ(storedIdsInOrder(kAliceBob), expected);
     // Three pages: two full ones, then the one that reaches the message
     // stored before leaving.
     EXPECT_EQ(requestLog("/api/srvc/v2/msgListGet").size(), 3u);
@@ -265,11 +271,7 @@ TEST_F(ConversationSyncTest, MessagesMissedBelowANewerPushAreFetchedOnce) {
     std::vector<std::string> expected{first};
     expected.insert(expected.end(), missed.begin(), missed.end());
     expected.push_back(pushed);
-    auto stored = ids(rows(kAliceBob));
-    std::sort(stored.begin(), stored.end(), [](const std::string& a, const std::string& b) {
-        return std::stoll(a) < std::stoll(b);
-    });
-    EXPECT_EQ(stored, expected);
+    EXPECT_EQ(storedIdsInOrder(kAliceBob), expected);
 
     // Whole again: the next pass asks once.
     const size_t asked = requestLog("/api/srvc/v2/msgListGet").size();
@@ -306,11 +308,7 @@ TEST_F(ConversationSyncTest, ASocketDroppedByTheHostLosesNothing) {
     std::vector<std::string> expected{first, live};
     expected.insert(expected.end(), missed.begin(), missed.end());
     expected.push_back(pushed);
-    auto stored = ids(rows(kAliceBob));
-    std::sort(stored.begin(), stored.end(), [](const std::string& a, const std::string& b) {
-        return std::stoll(a) < std::stoll(b);
-    });
-    EXPECT_EQ(stored, expected);
+    EXPECT_EQ(storedIdsInOrder(kAliceBob), expected);
 }
 
 TEST_F(ConversationSyncTest, AHistoryOfFewerThanAPageIsFetchedInOneCall) {
