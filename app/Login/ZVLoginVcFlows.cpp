@@ -240,8 +240,10 @@ void ZVLoginVc::userLogoutSuccess(std::function<void(const std::string&)> comple
     const JsonValue cached = JTCache::sharedCache()->objectForKey(JTCacheKeys::kToken).json();
     JsonValue params = {{"token", cached.is_string() ? cached.get<std::string>() : std::string()}};
     RXHUD::showLoadingOn(firstWindow());
+    RXLogonSingleton::shared()->setSigningOut(true);
     auto request = alloc<ZVUserLogoutReuqest>();
     request->post(params, [completion](const Ref<VSAResult>& result) {
+        RXLogonSingleton::shared()->setSigningOut(false);
         RXHUD::hideHUDForView(firstWindow(), true);
         auto reply = result ? vsa_cast<RXJSONResponse>(result->value()) : nullptr;
         if (reply && reply->s == "1") {

@@ -45,6 +45,16 @@ void RXLogonSingleton::setToken(std::optional<std::string> token) {
     token_ = std::move(token);
 }
 
+bool RXLogonSingleton::signingOut() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return signingOut_;
+}
+
+void RXLogonSingleton::setSigningOut(bool signingOut) {
+    std::lock_guard<std::mutex> guard(lock_);
+    signingOut_ = signingOut;
+}
+
 std::optional<std::string> RXLogonSingleton::zv_id() const {
     std::lock_guard<std::mutex> guard(lock_);
     return zvId_;

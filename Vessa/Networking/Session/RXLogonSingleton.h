@@ -45,9 +45,17 @@ class RXLogonSingleton : public NSObject {
     // Restores the session at launch from the cached token and profile.
     void checkOldData();
 
+    // Set while the user's own sign-out request is on its way. The service
+    // ends the session as it takes that request, so a refusal of the token
+    // meanwhile (the push socket reconnecting, say) is the expected end of
+    // the session, not a lost one: the sign-out's own reply ends it.
+    bool signingOut() const;
+    void setSigningOut(bool signingOut);
+
   private:
     mutable std::mutex lock_;
     std::optional<std::string> token_;
     std::optional<std::string> zvId_;
     Ref<KBAccountGetModel> userModel_;
+    bool signingOut_ = false;
 };

@@ -386,7 +386,10 @@ bool KBMessage::onTokenRefused() {
     LOG_WARNING("%s", "推送连接的令牌已失效，结束会话");
     webSocketClose();
     reConnectTime_ = 0;
-    if (!current.empty()) RXSessionManager::tokenFailure();
+    // While the user's own sign-out is on its way the refusal is its doing:
+    // the sign-out's reply ends the session, without the lost-session notice.
+    if (!current.empty() && !RXLogonSingleton::shared()->signingOut())
+        RXSessionManager::tokenFailure();
     return true;
 }
 

@@ -303,31 +303,39 @@ TEST_F(KBMessageTest, FailuresBackOffDoublingAndStopAfterElevenInARow) {
 // A 401 on the upgrade says the service does not know the token. With the
 // session still holding that token the session ends, once, and no attempt
 // follows; a session whose token the service has replaced since keeps going,
-// and the next attempt carries the new token.
+// and the next attempt carries the new token. While the user's own sign-out
+// is on its way the socket stops as well, but the sign-out's reply ends the
+// session: no lost-session notice races the sign-out's own screens.
 TEST_F(KBMessageTest, ARefusedTokenEndsTheSessionOnceUnlessTheTokenWasReplaced) {
     const std::string replaced = "0f1e2d3c4b5a69788796a5b4c3d2e1f0";
     struct Case {
         const char* name;
         std::string sessionToken;
-        bool ends;
+        bool signingOut;
+        bool stops;
+        int failures;
     };
-    const Case cases[] = {{"the socket's token", kToken, true},
-                          {"a replaced token", replaced, false}};
+    const Case cases[] = {{"the socket's token", kToken, false, true, 1},
+                          {"a replaced token", replaced, false, false, 1},
+                          {"the user's own sign-out on its way", kToken, true, true, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LoopbackWebSocketServer server(LoopbackWebSocketServer::Mode::Refuse401);
         RXLogonSingleton::shared()->setToken(c.sessionToken);
+        RXLogonSingleton::shared()->setSigningOut(c.signingOut);
         int failures = 0;
         auto observer = NSNotificationCenter::defaultCenter()->addObserverForName(
             kTokenFailureNotice, nullptr, nullptr, [&](const NSNotification&) { ++failures; });
         auto message = connect(server);
         ASSERT_TRUE(waitFor([&] { return message->webScoket() == nullptr; }));
-        if (c.ends) {
+        if (c.stops) {
             advance(5000);
             EXPECT_EQ(server.connections(), 1);
-            EXPECT_EQ(failures, 1);
-            EXPECT_EQ(RXLogonSingleton::shared()->token().value_or("?"), "");
+            EXPECT_EQ(failures, c.failures);
             EXPECT_FALSE(message->hasHeartBeatTimer());
+            if (c.failures) {
+                EXPECT_EQ(RXLogonSingleton::shared()->token().value_or("?"), "");
+            }
         } else {
             // The next attempt, at once, is refused as well here: its
             // token is the session's, so that one ends the session.
@@ -336,8 +344,9 @@ TEST_F(KBMessageTest, ARefusedTokenEndsTheSessionOnceUnlessTheTokenWasReplaced) 
             EXPECT_EQ(KBMessage::tokenOfChannel(message->urlString()), replaced);
             advance(5000);
             EXPECT_EQ(server.connections(), 2);
-            EXPECT_EQ(failures, 1);
+            EXPECT_EQ(failures, c.failures);
         }
+        RXLogonSingleton::shared()->setSigningOut(false);
         message->webSocketClose();
         runUntilIdle();
     }
