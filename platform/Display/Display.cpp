@@ -38,6 +38,11 @@ constexpr double kFrameRate = 60;
 // still reaches the window within this long: the screen is drawn again
 // and shown if its pixels differ.
 constexpr auto kRecheck = std::chrono::milliseconds(500);
+// An idle window (nothing changed, no input for a second) checks for
+// changes at a few frames a second, wakes at once for the desktop's input,
+// and draws to look for changes the digest cannot see less often.
+constexpr display::FramePump::Idle kIdle{5, 1};
+constexpr auto kIdleRecheck = std::chrono::seconds(2);
 
 // The desktop library keeps a few blocks for the life of the process where
 // the leak checker cannot follow them: its D-Bus connection, made in
@@ -84,12 +89,27 @@ struct Display::Impl {
 
     bool isOpen() const { return window != nullptr; }
     void close();
-    void update();
+    // Whether the frame did anything: input, a change, a picture shown.
+    bool update();
     void follow(const Ref<UIWindow>& window);
     bool resize(int w, int h);
     void handle(const SDL_Event& event, bool& quit, bool& exposed);
-    void draw(bool force);
+    bool draw(bool force);
+    // The descriptor of the desktop connection, or -1.
+    int connection() const;
 };
+
+int Display::Impl::connection() const {
+    if (!window) return -1;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info)) return -1;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (info.subsystem == SDL_SYSWM_X11 && info.info.x11.display)
+        return ConnectionNumber(info.info.x11.display);
+#endif
+    return -1;
+}
 
 void Display::Impl::close() {
     pump.reset();
@@ -189,10 +209,10 @@ void Display::Impl::handle(const SDL_Event& e, bool& quit, bool& exposed) {
     }
 }
 
-void Display::Impl::update() {
+bool Display::Impl::update() {
     // Input never turns the loop, but what it sets off may (a modal wait):
     // events are taken one frame at a time.
-    if (!isOpen() || updating) return;
+    if (!isOpen() || updating) return false;
     updating = true;
     struct Done {
         bool& flag;
@@ -200,16 +220,18 @@ void Display::Impl::update() {
     } done{updating};
     auto app = UIApplication::existingApplication();
     follow(app ? app->keyWindow() : nullptr);
-    if (!input) return;
+    if (!input) return false;
 
     // A wheel drag in progress moves once a frame.
+    bool active = input->wheeling();
     input->step();
     bool quit = false, exposed = false;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        active = true;
         handle(event, quit, exposed);
         // An input may have closed the window (a button that quits).
-        if (!isOpen()) return;
+        if (!isOpen()) return true;
     }
     if (quit) {
         if (closeHandler) {
@@ -221,7 +243,7 @@ void Display::Impl::update() {
             close();
             platform::requestTermination(0);
         }
-        return;
+        return true;
     }
 
     // Typed text (and the desktop's input method) is asked for only while a
@@ -234,18 +256,21 @@ void Display::Impl::update() {
 
     if (app) app->layoutWindows();
     const bool changed = watch.changed();
-    if (exposed || changed || Steady::now() - lastDraw >= kRecheck) draw(exposed);
+    const auto recheck = pump && pump->idle() ? kIdleRecheck : kRecheck;
+    bool shownNew = false;
+    if (exposed || changed || Steady::now() - lastDraw >= recheck) shownNew = draw(exposed);
+    return active || exposed || changed || shownNew;
 }
 
-void Display::Impl::draw(bool force) {
+bool Display::Impl::draw(bool force) {
     lastDraw = Steady::now();
     auto target = shown.lock();
-    if (!target || !texture) return;
+    if (!target || !texture) return false;
     RenderOptions options;
     options.scale = zoom;
     // The surface and both pictures are kept from frame to frame: a window
     // that animates would otherwise map and unmap megabytes a frame.
-    if (!Renderer::renderApplicationInto(surface, options)) return;
+    if (!Renderer::renderApplicationInto(surface, options)) return false;
     const auto* data = cairo_image_surface_get_data(surface.get());
     const int stride = cairo_image_surface_get_stride(surface.get());
     const int sw = cairo_image_surface_get_width(surface.get());
@@ -265,7 +290,7 @@ void Display::Impl::draw(bool force) {
         std::memcpy(&picture[size_t(y) * width + x0], data + size_t(sy) * stride + (x0 + ox) * 4,
                     size_t(x1 - x0) * 4);
     }
-    if (!force && picture == lastFrame) return;
+    if (!force && picture == lastFrame) return false;
 
     SDL_UpdateTexture(texture, nullptr, picture.data(), width * 4);
     SDL_RenderClear(renderer);
@@ -276,6 +301,7 @@ void Display::Impl::draw(bool force) {
     }
     ++frames;
     std::swap(lastFrame, picture);
+    return true;
 }
 
 Display::Display() : impl_(std::make_shared<Impl>()) {}
@@ -337,10 +363,15 @@ bool Display::open(const Ref<UIWindow>& window, double zoom) {
         return false;
     }
     std::weak_ptr<Impl> weak = impl_;
-    d.pump = std::make_unique<display::FramePump>(kFrameRate, [weak] {
-        // Kept alive through a close handler that drops the Display.
-        if (auto impl = weak.lock()) impl->update();
-    });
+    d.pump = std::make_unique<display::FramePump>(
+        kFrameRate,
+        [weak] {
+            // Kept alive through a close handler that drops the Display.
+            auto impl = weak.lock();
+            return impl && impl->update();
+        },
+        kIdle);
+    d.pump->watch(d.connection());
     return true;
 }
 

@@ -9,6 +9,9 @@
 #include <memory>
 #include <thread>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "Automation/ClockPump.h"
 #include "Foundation/RunLoop/MainLoop.h"
 #include "Testing/Harness.h"
@@ -64,6 +67,47 @@ TEST_F(FramePumpTest, AFrameMayDropItsOwnPump) {
     });
     EXPECT_FALSE(automation::runFor(0.2, nullptr));
     EXPECT_EQ(frames, 1);
+}
+
+// Frames that do nothing for a while slow the pump to its idle rate; input
+// on the watched descriptor brings a frame at once, and a frame that does
+// something brings the full rate back.
+TEST_F(FramePumpTest, AnIdlePumpSlowsDownAndWakesForInputAtOnce) {
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_NONBLOCK), 0);
+    int frames = 0;
+    bool active = false;
+    // Idle after 0.1 s of frames that did nothing; one idle frame every 5 s.
+    FramePump pump(
+        100,
+        [&] {
+            ++frames;
+            if (frames == 1) return false;
+            char c;
+            // Input counts as activity, as the window's events do.
+            if (active || ::read(fds[0], &c, 1) == 1) return true;
+            return false;
+        },
+        FramePump::Idle{0.2, 0.1});
+    pump.watch(fds[0]);
+    ASSERT_TRUE(automation::runFor(5, [&] { return pump.idle(); }));
+    int before = frames;
+    EXPECT_FALSE(automation::runFor(0.5, nullptr));
+    EXPECT_LE(frames - before, 1) << "an idle pump keeps its full rate";
+
+    // Input ends the idle wait long before the next idle frame is due.
+    before = frames;
+    ASSERT_EQ(::write(fds[1], "x", 1), 1);
+    EXPECT_TRUE(automation::runFor(3, [&] { return frames > before; }));
+    EXPECT_FALSE(pump.idle());
+
+    // Frames that do something keep the full rate.
+    active = true;
+    before = frames;
+    EXPECT_TRUE(automation::runFor(3, [&] { return frames >= before + 10; }));
+    EXPECT_FALSE(pump.idle());
+    ::close(fds[0]);
+    ::close(fds[1]);
 }
 
 }  // namespace
