@@ -117,6 +117,10 @@ void removeAllIn(kits::KeyValueStore& store) {
 
 }  // namespace
 
+uint64_t JTCache::generation(const std::string& key) const {
+    return myCache_ ? myCache_->generation(key) : 0;
+}
+
 bool JTCache::containsObjectForKey(const std::string& key) const {
     return myCache_ && containsIn(*myCache_, key);
 }

@@ -35,6 +35,9 @@ class JTCache : public NSObject {
     static Ref<JTCache> sharedCache();
 
     bool containsObjectForKey(const std::string& key) const;
+    // Grows whenever `key`'s value may have changed (see
+    // KeyValueStore::generation); 0 for a cache without a store.
+    uint64_t generation(const std::string& key) const;
     kits::KVObject objectForKey(const std::string& key) const;
     // An empty value removes the key.
     void setObject(const kits::KVObject& value, const std::string& key);

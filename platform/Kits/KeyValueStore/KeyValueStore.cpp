@@ -1,11 +1,13 @@
 #include "Kits/KeyValueStore/KeyValueStore.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <unordered_map>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -42,6 +44,18 @@ struct detail::KeyValueStoreState {
     // puts a value into memory that a writer has just replaced.
     // Recursive: a progress closure called under it may use the store.
     std::recursive_mutex mutex;
+    // Change counts (see KeyValueStore::generation), under `mutex`.
+    std::unordered_map<std::string, uint64_t> changes;
+    uint64_t lastChange = 0;
+    uint64_t clearedAt = 0;
+
+    void changed(const std::string& key) { changes[key] = ++lastChange; }
+
+    uint64_t generation(const std::string& key) {
+        std::lock_guard lock(mutex);
+        const auto it = changes.find(key);
+        return std::max(it == changes.end() ? 0 : it->second, clearedAt);
+    }
 
     std::string fileFor(const std::string& key) const { return detail::entryPath(folder, key); }
 
@@ -60,6 +74,7 @@ struct detail::KeyValueStoreState {
     void set(const KVObject& value, const std::string& key) {
         if (value.empty()) return remove(key);
         std::lock_guard lock(mutex);
+        changed(key);
         auto bytes = detail::encodeEnvelope(value, false);
         if (!bytes || !detail::ensurePrivateFolder(folder) || !writeEntry(fileFor(key), *bytes)) {
             LOG_ERROR("key-value store '%s': a value could not be written", name.c_str());
@@ -73,6 +88,7 @@ struct detail::KeyValueStoreState {
 
     void remove(const std::string& key) {
         std::lock_guard lock(mutex);
+        changed(key);
         memory.removeObjectForKey(key);
         ::unlink(fileFor(key).c_str());
     }
@@ -94,6 +110,7 @@ struct detail::KeyValueStoreState {
     void removeAll(const std::function<void(int, int)>& progress,
                    const std::function<void(bool)>& end) {
         std::lock_guard lock(mutex);
+        clearedAt = ++lastChange;
         memory.removeAllObjects();
         const auto files = entryFiles();
         const int total = int(files.size());
@@ -120,6 +137,10 @@ KeyValueStore::KeyValueStore(const std::string& name) {
 }
 
 KeyValueStore::~KeyValueStore() = default;
+
+uint64_t KeyValueStore::generation(const std::string& key) const {
+    return state_ ? state_->generation(key) : 0;
+}
 
 const std::string& KeyValueStore::name() const {
     static const std::string none;

@@ -12,6 +12,7 @@
 // an empty name has no storage: every operation does nothing, every read
 // answers nothing and no closure is called.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,6 +34,12 @@ class KeyValueStore : public detail::KVStoreForms<detail::KeyValueStoreState> {
     KeyValueStore& operator=(const KeyValueStore&) = delete;
 
     const std::string& name() const;
+
+    // A number that grows whenever `key`'s value may have changed through
+    // this store (a write, a removal, emptying the store), so a reader can
+    // keep what it decoded from the value until the number moves. 0 for a
+    // key never written. Any thread.
+    uint64_t generation(const std::string& key) const;
 
     // The plain and closure forms (KVStoreForms): a read looks in memory
     // first, then on disk, and a value found on disk is kept in memory too;

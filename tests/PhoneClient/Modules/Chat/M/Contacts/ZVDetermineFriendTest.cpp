@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <map>
+#include <thread>
 
 #include "Foundation/RunLoop/NSThread.h"
 #include "PhoneClient/Modules/Chat/M/Contacts/ContactTestKit.h"
@@ -122,6 +124,58 @@ TEST_F(ZVDetermineFriendTest, ReplacingACachedFriendKeepsItsPlace) {
         JTCache::sharedCache()->objectForKey(JTCacheKeys::kFriendDataKey).json();
     ZVDetermineFriend::upFrienDataListWithModel(person("u9", "1"));
     EXPECT_EQ(JTCache::sharedCache()->objectForKey(JTCacheKeys::kFriendDataKey).json(), before);
+}
+
+// Lookups keep what they decoded only while the cached lists stay as they
+// were: every way the lists change is seen by the next lookup.
+TEST_F(ZVDetermineFriendTest, LookupsFollowEveryChangeOfTheCachedLists) {
+    auto cacheStore = JTCache::sharedCache();
+    const auto friendName = [] { return ZVDetermineFriend::returnUserNameFriendWithUsserId("u1"); };
+    const auto groupName = [] {
+        auto g = ZVDetermineFriend::getGroupInforWith("G000000001");
+        return g ? g->group_name.value_or("") : std::string("<nil>");
+    };
+    cache({person("u1", "1", "", "First")}, {group("G000000001", "1", "One")});
+    EXPECT_EQ(friendName(), "First");
+    EXPECT_EQ(groupName(), "One");
+
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        std::string friendName, groupName;
+    };
+    const Step steps[] = {
+        {"a new list is cached",
+         [&] { cache({person("u1", "1", "", "Second")}, {group("G000000001", "1", "Two")}); },
+         "Second", "Two"},
+        {"one record is replaced",
+         [] { ZVDetermineFriend::upFrienDataListWithModel(person("u1", "1", "Remark")); }, "Remark",
+         "Two"},
+        {"the friend leaves", [&] { cache({person("u1", "0", "", "Second")}); }, "", "<nil>"},
+        {"written through the closure form",
+         [&] {
+             auto list = alloc<ZVFriendListArarryModel>();
+             list->s = "1";
+             list->m = "";
+             list->dataAr = {person("u1", "1", "", "Queued")};
+             bool done = false;
+             cacheStore->setObject(kits::KVObject(list->toDictionary()),
+                                   JTCacheKeys::kFriendDataKey, [&] { done = true; });
+             while (!done) std::this_thread::yield();
+         },
+         "Queued", "<nil>"},
+        {"signed out", [&] { cacheStore->removeObjectsForLogout(); }, "", "<nil>"},
+        {"cached again",
+         [&] { cache({person("u1", "1", "", "Back")}, {group("G000000001", "1", "Back")}); },
+         "Back", "Back"},
+        {"the cache emptied", [&] { cacheStore->removeAllObjects(); }, "", "<nil>"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        EXPECT_EQ(friendName(), step.friendName);
+        EXPECT_EQ(groupName(), step.groupName);
+    }
 }
 
 TEST_F(ZVDetermineFriendTest, NameLookupOffTheMainThreadDeliversOnIt) {
