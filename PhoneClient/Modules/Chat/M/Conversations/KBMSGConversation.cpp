@@ -179,7 +179,7 @@ void KBMSGConversation::loadMessagesPage(int32_t page, int32_t limit, PageBlock 
             // History rows stored while the read ran may be listed already.
             for (const auto& row : rows) {
                 auto m = messageOf(row);
-                if (m && !self->isAlreadyInList(m)) self->allItems().push_back(m);
+                if (m && !self->isAlreadyInList(m)) self->appendItem(m);
             }
             if (!rows.empty()) {
                 self->lastModel = messageOf(rows.back());
@@ -270,7 +270,7 @@ void KBMSGConversation::saveDBModelNSArray(const std::vector<Ref<KBMsgListItemMo
     }
     for (const auto& row : rows) {
         if (!row) continue;
-        if (!isAlreadyInList(row)) allItems().push_back(row);
+        if (!isAlreadyInList(row)) appendItem(row);
     }
     sortItemsByDate();
 }
