@@ -8,11 +8,13 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <list>
 #include <map>
 #include <atomic>
 #include <mutex>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "Core/Runtime.h"
@@ -32,6 +34,11 @@ constexpr const char* kStoreSecondFormat = "yyyy-MM-dd HH:mm:ss";
 // The database holds every message: the owner's alone.
 constexpr mode_t kDatabaseFileMode = 0600;
 constexpr size_t kMaxStatementsPerTable = 32;
+// Prepared statements kept over all tables. With a table per chat room an
+// account that touches every room would otherwise keep thousands of them
+// (a few hundred kilobytes each with a large schema); past the bound the
+// tables used longest ago give theirs up.
+constexpr size_t kMaxCachedStatements = 512;
 
 std::mutex& keysMutex() {
     static std::mutex m;
@@ -176,6 +183,11 @@ struct BGStore::Impl {
     NSDateFormatter& wholeSeconds = *wholeSecondsObject;  // the stamp's first part
     std::map<std::string, std::map<std::string, sqlite3_stmt*>> statements;  // table -> sql -> stmt
     std::map<std::string, std::set<std::string>> knownColumns;               // table -> columns
+    // Every table of the file, read from the schema once: with a table per
+    // chat room, asking the schema about each room's first write costs a
+    // scan of thousands of entries. Set aside (read again when next asked)
+    // whenever a change of tables may have been undone or is not followed.
+    std::optional<std::unordered_set<std::string>> tableNames;
     // table -> largest "BG_bg_id" stored. Every write goes through this
     // store's queue, so the figure read once stays right until a delete.
     std::map<std::string, int64_t> maxBgId;
@@ -199,6 +211,31 @@ struct BGStore::Impl {
         sqlite3_stmt* insert = nullptr;
     };
     std::unordered_map<std::string, InsertPlan> insertPlans;
+    // The statements kept (of `statements` and the insert plans), and the
+    // tables that have some, most recently used first ("" is never
+    // listed: its statements serve every table and stay).
+    size_t cachedStatements = 0;
+    std::list<std::string> tableUse;
+    std::unordered_map<std::string, std::list<std::string>::iterator> tableUseAt;
+
+    void touchTable(const std::string& table) {
+        if (table.empty()) return;
+        if (auto at = tableUseAt.find(table); at != tableUseAt.end()) {
+            tableUse.splice(tableUse.begin(), tableUse, at->second);
+            return;
+        }
+        tableUse.push_front(table);
+        tableUseAt.emplace(table, tableUse.begin());
+    }
+
+    // Between operations only (no statement is in use then): finalizes the
+    // statements of the tables used longest ago while over the bound.
+    void trimStatements() {
+        while (cachedStatements > kMaxCachedStatements && !tableUse.empty()) {
+            const std::string table = tableUse.back();
+            forgetStatements(table);
+        }
+    }
 
     // The stamp's text up to the second, kept for the current second: the
     // date formatter is costly and every row of a burst needs the stamp.
@@ -260,6 +297,7 @@ struct BGStore::Impl {
     sqlite3_stmt* prepare(const std::string& table, const std::string& sql,
                           bool quietWhenMissing = false) {
         if (deferredPragma) exec(std::exchange(deferredPragma, nullptr));
+        touchTable(table);
         auto& byText = statements[table];
         auto it = byText.find(sql);
         if (it != byText.end()) {
@@ -270,6 +308,7 @@ struct BGStore::Impl {
         if (byText.size() >= kMaxStatementsPerTable) {
             // Only the cache is full: the table's write plan stays.
             for (auto& [text, old] : byText) sqlite3_finalize(old);
+            cachedStatements -= byText.size();
             byText.clear();
         }
         sqlite3_stmt* stmt = nullptr;
@@ -279,6 +318,7 @@ struct BGStore::Impl {
             return nullptr;
         }
         statements[table][sql] = stmt;
+        ++cachedStatements;
         return stmt;
     }
 
@@ -361,13 +401,19 @@ struct BGStore::Impl {
     }
 
     void forgetStatements(const std::string& table) {
+        if (auto at = tableUseAt.find(table); at != tableUseAt.end()) {
+            tableUse.erase(at->second);
+            tableUseAt.erase(at);
+        }
         if (auto plan = insertPlans.find(table); plan != insertPlans.end()) {
+            if (plan->second.insert) --cachedStatements;
             sqlite3_finalize(plan->second.insert);
             insertPlans.erase(plan);
         }
         auto it = statements.find(table);
         if (it == statements.end()) return;
         for (auto& [sql, stmt] : it->second) sqlite3_finalize(stmt);
+        cachedStatements -= it->second.size();
         statements.erase(it);
     }
 
@@ -377,6 +423,7 @@ struct BGStore::Impl {
         forgetStatements(table);
         knownColumns.erase(table);
         maxBgId.erase(table);
+        tableNames.reset();
     }
 
     static bool bind(sqlite3_stmt* stmt, int index, const BGSqlValue& v) {
@@ -438,13 +485,18 @@ struct BGStore::Impl {
     }
 
     bool tableExists(const std::string& table) {
-        sqlite3_stmt* stmt =
-            prepare("", "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? LIMIT 1");
-        if (!stmt) return false;
-        bind(stmt, 1, table);
-        bool found = sqlite3_step(stmt) == SQLITE_ROW;
-        sqlite3_reset(stmt);
-        return found;
+        if (!tableNames) {
+            sqlite3_stmt* stmt = prepare("", "SELECT name FROM sqlite_master WHERE type = 'table'");
+            if (!stmt) return false;
+            std::unordered_set<std::string> names;
+            while (sqlite3_step(stmt) == SQLITE_ROW) {
+                if (auto* name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)))
+                    names.insert(name);
+            }
+            sqlite3_reset(stmt);
+            tableNames = std::move(names);
+        }
+        return tableNames->count(table) > 0;
     }
 
     std::set<std::string> readColumns(const std::string& table) {
@@ -532,6 +584,7 @@ struct BGStore::Impl {
         }
         sql += ")";
         if (!exec(sql.c_str())) return false;
+        if (tableNames) tableNames->insert(create);
         // While a table is rebuilt its indexes are made once it has its name.
         if (create == table && !ensurePrefixIndexes(table, cls, cols)) return false;
         knownColumns[table] = std::move(cols);
@@ -561,6 +614,8 @@ struct BGStore::Impl {
                       const std::vector<BGColumn>& columns, std::set<std::string> old) {
         const std::string temp = table + "__bg_rebuild";
         forgetStatements(table);
+        // Tables are made, dropped and renamed here, and maybe undone.
+        tableNames.reset();
         if (!exec("SAVEPOINT bg_rebuild")) return false;
         auto fail = [&] {
             exec("ROLLBACK TO bg_rebuild");
@@ -584,6 +639,7 @@ struct BGStore::Impl {
             return fail();
         }
         if (!exec("RELEASE bg_rebuild")) return fail();
+        tableNames.reset();
         LOG_INFO("BGStore rebuilt table %s without its dropped columns", table.c_str());
         return true;
     }
@@ -703,6 +759,8 @@ struct BGStore::Impl {
             return nullptr;
         }
         plan->second.insert = stmt;
+        ++cachedStatements;
+        touchTable(table);
         return stmt;
     }
 
@@ -1011,6 +1069,7 @@ auto onQueue(const void* store, Conn& c, Fn&& fn) -> decltype(fn()) {
         std::lock_guard lock(c.connection);
         tCurrentStore = store;
         c.finishBurst();
+        c.trimStatements();
         result = fn();
         tCurrentStore = nullptr;
     };
@@ -1019,6 +1078,7 @@ auto onQueue(const void* store, Conn& c, Fn&& fn) -> decltype(fn()) {
         if (c.queued.load() == 0) {
             tCurrentStore = store;
             c.finishBurst();
+            c.trimStatements();
             result = fn();
             tCurrentStore = nullptr;
             return result;
@@ -1039,6 +1099,7 @@ void enqueue(Conn& c, Job job, bool joinsBurst = false) {
         {
             std::lock_guard lock(c.connection);
             if (!joinsBurst) c.finishBurst();
+            c.trimStatements();
             job();
         }
         --c.queued;

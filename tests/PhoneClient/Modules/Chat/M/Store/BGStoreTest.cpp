@@ -343,6 +343,41 @@ TEST_F(BGStoreTest, InsertOrUpdateByKeyKeepsCreateTimeAndStoredValues) {
     EXPECT_EQ(last[0].bgId, 5);
 }
 
+// An account with a table per room touches more tables than the store keeps
+// statements for: tables used longest ago give theirs up between operations,
+// and every table still reads and writes right afterwards, dropped and made
+// again included.
+TEST_F(BGStoreTest, ManyTablesStayRightPastTheBoundOfKeptStatements) {
+    constexpr int kTables = 400;
+    const auto table = [](int i) { return "BG_room" + std::to_string(i); };
+    for (int i = 0; i < kTables; ++i) {
+        ASSERT_TRUE(store->save(table(i), makeMsg("1", "r", "first " + std::to_string(i)).get()))
+            << i;
+        ASSERT_TRUE(store->save(table(i), makeMsg("2", "r", "second").get())) << i;
+    }
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < kTables; ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_EQ(store->count(table(i)), 2);
+            auto rows = store->query(table(i), Msg::classInfo(), {{{"msg_id", std::string("1")}}});
+            ASSERT_EQ(rows.size(), 1u);
+            EXPECT_EQ(std::dynamic_pointer_cast<Msg>(rows[0].record)->msg,
+                      "first " + std::to_string(i));
+            ASSERT_TRUE(store->save(table(i), makeMsg("3", "r", "third").get()));
+            ASSERT_TRUE(store->remove(table(i), {{"msg_id", std::string("3")}}));
+        }
+    }
+    ASSERT_TRUE(store->dropTable(table(7)));
+    EXPECT_EQ(store->count(table(7)), 0);
+    ASSERT_TRUE(store->save(table(7), makeMsg("9", "r", "again").get()));
+    EXPECT_EQ(store->count(table(7)), 1);
+
+    store.reset();
+    store = BGStore::open(path);
+    ASSERT_TRUE(store);
+    for (int i : {0, 7, kTables - 1}) EXPECT_EQ(store->count(table(i)), i == 7 ? 1 : 2) << i;
+}
+
 TEST_F(BGStoreTest, ReopenAddsMissingColumnsAndKeepsRows) {
     auto v1 = alloc<NoteV1>();
     v1->key = "a";
