@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "PhoneClient/Modules/Chat/M/Messages/KBMsgListItemModel.h"
 #include "PhoneClient/Modules/Chat/M/Messages/RXEditableListModel.h"
 
@@ -105,6 +108,78 @@ TEST(RXEditableListModelTest, ItemListIsNeverAbsentNorMapped) {
     JsonValue json = record->toDictionary();
     EXPECT_FALSE(json.contains("allItems"));
     EXPECT_EQ(json, (JsonValue{{"msg_id", "5"}, {"msg", "hi"}}));
+}
+
+}  // namespace
+
+namespace {
+
+// The list's answers against a plain scan of the same entries, over a long
+// mixed run of edits, lookups, changes made through allItems (appends of
+// duplicates, sorting, erasing) and entries whose key changes after they
+// were listed: the key map must never answer what a scan would not.
+TEST(RXEditableListModelTest, KeyedLookupsAgreeWithAScanThroughEveryKindOfChange) {
+    auto list = alloc<RXEditableListModel>();
+    const auto scan = [&](const std::string& key) -> RXListItemRef {
+        for (const auto& e : list->allItems()) {
+            auto id = e ? e->uniqueID() : std::nullopt;
+            if (id && *id == key) return e;
+        }
+        return nullptr;
+    };
+    uint32_t seed = 12345;
+    const auto next = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int step = 0; step < 4000; ++step) {
+        const std::string key = std::to_string(next(40));
+        auto fresh = item(key, "v" + std::to_string(step));
+        switch (next(9)) {
+            case 0:
+                list->addItem(fresh);
+                break;
+            case 1:
+                list->appendItem(fresh);
+                break;
+            case 2:
+                list->replaceItem(fresh);
+                break;
+            case 3:
+                list->removeItem(fresh);
+                break;
+            case 4:
+                list->allItems().push_back(fresh);
+                break;  // may duplicate a key
+            case 5: {
+                auto& items = list->allItems();
+                std::reverse(items.begin(), items.end());
+                break;
+            }
+            case 6: {
+                auto& items = list->allItems();
+                if (!items.empty()) items.erase(items.begin() + next(uint32_t(items.size())));
+                break;
+            }
+            case 7: {
+                // A listed entry takes another key.
+                const auto& items = std::as_const(*list).allItems();
+                if (!items.empty()) {
+                    auto m = std::dynamic_pointer_cast<KBMsgListItemModel>(
+                        items[next(uint32_t(items.size()))]);
+                    m->msg_id = std::to_string(next(40));
+                }
+                break;
+            }
+            default:
+                break;
+        }
+        for (int probe = 0; probe < 3; ++probe) {
+            const std::string asked = std::to_string(next(40));
+            ASSERT_EQ(list->isAlreadyInList(item(asked)), scan(asked))
+                << "step " << step << ", key " << asked;
+        }
+    }
 }
 
 }  // namespace
