@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "Automation/Query.h"
+#include "Automation/Waiting.h"
 #include "CoreGraphics/CGImage.h"
+#include "Render/RenderHooks.h"
 #include "UIKit/Image/UIImage.h"
 #include "UIKit/Image/UIImageCatalogue.h"
 #include "UIKit/UIScreen.h"
@@ -19,7 +21,10 @@ namespace chatbartest {
 
 class ChatBarTest : public vctest::ControllersTest {
   public:
-    void SetUp() override { useScreen(platform::Screen375x667); }
+    void SetUp() override {
+        platform::render::install();
+        useScreen(platform::Screen375x667);
+    }
     void TearDown() override {
         // Every picture a view asked for exists.
         EXPECT_EQ(platform::testing::imageNamedMisses(), std::vector<std::string>{});
@@ -31,9 +36,10 @@ class ChatBarTest : public vctest::ControllersTest {
         screen->view()->setBackgroundColor(UIColor(0.93, 0.95, 0.98, 1));
         show(screen);
     }
+    // The screen as a person sees it, the keyboard and panels included.
     bool snapshot(const std::string& file) {
         window->layoutIfNeeded();
-        return window->snapshotPNG(rendertest::outputPath(file));
+        return automation::screenshot(rendertest::outputPath(file));
     }
     static CGRect inWindow(const Ref<UIView>& view) {
         return view->convertRectToView(view->bounds(), nullptr);
