@@ -15,37 +15,25 @@
 #include "UIKit/Image/UIImage.h"
 #include "UIKit/Image/UIImageCatalogue.h"
 #include "UIKit/UIScreen.h"
-#include "platform/UIKit/Controllers/ControllersTestSupport.h"
+#include "ui/Present/PresentTestSupport.h"
 
 namespace chatbartest {
 
-class ChatBarTest : public vctest::ControllersTest {
+class ChatBarTest : public presentwidgets::WidgetsTest {
   public:
     void SetUp() override {
         platform::render::install();
-        useScreen(platform::Screen375x667);
+        WidgetsTest::SetUp();
     }
     void TearDown() override {
         // Every picture a view asked for exists.
         EXPECT_EQ(platform::testing::imageNamedMisses(), std::vector<std::string>{});
-    }
-    void useScreen(const platform::ScreenPreset& preset) {
-        platform::testing::setScreen(preset);
-        window->setFrame(UIScreen::mainScreen()->bounds());
-        screen = controller("screen");
-        screen->view()->setBackgroundColor(UIColor(0.93, 0.95, 0.98, 1));
-        show(screen);
     }
     // The screen as a person sees it, the keyboard and panels included.
     bool snapshot(const std::string& file) {
         window->layoutIfNeeded();
         return automation::screenshot(rendertest::outputPath(file));
     }
-    static CGRect inWindow(const Ref<UIView>& view) {
-        return view->convertRectToView(view->bounds(), nullptr);
-    }
-
-    Ref<vctest::LoggingController> screen;
 };
 
 // A plain image of one colour, `frames` frames long when above 1.
