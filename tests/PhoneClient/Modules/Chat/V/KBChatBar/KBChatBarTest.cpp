@@ -277,6 +277,20 @@ TEST_F(ChatBarViewTest, ADraftComesBackWithItsMentionsAndEmoji) {
     EXPECT_FALSE(bar()->restoreDraftIfEmpty(KBChatBarDraft{}));
 }
 
+TEST_F(ChatBarViewTest, ATypedKeyBecomesOneImageAndOneBackspaceRemovesIt) {
+    auto text = bar()->textView();
+    tapView(text);
+    const std::string key = *KBChatExpressionManager::sharedManager()->qqEmotions()[1]->key;
+    ASSERT_TRUE(automation::typeText("ab" + key));
+    EXPECT_EQ(text->attributedText().length(), 3u);
+    EXPECT_EQ(text->selectedRange(), NSMakeRange(3, 0));
+    auto metrics = RichTextRunDelegateAtIndex(text->attributedText(), 2);
+    ASSERT_TRUE(metrics);
+    EXPECT_EQ(metrics->width, 18);
+    text->deleteBackward();
+    EXPECT_EQ(text->text(), "ab");
+}
+
 TEST_F(ChatBarViewTest, Pictures) {
     tapView(bar()->textView());
     ASSERT_TRUE(automation::typeText("看看 https://example.com/a 好的"));

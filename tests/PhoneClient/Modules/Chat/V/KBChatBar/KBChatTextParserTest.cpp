@@ -11,6 +11,7 @@
 #include "Foundation/NSNotificationCenter.h"
 #include "Kits/RichText/RichTextAttachment.h"
 #include "Kits/RichText/RichTextAttributes.h"
+#include "Kits/RichText/RichTextLabel.h"
 #include "UIKit/Text/NSTextAttachment.h"
 #include "app/Tools/JTWebImageManager.h"
 #include "tests/PhoneClient/Modules/Chat/V/KBChatBar/ChatBarTestSupport.h"
@@ -299,6 +300,28 @@ TEST_F(TextParserTest, ATapOnALinkAnnouncesItsPlainText) {
     EXPECT_EQ(
         heard[0],
         JsonValue({{kKBChatMessageClickedNotificationTextKey, "https://a.com/x?y=1&z=[a]!"}}));
+}
+
+TEST_F(TextParserTest, AFingerOnALinkInABubbleLabel) {
+    auto label = alloc<RichTextLabel>();
+    label->initWithFrame(CGRectMake(20, 100, 300, 60));
+    label->setNumberOfLines(0);
+    label->setFont(UIFont::systemFontOfSize(16));
+    label->setTextParser(KBChatTextParser::messageParser());
+    const std::string key = *KBChatExpressionManager::sharedManager()->qqEmotions().front()->key;
+    label->setText("https://example.com/abc " + key);
+    screen->view()->addSubview(label);
+    settle();
+    std::vector<JsonValue> heard;
+    auto token = NSNotificationCenter::defaultCenter()->addObserverForName(
+        kKBChatMessageClickedNotification, nullptr, nullptr,
+        [&](const NSNotification& note) { heard.push_back(note.userInfo); });
+    // On the link's first characters, then on the emoji after it.
+    finger.tap(CGPointMake(40, CGRectGetMidY(inWindow(label))));
+    settle(0.5);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0][kKBChatMessageClickedNotificationTextKey], "https://example.com/abc");
+    EXPECT_EQ(label->attributedText().length(), utf16Length("https://example.com/abc ") + 1);
 }
 
 TEST_F(TextParserTest, OnlyWebLinksMayBeOpened) {
