@@ -7,6 +7,8 @@
 
 #include "Automation/Typing.h"
 #include "PhoneClient/Modules/Chat/M/Stickers/KBExpressionList.h"
+#include "Render/Renderer.h"
+#include "Testing/Golden/GoldenImage.h"
 #include "PhoneClient/Modules/Chat/V/KBChatBar/KBChatExpressionNotification.h"
 #include "PhoneClient/Modules/Chat/V/KBChatBar/KBCoustomExpressionCell.h"
 #include "PhoneClient/Modules/Chat/V/KBChatBar/KBEmjExpressionItemCell.h"
@@ -146,6 +148,16 @@ TEST_F(ExpressionPanelTest, FrameBarsAndGridsOnBothScreens) {
         EXPECT_EQ(grid->contentInset(), (UIEdgeInsets{0, 16, 0, 16}));
         snapshot(std::string("panel_emoji_") + std::string(row.preset.name) + ".png");
     }
+}
+
+// A tolerant picture of the first emoji page with its foot bar.
+TEST_F(ExpressionPanelTest, TheEmojiPageLooksAsItDid) {
+    openPanel();
+    RenderOptions options;
+    options.scale = 2;
+    auto picture = Renderer::renderView(panel, options);
+    ASSERT_TRUE(picture);
+    PC_EXPECT_GOLDEN(picture.get(), "chat/emoji_panel.png");
 }
 
 TEST_F(ExpressionPanelTest, EmojiDeleteAndSendAreAnnounced) {
