@@ -12,6 +12,11 @@ namespace {
 struct SharedExpressionList {
     Ref<KBExpressionList> instance = alloc<KBExpressionList>();
 };
+
+std::string signedInUser() {
+    auto profile = RXLogonSingleton::shared()->userModel();
+    return profile && profile->user_id ? *profile->user_id : std::string();
+}
 }  // namespace
 
 Ref<KBExpressionListRequest> KBExpressionListRequest::forOwner(const std::string& owner) {
@@ -48,20 +53,26 @@ void KBExpressionList::start() {
     if (inFlight_ || !wanted_) return;
     wanted_ = false;
     inFlight_ = true;
-    auto profile = RXLogonSingleton::shared()->userModel();
-    auto request = KBExpressionListRequest::forOwner(profile && profile->user_id ? *profile->user_id
-                                                                                 : std::string());
+    const std::string owner = signedInUser();
+    auto request = KBExpressionListRequest::forOwner(owner);
     const Weak<KBExpressionList> weak = weakFrom(this);
-    request->fetch([weak](const Ref<VSAResult>& result) {
+    request->fetch([weak, owner](const Ref<VSAResult>& result) {
         auto self = weak.lock();
         if (!self) return;
-        self->finished(result ? vsa_cast<KBExpressionListModel>(result->value()) : nullptr);
+        self->finished(owner, result ? vsa_cast<KBExpressionListModel>(result->value()) : nullptr);
     });
 }
 
-void KBExpressionList::finished(const Ref<KBExpressionListModel>& reply) {
+const std::vector<Ref<KBExpressionModel>>& KBExpressionList::list() const {
+    return owner_ == signedInUser() ? list_ : none_;
+}
+
+void KBExpressionList::finished(const std::string& owner, const Ref<KBExpressionListModel>& reply) {
     inFlight_ = false;
-    if (reply && reply->s == "1") list_ = reply->list;
+    if (reply && reply->s == "1") {
+        list_ = reply->list;
+        owner_ = owner;
+    }
     NSNotificationCenter::defaultCenter()->postNotificationName(
         kKBExpressionListDidLoadNotification, nullptr);
     if (wanted_) load();

@@ -8,6 +8,7 @@
 // kKBExpressionListDidLoadNotification, so every panel rebuilds its pages;
 // only an answer with "s" "1" replaces the list, anything else keeps it.
 // Main thread only.
+#include <string>
 #include <vector>
 
 #include "Core/NSObject.h"
@@ -24,17 +25,21 @@ class KBExpressionList : public NSObject {
     // The runtime's list.
     static Ref<KBExpressionList> shared();
 
-    // The stickers of the last successful answer, empty before one.
-    const std::vector<Ref<KBExpressionModel>>& list() const { return list_; }
+    // The stickers of the last successful answer for the signed-in user,
+    // empty before one (and for another user: an account switch in the same
+    // process never shows the previous account's stickers).
+    const std::vector<Ref<KBExpressionModel>>& list() const;
     // Asks for the list (see above).
     void load();
     bool isLoading() const { return inFlight_; }
 
   private:
     void start();
-    void finished(const Ref<KBExpressionListModel>& reply);
+    void finished(const std::string& owner, const Ref<KBExpressionListModel>& reply);
 
     std::vector<Ref<KBExpressionModel>> list_;
+    std::string owner_;  // whose stickers list_ holds
+    const std::vector<Ref<KBExpressionModel>> none_;
     bool inFlight_ = false;
     bool scheduled_ = false;
     bool wanted_ = false;

@@ -97,5 +97,30 @@ TEST_F(ExpressionListTest, OneRequestInFlightForEveryPanelAndOneMoreForAChangeDu
     EXPECT_EQ(keys().size(), 5u);
 }
 
+TEST_F(ExpressionListTest, AnotherAccountNeverSeesThePreviousStickers) {
+    giveStickers(3);
+    ASSERT_TRUE(loadAndWait());
+    ASSERT_EQ(keys().size(), 3u);
+    // Another account signs in within the same process.
+    std::string token;
+    server_->withState([&](devhost::State& st) {
+        devhost::User eve;
+        eve.user_id = "10000005";
+        eve.zv_id = "M000000005";
+        st.users[eve.user_id] = eve;
+        token = st.createSession(eve.user_id, std::nullopt).token;
+    });
+    RXLogonSingleton::shared()->setToken(token);
+    auto profile = alloc<KBAccountGetModel>();
+    profile->user_id = "10000005";
+    RXLogonSingleton::shared()->setUserModel(profile);
+    EXPECT_TRUE(keys().empty());
+    ASSERT_TRUE(loadAndWait());
+    EXPECT_TRUE(keys().empty());
+    const auto sent = listRequests();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_NE(sent[1].find("owner=10000005"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace chatbartest
