@@ -17,6 +17,7 @@
 #include "PhoneClient/Modules/Chat/V/KBChatBar/KBChatExpressionManager.h"
 #include "PhoneClient/Modules/Chat/V/KBChatBar/KBChatExpressionView.h"
 #include "PhoneClient/Modules/Chat/V/KBChatBar/KBChatTextParser.h"
+#include "PhoneClient/Modules/Chat/V/KBChatBar/KBEmjExpressionItemCell.h"
 #include "Testing/Harness.h"
 #include "UIKit/Text/UIFont.h"
 
@@ -126,13 +127,24 @@ BENCHMARK(BM_KeystrokeInLongInput)->Unit(benchmark::kMillisecond);
 void BM_FirstEmojiPanel(benchmark::State& state) {
     ensureEnvironment();
     KBChatExpressionManager::sharedManager();
+    size_t emoji = 0;
     for (auto _ : state) {
+        // Built, laid out, and its first page's grid filled with cells.
         auto panel = alloc<KBChatExpressionView>();
         panel->initWithFrame(CGRectMake(0, 0, 375, 215));
         panel->layoutIfNeeded();
-        panel->emjListView()->collectionView()->layoutIfNeeded();
-        benchmark::DoNotOptimize(panel->emjListView()->collectionView()->visibleCells().size());
+        auto pages = panel->emjListView()->collectionView();
+        pages->layoutIfNeeded();
+        emoji = 0;
+        for (const auto& cell : pages->visibleCells()) {
+            cell->layoutIfNeeded();
+            if (auto page = std::dynamic_pointer_cast<KBEmjExpressionItemCell>(cell)) {
+                page->collectionView()->layoutIfNeeded();
+                emoji += page->collectionView()->visibleCells().size();
+            }
+        }
     }
+    state.counters["emoji"] = static_cast<double>(emoji);
 }
 BENCHMARK(BM_FirstEmojiPanel)->Unit(benchmark::kMillisecond);
 
