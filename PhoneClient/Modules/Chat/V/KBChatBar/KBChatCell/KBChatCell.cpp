@@ -14,7 +14,9 @@
 #include "UIKit/NSLayoutConstraint.h"
 #include "UIKit/Text/UIFont.h"
 #include "UIKit/UIImageView.h"
+#include "UIKit/Graphics/UIGraphics.h"
 #include "UIKit/UILabel.h"
+#include "UIKit/UIScreen.h"
 #include "Vessa/Dispatch/Dispatch.h"
 #include "ui/Category/UIColorHex.h"
 #include "ui/WebImage/UIImageViewJTWebImage.h"
@@ -38,6 +40,45 @@ bool drawsOwnFrame(uint64_t type) {
 }
 
 }  // namespace
+
+void KBChatBubbleImageView::layoutSubviews() {
+    UIImageView::layoutSubviews();
+    if (!CGSizeEqualToSize(bounds().size, drawnSize_)) redrawStretched();
+}
+
+void KBChatBubbleImageView::didMoveToWindow() {
+    UIImageView::didMoveToWindow();
+    redrawStretched();
+}
+
+void KBChatBubbleImageView::didMoveToSuperview() {
+    UIImageView::didMoveToSuperview();
+    redrawStretched();
+}
+
+void KBChatBubbleImageView::tintColorDidChange() {
+    UIImageView::tintColorDidChange();
+    redrawStretched();
+}
+
+void KBChatBubbleImageView::redrawStretched() {
+    const UIImageRef& shown = isHighlighted() && highlightedImage() ? highlightedImage() : image();
+    const CGSize size = bounds().size;
+    drawnSize_ = size;
+    // The image view puts a plain image's pixels in the layer; only a
+    // stretchable one needs drawing at the bubble's size.
+    if (!shown || UIEdgeInsetsEqualToEdgeInsets(shown->capInsets(), UIEdgeInsetsZero) ||
+        size.width <= 0 || size.height <= 0)
+        return;
+    const CGFloat scale = UIScreen::mainScreen()->scale();
+    UIGraphicsBeginImageContextWithOptions(size, false, scale);
+    shown->drawInRect(CGRectMake(0, 0, size.width, size.height));
+    CGImageRef pixels = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    if (!pixels) return;
+    layer()->setContentsScale(scale);
+    layer()->setContents(std::move(pixels));
+}
 
 KBChatCell::KBChatCell() = default;
 
@@ -180,7 +221,9 @@ void KBChatCell::installPinning(const Pinning& p) {
 
 void KBChatCell::setSelected(bool selected, bool animated) {
     UITableViewCell::setSelected(selected, animated);
-    if (backgroundImageView) backgroundImageView->setHighlighted(selected);
+    if (!backgroundImageView) return;
+    backgroundImageView->setHighlighted(selected);
+    backgroundImageView->redrawStretched();
 }
 
 void KBChatCell::ageAngSendMsg() {
@@ -202,6 +245,9 @@ UIImageRef bubble(const char* name, UIEdgeInsets caps) {
 void KBChatOwnCell::awakeFromNib() {
     KBChatCell::awakeFromNib();
     setSelectionStyle(UITableViewCellSelectionStyle::None);
+    // The list's own background shows between the bubbles.
+    setBackgroundColor(UIColor::clearColor());
+    contentView()->setBackgroundColor(UIColor::clearColor());
     const UIEdgeInsets caps = UIEdgeInsetsMake(30, 16, 16, 30);
     if (backgroundImageView) {
         backgroundImageView->setImage(bubble("message_sender_background_normal", caps));
@@ -230,6 +276,9 @@ KBChatCell::Pinning KBChatOwnCell::pinningFor(uint64_t type) const {
 void KBChatOtherCell::awakeFromNib() {
     KBChatCell::awakeFromNib();
     setSelectionStyle(UITableViewCellSelectionStyle::None);
+    // The list's own background shows between the bubbles.
+    setBackgroundColor(UIColor::clearColor());
+    contentView()->setBackgroundColor(UIColor::clearColor());
     if (nameImageLabel) {
         nameImageLabel->setTextColor(ColorWithHexString("#6A7194"));
         nameImageLabel->setFont(UIFont::systemFontOfSize(15));
@@ -247,6 +296,7 @@ void KBChatOtherCell::awakeFromNib() {
         backgroundImageView->setImage(bubble("message_receiver_background_normal", caps));
         backgroundImageView->setHighlightedImage(
             bubble("message_receiver_background_highlight", caps));
+        backgroundImageView->redrawStretched();
     }
     if (messageContentViewWConstraint)
         messageContentViewWConstraint->setConstant(0.7 * KBChatScreenWidth());

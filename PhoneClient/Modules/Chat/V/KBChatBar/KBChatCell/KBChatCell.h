@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "PhoneClient/Modules/Chat/V/KBChatBar/KBChatCell/KBChatStateView.h"
+#include "UIKit/UIImageView.h"
 #include "UIKit/UITableViewCell.h"
 
 namespace kits {
@@ -33,6 +34,25 @@ inline constexpr const char* kQELChatOtherSingleCellIdentifier =
     "kQELChatOtherSingleCellIdentifier";
 inline constexpr const char* kQELChatOtherGroupCellIdentifier = "kQELChatOtherGroupCellIdentifier";
 inline constexpr const char* kQELChatSystemCellIdentifier = "QELChatSystemCellIdentifier";
+
+// The bubble behind a message: its stretchable image drawn at the view's
+// size with the image's cap insets, so the corners and the tail keep their
+// shape however large the bubble grows. Redrawn when the size, the image or
+// the highlight changes.
+class KBChatBubbleImageView : public UIImageView {
+    PF_CLASS(KBChatBubbleImageView, UIImageView)
+  public:
+    void layoutSubviews() override;
+    // The image view puts its plain pixels back on these: draw again.
+    void didMoveToWindow() override;
+    void didMoveToSuperview() override;
+    void tintColorDidChange() override;
+    // After setImage, setHighlightedImage or setHighlighted.
+    void redrawStretched();
+
+  private:
+    CGSize drawnSize_{0, 0};
+};
 
 // What the chat screen hears from its message cells. Every operation is
 // optional.
@@ -79,7 +99,7 @@ class KBChatCell : public UITableViewCell, public KBChatStateViewDelegate {
     // Layout outlets.
     Ref<UIImageView> avatarImageView;
     Ref<UILabel> nickNameLabel;
-    Ref<UIImageView> backgroundImageView;
+    Ref<KBChatBubbleImageView> backgroundImageView;
     Ref<UIView> messageContentView;
     Ref<KBChatStateView> messageStateView;
     Ref<KBChatReuseMessageView> messageView;

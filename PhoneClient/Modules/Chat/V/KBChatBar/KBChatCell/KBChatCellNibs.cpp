@@ -3,6 +3,7 @@
 #include "PhoneClient/Modules/Chat/V/KBChatBar/KBChatCell/KBChatCell.h"
 #include "PhoneClient/Modules/Chat/V/KBChatBar/KBChatCell/KBChatMessageViews.h"
 #include "PhoneClient/Modules/Chat/V/KBChatBar/KBChatCell/KBChatSystemCell.h"
+#include "Kits/RichText/RichTextLabel.h"
 #include "UIKit/NSLayoutConstraint.h"
 #include "UIKit/UIActivityIndicatorView.h"
 #include "UIKit/UIButton.h"
@@ -57,7 +58,7 @@ Ref<Cell> messageCell(bool own) {
     auto avatar = make<UIImageView>();
     auto nickname = make<UILabel>();
     auto area = make<UIView>();
-    auto bubble = make<UIImageView>();
+    auto bubble = make<KBChatBubbleImageView>();
     auto state = make<KBChatStateView>(CGRectMake(0, 0, kStateSize, kStateSize));
     content->addSubview(avatar);
     content->addSubview(nickname);
@@ -147,6 +148,16 @@ void KBChatCellNibs::install() {
         text->setTextAlignment(NSTextAlignment::Center);
         text->setAutoresizingMask(UIViewAutoresizingFlexibleWidth |
                                   UIViewAutoresizingFlexibleHeight);
+        view->addSubview(text);
+        view->textLabel = text;
+        return one(view);
+    });
+
+    UINib::registerBuilder("KBChatTextMessageView", [](const Ref<NSObject>&) {
+        auto view = alloc<KBChatTextMessageView>();
+        view->initWithFrame(CGRectMake(0, 0, 226.5, 26));
+        auto text = alloc<RichTextLabel>();
+        text->initWithFrame(view->bounds());
         view->addSubview(text);
         view->textLabel = text;
         return one(view);

@@ -1,5 +1,7 @@
 #include "PhoneClient/Modules/Chat/V/KBChatBar/KBChatCell/KBChatMessageViews.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,8 @@
 #include "Foundation/NSPathUtilities.h"
 #include "Foundation/NSURL.h"
 #include "Kits/Logging/LogFacade.h"
+#include "Kits/RichText/RichTextLabel.h"
+#include "PhoneClient/Modules/Chat/V/KBChatBar/KBChatTextParser.h"
 #include "PhoneClient/Modules/Chat/M/Contacts/ZVFriendListModel.h"
 #include "PhoneClient/Modules/Chat/M/Contacts/ZVGroupListModel.h"
 #include "PhoneClient/Modules/Chat/M/Current/KBChatUtManage.h"
@@ -74,6 +78,52 @@ void KBChatUnknownMessageView::setupViewWithMessage(const Ref<KBChatBaseMessage>
     // one 40-point line high like a short text bubble.
     const CGSize text = textLabel->sizeThatFits(CGSizeMake(CGFLOAT_MAX, CGFLOAT_MAX));
     setContentSize(CGSizeMake(std::ceil(text.width) + 32, 40));
+}
+
+// ---- text ----
+
+void KBChatTextMessageView::awakeFromNib() {
+    KBChatReuseMessageView::awakeFromNib();
+    if (!textLabel) return;
+    textLabel->setNumberOfLines(0);
+    textLabel->setTextVerticalAlignment(RichTextVerticalAlignment::Top);
+    textLabel->setLineBreakMode(NSLineBreakMode::ByWordWrapping);
+    textLabel->setTranslatesAutoresizingMaskIntoConstraints(true);
+    textLabel->setFont(UIFont::systemFontOfSize(16));
+    parser_ = KBChatTextParser::messageParser();
+    parser_->setParseLinkEnabled(true);
+    textLabel->setTextParser(parser_);
+    textLabel->setLinePositionModifier(
+        RichTextLinePositionModifier::modifierWithFixedLineHeight(kLineHeight));
+}
+
+void KBChatTextMessageView::setupViewWithMessage(const Ref<KBChatBaseMessage>& message) {
+    if (!message || !textLabel || !parser_) return;
+    NSMutableAttributedString text(message->content);
+    parser_->parseText(text, nullptr);
+    text.addAttribute(NSFontAttributeName, UIFont::systemFontOfSize(16),
+                      NSMakeRange(0, text.length()));
+    // Laid out once here; the label shows this layout as it is, so a long
+    // text is not measured again when the row is drawn.
+    const CGFloat maxWidth = 0.7 * KBChatScreenWidth();
+    RichTextContainer container;
+    container.size = CGSizeMake(maxWidth - kPadding, CGFLOAT_MAX);
+    container.linePositionModifier =
+        RichTextLinePositionModifier::modifierWithFixedLineHeight(kLineHeight);
+    container.defaultFont = UIFont::systemFontOfSize(16);
+    layout_ = RichTextLayout::layoutWithContainer(container, text);
+    textLabel->setTextLayout(layout_);
+    const CGFloat width = layout_ ? layout_->textBoundingSize().width : 0;
+    const size_t rows = layout_ ? layout_->rowCount() : 0;
+    setContentSize(CGSizeMake(std::min(width + kPadding, maxWidth), CGFloat(rows) * kLineHeight));
+}
+
+void KBChatTextMessageView::layoutSubviews() {
+    KBChatReuseMessageView::layoutSubviews();
+    if (!textLabel) return;
+    const size_t rows = layout_ ? layout_->rowCount() : 0;
+    textLabel->setFrame(
+        CGRectMake(0, 0, 0.7 * KBChatScreenWidth() - kPadding, CGFloat(rows) * kLineHeight));
 }
 
 // ---- image ----

@@ -3,6 +3,7 @@
 // name card, red packet and transfer, and the one-line view of a type this
 // client cannot show. Views of a layout file are made by the builders of
 // KBChatCellNibs, which connect the outlets below.
+#include <memory>
 #include <string>
 
 #include "PhoneClient/Modules/Chat/V/KBChatBar/KBChatCell/KBChatReuseMessageView.h"
@@ -14,6 +15,9 @@ class UIButton;
 class UIImageView;
 class UILabel;
 class NSURL;
+class RichTextLabel;
+class RichTextLayout;
+class KBChatTextParser;
 
 // One grey line, "[暂不支持的消息类型]", sized to its text.
 class KBChatUnknownMessageView : public KBChatReuseMessageView {
@@ -24,6 +28,24 @@ class KBChatUnknownMessageView : public KBChatReuseMessageView {
     void setupViewWithMessage(const Ref<KBChatBaseMessage>& message) override;
 
     Ref<UILabel> textLabel;
+};
+
+// Text with links and emoji: laid out once per message at a fixed line
+// height of 26, in a column 0.7 of the screen less 36 wide.
+class KBChatTextMessageView : public KBChatReuseMessageView {
+    PF_CLASS(KBChatTextMessageView, KBChatReuseMessageView)
+  public:
+    static constexpr CGFloat kLineHeight = 26;
+    static constexpr CGFloat kPadding = 36;
+    void awakeFromNib() override;
+    void setupViewWithMessage(const Ref<KBChatBaseMessage>& message) override;
+    void layoutSubviews() override;
+
+    Ref<RichTextLabel> textLabel;
+
+  private:
+    std::shared_ptr<KBChatTextParser> parser_;
+    Ref<RichTextLayout> layout_;
 };
 
 class KBChatImageMessageView : public KBChatReuseMessageView {

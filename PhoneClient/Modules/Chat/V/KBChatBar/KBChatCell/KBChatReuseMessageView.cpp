@@ -19,6 +19,7 @@ Ref<KBChatReuseMessageView> fromNib(const char* name) {
 struct MessageViewMakers {
     std::map<uint64_t, KBChatReuseMessageView::Maker> makers;
     MessageViewMakers() {
+        makers[KBChatMessageTypeText] = [] { return fromNib("KBChatTextMessageView"); };
         makers[KBChatMessageTypeVideo] = []() -> Ref<KBChatReuseMessageView> {
             auto view = alloc<KBChatVideoMessageView>();
             view->init();

@@ -85,6 +85,7 @@ void KBChatSystemCell::awakeFromNib() {
     UITableViewCell::awakeFromNib();
     setSelectionStyle(UITableViewCellSelectionStyle::None);
     setBackgroundColor(UIColor::clearColor());
+    contentView()->setBackgroundColor(UIColor::clearColor());
     if (bgView) {
         bgView->setBackgroundColor(ColorWithHexString("#DDDDDD"));
         bgView->layer()->setCornerRadius(4);

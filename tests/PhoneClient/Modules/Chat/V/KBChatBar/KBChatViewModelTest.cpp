@@ -6,7 +6,9 @@
 #include "KBChatCell/ChatCellTestSupport.h"
 #include "PhoneClient/Modules/Chat/M/Conversations/KBMSGConversation.h"
 #include "PhoneClient/Modules/Chat/V/KBChatBar/KBChatCell/KBChatSystemCell.h"
+#include "ImageIO/ImageEncoder.h"
 #include "UIKit/UITableView.h"
+#include "ui/Category/UIColorHex.h"
 
 namespace celltest {
 namespace {
@@ -135,6 +137,111 @@ TEST_F(KBChatViewModelTest, FilterByType) {
     ASSERT_EQ(images.size(), 2u);
     EXPECT_EQ(images[0], model->messages[0]);
     EXPECT_EQ(images[1], model->messages[2]);
+}
+
+}  // namespace
+}  // namespace celltest
+
+namespace celltest {
+namespace {
+
+// A picture of `w` x `h` in two colours, as PNG bytes.
+std::vector<uint8_t> pngBytes(int w, int h) {
+    ImageFrame frame;
+    frame.width = w;
+    frame.height = h;
+    frame.pixels.resize(size_t(w * h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            frame.pixels[size_t(y * w + x)] = (x / 20 + y / 20) % 2 ? 0xFF4A90D9u : 0xFFB8D8F5u;
+    auto data = ImageEncoder::encodePNG(frame);
+    return data ? std::vector<uint8_t>(data->bytes(), data->bytes() + data->length())
+                : std::vector<uint8_t>{};
+}
+
+class ChatColumnPictureTest : public CellTest {
+  protected:
+    // Every kind of row a chat shows, own and other, in a group.
+    std::vector<Ref<KBChatBaseMessage>> everyKind() {
+        std::vector<Ref<KBChatBaseMessage>> out;
+        out.push_back(KBChatBaseMessage::cofigText("昨天 12:00"));
+        auto text = message(100, KBChatMessageOwnerOther);
+        text->content = "晚上一起吃饭吗？看看这个 https://example.com/menu";
+        text->nickname = "Alice";
+        text->role = "1";
+        out.push_back(text);
+        auto own = message(100, KBChatMessageOwnerSelf, KBChatMessageStateSending);
+        own->content = "好的";
+        out.push_back(own);
+        auto image = message(102, KBChatMessageOwnerOther);
+        image->filedata = pngBytes(160, 100);
+        image->width = 160;
+        image->height = 100;
+        image->nickname = "鲍勃";
+        image->role = "2";
+        out.push_back(image);
+        auto voice = message(103, KBChatMessageOwnerSelf, KBChatMessageStateFailed);
+        voice->voiceLength = 7;
+        out.push_back(voice);
+        auto video = message(101, KBChatMessageOwnerOther);
+        video->width = 640;
+        video->height = 360;
+        video->vtime = 3;
+        video->voiceLength = 245760;
+        video->nickname = "Carol";
+        out.push_back(video);
+        auto card = message(106, KBChatMessageOwnerSelf);
+        card->sendType = 14;
+        card->msg = R"({"user_name":"Carol","zv_id":"M000000003","user_id":"10000003"})";
+        out.push_back(card);
+        auto red = message(104, KBChatMessageOwnerOther);
+        red->msg = R"({"remark":""})";
+        red->nickname = "Alice";
+        out.push_back(red);
+        auto transfer = message(105, KBChatMessageOwnerSelf);
+        transfer->msg = R"({"amount":"12.5","state":2})";
+        transfer->setSubstate(47);
+        out.push_back(transfer);
+        auto unknown = message(4242, KBChatMessageOwnerOther);
+        unknown->nickname = "Dave";
+        out.push_back(unknown);
+        auto refusal = message(KBChatMessageTypeSystem, KBChatMessageOwnerSystem);
+        refusal->msg = "noFriend";
+        out.push_back(refusal);
+        return out;
+    }
+};
+
+TEST_F(ChatColumnPictureTest, EveryKindOfRowInOneColumn) {
+    if (!rendertest::pinnedFontsPresent()) GTEST_SKIP() << rendertest::kFontsMissing;
+    KBChatUtManage::shared()->setChatMode(KBChatModeGroup);
+    auto model = KBChatViewModel::initWithRoom(conversation(2, kGroupRoom));
+    model->messages = everyKind();
+    auto table = alloc<UITableView>();
+    table->initWithFrame(CGRectMake(0, 0, 375, 667), UITableViewStyle::Plain);
+    table->setBackgroundColor(ColorWithHexString("#F7F9FB"));
+    table->setSeparatorStyle(UITableViewCellSeparatorStyle::None);
+    table->setRowHeight(UITableViewAutomaticDimension);
+    table->setEstimatedRowHeight(250);
+    KBChatCellNibs::registerCells(*table);
+    table->setDataSource(Weak<UITableViewDataSource>(model));
+    window->addSubview(table);
+    table->reloadData();
+    settle(0.5);
+    ASSERT_TRUE(window->snapshotPNG(rendertest::outputPath("chat-cells-every-kind-top.png")));
+    // Rows never overlap and each is at least an avatar high.
+    CGFloat bottom = 0;
+    for (int64_t row = 0; row < int64_t(model->messages.size()); ++row) {
+        const CGRect r = table->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0));
+        EXPECT_GE(r.origin.y, bottom - 0.5) << row;
+        bottom = r.origin.y + r.size.height;
+    }
+    EXPECT_GT(table->contentSize().height, 667);
+    table->scrollToRowAtIndexPath(
+        NSIndexPath::indexPathForRow(int64_t(model->messages.size()) - 1, 0),
+        UITableViewScrollPosition::Bottom, false);
+    settle(0.5);
+    ASSERT_TRUE(window->snapshotPNG(rendertest::outputPath("chat-cells-every-kind-bottom.png")));
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "UIKit/UIButton.h"
 #include "UIKit/UIImageView.h"
 #include "UIKit/UILabel.h"
+#include "Kits/RichText/RichTextLabel.h"
+#include <cmath>
 
 namespace celltest {
 namespace {
@@ -49,6 +51,7 @@ TEST_F(KBChatMessageViewsTest, ViewClassesByTypeAndTheUnknownLineForTheRest) {
         const ClassInfo* view;
     };
     const Case cases[] = {
+        {100, &KBChatTextMessageView::classInfo()},
         {101, &KBChatVideoMessageView::classInfo()},
         {102, &KBChatImageMessageView::classInfo()},
         {103, &KBChatVoiceMessageView::classInfo()},
@@ -327,6 +330,66 @@ TEST_F(KBChatMessageViewsTest, MoneyLooksOpenedOnlyBySubstate) {
         EXPECT_EQ(view->bImage->isHighlighted(), s.highlighted);
         EXPECT_EQ(*view->backgroundColor(), ColorWithHexString(s.background));
     }
+}
+
+}  // namespace
+}  // namespace celltest
+
+namespace celltest {
+namespace {
+
+class KBChatTextMessageViewTest : public CellTest {};
+
+TEST_F(KBChatTextMessageViewTest, SizesFromTheLaidOutText) {
+    const std::string longText(400, 'w');
+    struct Case {
+        const char* what;
+        std::string text;
+        bool fullWidth;
+        size_t minRows, maxRows;
+    };
+    const Case cases[] = {
+        {"one short line", "hi", false, 1, 1},
+        {"empty", "", false, 0, 0},
+        {"long: wraps at 226.5", longText, true, 2, 1000},
+        {"a link", "see https://example.com/a", false, 1, 2},
+        {"lines", "a\nb\nc", false, 3, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto m = message(100, KBChatMessageOwnerOther);
+        m->content = c.text;
+        auto view = std::dynamic_pointer_cast<KBChatTextMessageView>(
+            KBChatReuseMessageView::messageViewWithMessageType(100));
+        ASSERT_TRUE(view);
+        view->setupViewWithMessage(m);
+        auto layout = view->textLabel->textLayout();
+        ASSERT_TRUE(layout);
+        const size_t rows = layout->rowCount();
+        EXPECT_GE(rows, c.minRows);
+        EXPECT_LE(rows, c.maxRows);
+        // Height: rows of 26; width: the text's + 36, at most 0.7 of 375.
+        EXPECT_EQ(view->contentSize().height, 26.0 * rows);
+        EXPECT_LE(layout->textBoundingSize().width, 226.5 + 1e-9);
+        EXPECT_EQ(view->contentSize().width,
+                  std::min(layout->textBoundingSize().width + 36, 262.5));
+        // A wrapped text fills its column up to a glyph's width.
+        if (c.fullWidth) {
+            EXPECT_GT(view->contentSize().width, 262.5 - 16);
+        }
+    }
+}
+
+TEST_F(KBChatTextMessageViewTest, AHugeTextStaysOneLayoutInsideItsColumn) {
+    auto m = message(100, KBChatMessageOwnerOther);
+    m->content = std::string(8 * 1024, 'x');
+    auto view = KBChatReuseMessageView::messageViewWithMessageType(100);
+    ASSERT_TRUE(view);
+    view->setupViewWithMessage(m);
+    EXPECT_GT(view->contentSize().width, 262.5 - 16);
+    EXPECT_LE(view->contentSize().width, 262.5);
+    EXPECT_GT(view->contentSize().height, 26 * 20);
+    EXPECT_EQ(std::fmod(view->contentSize().height, 26.0), 0);
 }
 
 }  // namespace
