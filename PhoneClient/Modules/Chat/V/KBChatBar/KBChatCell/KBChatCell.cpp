@@ -83,7 +83,7 @@ void KBChatBubbleImageView::redrawStretched() {
 KBChatCell::KBChatCell() = default;
 
 KBChatCell::~KBChatCell() {
-    LOG_INFO("%s  dealloc", cellName());
+    LOG_INFO("%s  dealloc", cellName_);
     if (observations_) observations_->unobserveAll();
 }
 
@@ -244,6 +244,7 @@ UIImageRef bubble(const char* name, UIEdgeInsets caps) {
 
 void KBChatOwnCell::awakeFromNib() {
     KBChatCell::awakeFromNib();
+    cellName_ = "KBChatOwnCell";
     setSelectionStyle(UITableViewCellSelectionStyle::None);
     // The list's own background shows between the bubbles.
     setBackgroundColor(UIColor::clearColor());
@@ -275,6 +276,7 @@ KBChatCell::Pinning KBChatOwnCell::pinningFor(uint64_t type) const {
 
 void KBChatOtherCell::awakeFromNib() {
     KBChatCell::awakeFromNib();
+    cellName_ = "KBChatOtherCell";
     setSelectionStyle(UITableViewCellSelectionStyle::None);
     // The list's own background shows between the bubbles.
     setBackgroundColor(UIColor::clearColor());

@@ -122,8 +122,9 @@ class KBChatCell : public UITableViewCell, public KBChatStateViewDelegate {
     };
     virtual Pinning pinningFor(uint64_t type) const;
     void installPinning(const Pinning& p);
-    // The variant's name for the release log line.
-    virtual const char* cellName() const { return "KBChatCell"; }
+    // The variant's name for the release log line (set when the variant
+    // wakes from its layout file; a destructor cannot ask the variant).
+    const char* cellName_ = "KBChatCell";
 
     std::vector<Ref<NSLayoutConstraint>> messageViewConstraints_;
 
@@ -145,7 +146,6 @@ class KBChatOwnCell : public KBChatCell {
 
   protected:
     Pinning pinningFor(uint64_t type) const override;
-    const char* cellName() const override { return "KBChatOwnCell"; }
 };
 
 class KBChatOtherCell : public KBChatCell {
@@ -170,5 +170,4 @@ class KBChatOtherCell : public KBChatCell {
 
   protected:
     Pinning pinningFor(uint64_t type) const override;
-    const char* cellName() const override { return "KBChatOtherCell"; }
 };

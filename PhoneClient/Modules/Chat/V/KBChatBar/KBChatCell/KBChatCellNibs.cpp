@@ -99,8 +99,14 @@ Ref<Cell> messageCell(bool own) {
     cs.push_back(own ? eq(state, A::Right, area, A::Left, -4)
                      : eq(state, A::Left, area, A::Right, 4));
 
-    cs.push_back(c(content, A::Bottom, R::GreaterThanOrEqual, area, A::Bottom, kRowGap));
-    cs.push_back(c(content, A::Bottom, R::GreaterThanOrEqual, avatar, A::Bottom, kRowGap));
+    // The row grows to hold the bubble and the avatar. Just below required:
+    // a cell configured before the table gives it its new height lays out
+    // without a conflict, and measuring still honours them.
+    for (const Ref<UIView>& v : std::vector<Ref<UIView>>{area, avatar}) {
+        auto below = c(content, A::Bottom, R::GreaterThanOrEqual, v, A::Bottom, kRowGap);
+        below->setPriority(UILayoutPriorityRequired - 1);
+        cs.push_back(below);
+    }
     content->addConstraints(cs);
 
     cell->avatarImageView = avatar;

@@ -7,6 +7,7 @@
 #include "PhoneClient/Modules/Chat/M/Conversations/KBChatManager.h"
 #include "PhoneClient/Modules/Chat/M/Current/KBChatUtManage.h"
 #include "PhoneClient/Modules/Chat/M/Messages/KBChatBaseMessage.h"
+#include "PhoneClient/Modules/Chat/V/KBChatBar/KBChatCell/KBChatReuseMessageView.h"
 #include "UIKit/NSLayoutConstraint.h"
 #include "UIKit/Text/UIFont.h"
 #include "UIKit/UIAlertController.h"
@@ -60,7 +61,7 @@ Ref<KBChatSystemCell> KBChatSystemCell::makeLayout() {
     content->addSubview(bg);
     content->addSubview(title);
     content->addSubview(button);
-    const CGFloat maxText = 0.7 * 375;
+    const CGFloat maxText = 0.7 * KBChatScreenWidth();
     std::vector<Ref<NSLayoutConstraint>> cs{
         noticeEq(title, A::CenterX, content, A::CenterX),
         noticeEq(title, A::Top, content, A::Top, 14),
@@ -70,8 +71,12 @@ Ref<KBChatSystemCell> KBChatSystemCell::makeLayout() {
         noticeEq(bg, A::Right, title, A::Right, 6),
         noticeEq(bg, A::Top, title, A::Top, -4),
         noticeEq(bg, A::Bottom, title, A::Bottom, 4),
-        noticeEq(content, A::Bottom, bg, A::Bottom, 10),
     };
+    // Just below required, like the message rows: a row laid out before the
+    // table gives it its height does not conflict.
+    auto bottom = noticeEq(content, A::Bottom, bg, A::Bottom, 10);
+    bottom->setPriority(UILayoutPriorityRequired - 1);
+    cs.push_back(bottom);
     for (A a : {A::Left, A::Right, A::Top, A::Bottom}) cs.push_back(noticeEq(button, a, bg, a));
     content->addConstraints(cs);
     title->setPreferredMaxLayoutWidth(maxText);

@@ -12,6 +12,8 @@
 #include "ui/Category/UIColorHex.h"
 #include "UIKit/UIActivityIndicatorView.h"
 #include "UIKit/UIButton.h"
+#include "UIKit/UITabBarController.h"
+#include "app/Base/ZVOpeners.h"
 #include "UIKit/UIImageView.h"
 #include "UIKit/UILabel.h"
 #include "Kits/RichText/RichTextLabel.h"
@@ -390,6 +392,46 @@ TEST_F(KBChatTextMessageViewTest, AHugeTextStaysOneLayoutInsideItsColumn) {
     EXPECT_LE(view->contentSize().width, 262.5);
     EXPECT_GT(view->contentSize().height, 26 * 20);
     EXPECT_EQ(std::fmod(view->contentSize().height, 26.0), 0);
+}
+
+}  // namespace
+}  // namespace celltest
+
+namespace celltest {
+namespace {
+
+class KBChatNameCardScanTest : public CellTest {};
+
+TEST_F(KBChatNameCardScanTest, TheScanButtonOpensTheCardsQrScreenFromTheCurrentTab) {
+    auto root = alloc<UIViewController>();
+    root->init();
+    auto tabs = alloc<UITabBarController>();
+    tabs->init();
+    tabs->setViewControllers({navigation(root)});
+    show(tabs);
+    std::vector<std::pair<Ref<UIViewController>, Ref<RXJSONModel>>> opened;
+    ZVOpeners::shared().ZVGroupQrViewVc.pushFromVC.set(
+        [&](const Ref<UIViewController>& from, const Ref<RXJSONModel>& record) {
+            opened.emplace_back(from, record);
+        });
+
+    auto group = message(106, KBChatMessageOwnerOther);
+    group->sendType = 15;
+    group->msg = R"({"group_name":"开发","group_no":"600001","group_id":"2000000001"})";
+    auto card = std::dynamic_pointer_cast<KBChatNameCardMessageView>(
+        KBChatReuseMessageView::messageViewWithMessageType(106));
+    ASSERT_TRUE(card);
+    card->setupViewWithMessage(group);
+    card->setFrame(CGRectMake(40, 300, 216, 83));
+    root->view()->addSubview(card);
+    settle(0.2);
+    ASSERT_TRUE(automation::tap(card->selectBtn));
+    settle(0.2);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].first, root);
+    auto record = std::dynamic_pointer_cast<ZVGroupListModel>(opened[0].second);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->group_no, "600001");
 }
 
 }  // namespace
