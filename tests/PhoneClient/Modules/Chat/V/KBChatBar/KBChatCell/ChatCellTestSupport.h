@@ -10,6 +10,7 @@
 #include "Automation/Gestures.h"
 #include "Testing/Http/HttpFixture.h"
 #include "Vessa/Networking/Transport/RXTransportSettings.h"
+#include "UIKit/Image/UIImageCatalogue.h"
 #include "UIKit/UINib.h"
 #include "PhoneClient/Modules/Chat/M/Current/KBChatUtManage.h"
 #include "PhoneClient/Modules/Chat/M/Messages/KBChatBaseMessage.h"
@@ -65,6 +66,8 @@ class CellTest : public vctest::ControllersTest {
     // Loads still on their way finish against the server before it goes.
     void TearDown() override {
         platform::testing::runUntilIdle();
+        // Every picture a cell or content view asked for exists.
+        EXPECT_EQ(platform::testing::imageNamedMisses(), std::vector<std::string>{});
         vctest::ControllersTest::TearDown();
     }
 
