@@ -244,6 +244,21 @@ TEST_F(KBChatCellTest, StretchedBubblePixels) {
     EXPECT_EQ(rendertest::pixel(rendered.get(), 0, 0).a, 0) << "rounded corner";
     EXPECT_EQ(cairo_image_surface_get_width(rendered.get()), 100);
     EXPECT_EQ(cairo_image_surface_get_height(rendered.get()), 50);
+
+    // A wide receiver bubble: its tail stays 6 points wide at the left, and
+    // the body starts right after it, not stretched with the bubble.
+    auto text = message(100, KBChatMessageOwnerOther);
+    text->content = "a text long enough to stretch the bubble well past its picture";
+    auto other =
+        shownCell<KBChatOtherCell>("KBChatOtherCell", kQELChatOtherSingleCellIdentifier, text);
+    ASSERT_TRUE(other);
+    other->layoutIfNeeded();
+    ASSERT_GT(other->backgroundImageView->bounds().size.width, 200);
+    auto wide = rendertest::render(other->backgroundImageView->layer());
+    ASSERT_TRUE(wide);
+    EXPECT_EQ(rendertest::pixel(wide.get(), 2, 4).a, 0) << "beside the tail, above it";
+    EXPECT_EQ(rendertest::pixel(wide.get(), 12, 30), (RGBA{255, 255, 255, 255})) << "the body";
+    EXPECT_EQ(rendertest::pixel(wide.get(), 4, 40).a, 0) << "below the tail";
 }
 
 }  // namespace
