@@ -12,6 +12,8 @@
 #include "ui/Category/UIColorHex.h"
 #include "UIKit/UIActivityIndicatorView.h"
 #include "UIKit/UIButton.h"
+#include "ImageIO/ImageEncoder.h"
+#include "app/Tools/JTWebImageManager.h"
 #include "UIKit/UITabBarController.h"
 #include "app/Base/ZVOpeners.h"
 #include "UIKit/UIImageView.h"
@@ -432,6 +434,68 @@ TEST_F(KBChatNameCardScanTest, TheScanButtonOpensTheCardsQrScreenFromTheCurrentT
     auto record = std::dynamic_pointer_cast<ZVGroupListModel>(opened[0].second);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->group_no, "600001");
+}
+
+}  // namespace
+}  // namespace celltest
+
+namespace celltest {
+namespace {
+
+class KBChatImageLoadTest : public CellTest {
+  protected:
+    std::vector<uint8_t> png() {
+        ImageFrame frame;
+        frame.width = 8;
+        frame.height = 4;
+        frame.pixels.assign(32, 0xFF336699u);
+        auto data = ImageEncoder::encodePNG(frame);
+        return data ? std::vector<uint8_t>(data->bytes(), data->bytes() + data->length())
+                    : std::vector<uint8_t>{};
+    }
+};
+
+TEST_F(KBChatImageLoadTest, ARemotePictureIsKeptUnderItsFileKeyAndAFailureKeepsThePlaceholder) {
+    const auto bytes = png();
+    platform::testing::HttpReply ok;
+    ok.status = 200;
+    ok.headers = {{"Content-Type", "image/png"}};
+    ok.body.assign(bytes.begin(), bytes.end());
+    server.route("/pic.png", ok);
+    struct Case {
+        const char* path;
+        const char* key;
+        bool stored;
+    };
+    const Case cases[] = {{"/pic.png", "fk-remote", true}, {"/missing.png", "fk-missing", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto m = message(102, KBChatMessageOwnerOther);
+        m->fileKey = std::string(c.key);
+        m->acurl = server.url(c.path);
+        auto view = std::dynamic_pointer_cast<KBChatImageMessageView>(
+            KBChatReuseMessageView::messageViewWithMessageType(102));
+        ASSERT_TRUE(view);
+        view->setupViewWithMessage(m);
+        EXPECT_EQ(view->imageView->image()->name(), "picture") << "the placeholder first";
+        EXPECT_TRUE(platform::testing::advanceUntil(
+            [&] {
+                bool asked = false;
+                for (const auto& r : server.requests()) asked = asked || r.path() == c.path;
+                return asked && view->imageView->image() &&
+                       (!c.stored || view->imageView->image()->name() != "picture");
+            },
+            5));
+        settle(0.5);
+        EXPECT_EQ(JTWebImageManager::sharedManager()->getImageForKey(c.key) != nullptr, c.stored);
+        if (!c.stored) {
+            EXPECT_EQ(view->imageView->image()->name(), "picture");
+        }
+        // The next showing finds it without the network.
+        if (c.stored) {
+            EXPECT_NE(m->image(), nullptr);
+        }
+    }
 }
 
 }  // namespace
