@@ -194,12 +194,22 @@ uint32_t KBChatBaseMessage::fileTypeID() const {
 std::pair<double, double> KBChatBaseMessage::cellOfPicSize(double screenWidth) const {
     float w = width ? float(*width) : 0.f;
     float h = height ? float(*height) : 0.f;
-    if (w > 0 && h > 0) {
+    // Sizes come from other people's message bodies: a size that is not a
+    // finite positive number (NaN, infinite, or too large for a float)
+    // counts as missing.
+    if (std::isfinite(w) && std::isfinite(h) && w > 0 && h > 0) {
         double limit = 0.7 * screenWidth - 50;
         if (w > limit) return {limit * 0.8, limit / w * h * 0.8};
         return {w, h};
     }
     return {200, 112.5};
+}
+
+std::pair<double, double> KBChatBaseMessage::cellOfPicSize(double screenWidth,
+                                                           double screenHeight) const {
+    auto size = cellOfPicSize(screenWidth);
+    if (size.second > screenHeight) size.second = screenHeight;
+    return size;
 }
 
 KBChatBaseMessage::PhotoFrame KBChatBaseMessage::photoLargerInWindow(double screenWidth,

@@ -134,7 +134,12 @@ class KBChatBaseMessage : public NSObject {
     // `localaddress`; else nothing.
     Ref<const UIImage> image() const;
     // Bubble size of an image or video on a screen `screenWidth` points wide.
+    // A width or height that is missing, not above 0 or not finite gives
+    // the default 200 x 112.5.
     std::pair<double, double> cellOfPicSize(double screenWidth) const;
+    // The same, its height at most the screen's height: a picture far taller
+    // than wide stays one screen high in the list.
+    std::pair<double, double> cellOfPicSize(double screenWidth, double screenHeight) const;
     // The picture enlarged to the screen's width, centred vertically when
     // it is shorter than the screen, else from the top. The screen's size
     // comes from the caller, which owns the screen (the engine has none).

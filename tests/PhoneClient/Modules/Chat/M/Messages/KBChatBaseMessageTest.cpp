@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <type_traits>
 
 #include "PhoneClient/Modules/Chat/M/Messages/KBChatBaseMessage.h"
@@ -222,6 +224,39 @@ TEST(KBChatBaseMessageTest, VoiceFileAndBubbleSize) {
         auto [w, h] = m->cellOfPicSize(375);  // limit 212.5
         EXPECT_DOUBLE_EQ(w, c.outW);
         EXPECT_DOUBLE_EQ(h, c.outH);
+    }
+}
+
+// Sizes from other people's bodies: whatever arrives, the bubble is finite,
+// positive and at most one screen high.
+TEST(KBChatBaseMessageTest, HostilePictureSizes) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        std::optional<double> w, h;
+        double outW, outH;
+    };
+    const Case cases[] = {
+        {"NaN width", nan, 100, 200, 112.5},
+        {"NaN height", 100, nan, 200, 112.5},
+        {"infinite width", inf, 100, 200, 112.5},
+        {"infinite height", 100, -inf, 200, 112.5},
+        {"beyond a float", 1e39, 100, 200, 112.5},
+        {"negative height", 1e9, -5, 200, 112.5},
+        {"1e9 wide", 1e9, 500, 170, 170 / 1e9 * 500},
+        {"1e9 high: one screen", 100, 1e9, 100, 667},
+        {"1e9 square: scaled down", 1e9, 1e9, 170, 170},
+        {"exactly a screen", 100, 667, 100, 667},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto m = alloc<KBChatBaseMessage>();
+        m->width = c.w;
+        m->height = c.h;
+        auto [w, h] = m->cellOfPicSize(375, 667);
+        EXPECT_NEAR(w, c.outW, 1e-6);
+        EXPECT_NEAR(h, c.outH, 1e-6);
     }
 }
 
