@@ -157,6 +157,10 @@ void MeTest::fault(const std::string& path, devhost::Json action, int count) {
     server_->withState([&](devhost::State& st) { st.faults.push_back(rule); });
 }
 
+void MeTest::clearFaults() {
+    server_->withState([](devhost::State& st) { st.faults.clear(); });
+}
+
 std::vector<platform::testing::HttpRecordedRequest> MeTest::loopbackRequests(
     const std::string& path) const {
     std::vector<platform::testing::HttpRecordedRequest> out;

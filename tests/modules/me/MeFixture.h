@@ -52,6 +52,7 @@ class MeTest : public rendertest::RenderTest {
     // The service host's request log for a path.
     std::vector<devhost::LogEntry> hostLog(const std::string& path) const;
     void fault(const std::string& path, devhost::Json action, int count = 1);
+    void clearFaults();
     // The loopback server's requests for a path, and their "d" bodies.
     std::vector<platform::testing::HttpRecordedRequest> loopbackRequests(
         const std::string& path) const;
