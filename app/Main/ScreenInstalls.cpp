@@ -2,6 +2,7 @@
 
 #include "app/BackDoor/MJBackDoorActions.h"
 #include "app/Password/ZVPasswordActions.h"
+#include "modules/me/ZVMeInstall.h"
 
 namespace app {
 
@@ -10,6 +11,7 @@ void installScreens() {
     // actions (the shell's own answers come with the application's launch).
     ZVPasswordActions::install();
     MJBackDoorActions::install();
+    ZVMeScreens::install();
 }
 
 }  // namespace app
