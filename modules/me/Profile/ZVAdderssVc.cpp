@@ -7,6 +7,7 @@
 #include "UIKit/Text/UIFont.h"
 #include "UIKit/UINavigationController.h"
 #include "app/Base/ZVScreenScale.h"
+#include "modules/me/Profile/ZVInformationVc.h"
 #include "modules/me/Profile/ZVUpDataInforReuqest.h"
 #include "modules/me/Views/ZVMeTexts.h"
 #include "modules/me/ZVMeReplies.h"
@@ -197,9 +198,8 @@ void ZVAdderssVc::actiongClicked() {
                       if (self->block_) self->block_(region);
                       auto navigation = self->navigationController();
                       if (!navigation) return;
-                      const ClassInfo* info = NSClassFromString("ZVInformationVc");
                       for (const auto& screen : navigation->viewControllers()) {
-                          if (info && screen->isKindOfClass(*info)) {
+                          if (std::dynamic_pointer_cast<ZVInformationVc>(screen)) {
                               navigation->popToViewController(screen, true);
                               return;
                           }

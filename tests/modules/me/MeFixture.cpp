@@ -157,6 +157,10 @@ void MeTest::fault(const std::string& path, devhost::Json action, int count) {
     server_->withState([&](devhost::State& st) { st.faults.push_back(rule); });
 }
 
+void MeTest::clearLog() {
+    server_->withState([](devhost::State& st) { st.requests.clear(); });
+}
+
 void MeTest::clearFaults() {
     server_->withState([](devhost::State& st) { st.faults.clear(); });
 }

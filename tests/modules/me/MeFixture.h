@@ -24,6 +24,9 @@ namespace metest {
 
 inline constexpr const char* kDaveId = "10000004";
 inline constexpr const char* kDaveNumber = "M000000004";
+inline constexpr const char* kAccountGet = "/api/srvc/v1/accountGet";
+inline constexpr const char* kAccountUpdate = "/api/srvc/v1/accountUpdate";
+inline constexpr const char* kConfig = "/api/app/v1/config";
 
 devhost::Json smallSeed();
 
@@ -53,6 +56,8 @@ class MeTest : public rendertest::RenderTest {
     std::vector<devhost::LogEntry> hostLog(const std::string& path) const;
     void fault(const std::string& path, devhost::Json action, int count = 1);
     void clearFaults();
+    // Forgets the service host's request log.
+    void clearLog();
     // The loopback server's requests for a path, and their "d" bodies.
     std::vector<platform::testing::HttpRecordedRequest> loopbackRequests(
         const std::string& path) const;

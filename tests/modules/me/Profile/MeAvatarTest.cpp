@@ -15,7 +15,6 @@ namespace metest {
 namespace {
 
 constexpr const char* kPut = "/api/file/v2/put";
-constexpr const char* kAccountGet = "/api/srvc/v1/accountGet";
 
 class MeAvatarTest : public MeTest {
   protected:

@@ -13,7 +13,6 @@
 namespace metest {
 namespace {
 
-constexpr const char* kAccountUpdate = "/api/srvc/v1/accountUpdate";
 constexpr const char* kNote = "/api/srvc/v1/accountNoteUpdate";
 const std::string kSmile = "\xF0\x9F\x98\x80";  // one character, two UTF-16 units
 
