@@ -1,6 +1,8 @@
 #include "modules/me/ZVMeReplies.h"
 
 #include "Component/HUD/RXHUD.h"
+#include "UIKit/UIButton.h"
+#include "UIKit/UIViewController.h"
 #include "Vessa/Networking/Transport/RXTransportAlerts.h"
 
 namespace zvme {
@@ -23,6 +25,18 @@ void showFailure(const Ref<VSAResult>& result, const Ref<RXJSONResponse>& reply,
 
 void toast(const std::string& text, const Ref<UIView>& view) {
     RXHUD::showMessage(text, kToastSeconds, view);
+}
+
+void finishSave(UIViewController& screen, UIButton& done, const Ref<VSAResult>& result,
+                const std::function<void()>& accepted) {
+    RXHUD::hideHUDForView(screen.view(), true);
+    done.setEnabled(true);
+    auto reply = replyOf<RXJSONResponse>(result);
+    if (succeeded(reply)) {
+        accepted();
+        return;
+    }
+    showFailure(result, reply, screen.view());
 }
 
 }  // namespace zvme

@@ -6,6 +6,7 @@
 // reply". A refusal shows the reply's "m"; no reply shows the one network
 // text, unless the transport has already shown its own box (time-out,
 // offline). Both as the 2 s toast in the centre of the given view.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,7 +15,9 @@
 #include "Vessa/Result/VSACast.h"
 #include "Vessa/Result/VSAResult.h"
 
+class UIButton;
 class UIView;
+class UIViewController;
 
 namespace zvme {
 
@@ -40,5 +43,11 @@ std::optional<std::string> failureText(const Ref<VSAResult>& result,
 void showFailure(const Ref<VSAResult>& result, const Ref<RXJSONResponse>& reply,
                  const Ref<UIView>& view);
 void toast(const std::string& text, const Ref<UIView>& view);
+
+// The end of an editor's save: the progress overlay goes and the button
+// takes taps again; an accepted change runs `accepted` (which tells the
+// opener and leaves the screen), anything else is told on the screen.
+void finishSave(UIViewController& screen, UIButton& done, const Ref<VSAResult>& result,
+                const std::function<void()>& accepted);
 
 }  // namespace zvme

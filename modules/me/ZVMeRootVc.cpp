@@ -125,17 +125,10 @@ void ZVMeRootVc::addView() {
             ZVInformationVc::pushFromVC(self, self->myModel_, [](const std::string&) {});
     });
 
-    myTableView_ = alloc<UITableView>();
-    myTableView_->initWithFrame(
-        CGRectMake(0, 0, W, zv::screenHeight() - zvme::navBarHeight() - zvme::tabBarHeight()),
-        UITableViewStyle::Grouped);
-    myTableView_->setSeparatorStyle(UITableViewCellSeparatorStyle::None);
+    myTableView_ = zvme::rowsTable(
+        me(), CGRectMake(0, 0, W, zv::screenHeight() - zvme::navBarHeight() - zvme::tabBarHeight()),
+        UITableViewStyle::Grouped, ZVMeRootell::classInfo(), ZVMeRootell::kIdentifier);
     myTableView_->setBackgroundColor(ColorWithHexString("#F5F5F9"));
-    const auto self = me();
-    myTableView_->setDelegate(Weak<UITableViewDelegate>(self));
-    myTableView_->setDataSource(Weak<UITableViewDataSource>(self));
-    myTableView_->registerClassForCellReuseIdentifier(ZVMeRootell::classInfo(),
-                                                      ZVMeRootell::kIdentifier);
     myTableView_->setTableHeaderView(headView_);
     view()->addSubview(myTableView_);
 

@@ -18,7 +18,9 @@ CGFloat tabBarHeight() {
 
 }  // namespace zvme
 
+#include "UIKit/Text/UIFont.h"
 #include "UIKit/UIBarButtonItem.h"
+#include "ui/Category/UIColorHex.h"
 #include "UIKit/UINavigationItem.h"
 #include "UIKit/UIViewController.h"
 
@@ -32,6 +34,16 @@ Ref<UIButton> rightBarButton(UIViewController& screen, const std::string& title)
     item->initWithCustomView(button);
     screen.navigationItem()->setRightBarButtonItem(item);
     return button;
+}
+
+Ref<UILabel> editorCaption(UIView& view, const std::string& text) {
+    auto caption = alloc<UILabel>();
+    caption->initWithFrame(CGRectMake(zv::s(15), 0, zv::s(100), zv::s(38)));
+    caption->setFont(UIFont::systemFontOfSize(zv::s(12)));
+    caption->setTextColor(ColorWithHexString("#9D9D9D"));
+    caption->setText(text);
+    view.addSubview(caption);
+    return caption;
 }
 
 }  // namespace zvme

@@ -95,15 +95,9 @@ void ZVAdderssVc::viewDidLoad() {
         done_->addTarget(me(), &ZVAdderssVc::actiongClicked, UIControlEvents::TouchUpInside);
     }
     const CGFloat W = zv::screenWidth();
-    myTableView_ = alloc<UITableView>();
-    myTableView_->initWithFrame(CGRectMake(0, 0, W, zv::screenHeight() - zvme::navBarHeight()),
-                                UITableViewStyle::Plain);
-    myTableView_->setSeparatorStyle(UITableViewCellSeparatorStyle::None);
-    const auto self = me();
-    myTableView_->setDelegate(Weak<UITableViewDelegate>(self));
-    myTableView_->setDataSource(Weak<UITableViewDataSource>(self));
-    myTableView_->registerClassForCellReuseIdentifier(ZVAdderssVcCell::classInfo(),
-                                                      ZVAdderssVcCell::kIdentifier);
+    myTableView_ = zvme::rowsTable(
+        me(), CGRectMake(0, 0, W, zv::screenHeight() - zvme::navBarHeight()),
+        UITableViewStyle::Plain, ZVAdderssVcCell::classInfo(), ZVAdderssVcCell::kIdentifier);
     auto band = alloc<UIView>();
     band->initWithFrame(CGRectMake(0, 0, W, s(21)));
     band->setBackgroundColor(ColorWithHexString("#F5F5F9"));
@@ -188,22 +182,18 @@ void ZVAdderssVc::actiongClicked() {
                   [weakSelf, region](const Ref<VSAResult>& result) {
                       auto self = weakSelf.lock();
                       if (!self) return;
-                      RXHUD::hideHUDForView(self->view(), true);
-                      self->done_->setEnabled(true);
-                      auto reply = zvme::replyOf<ZVUpDataInforModel>(result);
-                      if (!zvme::succeeded(reply)) {
-                          zvme::showFailure(result, reply, self->view());
-                          return;
-                      }
-                      if (self->block_) self->block_(region);
-                      auto navigation = self->navigationController();
-                      if (!navigation) return;
-                      for (const auto& screen : navigation->viewControllers()) {
-                          if (std::dynamic_pointer_cast<ZVInformationVc>(screen)) {
-                              navigation->popToViewController(screen, true);
-                              return;
+                      zvme::finishSave(*self, *self->done_, result, [&] {
+                          if (self->block_) self->block_(region);
+                          auto navigation = self->navigationController();
+                          if (!navigation) return;
+                          // Back to the personal information screen.
+                          for (const auto& screen : navigation->viewControllers()) {
+                              if (std::dynamic_pointer_cast<ZVInformationVc>(screen)) {
+                                  navigation->popToViewController(screen, true);
+                                  return;
+                              }
                           }
-                      }
-                      navigation->popViewControllerAnimated(true);
+                          navigation->popViewControllerAnimated(true);
+                      });
                   });
 }

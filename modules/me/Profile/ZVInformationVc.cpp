@@ -44,15 +44,10 @@ void ZVInformationVc::viewDidLoad() {
     view()->setBackgroundColor(ColorWithHexString("#F5F5F9"));
     dataAr_ = {"昵称", "佐维号", "性别", "地区", "个性签名"};
 
-    myTableView_ = alloc<UITableView>();
-    myTableView_->initWithFrame(CGRectMake(0, 0, W, zv::screenHeight() - zvme::navBarHeight()),
-                                UITableViewStyle::Plain);
-    myTableView_->setSeparatorStyle(UITableViewCellSeparatorStyle::None);
     const auto self = me();
-    myTableView_->setDelegate(Weak<UITableViewDelegate>(self));
-    myTableView_->setDataSource(Weak<UITableViewDataSource>(self));
-    myTableView_->registerClassForCellReuseIdentifier(ZVInformationCell::classInfo(),
-                                                      ZVInformationCell::kIdentifier);
+    myTableView_ = zvme::rowsTable(
+        self, CGRectMake(0, 0, W, zv::screenHeight() - zvme::navBarHeight()),
+        UITableViewStyle::Plain, ZVInformationCell::classInfo(), ZVInformationCell::kIdentifier);
     headView_ = alloc<ZVInformationHeadView>();
     headView_->initWithFrame(CGRectMake(0, 0, W, s(107)));
     headView_->imageVi()->setImage(UIImage::imageNamed("iconfont-platform"));

@@ -48,12 +48,7 @@ void ZVSettingNikNameVc::viewDidLoad() {
     done_ = zvme::rightBarButton(*this, "完成");
     done_->addTarget(me(), &ZVSettingNikNameVc::actiongClicked, UIControlEvents::TouchUpInside);
 
-    auto caption = alloc<UILabel>();
-    caption->initWithFrame(CGRectMake(s(15), 0, s(100), s(38)));
-    caption->setFont(UIFont::systemFontOfSize(s(12)));
-    caption->setTextColor(ColorWithHexString("#9D9D9D"));
-    caption->setText(kTitle);
-    view()->addSubview(caption);
+    auto caption = zvme::editorCaption(*view(), kTitle);
 
     auto row = alloc<UIView>();
     row->initWithFrame(CGRectMake(0, CGRectGetMaxY(caption->frame()), W, s(44)));
@@ -142,15 +137,10 @@ void ZVSettingNikNameVc::settingUserName(const std::string& name) {
     request->post(params, [weakSelf, name](const Ref<VSAResult>& result) {
         auto self = weakSelf.lock();
         if (!self) return;
-        RXHUD::hideHUDForView(self->view(), true);
-        self->done_->setEnabled(true);
-        auto reply = zvme::replyOf<ZVUpDataInforModel>(result);
-        if (zvme::succeeded(reply)) {
+        zvme::finishSave(*self, *self->done_, result, [&] {
             if (self->block_) self->block_(name);
             if (auto navigation = self->navigationController())
                 navigation->popViewControllerAnimated(true);
-            return;
-        }
-        zvme::showFailure(result, reply, self->view());
+        });
     });
 }

@@ -38,12 +38,7 @@ void ZVSignatureVc::viewDidLoad() {
     done_ = zvme::rightBarButton(*this, "完成");
     done_->addTarget(me(), &ZVSignatureVc::actiongClicked, UIControlEvents::TouchUpInside);
 
-    auto caption = alloc<UILabel>();
-    caption->initWithFrame(CGRectMake(s(15), 0, s(100), s(38)));
-    caption->setFont(UIFont::systemFontOfSize(s(12)));
-    caption->setTextColor(ColorWithHexString("#9D9D9D"));
-    caption->setText("个性签名");
-    view()->addSubview(caption);
+    auto caption = zvme::editorCaption(*view(), "个性签名");
 
     auto area = alloc<UIView>();
     area->initWithFrame(CGRectMake(0, CGRectGetMaxY(caption->frame()), W, s(253)));
@@ -109,15 +104,10 @@ void ZVSignatureVc::actiongClicked() {
     request->post(JsonValue{{"user_note", note}}, [weakSelf, note](const Ref<VSAResult>& result) {
         auto self = weakSelf.lock();
         if (!self) return;
-        RXHUD::hideHUDForView(self->view(), true);
-        self->done_->setEnabled(true);
-        auto reply = zvme::replyOf<ZVUpDataInforModel>(result);
-        if (zvme::succeeded(reply)) {
+        zvme::finishSave(*self, *self->done_, result, [&] {
             if (self->block_) self->block_(note);
             if (auto navigation = self->navigationController())
                 navigation->popViewControllerAnimated(true);
-            return;
-        }
-        zvme::showFailure(result, reply, self->view());
+        });
     });
 }

@@ -26,16 +26,9 @@ void ZVMeSettingVc::viewDidLoad() {
     setTitle("设置");
     view()->setBackgroundColor(ColorWithHexString("#F5F5F9"));
     dataAr_ = {"新消息通知", "隐私设置", "交易管理", "账户安全", "存储空间"};
-    myTableView_ = alloc<UITableView>();
-    myTableView_->initWithFrame(
-        CGRectMake(0, 0, zv::screenWidth(), zv::screenHeight() - zvme::navBarHeight()),
-        UITableViewStyle::Plain);
-    const auto self = me();
-    myTableView_->setDelegate(Weak<UITableViewDelegate>(self));
-    myTableView_->setDataSource(Weak<UITableViewDataSource>(self));
-    myTableView_->setSeparatorStyle(UITableViewCellSeparatorStyle::None);
-    myTableView_->registerClassForCellReuseIdentifier(ZVMeSettingCell::classInfo(),
-                                                      ZVMeSettingCell::kIdentifier);
+    myTableView_ = zvme::rowsTable(
+        me(), CGRectMake(0, 0, zv::screenWidth(), zv::screenHeight() - zvme::navBarHeight()),
+        UITableViewStyle::Plain, ZVMeSettingCell::classInfo(), ZVMeSettingCell::kIdentifier);
     view()->addSubview(myTableView_);
     getMyPrivateData();
 }

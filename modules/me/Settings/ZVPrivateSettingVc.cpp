@@ -96,16 +96,11 @@ void ZVPrivateSettingVc::viewDidLoad() {
             break;
     }
     const CGFloat W = zv::screenWidth();
-    myTableView_ = alloc<UITableView>();
-    myTableView_->initWithFrame(CGRectMake(0, s(21), W, zv::screenHeight() - zvme::navBarHeight()),
-                                UITableViewStyle::Plain);
-    const auto self = me();
-    myTableView_->setDelegate(Weak<UITableViewDelegate>(self));
-    myTableView_->setDataSource(Weak<UITableViewDataSource>(self));
+    myTableView_ =
+        zvme::rowsTable(me(), CGRectMake(0, s(21), W, zv::screenHeight() - zvme::navBarHeight()),
+                        UITableViewStyle::Plain, ZVPrivateSettingCell::classInfo(),
+                        ZVPrivateSettingCell::kIdentifier);
     myTableView_->setBackgroundColor(ColorWithHexString("#F5F5F9"));
-    myTableView_->setSeparatorStyle(UITableViewCellSeparatorStyle::None);
-    myTableView_->registerClassForCellReuseIdentifier(ZVPrivateSettingCell::classInfo(),
-                                                      ZVPrivateSettingCell::kIdentifier);
     myTableView_->registerClassForCellReuseIdentifier(ZVMeSettingCell::classInfo(),
                                                       ZVMeSettingCell::kIdentifier);
     view()->addSubview(myTableView_);
