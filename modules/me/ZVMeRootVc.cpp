@@ -82,7 +82,11 @@ void ZVMeRootVc::init() {
 }
 
 bool ZVMeRootVc::showsDebugRow() {
-    const std::string path = NSBundle::mainBundle()->pathForResource("backdoor", "plist");
+    return showsDebugRow(*NSBundle::mainBundle());
+}
+
+bool ZVMeRootVc::showsDebugRow(const NSBundle& bundle) {
+    const std::string path = bundle.pathForResource("backdoor", "plist");
     if (path.empty()) return true;
     auto settings = NSPropertyListSerialization::propertyListWithContentsOfFile(path);
     if (!settings || !settings->is_object()) return true;

@@ -11,6 +11,8 @@
 // showing "该账号被冻结". The cached profile fills the header at load only
 // when it is this session's account's.
 #include <string>
+
+#include "Foundation/NSBundle.h"
 #include <vector>
 
 #include "Kits/Refresh/RefreshHeader.h"
@@ -51,8 +53,10 @@ class ZVMeRootVc : public ZVBasicVc, public UITableViewDataSource, public UITabl
     // The frozen-account answer: local sign-out, no request.
     void outLogingVc();
     void getConfligData();
-    // Whether the build offers the API-host row.
+    // Whether the build offers the API-host row ("hideDebugRow" in the
+    // bundle's backdoor.plist hides it).
     static bool showsDebugRow();
+    static bool showsDebugRow(const NSBundle& bundle);
 
     const std::vector<std::vector<std::string>>& dataAr() const { return dataAr_; }
     const Ref<ZVMeRootHeadView>& headView() const { return headView_; }

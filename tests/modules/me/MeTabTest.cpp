@@ -3,6 +3,10 @@
 // never from another account's cached one), the rows, and the personal
 // information screen with its in-place sex change and the editors'
 // completions.
+#include <filesystem>
+#include <fstream>
+
+#include "Foundation/NSBundle.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "PhoneClient/Modules/Chat/M/Socket/KBMessage.h"
 #include "UIKit/UITabBar.h"
@@ -233,6 +237,33 @@ TEST_F(MeTabTest, RowsOpenSettingsAgainAndAgainAndTheHostSwitch) {
     settle();
     EXPECT_EQ(switches, 1);
     EXPECT_EQ(nav->topViewController()->title(), "红色为当前环境");
+}
+
+TEST_F(MeTabTest, ABuildCanHideTheHostSwitchRow) {
+    struct Row {
+        const char* plist;  // the backdoor settings, or nullptr for none
+        bool shown;
+    };
+    const Row rows[] = {
+        {nullptr, true},
+        {"<dict><key>presetHosts</key><array/></dict>", true},
+        {"<dict><key>hideDebugRow</key><false/></dict>", true},
+        {"<dict><key>hideDebugRow</key><true/></dict>", false},
+    };
+    int i = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.plist ? row.plist : "no file");
+        // A bundle of its own per row: the main bundle is read once per runtime.
+        const std::string folder = harness_.home() + "/bundle" + std::to_string(i++);
+        std::filesystem::create_directories(folder);
+        if (row.plist)
+            std::ofstream(folder + "/backdoor.plist")
+                << R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0">)" << row.plist
+                << "</plist>";
+        auto bundle = NSBundle::bundleWithPath(folder);
+        ASSERT_TRUE(bundle);
+        EXPECT_EQ(ZVMeRootVc::showsDebugRow(*bundle), row.shown);
+    }
 }
 
 TEST_F(MeTabTest, FrozenAccountSignsOutWithItsText) {
