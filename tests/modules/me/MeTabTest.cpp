@@ -266,6 +266,33 @@ TEST_F(MeTabTest, ABuildCanHideTheHostSwitchRow) {
     }
 }
 
+TEST_F(MeTabTest, WithoutTheShellsAnswersTheRowsAndTheFreezeDoNothing) {
+    showTab();
+    ASSERT_TRUE(tapText(ZVMeRootVc::kDebugRow));
+    settle();
+    EXPECT_EQ(nav->topViewController(), root);
+    NSNotificationCenter::defaultCenter()->postNotificationName(kOutLongfreeze);
+    settle();
+    EXPECT_EQ(window->rootViewController(), tabs);
+}
+
+TEST_F(MeTabTest, PullToRefreshFetchesAgainAndEndsWithTheReply) {
+    showTab();
+    ASSERT_TRUE(fetched(2));
+    drain();
+    const size_t before = hostLog(kAccountGet).size();
+    fault(kAccountGet, {{"reply", {{"s", "0"}, {"m", "请稍后再试"}}}});
+    root->refreshHeader()->beginRefreshing();
+    ASSERT_TRUE(waitUntil([&] {
+        settle(0.05);
+        return hostLog(kAccountGet).size() == before + 1 &&
+               root->refreshHeader()->state() == RefreshState::Idle;
+    }));
+    // A refusal is told; the header keeps what it showed.
+    EXPECT_TRUE(shows("请稍后再试"));
+    EXPECT_EQ(root->headView()->nameLabel()->text(), "Dave");
+}
+
 TEST_F(MeTabTest, FrozenAccountSignsOutWithItsText) {
     std::vector<std::string> told;
     ZVAccountActions::shared().signOutWith.set([&](const std::string& t) { told.push_back(t); });
