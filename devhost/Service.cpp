@@ -82,6 +82,7 @@ Service::Service(State& st, bool controls) : st_(st), controls_(controls) {
     addMessageRoutes(routes_);
     addContactRoutes(routes_);
     addPasswordRoutes(routes_);
+    addMeRoutes(routes_);
 }
 
 size_t Service::bodyLimit(const std::string& target) const {

@@ -75,6 +75,7 @@ void addFileRoutes(RouteTable& routes);
 void addMessageRoutes(RouteTable& routes);
 void addContactRoutes(RouteTable& routes);
 void addPasswordRoutes(RouteTable& routes);
+void addMeRoutes(RouteTable& routes);
 
 // The fake video endpoint answers every PUT under this prefix, checked by
 // its own credentials rather than a session token.

@@ -21,6 +21,7 @@
 #include "Vessa/Networking/Transport/RXSessionManager.h"
 #include "app/Base/ZVAppHooks.h"
 #include "app/Login/ZVLoginVc.h"
+#include "app/Login/ZVShellActions.h"
 #include "app/TabBar/ZVTabBarController.h"
 #include "app/Tools/ZVToolsObject.h"
 
@@ -43,6 +44,9 @@ Ref<AppDelegate> AppDelegate::theDelegate() {
 }
 
 bool AppDelegate::didFinishLaunchingWithOptions(UIApplication&, const JsonValue&) {
+    // Before any screen: the tab roots ask the shell for the sign-out and
+    // the logout sheet through the account-action table.
+    ZVShellActions::install();
     checkNetwork();
     lastVoiceNs_ = nowNs();
     creatWindowRootVc();

@@ -1,9 +1,17 @@
 #include "app/Main/ScreenInstalls.h"
 
+#include "app/BackDoor/MJBackDoorActions.h"
+#include "app/Password/ZVPasswordActions.h"
+#include "modules/me/ZVMeInstall.h"
+
 namespace app {
 
 void installScreens() {
-    // No screen library fills a slot yet.
+    // The account screens above the shell answer the lower screens' account
+    // actions (the shell's own answers come with the application's launch).
+    ZVPasswordActions::install();
+    MJBackDoorActions::install();
+    ZVMeScreens::install();
 }
 
 }  // namespace app

@@ -15,6 +15,7 @@
 #include "app/Password/ZVSettingPwdVc.h"
 #include "app/Tools/ZVStringTools.h"
 #include "app/Tools/ZVToolsObject.h"
+#include "modules/me/ZVMeProfile.h"
 
 namespace {
 
@@ -41,8 +42,10 @@ std::string ZVSettingPwdVc::identityDigest(const std::string& account, const std
 }
 
 std::optional<std::string> ZVSettingPwdVc::sessionAccountNumber() {
-    auto profile = RXLogonSingleton::shared()->userModel();
-    if (!profile) profile = KBAccountGetModel::getData();
+    // The profile fetched for this session only: the cached one, or the
+    // record of the signed-in user, may be another account's after a
+    // partner-account sign-in.
+    auto profile = zvme::sessionProfile();
     if (profile && profile->zv_id && !profile->zv_id->empty()) return upperASCII(*profile->zv_id);
     // Without a profile, the number of the last sign-in when that was an
     // own-account one; a partner sign-in leaves a number of an earlier

@@ -10,6 +10,7 @@
 #include "app/Base/ZVAppHooks.h"
 #include "app/Base/ZVNavigationStyle.h"
 #include "app/Tabs/ZVTabRoots.h"
+#include "modules/me/ZVMeRootVc.h"
 #include "ui/Category/UIColorHex.h"
 
 namespace {

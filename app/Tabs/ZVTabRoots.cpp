@@ -6,7 +6,6 @@
 #include "UIKit/UITableView.h"
 #include "Vessa/Networking/Config/AppConfig.h"
 #include "Vessa/Networking/Session/RXLogonSingleton.h"
-#include "app/Login/ZVLoginVc.h"
 
 void ZVTabListVc::viewDidLoad() {
     ZVBasicVc::viewDidLoad();
@@ -28,19 +27,4 @@ void ZVChatRootVc::viewDidLoad() {
     // What came while the app was closed: the unread list since the last
     // reply, merged into the conversation list.
     KBChatSync::syncUnread();
-}
-
-void ZVMeRootVc::init() {
-    ZVTabListVc::init();
-    const Weak<ZVMeRootVc> weakSelf = std::static_pointer_cast<ZVMeRootVc>(
-        std::static_pointer_cast<NSObject>(shared_from_this()));
-    NSNotificationCenter::defaultCenter()->addObserver(weakSelf, kOutLongfreeze, nullptr,
-                                                       [weakSelf](const NSNotification&) {
-                                                           if (auto self = weakSelf.lock())
-                                                               self->outLogingVc();
-                                                       });
-}
-
-void ZVMeRootVc::outLogingVc() {
-    ZVLoginVc::userLogoutWith(kFrozenText);
 }

@@ -1,9 +1,7 @@
 #pragma once
-// The root screens of the five tabs. Their content comes with the
-// subsystems that own them; until then each is an empty list under its
-// title. The chats tab opens the push socket; the "me" tab answers a
-// frozen-account push from its creation on:
-// the account is signed out locally with "该账号被冻结".
+// The root screens of the tabs whose subsystems have not moved them to
+// their own folders yet (the "me" tab lives in modules/me). Each is an
+// empty list under its title; the chats tab opens the push socket.
 #include <string>
 
 #include "Foundation/NSNotificationCenter.h"
@@ -53,16 +51,4 @@ class ZVAppletsRootVc : public ZVTabListVc {
     PF_CLASS(ZVAppletsRootVc, ZVTabListVc)
   protected:
     std::string screenTitle() const override { return "小程序"; }
-};
-
-class ZVMeRootVc : public ZVTabListVc {
-    PF_CLASS(ZVMeRootVc, ZVTabListVc)
-  public:
-    static constexpr const char* kFrozenText = "该账号被冻结";
-    void init() override;
-    // The frozen-account answer: local sign-out, no request.
-    void outLogingVc();
-
-  protected:
-    std::string screenTitle() const override { return "我的"; }
 };

@@ -132,8 +132,9 @@ TEST_F(SignOutTest, FrozenAccountSignsOutLocallyWithoutARequest) {
     ASSERT_TRUE(loginScreen());
     EXPECT_TRUE(requestLog("/api/srvc/v1/userLogout").empty());
     EXPECT_FALSE(RXLogonSingleton::shared()->hasLogin());
-    // The saved records stay for the next sign-in.
-    EXPECT_EQ(loginScreen()->acccountFile()->textFileld()->text(), "");
+    // The saved records stay for the next sign-in: the login screen offers
+    // the number of the profile the "me" tab cached.
+    EXPECT_EQ(loginScreen()->acccountFile()->textFileld()->text(), kAlice);
     EXPECT_TRUE(NSUserDefaults::standardUserDefaults()->objectForKey(kLoginAccountKey).is_object());
 }
 
@@ -162,6 +163,8 @@ TEST_F(SignOutTest, TwoTokenFailuresGiveOneLoginScreenThatKeepsTheTyping) {
     settle();
     auto first = loginScreen();
     ASSERT_TRUE(first);
+    // The field offers the cached profile's number: typed over.
+    first->acccountFile()->textFileld()->setText("");
     typeInto(first->acccountFile(), "M0000000");
     typeInto(first->pwdFile(), "typed-pass");
     center->postNotificationName(kTokenFailureNotice);
@@ -179,7 +182,10 @@ TEST_F(SignOutTest, TokenFailureWithATokenPresentAgainGivesANewTabBar) {
     settle();
     ASSERT_TRUE(tabBar());
     EXPECT_NE(tabBar(), old);
-    EXPECT_EQ(RXLogonSingleton::shared()->zv_id().value_or(""), "");
+    // The number the failure dropped comes back only from the profile the
+    // new "me" tab fetched for this session.
+    ASSERT_TRUE(waitUntil([] { return RXLogonSingleton::shared()->zv_id().has_value(); }));
+    EXPECT_EQ(RXLogonSingleton::shared()->zv_id().value_or(""), kAlice);
 }
 
 TEST_F(SignOutTest, TokenFailureOfTheLoginScreensOwnRequestKeepsIt) {

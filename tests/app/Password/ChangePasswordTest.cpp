@@ -200,6 +200,8 @@ TEST_F(ChangePasswordTest, UnknownAccountNumberAfterAPartnerSignInIsRefusedWithA
     settle();
     auto login = loginScreen();
     ASSERT_TRUE(tapText(login->typeButton()->text()));
+    // The session's own profile never arrives, so nothing tells its number.
+    fault("POST", "/api/srvc/v1/accountGet", {{"reply", {{"s", "0"}, {"m", "稍后再试"}}}}, -1);
     signIn(shelltest::kPartnerName, shelltest::kPartnerPassword);
     EXPECT_EQ(ZVSettingPwdVc::sessionAccountNumber(), std::nullopt);
 

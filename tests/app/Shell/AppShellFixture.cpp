@@ -183,6 +183,9 @@ void AppShellTest::typeInto(const Ref<ZVLonginTexFileView>& row, const std::stri
 void AppShellTest::signInThroughScreen(const std::string& account, const std::string& password) {
     auto login = loginScreen();
     ASSERT_TRUE(login);
+    // The field may offer the last profile's number: typed over, as a
+    // person would.
+    login->acccountFile()->textFileld()->setText("");
     typeInto(login->acccountFile(), account);
     typeInto(login->pwdFile(), password);
     ASSERT_TRUE(tapText("登 录"));

@@ -18,6 +18,7 @@
 #include "app/Base/ZVBasicVc.h"
 #include "app/Base/ZVNavigationStyle.h"
 #include "app/Tabs/ZVTabRoots.h"
+#include "modules/me/ZVMeRootVc.h"
 #include "devhost/State.h"
 #include "tests/app/Shell/AppShellFixture.h"
 #include "ui/Category/UIColorHex.h"

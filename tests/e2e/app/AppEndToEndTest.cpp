@@ -102,6 +102,14 @@ class AppEndToEndTest : public ::testing::Test {
         typeInto(passwordHint, password);
         tap(kLoginButton);
     }
+    // Back on the login screen after a session: the account field offers
+    // the number of the profile the "me" tab cached; only the password is
+    // typed.
+    void signInAgain() {
+        EXPECT_TRUE(shows(kAccount));
+        typeInto("请填写佐维密码", kPassword);
+        tap(kLoginButton);
+    }
     // The tab bar's buttons once the shell shows.
     JsonValue waitForTabs() {
         drive({{"cmd", "wait"}, {"className", "UITabBarButton"}, {"timeout", 20}});
@@ -326,16 +334,18 @@ TEST_F(AppEndToEndTest, AccountFrozenWhileSignedInReturnsToTheLoginScreenAndSign
     waitFor(kFrozen);
     waitFor(kLoginButton);
     screenshot("e2e_frozen_while_signed_in.png");
-    typeInto("请填写佐维号", kAccount);
+    // The account field offers the cached profile's number; the password
+    // is typed.
+    typeInto("请填写佐维密码", kPassword);
     ASSERT_TRUE(waitForPushSockets(kUserId, false)) << "the host closed the socket";
     turns(5);
-    EXPECT_TRUE(shows(kAccount)) << "the typing survived the socket's close";
+    EXPECT_TRUE(shows(kAccount));
+    EXPECT_FALSE(shows("请填写佐维密码")) << "the typing survived the socket's close";
     EXPECT_TRUE(client_->command(JsonValue{{"cmd", "find"}, {"className", "UITabBarButton"}})
                     .value("views", JsonValue::array())
                     .empty());
 
     host("/__dev/freeze", {{"user_id", kUserId}, {"frozen", false}});
-    typeInto("请填写佐维密码", kPassword);
     tap(kLoginButton);
     EXPECT_EQ(waitForTabs().size(), 5u);
     EXPECT_TRUE(waitForPushSockets(kUserId, true)) << "the new shell opened a new socket";
@@ -421,7 +431,7 @@ TEST_F(AppEndToEndTest, ASessionTheHostNoLongerKnowsReturnsToTheLoginScreen) {
     waitFor(kLoginButton);
     EXPECT_FALSE(tabsShown());
     screenshot("e2e_session_revoked.png");
-    signIn("请填写佐维号", kAccount, "请填写佐维密码", kPassword);
+    signInAgain();
     ASSERT_EQ(waitForTabs().size(), 5u);
     ASSERT_TRUE(waitForPushSockets(kUserId, true));
 
@@ -430,7 +440,7 @@ TEST_F(AppEndToEndTest, ASessionTheHostNoLongerKnowsReturnsToTheLoginScreen) {
     startRun({"--seed", PC_SOURCE_DIR "/devhost/seed/default.json"});
     waitFor(kLoginButton);
     EXPECT_FALSE(tabsShown());
-    signIn("请填写佐维号", kAccount, "请填写佐维密码", kPassword);
+    signInAgain();
     EXPECT_EQ(waitForTabs().size(), 5u);
     EXPECT_TRUE(waitForPushSockets(kUserId, true));
 }
