@@ -67,30 +67,43 @@ std::optional<double> readMp3Seconds(std::string_view b) {
     static const int kRate1[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
     static const int kRate2[] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
     static const int kSampleRate[] = {44100, 48000, 32000};
-    double seconds = 0;
-    bool any = false, first = true;
-    while (at + 4 <= b.size()) {
+    // The frame length a header at `at` announces, or 0 when there is none.
+    auto frameAt = [&](size_t at, int* samples, int* sampleRate) -> size_t {
+        if (at + 4 > b.size()) return 0;
         const uint32_t h = be(b, at, 4);
         const unsigned version = (h >> 19) & 3, layer = (h >> 17) & 3, rate = (h >> 12) & 15,
                        srIndex = (h >> 10) & 3, padding = (h >> 9) & 1;
         if ((h >> 21) != 0x7FF || version == 1 || layer != 1 || rate == 0 || rate == 15 ||
-            srIndex == 3) {
+            srIndex == 3)
+            return 0;
+        const bool mpeg1 = version == 3;
+        *sampleRate = kSampleRate[srIndex] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
+        *samples = mpeg1 ? 1152 : 576;
+        const int kbps = (mpeg1 ? kRate1 : kRate2)[rate];
+        return (mpeg1 ? 144 : 72) * size_t(kbps) * 1000 / *sampleRate + padding;
+    };
+    double seconds = 0;
+    bool any = false;
+    while (at + 4 <= b.size()) {
+        int samples = 0, sampleRate = 0, nextSamples = 0, nextRate = 0;
+        const size_t length = frameAt(at, &samples, &sampleRate);
+        if (length == 0) {
             if (any) break;  // the end of the frames: a trailing tag or junk
             ++at;            // still looking for the first frame
             continue;
         }
-        const bool mpeg1 = version == 3;
-        const int sampleRate = kSampleRate[srIndex] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
-        const int kbps = (mpeg1 ? kRate1 : kRate2)[rate];
-        const size_t length = (mpeg1 ? 144 : 72) * size_t(kbps) * 1000 / sampleRate + padding;
-        const int samples = mpeg1 ? 1152 : 576;
+        if (!any && at + length != b.size() && frameAt(at + length, &nextSamples, &nextRate) == 0) {
+            // Two bytes that look like a header by chance: a real first frame
+            // is followed by another one (or by the end of the clip).
+            ++at;
+            continue;
+        }
         // An encoder's information frame ("Xing" / "Info") carries no sound.
         const std::string_view frame = b.substr(at, length);
-        const bool info = first && (frame.find("Xing") != std::string_view::npos ||
-                                    frame.find("Info") != std::string_view::npos);
+        const bool info = !any && (frame.find("Xing") != std::string_view::npos ||
+                                   frame.find("Info") != std::string_view::npos);
         if (!info) seconds += double(samples) / sampleRate;
         any = true;
-        first = false;
         at += length;
     }
     if (!any) return std::nullopt;
