@@ -7,17 +7,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace devhost::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The folder of the shipped seeds; their media lie in "files/" below it.
-std::string seedFolder() {
-    return fs::path(DEVHOST_DEFAULT_SEED).parent_path().string();
-}
 
 std::string readFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -67,7 +63,7 @@ class SeedMediaTest : public ChatTest {
   protected:
     void SetUp() override {}
 
-    void startFrom(const Json& seed, const std::string& dir = seedFolder()) {
+    void startFrom(const Json& seed, const std::string& dir = shippedSeedFolder()) {
         server_.reset();
         ServerOptions options;
         options.seed = seed;
@@ -80,7 +76,7 @@ class SeedMediaTest : public ChatTest {
     }
 
     static std::optional<std::string> loadError(const Json& seed,
-                                                const std::string& dir = seedFolder()) {
+                                                const std::string& dir = shippedSeedFolder()) {
         State st;
         st.seedDir = dir;
         return st.load(seed);
@@ -110,7 +106,7 @@ class SeedMediaTest : public ChatTest {
 
 TEST_F(SeedMediaTest, MessageBodiesAreReadFromTheirFiles) {
     startFrom(mediaSeed());
-    const fs::path files = fs::path(seedFolder()) / "files";
+    const fs::path files = fs::path(shippedSeedFolder()) / "files";
     const Json page = history(kAlice, kAliceBob, "1")["d"];
     ASSERT_EQ(page.size(), 6u) << page.dump();
     const std::vector<Json> got = bodies(kAlice, kAliceBob);
@@ -158,7 +154,7 @@ TEST_F(SeedMediaTest, MessageBodiesAreReadFromTheirFiles) {
 
 TEST_F(SeedMediaTest, SeededFilesAreServedToTheirOwnersWithRanges) {
     startFrom(mediaSeed());
-    const fs::path files = fs::path(seedFolder()) / "files";
+    const fs::path files = fs::path(shippedSeedFolder()) / "files";
     const std::string photo = bodies(kAlice, kAliceBob)[0]["src"];
     const std::string jpeg = readFile(files / "photo-hills.jpg");
     Json stickers = json(client().send("GET", "/api/file/v2/list?owner=10000001&offset=0&limit=20",
@@ -310,8 +306,9 @@ TEST_F(SeedMediaTest, LinkOutOfTheSeedFolderIsRefused) {
     const fs::path dir = fs::temp_directory_path() / ("seedmedia-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "files");
-    fs::copy_file(fs::path(seedFolder()) / "files" / "avatar-eve.png", dir / "files" / "own.png");
-    fs::create_symlink(fs::path(seedFolder()) / "files" / "avatar-dave.png",
+    fs::copy_file(fs::path(shippedSeedFolder()) / "files" / "avatar-eve.png",
+                  dir / "files" / "own.png");
+    fs::create_symlink(fs::path(shippedSeedFolder()) / "files" / "avatar-dave.png",
                        dir / "files" / "out.png");
     Json seed = mediaSeed();
     seed["messages"] = Json::array();
@@ -366,6 +363,90 @@ TEST_F(SeedMediaTest, DumpKeepsFilesAvatarsStickersRecallsAndInvitations) {
     EXPECT_EQ(r.body, "\xFF\xD8\xFF\xE0");
     EXPECT_EQ(fetch("owner=10000001&type=user_avatar").status, 200);
     EXPECT_EQ(fetch("owner=2000000001&type=group_avatar").status, 200);
+}
+
+// What the default seed gives Dave to look at: a row of every preview kind,
+// each unread, the mentions, his stickers and avatars, and the rooms where
+// each refusal of the send gate happens.
+TEST_F(SeedMediaTest, DefaultSeedGivesDaveEveryKindToShow) {
+    std::ifstream in(DEVHOST_DEFAULT_SEED);
+    std::stringstream text;
+    text << in.rdbuf();
+    startFrom(Json::parse(text.str()));
+    tokens_[kDave] = sessionFor(kDave);
+
+    std::map<std::string, Json> rows;  // by room
+    const Json unread = call(kDave, "/api/srvc/v2/unreadListGet", Json::object());
+    for (const Json& row : unread["d"]) rows[row.value("chatroom", "")] = row;
+    std::set<std::string> kinds;
+    for (const auto& [room, row] : rows) {
+        SCOPED_TRACE(room);
+        EXPECT_NE(row["unread"], "0");
+        kinds.insert(row.value("msg_type", ""));
+    }
+    // Text, picture, voice, video, card, red packet, transfer, shared item, notice.
+    for (const char* kind :
+         {"msg", "img", "audio", "video", "friendCard", "red", "friendTransfer", "share", "notice"})
+        EXPECT_TRUE(kinds.count(kind)) << kind;
+    EXPECT_EQ(rows["2000000002"]["is_at"], "1") << "\"@所有人\"";
+    EXPECT_EQ(rows["2000000003"]["is_at"], "1") << "a mention of Dave";
+
+    // The room with Eve pages back through about two hundred messages, the
+    // oldest more than a year old, one of them recalled.
+    const std::string eve = "1000000410000005";
+    size_t count = 0, recalled = 0;
+    int64_t oldest = 0;
+    std::set<std::string> types;
+    server_->withState([&](State& st) {
+        const Room& room = *st.findRoom(eve);
+        count = room.messages.size();
+        oldest = st.now() - room.messages.front().time;
+        for (const Message& m : room.messages) {
+            recalled += m.del == "1";
+            types.insert(m.msg_type);
+        }
+    });
+    EXPECT_GE(count, 190u);
+    EXPECT_GT(oldest, 400LL * 24 * 3600 * 1000);
+    EXPECT_EQ(recalled, 1u);
+    for (const char* kind : {"msg", "img", "audio", "video", "friendCard", "groupCard", "red",
+                             "friendTransfer", "transferPrivate"})
+        EXPECT_TRUE(types.count(kind)) << kind;
+
+    // Every refusal of the send gate has a room, and a friend takes no red packets.
+    struct Gate {
+        std::string room, word;
+    } gates[] = {{eve, "ok"},
+                 {"1000000410000010", "blacklist"},
+                 {"1000000410000011", "blacklisted"},
+                 {"1000000410000009", "noFriend"},
+                 {"2000000004", "isBan"},
+                 {"2000000005", "ok"}};
+    for (const Gate& g : gates) {
+        Json r = call(kDave, "/api/srvc/v1/allowSend", Json{{"chatroom", g.room}});
+        EXPECT_EQ(r["s"] == "1" ? "ok" : r.value("m", ""), g.word) << g.room;
+    }
+    EXPECT_EQ(call(kDave, "/api/srvc/v1/allowTrans",
+                   Json{{"chatroom", "1000000410000006"}})["d"]["target"]["is_allow_red"],
+              0);
+    Json groups = call(kDave, "/api/srvc/v1/groupListGet", Json{{"time", ""}})["d"];
+    std::map<std::string, Json> byId;
+    for (const Json& g : groups) byId[g.value("group_id", "")] = g;
+    EXPECT_EQ(byId["2000000005"]["is_allow_card"], "0");
+    Json friends = call(kDave, "/api/srvc/v1/friendListGet", Json{{"time", ""}})["d"];
+    std::map<std::string, Json> friendById;
+    for (const Json& f : friends) friendById[f.value("user_id", "")] = f;
+    EXPECT_EQ(friendById["10000008"]["is_mute"], "1") << "Heidi is muted";
+    EXPECT_EQ(friendById["10000005"]["is_top"], "1") << "Eve is pinned";
+    EXPECT_EQ(friendById["10000010"]["is_blacklist"], "1") << "Judy is blocked";
+
+    // Twelve stickers (two pages), avatars for Dave and the hiking group.
+    Json stickers = json(client().send("GET", "/api/file/v2/list?owner=10000004&offset=0&limit=20",
+                                       "", api(token(kDave))))["d"];
+    EXPECT_EQ(stickers["total"], 12);
+    EXPECT_EQ(fetch("owner=10000004&type=user_avatar").status, 200);
+    EXPECT_EQ(fetch("owner=2000000002&type=group_avatar").status, 200);
+    EXPECT_EQ(fetch("owner=10000007&type=user_avatar").status, 404) << "Grace shows initials";
 }
 
 }  // namespace
