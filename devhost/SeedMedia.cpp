@@ -204,7 +204,7 @@ std::optional<Json> State::seedMessageFile(const Json& entry, const std::string&
 
 std::optional<std::string> State::loadUserMedia(const Json& seed) {
     std::string error;
-    const Json& us = seed["users"];
+    const Json& us = seed.at("users");
     const int64_t start = now();
     for (size_t i = 0; i < us.size(); ++i) {
         const Json& u = us[i];
