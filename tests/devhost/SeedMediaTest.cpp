@@ -64,14 +64,7 @@ class SeedMediaTest : public ChatTest {
     void SetUp() override {}
 
     void startFrom(const Json& seed, const std::string& dir = shippedSeedFolder()) {
-        server_.reset();
-        ServerOptions options;
-        options.seed = seed;
-        options.seedDir = dir;
-        options.controls = true;
-        std::string error;
-        server_ = Server::start(options, &error);
-        ASSERT_TRUE(server_) << error;
+        startWith(seed, true, dir);
         for (const char* id : {kAlice, kBob, kCarol}) tokens_[id] = sessionFor(id);
     }
 
