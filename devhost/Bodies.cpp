@@ -138,8 +138,8 @@ Reply textReply(int status, std::string text) {
     return r;
 }
 
-Reply okReply(const Json& d, const std::optional<std::string>& r, int64_t t) {
-    Json body{{"s", "1"}, {"m", "success"}};
+Reply okReply(const Json& d, const std::optional<std::string>& r, int64_t t, const std::string& m) {
+    Json body{{"s", "1"}, {"m", m}};
     if (r) body["r"] = *r;
     body["t"] = std::to_string(t);
     body["d"] = d;

@@ -50,8 +50,9 @@ struct Reply {
     std::vector<std::pair<std::string, std::string>> headers;
 };
 
-// {"s":"1","m":"success","r":…,"t":…,"d":d}; "r" only when given.
-Reply okReply(const Json& d, const std::optional<std::string>& r, int64_t t);
+// {"s":"1","m":m,"r":…,"t":…,"d":d}; "r" only when given.
+Reply okReply(const Json& d, const std::optional<std::string>& r, int64_t t,
+              const std::string& m = "success");
 // {"s":status,"m":m,"t":…} with HTTP 200.
 Reply refuseReply(const std::string& m, const std::optional<std::string>& r, int64_t t,
                   const std::string& s = "-1");

@@ -4,6 +4,7 @@
 // tombstones with status "0", and never in a full list.
 #include "devhost/Fields.h"
 #include "devhost/Service.h"
+#include "devhost/Util.h"
 
 namespace devhost {
 
@@ -142,6 +143,77 @@ Reply groupMembersGet(Call& c) {
     }
     return c.ok(Json{{"group_members", members}});
 }
+// Sets or clears the viewer's block on a user. The friend stays listed
+// (with "is_blacklist"), and the next send gate sees the change at once.
+Reply friendBlacklistUpdate(Call& c) {
+    const std::string viewer = c.user->user_id, target = c.param("target_id"),
+                      on = c.param("is_blacklist");
+    if (!isUserId(target) || !c.st.userById(target)) return c.refuse("userNotFound");
+    if (target == viewer || (on != "1" && on != "0")) return c.refuse("badRequest");
+    c.st.blockList[{viewer, target}] = Block{on == "1", c.t};
+    return c.ok(Json::object());
+}
+
+// How many people the user lists now.
+size_t friendCount(const State& st, const std::string& owner) {
+    size_t n = 0;
+    for (auto it = st.friends.lower_bound({owner, ""});
+         it != st.friends.end() && it->first.first == owner; ++it)
+        n += it->second.deleted ? 0 : 1;
+    return n;
+}
+
+// Asks a user for friendship. It is granted at once when the target still
+// lists the viewer or does not check requests; otherwise it waits as a
+// pending invitation with its thread.
+Reply friendInvite(Call& c) {
+    State& st = c.st;
+    const std::string viewer = c.user->user_id, target = c.param("user_id");
+    User* t = isUserId(target) ? st.userById(target) : nullptr;
+    if (!t || asciiUpper(c.param("zv_id")) != t->zv_id) return c.refuse("userNotFound");
+    if (target == viewer) return c.refuse("不能添加自己");
+    const bool mine = st.friendEdge(viewer, target) != nullptr,
+               theirs = st.friendEdge(target, viewer) != nullptr;
+    if (mine && theirs) return c.ok(Json::object(), "passed");
+    if (st.blocks(target, viewer)) return c.refuse("blacklisted");
+    int64_t max = 3000;
+    if (auto l = st.settings.limits.find("friend_max");
+        l != st.settings.limits.end() && l->is_string())
+        max = parseId(l->get<std::string>()).value_or(max);
+    if ((!mine && static_cast<int64_t>(friendCount(st, viewer)) >= max) ||
+        (!theirs && static_cast<int64_t>(friendCount(st, target)) >= max))
+        return c.refuse("好友数量已达上限");
+    std::vector<std::string> msgs;
+    if (auto m = c.params.find("msgs"); m != c.params.end() && m->is_array())
+        for (const Json& text : *m)
+            if (text.is_string() && !text.get<std::string>().empty()) msgs.push_back(text);
+
+    Invitation& inv = st.invitations[{viewer, target}];
+    if (inv.created == 0 || inv.state != Invitation::State::Pending) inv.created = c.t;
+    inv.stamp = c.t;
+    if (!msgs.empty()) inv.thread.push_back(ThreadEntry{st.nextThreadId++, viewer, msgs});
+    if (!theirs && t->privacy.at("is_manual_validate") != "0") {
+        inv.state = Invitation::State::Pending;
+        inv.acceptedVia.clear();
+        return c.ok(Json::object());
+    }
+    inv.state = Invitation::State::Accepted;
+    inv.acceptedVia = "passed";
+    for (const auto& [owner, other] : {std::pair(viewer, target), std::pair(target, viewer)})
+        if (!st.friendEdge(owner, other))
+            st.friends[{owner, other}] = FriendEdge{"", "0", "0", c.t};
+    const std::string room = viewer < target ? viewer + target : target + viewer;
+    Message* notice = st.storeMessage(room, viewer, "notice", R"({"m":"alreadyFriends"})", "",
+                                      Json::array(), st.tick());
+    Reply reply = c.ok(Json::object(), "passed");
+    if (notice) st.pushMessage(*notice);
+    if (st.hub)
+        st.hub->push(target, Json{{"p", "server_noti"},
+                                  {"api", "friend_updated"},
+                                  {"d", Json::array({{{"user_id", viewer}, {"status", "1"}}})}}
+                                 .dump());
+    return reply;
+}
 }  // namespace
 
 void addContactRoutes(RouteTable& routes) {
@@ -152,6 +224,8 @@ void addContactRoutes(RouteTable& routes) {
     add("/api/srvc/v1/friendUserGet", friendUserGet);
     add("/api/srvc/v1/groupListGet", groupListGet);
     add("/api/srvc/v1/groupMembersGet", groupMembersGet);
+    add("/api/srvc/v1/friendBlacklistUpdate", friendBlacklistUpdate);
+    add("/api/srvc/v1/friendInvite", friendInvite);
 }
 
 }  // namespace devhost

@@ -1,10 +1,16 @@
 #include "devhost/Dump.h"
 
+#include "devhost/Util.h"
+
 #include <algorithm>
 
 namespace devhost {
 
 namespace {
+Json fileRef(const std::string& key) {
+    return Json{{"file_key", key}};
+}
+
 Json usersJson(const State& st) {
     Json out = Json::array();
     for (const auto& [id, u] : st.users) {
@@ -15,6 +21,20 @@ Json usersJson(const State& st) {
         if (u.digest) j["password_digest"] = *u.digest;
         if (!u.partnerName.empty())
             j["partner"] = Json{{"userName", u.partnerName}, {"inner_digest", u.partnerDigest}};
+        j["privacy"] = u.privacy;
+        if (auto a = st.avatars.find(id); a != st.avatars.end() && st.files.count(a->second))
+            j["avatar"] = fileRef(a->second);
+        if (auto s = st.stickers.find(id); s != st.stickers.end() && !s->second.empty()) {
+            Json list = Json::array();
+            for (const std::string& key : s->second) {
+                if (!st.files.count(key)) continue;
+                Json ref = fileRef(key);
+                auto stamp = st.stickerStamps.find(key);
+                ref["updated_at"] = stamp == st.stickerStamps.end() ? 0 : stamp->second;
+                list.push_back(std::move(ref));
+            }
+            j["stickers"] = std::move(list);
+        }
         out.push_back(std::move(j));
     }
     return out;
@@ -52,15 +72,52 @@ Json groupsJson(const State& st) {
                                    {"is_mute", m.is_mute},
                                    {"is_top", m.is_top}});
         }
-        out.push_back(Json{{"group_id", g.group_id},
-                           {"group_no", g.group_no},
-                           {"group_name", g.group_name},
-                           {"group_info", g.group_info},
-                           {"group_annc", g.group_annc},
-                           {"flags", g.flags},
-                           {"ban_list", g.ban_list},
-                           {"dismissed", g.dismissed},
-                           {"members", members}});
+        Json j{{"group_id", g.group_id},     {"group_no", g.group_no},
+               {"group_name", g.group_name}, {"group_info", g.group_info},
+               {"group_annc", g.group_annc}, {"flags", g.flags},
+               {"ban_list", g.ban_list},     {"dismissed", g.dismissed},
+               {"members", members}};
+        if (auto a = st.avatars.find(id); a != st.avatars.end() && st.files.count(a->second))
+            j["avatar"] = fileRef(a->second);
+        out.push_back(std::move(j));
+    }
+    return out;
+}
+
+// Every stored file with its bytes, so avatars, stickers and chat files come
+// back with the same keys.
+Json filesJson(const State& st) {
+    Json out = Json::array();
+    for (const auto& [key, f] : st.files) {
+        Json j{{"file_key", key},
+               {"type", f.type},
+               {"mime", f.mime},
+               {"owners", f.owners},
+               {"data", base64Encode(f.bytes)}};
+        if (f.width || f.height) {
+            j["width"] = f.width;
+            j["height"] = f.height;
+            j["duration"] = f.duration;
+        }
+        out.push_back(std::move(j));
+    }
+    return out;
+}
+
+Json invitationsJson(const State& st) {
+    static const char* const kStates[] = {"pending", "accepted", "refused", "expired"};
+    Json out = Json::array();
+    for (const auto& [pair, inv] : st.invitations) {
+        Json thread = Json::array();
+        for (const ThreadEntry& e : inv.thread)
+            thread.push_back(Json{{"sender", e.sender}, {"msgs", e.msgs}});
+        Json j{{"from", pair.first},
+               {"to", pair.second},
+               {"state", kStates[static_cast<int>(inv.state)]},
+               {"created", inv.created},
+               {"thread", thread}};
+        if (!inv.acceptedVia.empty()) j["accepted_via"] = inv.acceptedVia;
+        out.push_back(std::move(j));
     }
     return out;
 }
@@ -70,6 +127,7 @@ Json dumpState(State& st) {
     Json seed{{"version", 1}, {"clock", Json{{"start_ms", st.now()}}}};
     seed["settings"] = st.seedSettings;
     seed["settings"]["limits"] = st.settings.limits;
+    seed["files"] = filesJson(st);
     seed["users"] = usersJson(st);
     Json blocks;
     seed["friends"] = contactsJson(st, blocks);
@@ -92,6 +150,11 @@ Json dumpState(State& st) {
         Json j{{"msg_id", m->msg_id}, {"sender", m->sender}, {"msg_type", m->msg_type},
                {"msg", m->msg},       {"uuid", m->uuid},     {"at_uids", m->at_uids},
                {"time", lastTime}};
+        if (m->del == "1") {
+            j["del"] = m->del;
+            j["del_by"] = m->del_by;
+            j["p"] = m->p;
+        }
         if (auto pair = st.privatePair(m->chatroom))
             j["private"] = Json::array({pair->first, pair->second});
         else
@@ -119,6 +182,7 @@ Json dumpState(State& st) {
         read.push_back(std::move(r));
     }
     seed["read"] = read;
+    seed["invitations"] = invitationsJson(st);
 
     // Sessions signed in by hand (not the control API's own), so a host
     // started again from the dump still knows the tokens its clients hold.

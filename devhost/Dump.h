@@ -8,10 +8,10 @@ namespace devhost {
 
 // The whole state as a version 1 seed: settings as loaded, users (digests
 // only, never plain passwords), friend edges, blocks, live groups, messages
-// with their absolute times, read markers and the live sessions of
-// sign-ins (their tokens: a dump is as secret as the sessions it holds).
-// Files, clear markers and recall state are not part of a seed and are left
-// out.
+// with their absolute times and recalls, read markers, invitations, every
+// stored file with its bytes (avatars and stickers refer to them by key) and
+// the live sessions of sign-ins (their tokens: a dump is as secret as the
+// sessions it holds). Clear markers are not part of a seed and are left out.
 Json dumpState(State& st);
 
 }  // namespace devhost

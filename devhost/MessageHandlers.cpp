@@ -34,6 +34,25 @@ Reply allowSend(Call& c) {
     return c.ok(Json::object());
 }
 
+// The money switches of the room's people: the viewer's, and in a
+// one-to-one room the peer's, who must also pass the send gate.
+Reply allowTrans(Call& c) {
+    const std::string viewer = c.user->user_id, room = c.param("chatroom");
+    auto flags = [&](const User& u) {
+        auto on = [&](const char* flag) { return u.privacy.at(flag) == "1" ? 1 : 0; };
+        return Json{{"is_allow_red", on("is_allow_red")},
+                    {"is_allow_transfer", on("is_allow_transfer")}};
+    };
+    if (isGroupId(room)) {
+        if (!c.st.member(room, viewer)) return c.refuse("noGroupMember");
+        return c.ok(Json{{"self", flags(*c.user)}});
+    }
+    if (auto refusal = c.st.sendRefusal(viewer, room)) return c.refuse(*refusal);
+    auto pair = c.st.privatePair(room);
+    const User& peer = *c.st.userById(pair->first == viewer ? pair->second : pair->first);
+    return c.ok(Json{{"self", flags(*c.user)}, {"target", flags(peer)}});
+}
+
 Reply msgSend(Call& c) {
     const std::string viewer = c.user->user_id, room = c.param("chatroom");
     if (auto refusal = c.st.sendRefusal(viewer, room)) return c.refuse(*refusal);
@@ -211,6 +230,7 @@ void addMessageRoutes(RouteTable& routes) {
     };
     add("/api/srvc/v1/allowSend", BodyKind::Wrapped, allowSend);
     add("/api/srvc/v2/msgSend", BodyKind::Wrapped, msgSend);
+    add("/api/srvc/v1/allowTrans", BodyKind::Wrapped, allowTrans);
     add("/api/srvc/v2/unreadListGet", BodyKind::Wrapped, unreadListGet);
     add("/api/srvc/v2/msgListGet", BodyKind::Wrapped, msgListGet);
     add("/api/srvc/v1/msgRead", BodyKind::Wrapped, msgRead);

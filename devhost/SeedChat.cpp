@@ -137,22 +137,48 @@ std::optional<std::string> State::loadMessages(const Json& seed) {
             if (!privatePair(room) && !(isGroupId(room) && groups.count(room)))
                 return where + ": want \"private\" with two known users or a seeded \"chatroom\"";
             auto pair = privatePair(room);
-            const bool inIt = pair ? pair->first == sender || pair->second == sender
-                                   : groups.at(room).members.count(sender) > 0;
-            if (!inIt) return where + ".sender: not in the room";
+            auto inRoomAt = [&](const std::string& user) {
+                return pair ? pair->first == user || pair->second == user
+                            : groups.at(room).members.count(user) > 0;
+            };
+            if (!inRoomAt(sender)) return where + ".sender: not in the room";
+            const std::string type = textField(m, "msg_type", "msg");
+            // "msg" is stored as given (a dump writes every message so, whatever
+            // a client sent); "body" is an object encoded to text; "file" is
+            // stored and the body read from it.
             std::string text = textField(m, "msg");
-            if (auto b = m.find("body"); b != m.end() && b->is_object())
+            if (m.contains("file")) {
+                std::string error;
+                auto body = seedMessageFile(m, where, room, type, &error);
+                if (!body) return error;
+                text = body->dump(-1, ' ', false, Json::error_handler_t::replace);
+            } else if (auto b = m.find("body"); b != m.end()) {
+                if (!b->is_object()) return where + ".body: not an object";
+                if (type == "notice" && textField(*b, "m").empty())
+                    return where + ".body.m: want the notice's code";
                 text = b->dump(-1, ' ', false, Json::error_handler_t::replace);
+            }
             // An absolute "time" (as a dump writes it) or an age before the start.
             const int64_t time = m.contains("time")
                                      ? intField(m, "time", base)
                                      : base - std::max<int64_t>(0, intField(m, "age_ms", 0));
             if (time < lastTime) return where + ".age_ms: messages must be listed oldest first";
             lastTime = time;
-            Message* stored =
-                storeMessage(room, sender, textField(m, "msg_type", "msg"), text,
-                             textField(m, "uuid"), m.value("at_uids", Json::array()), time);
+            Message* stored = storeMessage(room, sender, type, text, textField(m, "uuid"),
+                                           m.value("at_uids", Json::array()), time);
             if (!stored) return where + ": no message id left";
+            // A message recalled before the seed was taken.
+            const std::string del = textField(m, "del");
+            if (!del.empty()) {
+                if (del != "1") return where + ".del: want \"1\" or nothing";
+                const std::string by = textField(m, "del_by", sender);
+                if (!inRoomAt(by)) return where + ".del_by: not in the room";
+                stored->del = "1";
+                stored->del_by = by;
+                stored->p = textField(m, "p", by == sender ? "msgRecall" : "recall");
+                if (stored->p != "msgRecall" && stored->p != "recall")
+                    return where + ".p: want \"msgRecall\" or \"recall\"";
+            }
             seeded.emplace_back(room, stored->msg_id);
         }
     }

@@ -279,6 +279,7 @@ std::unique_ptr<Server> Server::start(const ServerOptions& options, std::string*
     };
     auto impl = std::make_unique<Impl>();
     impl->state.hub = &impl->hub;
+    impl->state.seedDir = options.seedDir;
     if (auto e = impl->state.load(options.seed)) return fail(*e);
     impl->service = std::make_unique<Service>(impl->state, options.controls);
     impl->idleTimeout = std::chrono::milliseconds(std::max<int64_t>(1, options.idleTimeoutMs));

@@ -13,6 +13,9 @@ namespace devhost {
 
 struct ServerOptions {
     Json seed;
+    // The folder the seed's file paths are read from (the seed file's own);
+    // empty: a seed that names files by path is refused.
+    std::string seedDir;
     uint16_t port = 0;      // 0: a free port chosen by the system
     bool controls = false;  // the "/__dev/…" endpoints
     // TLS: with a certificate and key every connection that opens with a TLS

@@ -54,7 +54,9 @@ struct Call {
     std::vector<Part> files;  // multipart parts with a file name
     int64_t t = 0;            // the reply's host time
 
-    Reply ok(const Json& d) const { return okReply(d, rid, t); }
+    Reply ok(const Json& d, const std::string& m = "success") const {
+        return okReply(d, rid, t, m);
+    }
     Reply refuse(const std::string& m) const { return refuseReply(m, rid, t); }
     std::string param(const char* key) const;
 };

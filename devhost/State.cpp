@@ -80,20 +80,23 @@ std::optional<std::string> State::load(const Json& seed) {
     } catch (const Json::exception& e) {
         // A field of the wrong JSON type: refused like any broken rule, with
         // nothing of the half-read seed left behind.
-        PushHub* const keepHub = hub;
-        *this = State();
-        hub = keepHub;
+        clearKeepingHost();
         return std::string("seed: a field has the wrong JSON type: ") + e.what();
     }
 }
 
-std::optional<std::string> State::loadSeed(const Json& seed) {
+void State::clearKeepingHost() {
     PushHub* const keepHub = hub;
+    std::string keepDir = std::move(seedDir);
     *this = State();
     hub = keepHub;
-    auto fail = [this, keepHub](std::string msg) {
-        *this = State();
-        hub = keepHub;
+    seedDir = std::move(keepDir);
+}
+
+std::optional<std::string> State::loadSeed(const Json& seed) {
+    clearKeepingHost();
+    auto fail = [this](std::string msg) {
+        clearKeepingHost();
         return std::optional<std::string>(std::move(msg));
     };
     if (!seed.is_object()) return fail("seed: not a JSON object");
@@ -193,6 +196,16 @@ std::optional<std::string> State::loadSeed(const Json& seed) {
         user.note = text(u, "note");
         user.frozen = u.value("frozen", false);
         user.sliderRequired = u.value("slider_required", false);
+        for (const char* flag : kPrivacyFlags) user.privacy[flag] = "1";
+        if (auto pv = u.find("privacy"); pv != u.end()) {
+            if (!pv->is_object()) return fail(where + ".privacy: not an object");
+            for (auto& [k, v] : pv->items()) {
+                if (!user.privacy.count(k)) return fail(where + ".privacy." + k + ": unknown flag");
+                if (v != "0" && v != "1")
+                    return fail(where + ".privacy." + k + ": want \"0\" or \"1\"");
+                user.privacy[k] = v.get<std::string>();
+            }
+        }
         if (auto pw = u.find("password"); pw != u.end() && pw->is_string())
             user.digest = md5hex(user.zv_id + pw->get<std::string>());
         else if (auto d = u.find("password_digest"); d != u.end() && d->is_string())
@@ -211,8 +224,11 @@ std::optional<std::string> State::loadSeed(const Json& seed) {
         users[user.user_id] = user;
     }
 
+    if (auto e = loadFiles(seed)) return fail(*e);
     if (auto e = loadContacts(seed)) return fail(*e);
+    if (auto e = loadUserMedia(seed)) return fail(*e);
     if (auto e = loadMessages(seed)) return fail(*e);
+    if (auto e = loadInvitations(seed)) return fail(*e);
     if (auto e = loadSessions(seed)) return fail(*e);
     return std::nullopt;
 }

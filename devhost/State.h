@@ -20,11 +20,18 @@
 
 namespace devhost {
 
+// The privacy switches a user sets; each is "1" (allowed) unless the seed or
+// the user turned it off.
+inline constexpr const char* kPrivacyFlags[] = {
+    "is_allow_find_by_id", "is_allow_find_by_group", "is_allow_invite_to_group",
+    "is_allow_red",        "is_allow_transfer",      "is_manual_validate"};
+
 struct User {
     std::string user_id, zv_id, user_name, user_sex, user_area, note, user_image;
-    std::optional<std::string> digest;  // md5hex(UPPER(zv_id) + password)
-    std::string partnerName;            // empty when the user has no partner account
-    std::string partnerDigest;          // md5hex(lower(name) + md5hex(password))
+    std::map<std::string, std::string> privacy;  // every flag of kPrivacyFlags
+    std::optional<std::string> digest;           // md5hex(UPPER(zv_id) + password)
+    std::string partnerName;                     // empty when the user has no partner account
+    std::string partnerDigest;                   // md5hex(lower(name) + md5hex(password))
     bool frozen = false;
     // The next own or partner login must carry the slider fields; set by the
     // control, or after settings.sliderAfterFailures wrong passwords in a row.
@@ -78,6 +85,23 @@ struct FriendEdge {
 struct Block {
     bool blocked = true;
     int64_t stamp = 0;
+};
+
+// One text of an invitation's thread.
+struct ThreadEntry {
+    int64_t msg_id = 0;
+    std::string sender;
+    std::vector<std::string> msgs;
+};
+
+// The invitation of one ordered pair (inviter, invitee), with its thread.
+// Each side sees its own "invite_state" of it.
+struct Invitation {
+    enum class State { Pending, Accepted, Refused, Expired };
+    State state = State::Pending;
+    std::string acceptedVia;  // "passed" (at once) or "accept"
+    int64_t created = 0, stamp = 0;
+    std::vector<ThreadEntry> thread;
 };
 
 // One user's place in a group. Every period of belonging is kept, so a
@@ -286,14 +310,35 @@ class State {
     std::deque<LogEntry> requests;
     std::vector<std::string> violations;
     uint64_t nextSeq = 1;
+    std::map<UserRoom, Invitation> invitations;  // (inviter, invitee)
+    int64_t nextThreadId = 1;
     // The server's push sockets; outlives every reload of the state.
     PushHub* hub = nullptr;
+    // The folder a seed's file paths are read from; outlives every reload.
+    std::string seedDir;
 
   private:
+    // Empties the state but for what outlives a reload: the hub and the seed folder.
+    void clearKeepingHost();
     [[nodiscard]] std::optional<std::string> loadSeed(const Json& seed);
     [[nodiscard]] std::optional<std::string> loadSessions(const Json& seed);
     [[nodiscard]] std::optional<std::string> loadContacts(const Json& seed);
     [[nodiscard]] std::optional<std::string> loadMessages(const Json& seed);
+    [[nodiscard]] std::optional<std::string> loadFiles(const Json& seed);
+    [[nodiscard]] std::optional<std::string> loadUserMedia(const Json& seed);
+    [[nodiscard]] std::optional<std::string> loadInvitations(const Json& seed);
+    // The stored file a seed field names: a path below the seed folder, read
+    // and stored as a file of `type` owned by `owners`, or {"file_key": K} of
+    // the seed's "files" section (as a dump writes it). nullopt with *error
+    // set when the field is broken.
+    std::optional<std::string> seedFile(const Json& ref, const std::string& where,
+                                        const std::string& type,
+                                        const std::set<std::string>& owners, std::string* error);
+    // A message entry's "file" made into its body: the file stored for the
+    // room and the body read from it.
+    std::optional<Json> seedMessageFile(const Json& entry, const std::string& where,
+                                        const std::string& room, const std::string& msgType,
+                                        std::string* error);
     static int64_t realNow();
     int64_t clockOffset_ = 0;
     int64_t last_ = 0;

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -92,6 +93,8 @@ int main(int argc, char** argv) {
     std::stringstream text;
     text << in.rdbuf();
     options.seed = devhost::Json::parse(text.str(), nullptr, false);
+    // File paths inside the seed are relative to the seed file.
+    options.seedDir = std::filesystem::absolute(seedPath).parent_path().string();
     if (options.seed.is_discarded()) {
         std::cerr << "devhost: " << seedPath << ": not valid JSON\n";
         return 1;

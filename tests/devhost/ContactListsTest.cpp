@@ -272,7 +272,7 @@ TEST_F(ContactListsTest, DefaultSeedHoldsTheFriendshipsAndTheGroup) {
     std::ifstream in(DEVHOST_DEFAULT_SEED);
     std::stringstream text;
     text << in.rdbuf();
-    startWith(Json::parse(text.str()));
+    startWith(Json::parse(text.str()), true, shippedSeedFolder());
     for (const char* id : {kAlice, kBob, kCarol}) tokens_[id] = sessionFor(id);
     EXPECT_EQ(ids(friends(kAlice)["d"], "user_id"), (std::vector<std::string>{kBob, kCarol}));
     EXPECT_EQ(ids(friends(kBob)["d"], "user_id"), std::vector<std::string>{kAlice});

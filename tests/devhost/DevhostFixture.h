@@ -30,14 +30,24 @@ inline Json smallSeed() {
   })");
 }
 
+#ifdef DEVHOST_DEFAULT_SEED
+// The folder of the shipped seeds, which their file paths start from.
+inline std::string shippedSeedFolder() {
+    const std::string p = DEVHOST_DEFAULT_SEED;
+    return p.substr(0, p.rfind('/'));
+}
+#endif
+
 class DevhostTest : public ::testing::Test {
   protected:
     void SetUp() override { startWith(smallSeed()); }
 
-    void startWith(const Json& seed, bool controls = true) {
+    // `seedDir`: the folder the seed's file paths are read from.
+    void startWith(const Json& seed, bool controls = true, const std::string& seedDir = "") {
         server_.reset();
         ServerOptions options;
         options.seed = seed;
+        options.seedDir = seedDir;
         options.controls = controls;
         std::string error;
         server_ = Server::start(options, &error);

@@ -16,8 +16,13 @@ Json readSeedFile(const std::string& path) {
 }
 
 std::string seedPath(const char* name) {
-    std::string p = DEVHOST_DEFAULT_SEED;
-    return p.substr(0, p.rfind('/') + 1) + name;
+    return shippedSeedFolder() + "/" + name;
+}
+
+std::vector<std::string> ids(const Json& groups) {
+    std::vector<std::string> out;
+    for (const Json& g : groups) out.push_back(g.value("group_id", ""));
+    return out;
 }
 
 class SeedDumpTest : public DevhostTest {
@@ -39,12 +44,13 @@ TEST_F(SeedDumpTest, ShippedSeedsLoadAndTheDefaultOneIsWorthBrowsing) {
     for (const char* name : {"default.json", "empty.json"}) {
         SCOPED_TRACE(name);
         State st;
+        st.seedDir = shippedSeedFolder();
         Json seed = readSeedFile(seedPath(name));
         ASSERT_FALSE(seed.is_discarded());
         auto error = st.load(seed);
         EXPECT_FALSE(error) << *error;
     }
-    startWith(readSeedFile(seedPath("default.json")));
+    startWith(readSeedFile(seedPath("default.json")), true, shippedSeedFolder());
     size_t messages = 0, users = 0, groups = 0;
     server_->withState([&](State& st) {
         for (auto& [id, room] : st.rooms) messages += room.messages.size();
@@ -58,13 +64,26 @@ TEST_F(SeedDumpTest, ShippedSeedsLoadAndTheDefaultOneIsWorthBrowsing) {
     Json friends = asUser("10000004", "/api/srvc/v1/friendListGet", Json::object());
     EXPECT_GE(friends["reply"]["d"].size(), 4u);
     Json groupList = asUser("10000004", "/api/srvc/v1/groupListGet", Json{{"time", ""}});
-    EXPECT_EQ(groupList["reply"]["d"].size(), 2u);
+    EXPECT_GE(groupList["reply"]["d"].size(), 2u);
     Json unread = asUser("10000004", "/api/srvc/v2/unreadListGet", Json::object());
     EXPECT_GE(unread["reply"]["d"].size(), 6u);
+
+    // The group list holds exactly the viewer's groups: Dave in two of three,
+    // as the default seed once had him.
+    startWith(Json::parse(R"({"users": [
+        {"user_id": "10000004", "zv_id": "M000000004", "user_name": "Dave"},
+        {"user_id": "10000005", "zv_id": "M000000005", "user_name": "Eve"}],
+      "groups": [
+        {"group_id": "2000000002", "members": [{"user_id": "10000004", "role": "1"}]},
+        {"group_id": "2000000003", "members": [{"user_id": "10000005", "role": "1"},
+                                               {"user_id": "10000004", "role": "3"}]},
+        {"group_id": "2000000004", "members": [{"user_id": "10000005", "role": "1"}]}]})"));
+    groupList = asUser("10000004", "/api/srvc/v1/groupListGet", Json{{"time", ""}});
+    EXPECT_EQ(ids(groupList["reply"]["d"]), (std::vector<std::string>{"2000000002", "2000000003"}));
 }
 
 TEST_F(SeedDumpTest, ReadmeAccountSignsInWithItsPassword) {
-    startWith(readSeedFile(seedPath("default.json")));
+    startWith(readSeedFile(seedPath("default.json")), true, shippedSeedFolder());
     // md5hex("M000000004" + "test-only-4"), computed independently.
     const std::string digest = "679a7c4dc70c3477f4441c7a0d2aba53";
     auto k = client().send("GET", "/api/srvc/v1/loginkeyget?zvid=M000000004", "", api());
@@ -79,7 +98,7 @@ TEST_F(SeedDumpTest, ReadmeAccountSignsInWithItsPassword) {
 }
 
 TEST_F(SeedDumpTest, DumpLoadedBackGivesAnEqualDump) {
-    startWith(readSeedFile(seedPath("default.json")));
+    startWith(readSeedFile(seedPath("default.json")), true, shippedSeedFolder());
     // Changes made while running are part of the dump.
     Json sent = asUser("10000004", "/api/srvc/v2/msgSend",
                        Json{{"chatroom", "1000000410000005"},
@@ -155,6 +174,7 @@ TEST_F(SeedDumpTest, SeedSessionsAreCheckedLikeEveryOtherRule) {
         Json seed = readSeedFile(seedPath("default.json"));
         seed["sessions"] = c.sessions;
         State st;
+        st.seedDir = shippedSeedFolder();
         auto error = st.load(seed);
         if (!c.refusal) {
             EXPECT_FALSE(error) << *error;
