@@ -1,9 +1,9 @@
 #pragma once
-// The root screens of the five tabs. Their content comes with the
-// subsystems that own them; until then each is an empty list under its
-// title. The chats tab opens the push socket; the "me" tab answers a
-// frozen-account push from its creation on:
-// the account is signed out locally with "该账号被冻结".
+// The root screens of four tabs (the chats tab's lives with the chat
+// screens). Their content comes with the subsystems that own them; until
+// then each is an empty list under its title. The "me" tab answers a
+// frozen-account push from its creation on: the account is signed out
+// locally with "该账号被冻结".
 #include <string>
 
 #include "Foundation/NSNotificationCenter.h"
@@ -23,18 +23,6 @@ class ZVTabListVc : public ZVBasicVc {
 
   private:
     Ref<UITableView> tableView_;
-};
-
-// Opens the push socket when it loads, with the session's token, and
-// fetches the unread list; the conversation list itself comes with the chat
-// screens.
-class ZVChatRootVc : public ZVTabListVc {
-    PF_CLASS(ZVChatRootVc, ZVTabListVc)
-  public:
-    void viewDidLoad() override;
-
-  protected:
-    std::string screenTitle() const override { return "佐维"; }
 };
 
 class ZVFriendRootVc : public ZVTabListVc {

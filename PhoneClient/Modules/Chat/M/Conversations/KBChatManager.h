@@ -63,6 +63,11 @@ class KBChatManager : public RXEditableListModel {
     // older (by id) than the listed one's, so replies merged out of order
     // never take a conversation back.
     void saveDBModelNSArray(const std::vector<Ref<KBUnreadListData>>& rows);
+    // Gives every listed conversation its title, pin and mute flags again
+    // from the cached friend and group lists, by the rules of the unread
+    // merge (after a list synchronisation changed the cache), stores the
+    // ones that changed and sorts the list again. True when any changed.
+    bool retakeContactFlags();
     // Puts a listed conversation in its entry's place and stores it. True
     // only when it was listed and the store kept it.
     [[nodiscard]] bool updateConversation(const Ref<KBMSGConversation>& conversation);
