@@ -1,5 +1,7 @@
 #include "PhoneClient/Modules/Chat/C/ZVChatRootVc.h"
 
+#include <algorithm>
+
 #include "Foundation/NSNotificationCenter.h"
 #include "Foundation/NSStringUtil.h"
 #include "Kits/Logging/LogFacade.h"
@@ -36,6 +38,16 @@ namespace {
 // number becomes known.
 constexpr const char* kListEmptiedNotice = "kChangeGroupList";
 constexpr const char* kAccountKnownNotice = "kChangeLoginList";
+
+// Letters, digits, "_" and "-", at least one: what a message table's name
+// may hold.
+bool isUsableChatTarget(const std::string& id) {
+    if (id.empty()) return false;
+    return std::all_of(id.begin(), id.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '_' || c == '-';
+    });
+}
 
 const char* changeText(BGChange change) {
     switch (change) {
@@ -201,6 +213,18 @@ void ZVChatRootVc::onReceiveMessage(const Ref<NSObject>&) {
 void ZVChatRootVc::pushVc(const std::any& requestParams) {
     auto self = weakFrom(this).lock();
     if (!self) return;
+    // The chat room names the chat's message table: an id the store cannot
+    // take as a table name (it came from outside) opens no chat.
+    std::string target;
+    if (const auto* conversation = std::any_cast<Ref<KBMSGConversation>>(&requestParams)) {
+        target = *conversation ? (*conversation)->chatroom.value_or("") : std::string();
+    } else if (const auto* id = std::any_cast<std::string>(&requestParams)) {
+        target = *id;
+    }
+    if (!isUsableChatTarget(target)) {
+        LOG_WARNING("会话 id 不可用，未打开聊天 (%zu 个字符)", target.size());
+        return;
+    }
     ZVChatVcOpening::pushFromVC()(self, requestParams, [] {});
 }
 

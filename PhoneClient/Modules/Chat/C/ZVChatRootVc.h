@@ -44,7 +44,9 @@ class ZVChatRootVc : public ZVBasicVc, public KBMSGMessageDelegate {
     void updateBage();
     // Any pushed message: fetch the unread list.
     void onReceiveMessage(const Ref<NSObject>& message) override;
-    // Opens the chat screen for a conversation record or a target id.
+    // Opens the chat screen for a conversation record or a target id. An
+    // empty id, or one with characters other than letters, digits, "_" and
+    // "-", opens nothing and is logged.
     void pushVc(const std::any& requestParams);
     // The "+" menu.
     void addButtonClicked();

@@ -1,8 +1,5 @@
 #include "tests/PhoneClient/Modules/Chat/C/ChatsTabFixture.h"
 
-#include <cstdlib>
-#include <filesystem>
-
 #include "Core/Runtime.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "PhoneClient/Modules/Chat/M/Contacts/ZVFriendListModel.h"
@@ -69,29 +66,9 @@ Json seed() {
   })");
 }
 
-ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* v = std::getenv(name)) saved_ = v;
-    ::setenv(name, value.c_str(), 1);
-}
-
-ScopedEnv::~ScopedEnv() {
-    if (saved_)
-        ::setenv(name_, saved_->c_str(), 1);
-    else
-        ::unsetenv(name_);
-}
-
 ChatsTabTest::ChatsTabTest() {
     platform::render::install();
-    const std::string resources = harness_.home() + "/chats-tab-resources";
-    std::filesystem::create_directories(resources);
-    // The app's own pictures and fonts (copies: the bundle follows no link
-    // out of itself).
-    const std::filesystem::path repository =
-        std::filesystem::absolute(platform::testing::repositoryRoot()) / "resources";
-    for (const char* folder : {"images", "fonts"})
-        std::filesystem::copy(repository / folder, resources + "/" + folder,
-                              std::filesystem::copy_options::recursive);
+    const std::string resources = chatscreens::makeBundle(harness_.home());
     resourcesEnv_.emplace("PHONECLIENT_RESOURCES", resources);
     randomEnv_.emplace(RXTransportSettings::kRandomEnv, "a0123456789");
 }

@@ -20,6 +20,7 @@
 #include "UIKit/UITabBarController.h"
 #include "UIKit/UIWindow.h"
 #include "devhost/Server.h"
+#include "tests/PhoneClient/Modules/Chat/ScreenTestKit.h"
 
 namespace chatstab {
 
@@ -41,17 +42,7 @@ inline constexpr const char* kHike = "2000000002";
 // packet. Nothing is read: unread Eve 2, Frank 2, Heidi 1, group 2.
 devhost::Json seed();
 
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const std::string& value);
-    ~ScopedEnv();
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-  private:
-    const char* name_;
-    std::optional<std::string> saved_;
-};
+using chatscreens::ScopedEnv;
 
 class ChatsTabTest : public ::testing::Test {
   protected:

@@ -15,12 +15,14 @@
 #include "PhoneClient/Modules/Chat/M/Store/BGStore.h"
 #include "UIKit/Image/UIImage.h"
 #include "UIKit/UIApplication.h"
+#include "UIKit/UIButton.h"
 #include "UIKit/UIImageView.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UIUserNotificationSettings.h"
 #include "Vessa/Networking/Session/RXLogonSingleton.h"
 #include "app/Base/ZVAppHooks.h"
+#include "app/Base/ZVOpeners.h"
 #include "tests/PhoneClient/Modules/Chat/C/ChatsTabFixture.h"
 #include "ui/Category/UIColorHex.h"
 #include "ui/Labels/ZVListLabels.h"
@@ -219,6 +221,105 @@ TEST_F(ChatsTab, WithoutAChatScreenARowTapLogsTheMissingScreenAndOpensNothing) {
                                 return t.find("ZVChatVc.pushFromVC") != std::string::npos;
                             }),
               1);
+}
+
+TEST_F(ChatsTab, OnlyIdsThatCanNameATableOpenAChat) {
+    signIn();
+    showTab();
+    auto opened = std::make_shared<OpenedChats>();
+    ZVChatVcOpening::pushFromVC().set(
+        [opened](const Ref<UIViewController>&, const std::any& params, std::function<void()>) {
+            opened->params.push_back(params);
+        });
+    struct Case {
+        std::string id;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"1000000410000005", true},
+        {"2000000002", true},
+        {"a_b-C9", true},
+        {"", false},
+        {"../x", false},
+        {"x\"; DROP TABLE y; --", false},
+        {"2000 0002", false},
+        {"群", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        opened->params.clear();
+        tab_->pushVc(c.id);
+        auto conversation = alloc<KBMSGConversation>();
+        conversation->chatroom = c.id;
+        tab_->pushVc(conversation);
+        EXPECT_EQ(opened->params.size(), c.opens ? 2u : 0u);
+    }
+}
+
+// The "+" menu: each item reaches its screen through its opener.
+TEST_F(ChatsTab, ThePlusMenuOpensNewGroupAddFriendAndScan) {
+    signIn();
+    showTab();
+    auto& openers = ZVOpeners::shared();
+    std::vector<std::string> calls;
+    std::function<void(const std::any&)> pickerDone;
+    openers.ZVFriendDeleteVc.pushFromVC.set([&](const Ref<UIViewController>& from, const std::any&,
+                                                int64_t mode,
+                                                std::function<void(const std::any&)> success) {
+        calls.push_back("picker " + std::to_string(mode));
+        pickerDone = std::move(success);
+        auto picker = alloc<UIViewController>();
+        picker->init();
+        from->navigationController()->pushViewController(picker, true);
+    });
+    openers.ZVCreatZvGroupVc.pushFromVC.set(
+        [&](const Ref<UIViewController>&, const JsonValue&, int64_t type) {
+            calls.push_back("add " + std::to_string(type));
+        });
+    openers.ZVQrScanVc.make.set([&]() -> Ref<UIViewController> {
+        calls.push_back("scan");
+        auto scan = alloc<UIViewController>();
+        scan->init();
+        return scan;
+    });
+    auto opened = std::make_shared<OpenedChats>();
+    ZVChatVcOpening::pushFromVC().set(
+        [opened](const Ref<UIViewController>&, const std::any& params, std::function<void()>) {
+            opened->params.push_back(params);
+        });
+    auto nav = tab_->navigationController();
+    auto choose = [&](const char* title) {
+        ASSERT_TRUE(automation::tap(tab_->addButton()));
+        settle();
+        automation::Query item;
+        item.text = title;
+        ASSERT_TRUE(automation::tap(automation::find(item))) << title;
+        settle(1);
+    };
+
+    choose("添加佐友");
+    EXPECT_EQ(calls, (std::vector<std::string>{"add 1"}));
+    choose("扫一扫");
+    EXPECT_EQ(calls.back(), "scan");
+    EXPECT_EQ(nav->viewControllers().size(), 2u);
+    nav->popToRootViewControllerAnimated(false);
+    settle();
+
+    choose("新建佐群");
+    EXPECT_EQ(calls.back(), "picker 6");
+    ASSERT_TRUE(pickerDone);
+    // No group made: nothing happens.
+    pickerDone(std::any{});
+    pickerDone(std::string());
+    settle();
+    EXPECT_EQ(nav->viewControllers().size(), 2u);
+    EXPECT_TRUE(opened->params.empty());
+    // A new group: the picker goes and the group's chat opens.
+    pickerDone(std::string("2000000009"));
+    settle(1);
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+    ASSERT_EQ(opened->params.size(), 1u);
+    EXPECT_EQ(std::any_cast<std::string>(opened->params.front()), "2000000009");
 }
 
 TEST_F(ChatsTab, SwipeDeletionRemovesTheRowWithOrWithoutItsMessages) {

@@ -34,37 +34,16 @@
 #include "ui/Category/UIColorHex.h"
 #include "ui/Labels/ZVListLabels.h"
 #include "Automation/Gestures.h"
+#include "tests/PhoneClient/Modules/Chat/ScreenTestKit.h"
 
 namespace {
 
-class EnvVar {
-  public:
-    EnvVar(const char* name, const std::string& value) : name_(name) {
-        if (const char* v = std::getenv(name)) saved_ = v;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~EnvVar() {
-        if (saved_)
-            ::setenv(name_, saved_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-  private:
-    const char* name_;
-    std::optional<std::string> saved_;
-};
+using EnvVar = chatscreens::ScopedEnv;
 
 class ConversationRow : public ::testing::Test {
   protected:
     ConversationRow() {
-        const std::string resources = harness_.home() + "/row-resources";
-        std::filesystem::create_directories(resources);
-        const std::filesystem::path repository =
-            std::filesystem::absolute(platform::testing::repositoryRoot()) / "resources";
-        for (const char* folder : {"images", "fonts"})
-            std::filesystem::copy(repository / folder, resources + "/" + folder,
-                                  std::filesystem::copy_options::recursive);
+        const std::string resources = chatscreens::makeBundle(harness_.home());
         resourcesEnv_.emplace("PHONECLIENT_RESOURCES", resources);
         randomEnv_.emplace(RXTransportSettings::kRandomEnv, "a0123456789");
     }
