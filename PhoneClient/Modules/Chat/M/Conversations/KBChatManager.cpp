@@ -310,9 +310,11 @@ void KBChatManager::sortItemsByDate() {
                      [](const RXListItemRef& a, const RXListItemRef& b) {
                          auto* x = dynamic_cast<const KBMSGConversation*>(a.get());
                          auto* y = dynamic_cast<const KBMSGConversation*>(b.get());
-                         const std::string topX = x && x->is_top ? *x->is_top : "";
-                         const std::string topY = y && y->is_top ? *y->is_top : "";
-                         if (topX != topY) return topX > topY;
+                         // Pinned is "1" alone: a "0" (a group's) and a
+                         // missing flag (a stranger's) are the same unpinned.
+                         const bool topX = x && x->is_top == "1";
+                         const bool topY = y && y->is_top == "1";
+                         if (topX != topY) return topX;
                          return sortTime(x) > sortTime(y);
                      });
 }

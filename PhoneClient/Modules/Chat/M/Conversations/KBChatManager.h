@@ -76,9 +76,9 @@ class KBChatManager : public RXEditableListModel {
     [[nodiscard]] bool deleteConversation(const Ref<KBMSGConversation>& conversation);
     // Re-sorts the list.
     void updateAllConversation();
-    // Pinned conversations first, then the newest first; equal entries keep
-    // their order. A conversation without a time sorts after the others of
-    // its group.
+    // Pinned conversations ("is_top" "1") first, then the newest first;
+    // equal entries keep their order. A conversation without a time sorts
+    // after the others of its group.
     void sortItemsByDate();
     // The unread badge: nullopt for an empty list or no unread messages,
     // "99+" above 99, else the sum.
