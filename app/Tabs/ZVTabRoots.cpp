@@ -1,5 +1,7 @@
 #include "app/Tabs/ZVTabRoots.h"
 
+#include "PhoneClient/Modules/Chat/M/Contacts/ZVFriendListModel.h"
+#include "PhoneClient/Modules/Chat/M/Contacts/ZVGroupListModel.h"
 #include "PhoneClient/Modules/Chat/M/Socket/KBMessage.h"
 #include "UIKit/UINavigationItem.h"
 #include "UIKit/UITableView.h"
@@ -13,6 +15,16 @@ void ZVTabListVc::viewDidLoad() {
     tableView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth |
                                     UIViewAutoresizingFlexibleHeight);
     view()->addSubview(tableView_);
+}
+
+void ZVFriendRootVc::init() {
+    ZVTabListVc::init();
+    ZVFriendListArarryModel::onlyGetFriendListData();
+}
+
+void ZVGroupRootVc::init() {
+    ZVTabListVc::init();
+    ZVGroupListArarryModel::onlyGetGroupData();
 }
 
 void ZVMeRootVc::init() {

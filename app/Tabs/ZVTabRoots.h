@@ -25,14 +25,23 @@ class ZVTabListVc : public ZVBasicVc {
     Ref<UITableView> tableView_;
 };
 
+// The friends and groups roots bring the cached friend and group lists up
+// to date when they are created (with the tab bar), so conversations get
+// their names, pins and mutes on a fresh device.
 class ZVFriendRootVc : public ZVTabListVc {
     PF_CLASS(ZVFriendRootVc, ZVTabListVc)
+  public:
+    void init() override;
+
   protected:
     std::string screenTitle() const override { return "佐友"; }
 };
 
 class ZVGroupRootVc : public ZVTabListVc {
     PF_CLASS(ZVGroupRootVc, ZVTabListVc)
+  public:
+    void init() override;
+
   protected:
     std::string screenTitle() const override { return "佐群"; }
 };

@@ -60,10 +60,13 @@ TEST_F(AppDelegateTest, LaunchChoosesTheRootFromTheCachedTokenWithoutARequest) {
         EXPECT_EQ(UIApplication::sharedApplication()->keyWindow(), window());
     }
     // The root comes from the cache alone: the only traffic is what the
-    // chats tab asks for when it loads, the push socket and the unread list.
+    // tabs ask for when they are made, the chats tab's push socket and
+    // unread list, the friends and groups tabs' list synchronisations.
     for (const auto& entry : requestLog())
         EXPECT_TRUE(entry.target.rfind("/ws/v3?", 0) == 0 ||
-                    entry.target == "/api/srvc/v2/unreadListGet")
+                    entry.target == "/api/srvc/v2/unreadListGet" ||
+                    entry.target == "/api/srvc/v1/friendListGet" ||
+                    entry.target == "/api/srvc/v1/groupListGet")
             << entry.method << " " << entry.target;
 }
 
