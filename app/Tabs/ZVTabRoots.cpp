@@ -5,6 +5,7 @@
 #include "PhoneClient/Modules/Chat/M/Socket/KBMessage.h"
 #include "UIKit/UINavigationItem.h"
 #include "UIKit/UITableView.h"
+#include "Vessa/Dispatch/Dispatch.h"
 #include "app/Login/ZVLoginVc.h"
 
 void ZVTabListVc::viewDidLoad() {
@@ -17,14 +18,17 @@ void ZVTabListVc::viewDidLoad() {
     view()->addSubview(tableView_);
 }
 
+// On the next turn of the main loop: the tab bar is made inside the launch,
+// before the launch observes token failures, and a refused session must
+// still bring back the login screen.
 void ZVFriendRootVc::init() {
     ZVTabListVc::init();
-    ZVFriendListArarryModel::onlyGetFriendListData();
+    Dispatch::async([] { ZVFriendListArarryModel::onlyGetFriendListData(); });
 }
 
 void ZVGroupRootVc::init() {
     ZVTabListVc::init();
-    ZVGroupListArarryModel::onlyGetGroupData();
+    Dispatch::async([] { ZVGroupListArarryModel::onlyGetGroupData(); });
 }
 
 void ZVMeRootVc::init() {
