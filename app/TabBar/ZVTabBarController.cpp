@@ -1,6 +1,7 @@
 #include "app/TabBar/ZVTabBarController.h"
 
 #include "Foundation/NSAttributedString.h"
+#include "PhoneClient/Modules/Chat/C/ZVChatRootVc.h"
 #include "Kits/SwipeBack/SwipeBack.h"
 #include "UIKit/Image/UIImage.h"
 #include "UIKit/UIApplication.h"

@@ -1,11 +1,10 @@
 #include "app/Tabs/ZVTabRoots.h"
 
-#include "PhoneClient/Modules/Chat/M/Conversations/KBChatSync.h"
-#include "PhoneClient/Modules/Chat/M/Socket/KBMessage.h"
+#include "PhoneClient/Modules/Chat/M/Contacts/ZVFriendListModel.h"
+#include "PhoneClient/Modules/Chat/M/Contacts/ZVGroupListModel.h"
 #include "UIKit/UINavigationItem.h"
 #include "UIKit/UITableView.h"
-#include "Vessa/Networking/Config/AppConfig.h"
-#include "Vessa/Networking/Session/RXLogonSingleton.h"
+#include "Vessa/Dispatch/Dispatch.h"
 
 void ZVTabListVc::viewDidLoad() {
     ZVBasicVc::viewDidLoad();
@@ -17,14 +16,15 @@ void ZVTabListVc::viewDidLoad() {
     view()->addSubview(tableView_);
 }
 
-void ZVChatRootVc::viewDidLoad() {
-    ZVTabListVc::viewDidLoad();
-    // Receive-only: the host of the API host, the session's token. A client
-    // that already has a socket keeps it.
-    const std::string url = KBMessage::channelURL(AppConfig::shared()->apiHost(),
-                                                  RXLogonSingleton::shared()->token().value_or(""));
-    KBMessage::setupKBMessageForChannel(url)->connectServer();
-    // What came while the app was closed: the unread list since the last
-    // reply, merged into the conversation list.
-    KBChatSync::syncUnread();
+// On the next turn of the main loop: the tab bar is made inside the launch,
+// before the launch observes token failures, and a refused session must
+// still bring back the login screen.
+void ZVFriendRootVc::init() {
+    ZVTabListVc::init();
+    Dispatch::async([] { ZVFriendListArarryModel::onlyGetFriendListData(); });
+}
+
+void ZVGroupRootVc::init() {
+    ZVTabListVc::init();
+    Dispatch::async([] { ZVGroupListArarryModel::onlyGetGroupData(); });
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The root screens of the tabs whose subsystems have not moved them to
-// their own folders yet (the "me" tab lives in modules/me). Each is an
-// empty list under its title; the chats tab opens the push socket.
+// their own folders yet (the chats tab's lives with the chat screens, the
+// "me" tab's in modules/me). Their content comes with the subsystems that
+// own them; until then each is an empty list under its title.
 #include <string>
 
 #include "Foundation/NSNotificationCenter.h"
@@ -23,26 +24,23 @@ class ZVTabListVc : public ZVBasicVc {
     Ref<UITableView> tableView_;
 };
 
-// Opens the push socket when it loads, with the session's token, and
-// fetches the unread list; the conversation list itself comes with the chat
-// screens.
-class ZVChatRootVc : public ZVTabListVc {
-    PF_CLASS(ZVChatRootVc, ZVTabListVc)
-  public:
-    void viewDidLoad() override;
-
-  protected:
-    std::string screenTitle() const override { return "佐维"; }
-};
-
+// The friends and groups roots bring the cached friend and group lists up
+// to date when they are created (with the tab bar), so conversations get
+// their names, pins and mutes on a fresh device.
 class ZVFriendRootVc : public ZVTabListVc {
     PF_CLASS(ZVFriendRootVc, ZVTabListVc)
+  public:
+    void init() override;
+
   protected:
     std::string screenTitle() const override { return "佐友"; }
 };
 
 class ZVGroupRootVc : public ZVTabListVc {
     PF_CLASS(ZVGroupRootVc, ZVTabListVc)
+  public:
+    void init() override;
+
   protected:
     std::string screenTitle() const override { return "佐群"; }
 };

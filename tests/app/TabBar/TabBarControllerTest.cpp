@@ -17,6 +17,7 @@
 #include "app/Base/ZVAppHooks.h"
 #include "app/Base/ZVBasicVc.h"
 #include "app/Base/ZVNavigationStyle.h"
+#include "PhoneClient/Modules/Chat/C/ZVChatRootVc.h"
 #include "app/Tabs/ZVTabRoots.h"
 #include "modules/me/ZVMeRootVc.h"
 #include "devhost/State.h"

@@ -391,10 +391,25 @@ TEST_F(AppEndToEndTest, MessagesAreStoredWhileSignedInAndAfterTheAppWasClosed) {
     signIn("请填写佐维号", kAccount, "请填写佐维密码", kPassword);
     ASSERT_EQ(waitForTabs().size(), 5u);
     ASSERT_TRUE(waitForPushSockets(kUserId, true));
+    // The chats tab asks for the unread list on every push: count the asks.
+    auto unreadAsks = [&] {
+        auto log = devhost::testing::TestClient(port_).send(
+            "GET", "/__dev/requests?path=/api/srvc/v2/unreadListGet");
+        size_t n = 0;
+        for (size_t at = log.body.find("unreadListGet"); at != std::string::npos;
+             at = log.body.find("unreadListGet", at + 1))
+            ++n;
+        return n;
+    };
+    const size_t asksBefore = unreadAsks();
     const std::string pushed = friendWrites(port_, "在吗");
     ASSERT_FALSE(pushed.empty());
     EXPECT_TRUE(waitForRow(std::string("SELECT BG_msg_id FROM \"BG_") + kFriendRoom + "\"", pushed))
         << "the pushed message is in the room's table";
+    // Closed once the push's unread request has been answered, not with it
+    // on its way.
+    EXPECT_TRUE(platform::testing::waitFor([&] { return unreadAsks() > asksBefore; }, 20));
+    turns(5);
     stopRun();
 
     const std::string whileClosed = friendWritesWhileClosed("晚上见");

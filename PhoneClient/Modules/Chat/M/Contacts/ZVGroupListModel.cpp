@@ -3,6 +3,8 @@
 #include <any>
 
 #include "PhoneClient/Modules/Chat/M/Contacts/ZVCachedReply.h"
+#include "Foundation/NSNotificationCenter.h"
+#include "PhoneClient/Modules/Chat/M/Contacts/ZVContactNotices.h"
 #include "PhoneClient/Modules/Chat/M/Contacts/ZVContactRequests.h"
 #include "PhoneClient/Modules/Chat/M/Contacts/ZVListMerge.h"
 #include "Vessa/Cache/JTCacheKeys.h"
@@ -51,10 +53,14 @@ void ZVGroupListArarryModel::onlyGetGroupData(std::function<void(bool)> done) {
                 // Read the cache again: another synchronisation may have
                 // saved since this one started.
                 auto cached = getData();
+                const bool changed = !reply->dataAr.empty();
                 reply->dataAr = modelArarryWith(
                     cached ? cached->dataAr : std::vector<Ref<ZVGroupListModel>>{}, reply->dataAr);
                 reply->saveData();
                 saved = true;
+                if (changed)
+                    NSNotificationCenter::defaultCenter()->postNotificationName(
+                        kZVContactListsChanged, nullptr);
             }
             if (done) done(saved);
         });

@@ -190,8 +190,47 @@ Ref<KBMSGConversation> KBChatManager::getConversationForChatRoom(const std::stri
     return found.empty() ? nullptr : found.front();
 }
 
+namespace {
+
+// Title, pin and mute of the conversation of `chatroom` by the unread
+// merge's rules: from the cached group, else the cached friend; a
+// one-to-one conversation's title is then the friend's user name found by
+// `mappingKey`, or "" for someone not in the cache.
+Ref<KBMSGConversation> contactFlagsFor(const std::string& chatroom, const RXText& mappingKey) {
+    auto c = KBMSGConversation::conversationWithTarget(chatroom);
+    if (c->conversationType == 1) {
+        auto peer = ZVDetermineFriend::getFriendInforWith(mappingKey.value_or(""));
+        c->title = peer ? peer->user_name : RXText(std::string());
+    }
+    return c;
+}
+
+}  // namespace
+
+bool KBChatManager::retakeContactFlags() {
+    std::vector<Ref<KBMSGConversation>> changed;
+    for (const auto& c : conversations()) {
+        auto flags = contactFlagsFor(c->chatroom.value_or(""), c->mapping_key);
+        if (c->title == flags->title && c->is_top == flags->is_top &&
+            c->is_mute == flags->is_mute) {
+            continue;
+        }
+        c->title = flags->title;
+        c->is_top = flags->is_top;
+        c->is_mute = flags->is_mute;
+        changed.push_back(c);
+    }
+    if (changed.empty()) return false;
+    if (auto own = ownAccountNumber()) {
+        for (auto& c : changed) c->loginState = *own;
+        saveInBackground(*own, changed);
+    }
+    sortItemsByDate();
+    return true;
+}
+
 Ref<KBMSGConversation> KBChatManager::getForData(const KBUnreadListData& row) {
-    auto c = KBMSGConversation::conversationWithTarget(row.chatroom.value_or(""));
+    auto c = contactFlagsFor(row.chatroom.value_or(""), row.mapping_key);
     c->chatroom = row.chatroom;
     c->unread = row.unread;
     c->msg_id = row.msg_id;
@@ -206,10 +245,6 @@ Ref<KBMSGConversation> KBChatManager::getForData(const KBUnreadListData& row) {
     c->role = row.role;
     c->msg_type = row.msg_type;
     c->msg_ver = row.msg_ver;
-    if (c->conversationType == 1) {
-        auto peer = ZVDetermineFriend::getFriendInforWith(row.mapping_key.value_or(""));
-        c->title = peer ? peer->user_name : RXText(std::string());
-    }
     return c;
 }
 
@@ -275,9 +310,11 @@ void KBChatManager::sortItemsByDate() {
                      [](const RXListItemRef& a, const RXListItemRef& b) {
                          auto* x = dynamic_cast<const KBMSGConversation*>(a.get());
                          auto* y = dynamic_cast<const KBMSGConversation*>(b.get());
-                         const std::string topX = x && x->is_top ? *x->is_top : "";
-                         const std::string topY = y && y->is_top ? *y->is_top : "";
-                         if (topX != topY) return topX > topY;
+                         // Pinned is "1" alone: a "0" (a group's) and a
+                         // missing flag (a stranger's) are the same unpinned.
+                         const bool topX = x && x->is_top == "1";
+                         const bool topY = y && y->is_top == "1";
+                         if (topX != topY) return topX;
                          return sortTime(x) > sortTime(y);
                      });
 }

@@ -63,6 +63,11 @@ class KBChatManager : public RXEditableListModel {
     // older (by id) than the listed one's, so replies merged out of order
     // never take a conversation back.
     void saveDBModelNSArray(const std::vector<Ref<KBUnreadListData>>& rows);
+    // Gives every listed conversation its title, pin and mute flags again
+    // from the cached friend and group lists, by the rules of the unread
+    // merge (after a list synchronisation changed the cache), stores the
+    // ones that changed and sorts the list again. True when any changed.
+    bool retakeContactFlags();
     // Puts a listed conversation in its entry's place and stores it. True
     // only when it was listed and the store kept it.
     [[nodiscard]] bool updateConversation(const Ref<KBMSGConversation>& conversation);
@@ -71,9 +76,9 @@ class KBChatManager : public RXEditableListModel {
     [[nodiscard]] bool deleteConversation(const Ref<KBMSGConversation>& conversation);
     // Re-sorts the list.
     void updateAllConversation();
-    // Pinned conversations first, then the newest first; equal entries keep
-    // their order. A conversation without a time sorts after the others of
-    // its group.
+    // Pinned conversations ("is_top" "1") first, then the newest first;
+    // equal entries keep their order. A conversation without a time sorts
+    // after the others of its group.
     void sortItemsByDate();
     // The unread badge: nullopt for an empty list or no unread messages,
     // "99+" above 99, else the sum.

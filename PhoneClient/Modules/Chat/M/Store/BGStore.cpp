@@ -162,6 +162,87 @@ BGKeys bgKeysFor(const ClassInfo& cls) {
     return {};
 }
 
+// The change observers of one store. Shared with the blocks queued on the
+// main queue, so a delivery that runs after the store has gone finds them.
+struct BGStore::Observers {
+    struct Entry {
+        uint64_t id = 0;
+        std::weak_ptr<const void> owner;
+        ChangeBlock block;
+    };
+    std::mutex mutex;
+    std::map<std::string, std::map<std::string, Entry>> byTable;  // table -> identifier -> entry
+    std::atomic<size_t> count{0};
+    uint64_t nextId = 0;
+
+    // Queues, for each change, the blocks of the table's observers on the
+    // main queue; registrations whose owner has gone are dropped here and at
+    // delivery.
+    static void announce(const std::shared_ptr<Observers>& self,
+                         std::vector<std::pair<std::string, BGChange>> changes) {
+        if (changes.empty() || self->count.load() == 0) return;
+        struct Delivery {
+            std::string table, identifier;
+            uint64_t id;
+            std::weak_ptr<const void> owner;
+            ChangeBlock block;
+            BGChange change;
+        };
+        std::vector<Delivery> deliveries;
+        {
+            std::lock_guard lock(self->mutex);
+            for (auto& [table, change] : changes) {
+                auto it = self->byTable.find(table);
+                if (it == self->byTable.end()) continue;
+                for (auto e = it->second.begin(); e != it->second.end();) {
+                    if (e->second.owner.expired()) {
+                        e = it->second.erase(e);
+                        --self->count;
+                        continue;
+                    }
+                    deliveries.push_back(
+                        {table, e->first, e->second.id, e->second.owner, e->second.block, change});
+                    ++e;
+                }
+                if (it->second.empty()) self->byTable.erase(it);
+            }
+        }
+        if (deliveries.empty()) return;
+        dispatch_async(dispatch_get_main_queue(), [self, deliveries = std::move(deliveries)] {
+            for (const auto& d : deliveries) {
+                auto owner = d.owner.lock();
+                if (!owner) {
+                    self->remove(d.table, d.identifier, d.id);
+                    continue;
+                }
+                // Removed or replaced since the change: not for this block.
+                if (!self->stands(d.table, d.identifier, d.id)) continue;
+                d.block(d.change);
+            }
+        });
+    }
+
+    bool stands(const std::string& table, const std::string& identifier, uint64_t id) {
+        std::lock_guard lock(mutex);
+        auto it = byTable.find(table);
+        if (it == byTable.end()) return false;
+        auto e = it->second.find(identifier);
+        return e != it->second.end() && e->second.id == id;
+    }
+
+    // Removes the registration; only the one numbered `id` unless id is 0.
+    void remove(const std::string& table, const std::string& identifier, uint64_t id = 0) {
+        std::lock_guard lock(mutex);
+        auto it = byTable.find(table);
+        if (it == byTable.end()) return;
+        auto e = it->second.find(identifier);
+        if (e == it->second.end() || (id && e->second.id != id)) return;
+        it->second.erase(e);
+        --count;
+        if (it->second.empty()) byTable.erase(it);
+    }
+};
+
 struct BGStore::Impl {
     sqlite3* db = nullptr;
     std::string path;
@@ -191,6 +272,15 @@ struct BGStore::Impl {
     // table -> largest "BG_bg_id" stored. Every write goes through this
     // store's queue, so the figure read once stays right until a delete.
     std::map<std::string, int64_t> maxBgId;
+
+    std::shared_ptr<Observers> observers = std::make_shared<Observers>();
+    // Changes made by the statement running now, announced once committed
+    // (or dropped with a rollback); those of the open burst wait for its
+    // commit. Used holding `connection` only.
+    std::vector<std::pair<std::string, BGChange>> opChanges;
+    std::vector<std::pair<std::string, BGChange>> burstChanges;
+
+    void announceChanges() { Observers::announce(observers, std::exchange(opChanges, {})); }
 
     // The columns of each record class, worked out once per layout
     // generation (the declarations are made at start-up).
@@ -349,6 +439,8 @@ struct BGStore::Impl {
             if (!sqlite3_get_autocommit(db)) exec("ROLLBACK");
             for (const auto& table : burstTables) forgetTable(table);
         }
+        auto changes = std::exchange(burstChanges, {});
+        if (committed) Observers::announce(observers, std::move(changes));
         settleBurst(committed);
     }
 
@@ -364,7 +456,9 @@ struct BGStore::Impl {
         if (!burstOpen) burstOpen = step("BEGIN IMMEDIATE");
         if (!burstOpen) {
             // No transaction to share: the row commits or fails on its own.
-            answer(std::move(completion), writeOne(table, record, mode));
+            const bool stored = writeOne(table, record, mode);
+            announceChanges();
+            answer(std::move(completion), stored);
             return;
         }
         burstTables.insert(table);
@@ -383,6 +477,8 @@ struct BGStore::Impl {
                       burstAnswers.size() + 1, table.c_str());
             burstOpen = false;
             for (const auto& t : burstTables) forgetTable(t);
+            opChanges.clear();
+            burstChanges.clear();
             burstAnswers.push_back({std::move(completion), false});
             settleBurst(false);
             return;
@@ -391,6 +487,10 @@ struct BGStore::Impl {
             step("ROLLBACK TO bg_row");
             if (!planned) forgetTable(table);
         }
+        if (stored) {
+            for (auto& c : opChanges) burstChanges.push_back(std::move(c));
+        }
+        opChanges.clear();
         if (marked) step("RELEASE bg_row");
         burstAnswers.push_back({std::move(completion), stored});
         if (queuedWrites.load() == 0 || burstAnswers.size() >= kMaxBurstRows) finishBurst();
@@ -714,10 +814,14 @@ struct BGStore::Impl {
                 present.emplace_back(columns[i].name, *values[i]);
             }
             if (auto rowid = findExisting(table, bgKeysFor(cls), byName)) {
-                return update(table, *rowid, present, stamp);
+                const bool updated = update(table, *rowid, present, stamp);
+                if (updated) opChanges.emplace_back(table, BGChange::Update);
+                return updated;
             }
         }
-        return insertRow(table, columns, values, stamp);
+        const bool inserted = insertRow(table, columns, values, stamp);
+        if (inserted) opChanges.emplace_back(table, BGChange::Insert);
+        return inserted;
     }
 
     bool update(const std::string& table, int64_t rowid,
@@ -1126,7 +1230,11 @@ bool checkName(const std::string& table) {
 
 bool BGStore::write(const std::string& table, const NSObject* record, BGWriteMode mode) {
     if (!checkName(table) || !record) return false;
-    return onQueue(this, *impl_, [&] { return impl_->writeOne(table, record, mode); });
+    return onQueue(this, *impl_, [&] {
+        const bool stored = impl_->writeOne(table, record, mode);
+        impl_->announceChanges();
+        return stored;
+    });
 }
 
 std::vector<bool> BGStore::writeAll(const std::string& table,
@@ -1143,8 +1251,10 @@ std::vector<bool> BGStore::writeAll(const std::string& table,
         if (began && !sqlite3_get_autocommit(impl_->db) && !impl_->exec("COMMIT")) {
             impl_->exec("ROLLBACK");
             impl_->forgetTable(table);
+            impl_->opChanges.clear();
             return std::vector<bool>(records.size(), false);
         }
+        impl_->announceChanges();
         return results;
     });
 }
@@ -1251,6 +1361,10 @@ bool BGStore::remove(const std::string& table, const std::vector<BGCondition>& w
         int rc = sqlite3_step(stmt);
         sqlite3_reset(stmt);
         if (rc != SQLITE_DONE) impl_->logFailure("delete", table);
+        if (rc == SQLITE_DONE && sqlite3_changes(impl_->db) > 0) {
+            impl_->opChanges.emplace_back(table, BGChange::Delete);
+            impl_->announceChanges();
+        }
         return rc == SQLITE_DONE;
     });
 }
@@ -1276,10 +1390,39 @@ std::optional<int64_t> BGStore::count(const std::string& table,
 bool BGStore::dropTable(const std::string& table) {
     if (!checkName(table)) return false;
     return onQueue(this, *impl_, [&] {
+        const bool existed = impl_->tableExists(table);
         impl_->forgetTable(table);
         std::string sql = "DROP TABLE IF EXISTS " + sqlName(table);
-        return impl_->exec(sql.c_str());
+        const bool dropped = impl_->exec(sql.c_str());
+        if (dropped && existed) {
+            impl_->opChanges.emplace_back(table, BGChange::Drop);
+            impl_->announceChanges();
+        }
+        return dropped;
     });
+}
+
+void BGStore::registerChange(const std::string& table, const std::string& identifier,
+                             std::weak_ptr<const void> owner, ChangeBlock block) {
+    if (!block) return;
+    auto& o = *impl_->observers;
+    std::lock_guard lock(o.mutex);
+    auto& entry = o.byTable[table][identifier];
+    if (!entry.block) ++o.count;
+    entry = Observers::Entry{++o.nextId, std::move(owner), std::move(block)};
+}
+
+void BGStore::removeChange(const std::string& table, const std::string& identifier) {
+    impl_->observers->remove(table, identifier);
+}
+
+bool BGStore::hasChangeObserver(const std::string& table, const std::string& identifier) const {
+    auto& o = *impl_->observers;
+    std::lock_guard lock(o.mutex);
+    auto it = o.byTable.find(table);
+    if (it == o.byTable.end()) return false;
+    auto e = it->second.find(identifier);
+    return e != it->second.end() && !e->second.owner.expired();
 }
 
 bool BGStore::tableExists(const std::string& table) {

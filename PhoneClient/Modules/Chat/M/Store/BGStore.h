@@ -14,6 +14,13 @@
 // Every statement runs on the store's own serial queue; the synchronous
 // calls wait for it, the asynchronous reads complete on the store's worker
 // queue. Errors are results (false, nullopt, an empty list) and a log line.
+//
+// Change observers: a screen that shows a table registers a block for it
+// under an identifier and hears, on the main thread, each committed insert,
+// update, delete (of at least one row) and drop of that table. A later
+// registration under the same table and identifier replaces the earlier
+// one. The registration holds its owner weakly and ends when the owner
+// goes: no block runs for an owner that is gone.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -80,6 +87,9 @@ struct BGQuery {
     std::optional<int64_t> limit;
     int64_t offset = 0;
 };
+
+// What a change observer hears; the numbers are the kinds' wire values.
+enum class BGChange : int { Insert = 0, Update = 1, Delete = 2, Drop = 3 };
 
 enum class BGWriteMode {
     Insert,          // a new row; refused when a unique column or the key collides
@@ -168,8 +178,17 @@ class BGStore : public std::enable_shared_from_this<BGStore> {
     [[nodiscard]] bool dropTable(const std::string& table);
     bool tableExists(const std::string& table);
 
+    // --- change observers (see the header comment) ---------------------
+    using ChangeBlock = std::function<void(BGChange)>;
+    void registerChange(const std::string& table, const std::string& identifier,
+                        std::weak_ptr<const void> owner, ChangeBlock block);
+    void removeChange(const std::string& table, const std::string& identifier);
+    // Whether a registration stands whose owner is still there.
+    bool hasChangeObserver(const std::string& table, const std::string& identifier) const;
+
   private:
     struct Impl;
+    struct Observers;
     static std::shared_ptr<BGStore> openConnection(const std::string& path, bool readOnly);
     explicit BGStore(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;

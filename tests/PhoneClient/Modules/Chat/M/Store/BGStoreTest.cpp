@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "Core/MainThread.h"
 #include "Dispatch/Dispatch.h"
 #include "Foundation/NSDateFormatter.h"
 #include "Foundation/NSFieldTraits.h"
@@ -1064,6 +1065,149 @@ TEST_F(BGStoreTest, StampsAreTheFormattersTextOfTheClock) {
         EXPECT_EQ(rows[0].createTime, expected);
         EXPECT_EQ(rows[0].updateTime, expected);
     }
+}
+
+}  // namespace
+
+// ---- change observers ------------------------------------------------------
+
+namespace {
+
+// What one observer heard, on which thread.
+struct Heard {
+    std::vector<int> kinds;
+    bool offMain = false;
+};
+
+std::shared_ptr<Heard> observe(BGStore& store, const std::string& table,
+                               const std::shared_ptr<int>& owner,
+                               const std::string& identifier = "change") {
+    auto heard = std::make_shared<Heard>();
+    store.registerChange(table, identifier, owner, [heard](BGChange change) {
+        if (!platform::isMainThread()) heard->offMain = true;
+        heard->kinds.push_back(static_cast<int>(change));
+    });
+    return heard;
+}
+
+TEST_F(BGStoreTest, ChangeObserversHearEachCommittedChangeOfTheirTableOnTheMainThread) {
+    struct Case {
+        const char* what;
+        std::function<void(BGStore&)> act;
+        std::vector<int> heard;  // by the observer of BG_watched
+    };
+    const Case cases[] = {
+        {"insert",
+         [](BGStore& s) { ASSERT_TRUE(s.insert("BG_watched", makeMsg("1").get())); },
+         {0}},
+        {"insert or update of a new row",
+         [](BGStore& s) { ASSERT_TRUE(s.save("BG_watched", makeMsg("1").get())); },
+         {0}},
+        {"update",
+         [](BGStore& s) {
+             ASSERT_TRUE(s.insert("BG_watched", makeMsg("1").get()));
+             ASSERT_TRUE(s.save("BG_watched", makeMsg("1", "r1", "edited").get()));
+         },
+         {0, 1}},
+        {"refused insert",
+         [](BGStore& s) {
+             ASSERT_TRUE(s.insert("BG_watched", makeMsg("1").get()));
+             EXPECT_FALSE(s.insert("BG_watched", makeMsg("1").get()));
+         },
+         {0}},
+        {"delete",
+         [](BGStore& s) {
+             ASSERT_TRUE(s.insert("BG_watched", makeMsg("1").get()));
+             EXPECT_TRUE(s.remove("BG_watched", {BGCondition{"msg_id", std::string("1")}}));
+         },
+         {0, 2}},
+        {"delete of no row",
+         [](BGStore& s) {
+             ASSERT_TRUE(s.insert("BG_watched", makeMsg("1").get()));
+             EXPECT_TRUE(s.remove("BG_watched", {BGCondition{"msg_id", std::string("9")}}));
+         },
+         {0}},
+        {"drop",
+         [](BGStore& s) {
+             ASSERT_TRUE(s.insert("BG_watched", makeMsg("1").get()));
+             EXPECT_TRUE(s.dropTable("BG_watched"));
+         },
+         {0, 3}},
+        {"drop of a missing table", [](BGStore& s) { EXPECT_TRUE(s.dropTable("BG_watched")); }, {}},
+        {"many rows in one transaction",
+         [](BGStore& s) {
+             ASSERT_TRUE(s.insert("BG_watched", makeMsg("1").get()));
+             s.writeAll("BG_watched", {makeMsg("1", "r1", "again"), makeMsg("2")},
+                        BGWriteMode::InsertOrUpdate);
+         },
+         {0, 1, 0}},
+        {"another table",
+         [](BGStore& s) { ASSERT_TRUE(s.insert("BG_other", makeMsg("1").get())); },
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(store->dropTable("BG_watched"));
+        ASSERT_TRUE(store->dropTable("BG_other"));
+        platform::testing::runUntilIdle();
+        auto owner = std::make_shared<int>(0);
+        auto heard = observe(*store, "BG_watched", owner);
+        c.act(*store);
+        platform::testing::runUntilIdle();
+        EXPECT_EQ(heard->kinds, c.heard);
+        EXPECT_FALSE(heard->offMain);
+        store->removeChange("BG_watched", "change");
+    }
+}
+
+TEST_F(BGStoreTest, QueuedWritesAreHeardOnceCommitted) {
+    auto owner = std::make_shared<int>(0);
+    auto heard = observe(*store, "BG_queued", owner);
+    std::atomic<int> answered{0};
+    for (const char* id : {"1", "2", "1"})
+        store->writeAsync("BG_queued", makeMsg(id), BGWriteMode::Insert, [&](bool) { ++answered; });
+    ASSERT_TRUE(platform::testing::waitFor([&] { return answered == 3; }));
+    platform::testing::runUntilIdle();
+    // The refused third write is not heard.
+    EXPECT_EQ(heard->kinds, (std::vector<int>{0, 0}));
+    EXPECT_FALSE(heard->offMain);
+}
+
+TEST_F(BGStoreTest, ChangeObserversEndWithTheirOwnerAndAreReplacedByIdentifier) {
+    auto first = std::make_shared<int>(0);
+    auto heardFirst = observe(*store, "BG_t", first);
+    auto second = std::make_shared<int>(0);
+    auto heardOther = observe(*store, "BG_t", second, "other");
+    EXPECT_TRUE(store->hasChangeObserver("BG_t", "change"));
+
+    // A second registration under the same identifier replaces the first.
+    auto third = std::make_shared<int>(0);
+    auto heardThird = observe(*store, "BG_t", third);
+    ASSERT_TRUE(store->insert("BG_t", makeMsg("1").get()));
+    platform::testing::runUntilIdle();
+    EXPECT_EQ(heardFirst->kinds, std::vector<int>{});
+    EXPECT_EQ(heardThird->kinds, std::vector<int>{0});
+    EXPECT_EQ(heardOther->kinds, std::vector<int>{0});
+
+    // The owner goes: its block is not called again and the registration is gone.
+    third.reset();
+    EXPECT_FALSE(store->hasChangeObserver("BG_t", "change"));
+    ASSERT_TRUE(store->insert("BG_t", makeMsg("2").get()));
+    // Gone between the change and its delivery: not called either.
+    ASSERT_TRUE(store->insert("BG_t", makeMsg("3").get()));
+    second.reset();
+    platform::testing::runUntilIdle();
+    EXPECT_EQ(heardThird->kinds, std::vector<int>{0});
+    EXPECT_EQ(heardOther->kinds, std::vector<int>{0});
+    EXPECT_FALSE(store->hasChangeObserver("BG_t", "other"));
+
+    // Removed by name.
+    auto fourth = std::make_shared<int>(0);
+    auto heardFourth = observe(*store, "BG_t", fourth);
+    store->removeChange("BG_t", "change");
+    ASSERT_TRUE(store->insert("BG_t", makeMsg("4").get()));
+    platform::testing::runUntilIdle();
+    EXPECT_EQ(heardFourth->kinds, std::vector<int>{});
 }
 
 }  // namespace

@@ -1,0 +1,479 @@
+// The chats tab against the host with the real store: the rows of the
+// seed, the badges, the banner, taps, swipes, pushes, the account number
+// arriving late, and a relaunch.
+#include <algorithm>
+
+#include "Automation/ControllerAutomation.h"
+#include "Automation/Gestures.h"
+#include "Automation/Query.h"
+#include "Automation/TableAutomation.h"
+#include "Foundation/NSNotificationCenter.h"
+#include "Kits/Logging/LogFacade.h"
+#include "PhoneClient/Modules/Chat/C/ZVChatVcOpening.h"
+#include "PhoneClient/Modules/Chat/M/Conversations/KBChatManager.h"
+#include "PhoneClient/Modules/Chat/M/Conversations/KBMSGConversation.h"
+#include "PhoneClient/Modules/Chat/M/Store/BGStore.h"
+#include "UIKit/Image/UIImage.h"
+#include "UIKit/UIApplication.h"
+#include "UIKit/UIButton.h"
+#include "UIKit/UIImageView.h"
+#include "UIKit/UILabel.h"
+#include "UIKit/UINavigationController.h"
+#include "UIKit/UIUserNotificationSettings.h"
+#include "Vessa/Networking/Session/RXLogonSingleton.h"
+#include "app/Base/ZVAppHooks.h"
+#include "app/Base/ZVOpeners.h"
+#include "tests/PhoneClient/Modules/Chat/C/ChatsTabFixture.h"
+#include "ui/Category/UIColorHex.h"
+#include "ui/Labels/ZVListLabels.h"
+
+namespace chatstab {
+namespace {
+
+using chat::store::BGStore;
+
+// The badge as a person sees it: its text, or "" when it does not show.
+std::string badgeOf(const Ref<ZVChatRootCell>& row) {
+    return row->numberLabel()->alpha() > 0 ? row->numberLabel()->text() : "";
+}
+
+bool pinnedLook(const Ref<ZVChatRootCell>& row) {
+    return row->contentView()->backgroundColor() == ColorWithHexString("#F5F6F9");
+}
+
+int64_t storedRows(const std::string& table) {
+    auto store = BGStore::shared();
+    return store ? store->count(table).value_or(-1) : -1;
+}
+
+class ChatsTab : public ChatsTabTest {};
+
+TEST_F(ChatsTab, ShowsTheSeededRoomsWithTitlesPreviewsBadgesPinsAndMutes) {
+    ZVAppHooks::setHaveInternet(true);
+    signIn();
+    syncContacts();
+    showTab(5);
+
+    struct Row {
+        const char* title;
+        const char* preview;
+        const char* badge;  // "" when hidden
+        bool muted;
+        bool pinned;
+    };
+    // Pinned first, then the newest first. One-to-one titles are the
+    // friends' user names (the merge's rule), the group's its name.
+    const Row expected[] = {
+        {"Eve", "晚上吃饭？", "2", false, true},
+        {"Grace", "路上注意安全", "", false, false},  // the last message is Dave's own
+        {"Frank", "[视频]", "2", false, false},
+        {"周末徒步", "[红包]", "2", false, false},
+        {"Heidi", "[语音]", "1", true, false},
+    };
+    auto shown = rows();
+    ASSERT_EQ(shown.size(), std::size(expected));
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const Row& e = expected[i];
+        SCOPED_TRACE(e.title);
+        EXPECT_EQ(shown[i]->nameLabel()->text(), e.title);
+        EXPECT_EQ(shown[i]->detailsLabel()->text(), e.preview);
+        EXPECT_EQ(badgeOf(shown[i]), e.badge);
+        EXPECT_EQ(!shown[i]->closeImage()->isHidden(), e.muted);
+        if (e.muted) {
+            EXPECT_TRUE(shown[i]->closeImage()->image());
+        }
+        EXPECT_EQ(pinnedLook(shown[i]), e.pinned);
+        EXPECT_FALSE(shown[i]->timeLabel()->text().empty());
+    }
+
+    // The tab badge and the icon badge: the sum of the unread counts.
+    EXPECT_EQ(tabBadge(), std::optional<std::string>("7"));
+    EXPECT_EQ(UIApplication::sharedApplication()->applicationIconBadgeNumber(), 7);
+    const auto registered = platform::testing::registeredUserNotificationTypes();
+    ASSERT_FALSE(registered.empty());
+    for (uint64_t types : registered)
+        EXPECT_EQ(types, uint64_t(UIUserNotificationTypeAlert | UIUserNotificationTypeBadge |
+                                  UIUserNotificationTypeSound));
+    // Grace's row, whose last message is Dave's, sent its read receipt.
+    EXPECT_TRUE(waitUntil([&] { return !requestLog("/api/srvc/v1/msgRead").empty(); }));
+    // The rows are stored in Dave's table, which the store observer watches.
+    EXPECT_EQ(storedRows(kDaveAccount), 5);
+    EXPECT_EQ(tab_->observedTable(), kDaveAccount);
+    EXPECT_TRUE(BGStore::shared()->hasChangeObserver(kDaveAccount, "change"));
+    screenshot("chats-tab-online.png");
+}
+
+TEST_F(ChatsTab, TheBadgeSumsEveryRowAndCapsAt99) {
+    signIn();
+    showTab();
+    struct Case {
+        std::vector<const char*> unread;
+        std::optional<std::string> tab;
+        int64_t icon;
+    };
+    const Case cases[] = {
+        {{"100", "10"}, "99+", 99},   {{"90", "9"}, "99", 99}, {{"1"}, "1", 1},
+        {{"0", ""}, std::nullopt, 0}, {{}, std::nullopt, 0},
+    };
+    auto manager = KBChatManager::sharedManager();
+    for (const auto& c : cases) {
+        std::vector<RXListItemRef> items;
+        int n = 0;
+        for (const char* unread : c.unread) {
+            auto conversation = alloc<KBMSGConversation>();
+            conversation->chatroom = "20000000" + std::to_string(10 + n++);
+            conversation->unread = unread;
+            items.push_back(conversation);
+        }
+        manager->setAllItems(items);
+        tab_->updateBage();
+        EXPECT_EQ(tabBadge(), c.tab);
+        EXPECT_EQ(UIApplication::sharedApplication()->applicationIconBadgeNumber(), c.icon);
+    }
+}
+
+TEST_F(ChatsTab, TheOfflineBannerFollowsTheNetwork) {
+    ZVAppHooks::setHaveInternet(false);
+    signIn();
+    syncContacts();
+    showTab(5);
+    auto table = tab_->chatView();
+    const CGFloat s = 375.0 / 375.0;
+    // Made while offline: the banner over the search box from the start.
+    ASSERT_TRUE(table->tableHeaderView());
+    EXPECT_DOUBLE_EQ(table->tableHeaderView()->frame().size.height, 40 + 44 * s);
+    automation::Query banner;
+    banner.text = ZVNoNetworkView::kText;
+    EXPECT_TRUE(automation::find(banner));
+    screenshot("chats-tab-offline.png");
+
+    auto post = [](bool online) {
+        NSNotificationCenter::defaultCenter()->postNotificationName("networkHaveChanged",
+                                                                    JsonValue{{"network", online}});
+    };
+    post(true);
+    settle();
+    EXPECT_DOUBLE_EQ(table->tableHeaderView()->frame().size.height, 44 * s);
+    EXPECT_FALSE(automation::find(banner));
+    post(false);
+    settle();
+    EXPECT_TRUE(automation::find(banner));
+}
+
+// A test double of the chat screen's opening: records each call and pushes
+// a plain screen, as the chat screen does.
+struct OpenedChats {
+    std::vector<std::any> params;
+};
+
+TEST_F(ChatsTab, ARowTapClearsItsBadgeMarksItReadAndOpensTheChatOnce) {
+    signIn();
+    syncContacts();
+    showTab(5);
+    auto opened = std::make_shared<OpenedChats>();
+    ZVChatVcOpening::pushFromVC().set(
+        [opened](const Ref<UIViewController>& from, const std::any& params, std::function<void()>) {
+            opened->params.push_back(params);
+            auto chat = alloc<UIViewController>();
+            chat->init();
+            from->navigationController()->pushViewController(chat, true);
+        });
+    const size_t receiptsBefore = requestLog("/api/srvc/v1/msgRead").size();
+    auto eve = rowTitled("Eve");
+    ASSERT_TRUE(eve);
+    ASSERT_EQ(badgeOf(eve), "2");
+    // Two selections in one turn, as two quick taps land before the push
+    // has shown anything: the second, with the chat screen on its way,
+    // does nothing.
+    auto table = tab_->chatView();
+    const auto eveRow = NSIndexPath::indexPathForRow(0, 0);
+    table->didSelectRowAtIndexPath(*table, eveRow);
+    table->didSelectRowAtIndexPath(*table, eveRow);
+    EXPECT_EQ(badgeOf(eve), "");
+    settle(1);
+    ASSERT_EQ(opened->params.size(), 1u);
+    auto conversation = std::any_cast<Ref<KBMSGConversation>>(opened->params.front());
+    EXPECT_EQ(conversation->chatroom, kDaveEve);
+    EXPECT_EQ(conversation->unread, "0");
+    EXPECT_EQ(tab_->navigationController()->viewControllers().size(), 2u);
+    // Sent on a later turn: Eve's messages are read on the host now.
+    EXPECT_TRUE(
+        waitUntil([&] { return requestLog("/api/srvc/v1/msgRead").size() > receiptsBefore; }));
+    EXPECT_TRUE(waitUntil([&] { return hostUnread(kDaveEve) == "0"; }));
+    EXPECT_EQ(hostUnread(kHike), "2");
+    // The cleared count is stored, and the tab badge no longer counts it.
+    EXPECT_EQ(KBChatManager::sharedManager()->getConversationForChatRoom(kDaveEve)->unread, "0");
+    EXPECT_EQ(tabBadge(), std::optional<std::string>("5"));
+}
+
+TEST_F(ChatsTab, WithoutAChatScreenARowTapLogsTheMissingScreenAndOpensNothing) {
+    signIn();
+    syncContacts();
+    showTab(5);
+    ASSERT_FALSE(ZVChatVcOpening::pushFromVC().isSet());
+    ASSERT_TRUE(automation::tap(rowTitled("Frank")));
+    ASSERT_TRUE(automation::tap(rowTitled("Frank")));
+    settle(1);
+    EXPECT_EQ(tab_->navigationController()->viewControllers().size(), 1u);
+    const auto warnings = logs_.texts(kits::LogFlag::Warning);
+    EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(),
+                            [](const std::string& t) {
+                                return t.find("ZVChatVc.pushFromVC") != std::string::npos;
+                            }),
+              1);
+}
+
+TEST_F(ChatsTab, OnlyIdsThatCanNameATableOpenAChat) {
+    signIn();
+    showTab();
+    auto opened = std::make_shared<OpenedChats>();
+    ZVChatVcOpening::pushFromVC().set(
+        [opened](const Ref<UIViewController>&, const std::any& params, std::function<void()>) {
+            opened->params.push_back(params);
+        });
+    struct Case {
+        std::string id;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"1000000410000005", true},
+        {"2000000002", true},
+        {"a_b-C9", true},
+        {"", false},
+        {"../x", false},
+        {"x\"; DROP TABLE y; --", false},
+        {"2000 0002", false},
+        {"群", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        opened->params.clear();
+        tab_->pushVc(c.id);
+        auto conversation = alloc<KBMSGConversation>();
+        conversation->chatroom = c.id;
+        tab_->pushVc(conversation);
+        EXPECT_EQ(opened->params.size(), c.opens ? 2u : 0u);
+    }
+}
+
+// The "+" menu: each item reaches its screen through its opener.
+TEST_F(ChatsTab, ThePlusMenuOpensNewGroupAddFriendAndScan) {
+    signIn();
+    showTab();
+    auto& openers = ZVOpeners::shared();
+    std::vector<std::string> calls;
+    std::function<void(const std::any&)> pickerDone;
+    openers.ZVFriendDeleteVc.pushFromVC.set([&](const Ref<UIViewController>& from, const std::any&,
+                                                int64_t mode,
+                                                std::function<void(const std::any&)> success) {
+        calls.push_back("picker " + std::to_string(mode));
+        pickerDone = std::move(success);
+        auto picker = alloc<UIViewController>();
+        picker->init();
+        from->navigationController()->pushViewController(picker, true);
+    });
+    openers.ZVCreatZvGroupVc.pushFromVC.set(
+        [&](const Ref<UIViewController>&, const JsonValue&, int64_t type) {
+            calls.push_back("add " + std::to_string(type));
+        });
+    openers.ZVQrScanVc.make.set([&]() -> Ref<UIViewController> {
+        calls.push_back("scan");
+        auto scan = alloc<UIViewController>();
+        scan->init();
+        return scan;
+    });
+    auto opened = std::make_shared<OpenedChats>();
+    ZVChatVcOpening::pushFromVC().set(
+        [opened](const Ref<UIViewController>&, const std::any& params, std::function<void()>) {
+            opened->params.push_back(params);
+        });
+    auto nav = tab_->navigationController();
+    auto choose = [&](const char* title) {
+        ASSERT_TRUE(automation::tap(tab_->addButton()));
+        settle();
+        automation::Query item;
+        item.text = title;
+        ASSERT_TRUE(automation::tap(automation::find(item))) << title;
+        settle(1);
+    };
+
+    choose("添加佐友");
+    EXPECT_EQ(calls, (std::vector<std::string>{"add 1"}));
+    choose("扫一扫");
+    EXPECT_EQ(calls.back(), "scan");
+    EXPECT_EQ(nav->viewControllers().size(), 2u);
+    nav->popToRootViewControllerAnimated(false);
+    settle();
+
+    choose("新建佐群");
+    EXPECT_EQ(calls.back(), "picker 6");
+    ASSERT_TRUE(pickerDone);
+    // No group made: nothing happens.
+    pickerDone(std::any{});
+    pickerDone(std::string());
+    settle();
+    EXPECT_EQ(nav->viewControllers().size(), 2u);
+    EXPECT_TRUE(opened->params.empty());
+    // A new group: the picker goes and the group's chat opens.
+    pickerDone(std::string("2000000009"));
+    settle(1);
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+    ASSERT_EQ(opened->params.size(), 1u);
+    EXPECT_EQ(std::any_cast<std::string>(opened->params.front()), "2000000009");
+}
+
+TEST_F(ChatsTab, SwipeDeletionRemovesTheRowWithOrWithoutItsMessages) {
+    struct Case {
+        const char* choice;
+        bool rowGoes;
+        bool messagesStay;
+    };
+    const Case cases[] = {
+        {ZVChatRootView::kDeleteConversationOnly, true, true},
+        {ZVChatRootView::kDeleteAll, true, false},
+        {ZVChatRootView::kCancel, false, true},
+    };
+    signIn();
+    syncContacts();
+    showTab(5);
+    int64_t expectedRows = 5;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.choice);
+        auto cells = rows();
+        ASSERT_FALSE(cells.empty());
+        auto row = cells.back();
+        const std::string room = row->model()->chatroom.value_or("");
+        auto stored = alloc<KBMsgListItemModel>();
+        stored->msg_id = "1";
+        stored->chatroom = room;
+        stored->msg = "kept";
+        ASSERT_TRUE(row->model()->insertMessage(*stored));
+        ASSERT_TRUE(automation::swipeToDelete(tab_->chatView(),
+                                              NSIndexPath::indexPathForRow(rowCount() - 1, 0)));
+        automation::Query del;
+        del.text = "删除";
+        ASSERT_TRUE(automation::tap(automation::find(del)));
+        settle();
+        automation::Query title;
+        title.text = ZVChatRootView::kDeleteTitle;
+        ASSERT_TRUE(automation::find(title));
+        ASSERT_TRUE(automation::tapAlertAction(c.choice));
+        settle(1);
+        if (c.rowGoes) --expectedRows;
+        EXPECT_EQ(rowCount(), expectedRows);
+        EXPECT_EQ(storedRows(kDaveAccount), expectedRows);
+        EXPECT_EQ(storedRows("BG_" + room) > 0, c.messagesStay);
+    }
+    // Nothing of it went to the server.
+    EXPECT_TRUE(requestLog("/api/srvc/v1/msgDel").empty());
+}
+
+TEST_F(ChatsTab, ADeletedConversationComesBackWithTheNextMessage) {
+    signIn();
+    syncContacts();
+    showTab(5);
+    ASSERT_TRUE(automation::swipeToDelete(tab_->chatView(), NSIndexPath::indexPathForRow(0, 0)));
+    automation::Query del;
+    del.text = "删除";
+    ASSERT_TRUE(automation::tap(automation::find(del)));
+    settle();
+    ASSERT_TRUE(automation::tapAlertAction(ZVChatRootView::kDeleteConversationOnly));
+    settle(1);
+    ASSERT_FALSE(rowTitled("Eve"));
+    ASSERT_TRUE(waitUntil([] { return KBMessage::shared()->socketStatus() == 1; }));
+    const size_t unreadCalls = requestLog("/api/srvc/v2/unreadListGet").size();
+    sends(kEve, kDaveEve, "又是我");
+    ASSERT_TRUE(waitUntil([&] { return rowTitled("Eve") != nullptr; }));
+    // One push, one unread request.
+    EXPECT_EQ(requestLog("/api/srvc/v2/unreadListGet").size(), unreadCalls + 1);
+    auto eve = rowTitled("Eve");
+    EXPECT_EQ(eve->detailsLabel()->text(), "又是我");
+    EXPECT_EQ(rows().front(), eve);
+}
+
+TEST_F(ChatsTab, APushedMessageRaisesTheBadgeThroughOneUnreadRequest) {
+    signIn();
+    syncContacts();
+    showTab(5);
+    ASSERT_TRUE(waitUntil([] { return KBMessage::shared()->socketStatus() == 1; }));
+    const size_t unreadCalls = requestLog("/api/srvc/v2/unreadListGet").size();
+    sends(kHeidi, kDaveHeidi, "明天见");
+    ASSERT_TRUE(waitUntil([&] { return badgeOf(rowTitled("Heidi")) == "2"; }));
+    EXPECT_EQ(requestLog("/api/srvc/v2/unreadListGet").size(), unreadCalls + 1);
+    EXPECT_EQ(tabBadge(), std::optional<std::string>("8"));
+    // The newest conversation moves up behind the pinned one.
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Eve", "Heidi", "Grace", "Frank", "周末徒步"}));
+}
+
+TEST_F(ChatsTab, DataWaitsForTheAccountNumberAndSurvivesARelaunch) {
+    // A partner sign-in: a session, but no profile and no account number yet.
+    signIn(/*profile=*/false);
+    syncContacts();
+    showTab();
+    settle(1);
+    // Nothing asked or stored while the table's name is unknown.
+    EXPECT_TRUE(requestLog("/api/srvc/v2/unreadListGet").empty());
+    EXPECT_EQ(rowCount(), 0);
+    EXPECT_EQ(tab_->observedTable(), "");
+
+    // The me tab brings the profile and with it the number.
+    profileArrives();
+    ASSERT_TRUE(waitUntil([&] { return rowCount() == 5; }));
+    EXPECT_EQ(tab_->observedTable(), kDaveAccount);
+    ASSERT_TRUE(waitUntil([&] { return storedRows(kDaveAccount) == 5; }));
+    const auto shownBefore = titles();
+
+    relaunch();
+    ASSERT_EQ(RXLogonSingleton::shared()->zv_id(), std::optional<std::string>(kDaveAccount));
+    showTab(5);
+    EXPECT_EQ(titles(), shownBefore);
+    EXPECT_EQ(tabBadge(), std::optional<std::string>("7"));
+}
+
+TEST_F(ChatsTab, ANewAccountNumberMovesTheStoreObserverToItsTable) {
+    signIn();
+    showTab();
+    ASSERT_EQ(tab_->observedTable(), kDaveAccount);
+    auto store = BGStore::shared();
+    ASSERT_TRUE(store->hasChangeObserver(kDaveAccount, "change"));
+    // Another account's number, as the profile of another sign-in brings it.
+    RXLogonSingleton::shared()->setZv_id(std::string("M000000005"));
+    NSNotificationCenter::defaultCenter()->postNotificationName("kChangeLoginList", nullptr);
+    settle();
+    EXPECT_EQ(tab_->observedTable(), "M000000005");
+    EXPECT_TRUE(store->hasChangeObserver("M000000005", "change"));
+    EXPECT_FALSE(store->hasChangeObserver(kDaveAccount, "change"));
+    // The observer goes with the screen (the tab bar goes, as at sign-out).
+    auto replacement = alloc<UIViewController>();
+    replacement->init();
+    window_->setRootViewController(replacement);
+    tab_.reset();
+    tabs_.reset();
+    settle();
+    EXPECT_FALSE(store->hasChangeObserver("M000000005", "change"));
+}
+
+TEST_F(ChatsTab, RowsTakeTitlesPinsAndMutesWhenTheContactListsArrive) {
+    // A fresh device: the unread list arrives before any friend or group list.
+    signIn();
+    showTab(5);
+    for (const auto& row : rows()) EXPECT_EQ(row->nameLabel()->text(), "");
+    EXPECT_FALSE(pinnedLook(rows().front()));
+
+    syncContacts();
+    ASSERT_TRUE(waitUntil([&] { return rowTitled("Eve") != nullptr; }));
+    settle();
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Eve", "Grace", "Frank", "周末徒步", "Heidi"}));
+    EXPECT_TRUE(pinnedLook(rows().front()));
+    EXPECT_FALSE(rowTitled("Heidi")->closeImage()->isHidden());
+    // Stored too: a relaunch shows them at once.
+    auto stored = KBChatManager::sharedManager()->getConversationForChatRoom(kDaveEve);
+    ASSERT_TRUE(waitUntil([&] {
+        stored = KBChatManager::sharedManager()->getConversationForChatRoom(kDaveEve);
+        return stored && stored->title == "Eve";
+    }));
+    EXPECT_EQ(stored->is_top, "1");
+}
+
+}  // namespace
+}  // namespace chatstab
