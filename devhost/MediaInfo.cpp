@@ -3,7 +3,7 @@
 namespace devhost {
 namespace {
 
-uint32_t be(std::string_view b, size_t at, size_t n) {
+uint32_t bigEndian(std::string_view b, size_t at, size_t n) {
     uint32_t v = 0;
     for (size_t i = 0; i < n; ++i) v = (v << 8) | static_cast<unsigned char>(b[at + i]);
     return v;
@@ -28,13 +28,13 @@ std::optional<PictureInfo> jpegInfo(std::string_view b) {
             at += 2;
             continue;
         }
-        const uint32_t length = be(b, at + 2, 2);
+        const uint32_t length = bigEndian(b, at + 2, 2);
         if (length < 2) return std::nullopt;
         const bool frame =
             marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frame) {
             if (at + 9 > b.size()) return std::nullopt;
-            return PictureInfo{"image/jpeg", be(b, at + 7, 2), be(b, at + 5, 2)};
+            return PictureInfo{"image/jpeg", bigEndian(b, at + 7, 2), bigEndian(b, at + 5, 2)};
         }
         at += 2 + length;
     }
@@ -46,7 +46,7 @@ std::optional<PictureInfo> jpegInfo(std::string_view b) {
 std::optional<PictureInfo> readPictureInfo(std::string_view b) {
     if (b.size() >= 24 && b.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8) &&
         b.substr(12, 4) == "IHDR")
-        return PictureInfo{"image/png", be(b, 16, 4), be(b, 20, 4)};
+        return PictureInfo{"image/png", bigEndian(b, 16, 4), bigEndian(b, 20, 4)};
     if (b.size() >= 10 && (b.substr(0, 6) == "GIF87a" || b.substr(0, 6) == "GIF89a"))
         return PictureInfo{"image/gif", le16(b, 6), le16(b, 8)};
     if (b.size() >= 4 && static_cast<unsigned char>(b[0]) == 0xFF &&
@@ -70,7 +70,7 @@ std::optional<double> readMp3Seconds(std::string_view b) {
     // The frame length a header at `at` announces, or 0 when there is none.
     auto frameAt = [&](size_t at, int* samples, int* sampleRate) -> size_t {
         if (at + 4 > b.size()) return 0;
-        const uint32_t h = be(b, at, 4);
+        const uint32_t h = bigEndian(b, at, 4);
         const unsigned version = (h >> 19) & 3, layer = (h >> 17) & 3, rate = (h >> 12) & 15,
                        srIndex = (h >> 10) & 3, padding = (h >> 9) & 1;
         if ((h >> 21) != 0x7FF || version == 1 || layer != 1 || rate == 0 || rate == 15 ||
