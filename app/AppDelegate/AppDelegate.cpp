@@ -47,6 +47,14 @@ bool AppDelegate::didFinishLaunchingWithOptions(UIApplication&, const JsonValue&
     // Before any screen: the tab roots ask the shell for the sign-out and
     // the logout sheet through the account-action table.
     ZVShellActions::install();
+    // Also before the first screen: a tab's first request may be refused
+    // during the launch, and a refused session must still bring back the
+    // login screen.
+    const Weak<AppDelegate> weakSelf = selfOf(this);
+    auto center = NSNotificationCenter::defaultCenter();
+    center->addObserver(weakSelf, kTokenFailureNotice, nullptr, [weakSelf](const NSNotification&) {
+        if (auto self = weakSelf.lock()) self->reloginAction();
+    });
     checkNetwork();
     lastVoiceNs_ = nowNs();
     creatWindowRootVc();
@@ -60,11 +68,6 @@ bool AppDelegate::didFinishLaunchingWithOptions(UIApplication&, const JsonValue&
     // unhandled.
     KBChatEngine::start();
 
-    const Weak<AppDelegate> weakSelf = selfOf(this);
-    auto center = NSNotificationCenter::defaultCenter();
-    center->addObserver(weakSelf, kTokenFailureNotice, nullptr, [weakSelf](const NSNotification&) {
-        if (auto self = weakSelf.lock()) self->reloginAction();
-    });
     center->addObserver(weakSelf, kVoicePlay, nullptr, [weakSelf](const NSNotification&) {
         if (auto self = weakSelf.lock()) self->voicePaly();
     });

@@ -174,11 +174,15 @@ void KBChatVoiceMessageView::setupViewWithMessage(const Ref<KBChatBaseMessage>& 
     const char* side = own_ ? "sender" : "receiver";
     timeLabel->setTextAlignment(own_ ? NSTextAlignment::Right : NSTextAlignment::Left);
     voiceImageView->setContentMode(own_ ? UIViewContentMode::Right : UIViewContentMode::Left);
-    voiceImageView->setImage(UIImage::imageNamed(std::string("message_voice_") + side + "_normal"));
+    // "message_voice_sender_normal", "message_voice_receiver_playing_1" …
+    const std::string voiceImages = std::string("message_voice_") + side;
+    const std::string still = voiceImages + "_normal";
+    voiceImageView->setImage(UIImage::imageNamed(still));
     std::vector<UIImageRef> frames;
-    for (int i = 1; i <= 3; ++i)
-        frames.push_back(UIImage::imageNamed(std::string("message_voice_") + side + "_playing_" +
-                                             std::to_string(i)));
+    for (int i = 1; i <= 3; ++i) {
+        const std::string frame = voiceImages + "_playing_" + std::to_string(i);
+        frames.push_back(UIImage::imageNamed(frame));
+    }
     voiceImageView->setHighlightedAnimationImages(frames);
     setContentSize(CGSizeMake(100, 50));
     setNeedsLayout();
