@@ -20,6 +20,14 @@ if(PC_SANITIZE)
   set(PC_SANITIZER_FLAGS -fsanitize=address,undefined,leak -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_compile_options(${PC_SANITIZER_FLAGS})
   add_link_options(${PC_SANITIZER_FLAGS})
+  # Line tables only: the sanitizers' stacks keep function, file and line,
+  # while writing and linking full debug information of every instantiated
+  # template was a third of a heavy source's compile time and most of its
+  # system time. ON gives back variables and types for a debugger.
+  option(PC_SANITIZE_FULL_DEBUG_INFO "Full debug information in the sanitizer build" OFF)
+  if(NOT PC_SANITIZE_FULL_DEBUG_INFO)
+    add_compile_options($<$<CONFIG:Debug>:-g1>)
+  endif()
 endif()
 
 # The linker. Every test program links the sanitizer runtimes and most of the
