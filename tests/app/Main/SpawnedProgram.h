@@ -71,19 +71,49 @@ class Program {
         }
     }
     // Waits for the end; the exit status (-1 when killed by a signal).
+    // Both pipes are drained meanwhile: a program that writes much at its
+    // end (a sanitizer's report) would otherwise block on a full pipe and
+    // never end.
     int wait() {
         int status = 0;
-        if (::waitpid(pid_, &status, 0) != pid_) return -2;
+        for (;;) {
+            const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+            if (r == pid_) break;
+            if (r < 0) return -2;
+            pollfd p[2] = {{outOpen_ ? out_ : -1, POLLIN, 0}, {errOpen_ ? err_ : -1, POLLIN, 0}};
+            if (p[0].fd < 0 && p[1].fd < 0) {
+                if (::waitpid(pid_, &status, 0) != pid_) return -2;
+                break;
+            }
+            if (::poll(p, 2, 100) <= 0) continue;
+            char buf[4096];
+            if (p[0].revents != 0) {
+                const ssize_t n = ::read(out_, buf, sizeof buf);
+                if (n > 0)
+                    pending_.append(buf, size_t(n));
+                else
+                    outOpen_ = false;
+            }
+            if (p[1].revents != 0) {
+                const ssize_t n = ::read(err_, buf, sizeof buf);
+                if (n > 0)
+                    errText_.append(buf, size_t(n));
+                else
+                    errOpen_ = false;
+            }
+        }
         pid_ = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     // What it wrote to standard error, read to the end: only once it has
     // ended (or when its start failed), else this waits for the end.
     std::string errors() {
-        std::string text;
+        std::string text = errText_;
         char buf[4096];
         ssize_t n;
-        while ((n = ::read(err_, buf, sizeof buf)) > 0) text.append(buf, size_t(n));
+        while (errOpen_ && (n = ::read(err_, buf, sizeof buf)) > 0) text.append(buf, size_t(n));
+        errOpen_ = false;
+        errText_ = text;
         return text;
     }
     pid_t pid() const { return pid_; }
@@ -91,7 +121,8 @@ class Program {
   private:
     pid_t pid_ = -1;
     int out_ = -1, err_ = -1;
-    std::string pending_;
+    bool outOpen_ = true, errOpen_ = true;
+    std::string pending_, errText_;
 };
 
 }  // namespace apptest
