@@ -230,14 +230,20 @@ void CurlWorker::Impl::run() {
         curl_multi_poll(multi, nullptr, 0, 250, nullptr);
     }
     // Transfers in flight end here without callbacks; their tasks stop
-    // counting as activity.
+    // counting as activity. A completion that will never run is let go:
+    // it often holds whoever holds the task, a loop nothing else breaks.
+    // They are destroyed after the locks, since what they hold may end.
+    std::vector<NSURLSessionDataCompletion> dropped;
     for (auto& [key, t] : transfers) {
         if (t->added) curl_multi_remove_handle(multi, t->easy);
         std::lock_guard lock(t->task->mutex_);
         t->task->activity_.end();
         t->task->sessionWhileRunning_.reset();
+        if (t->task->completion_) dropped.push_back(std::move(t->task->completion_));
+        t->task->completion_ = nullptr;
     }
     transfers.clear();
+    dropped.clear();
 }
 
 void CurlWorker::Impl::begin(const Ref<NSURLSessionTask>& task) {

@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <cerrno>
 #include <thread>
 
@@ -11,6 +12,7 @@
 #include "platform/Foundation/URLSession/RecordingDelegate.h"
 #include "SystemConfiguration/NetworkMonitor.h"
 #include "Testing/Harness.h"
+#include "Foundation/URLSession/CurlWorker.h"
 #include "Testing/Http/HttpFixture.h"
 
 namespace {
@@ -462,6 +464,30 @@ TEST_F(NSURLSessionTest, InvalidatedSessionsCancelTasksAndRefuseNewOnes) {
     ASSERT_TRUE(waitFor([&] { return last.isDone(); }));
     EXPECT_FALSE(last.error);
     EXPECT_EQ(last.body, "done");
+}
+
+// When the network thread stops (the program ends) with a transfer in
+// flight, the completion is never called and is let go: a completion that
+// holds its own task (through whoever keeps the task) would otherwise keep
+// both alive forever.
+TEST_F(NSURLSessionTest, StoppingTheNetworkThreadLetsUnfinishedCompletionsGo) {
+    fixture.route("/stall", HttpReply{200, {}, "", HttpReply::Delivery::Stall});
+    auto session = NSURLSession::sessionWithConfiguration(
+        NSURLSessionConfiguration::defaultSessionConfiguration());
+    auto called = std::make_shared<std::atomic<bool>>(false);
+    auto holder = std::make_shared<Ref<NSURLSessionDataTask>>();
+    auto task = session->dataTaskWithRequest(
+        requestFor(fixture.url("/stall")), [holder, called](const NSData&, const NSHTTPURLResponse*,
+                                                            const NSError*) { *called = true; });
+    *holder = task;
+    Weak<NSURLSessionDataTask> weak = task;
+    task->resume();
+    ASSERT_TRUE(waitFor([&] { return !fixture.requests().empty(); }));
+    task = nullptr;
+    holder.reset();
+    platform::detail::CurlWorker::instance().stop();
+    EXPECT_FALSE(weak.lock()) << "the task and its completion hold each other";
+    EXPECT_FALSE(*called);
 }
 
 TEST_F(NSURLSessionTest, TheMainQueueAsDelegateQueueRunsCompletionsOnMain) {
