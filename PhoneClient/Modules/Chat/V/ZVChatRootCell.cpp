@@ -1,5 +1,7 @@
 #include "PhoneClient/Modules/Chat/V/ZVChatRootCell.h"
 
+#include <cmath>
+
 #include "PhoneClient/Modules/Chat/M/Conversations/KBChatManager.h"
 #include "PhoneClient/Modules/Chat/M/Conversations/KBMSGConversation.h"
 #include "PhoneClient/Modules/Chat/M/Messages/KBChatinfoData.h"
@@ -45,6 +47,21 @@ Ref<UILabel> rowLabel(CGRect frame, CGFloat fontSize, const char* colour) {
     return label;
 }
 
+// The design gives the row's text labels frames as tall as their font
+// size. The pinned face's line is taller than its size and a label clips
+// what it draws, so such a label is made as tall as the face's line,
+// centred on the design's frame: brackets keep their tops and "y" its tail.
+Ref<UILabel> rowTextLabel(CGRect design, CGFloat fontSize, const char* colour) {
+    auto label = rowLabel(design, fontSize, colour);
+    const CGFloat line = std::ceil(label->font().lineHeight());
+    if (line > design.size.height) {
+        design.origin.y -= (line - design.size.height) / 2;
+        design.size.height = line;
+        label->setFrame(design);
+    }
+    return label;
+}
+
 CGRect rowRect(CGFloat x, CGFloat y, CGFloat w, CGFloat h) {
     return CGRectMake(rowScaled(x), rowScaled(y), rowScaled(w), rowScaled(h));
 }
@@ -86,8 +103,8 @@ const Ref<ZVUserHeaderView>& ZVChatRootCell::headLabel() {
 const Ref<UILabel>& ZVChatRootCell::nameLabel() {
     if (!nameLabel_) {
         const CGFloat x = CGRectGetMaxX(headImage()->frame()) + rowScaled(10);
-        nameLabel_ = rowLabel(CGRectMake(x, rowScaled(13), rowScaled(170), rowScaled(16)),
-                              rowScaled(16), "#424243");
+        nameLabel_ = rowTextLabel(CGRectMake(x, rowScaled(13), rowScaled(170), rowScaled(16)),
+                                  rowScaled(16), "#424243");
         contentView()->addSubview(nameLabel_);
     }
     return nameLabel_;
@@ -106,9 +123,9 @@ const Ref<UILabel>& ZVChatRootCell::timeLabel() {
 
 const Ref<UILabel>& ZVChatRootCell::detailsLabel() {
     if (!detailsLabel_) {
-        const CGFloat y = CGRectGetMaxY(nameLabel()->frame()) + rowScaled(8);
-        detailsLabel_ = rowLabel(CGRectMake(rowScaled(75), y, rowScaled(260), rowScaled(13)),
-                                 rowScaled(13), "#98999B");
+        detailsLabel_ = rowTextLabel(
+            CGRectMake(rowScaled(75), rowScaled(13 + 16 + 8), rowScaled(260), rowScaled(13)),
+            rowScaled(13), "#98999B");
         contentView()->addSubview(detailsLabel_);
     }
     return detailsLabel_;

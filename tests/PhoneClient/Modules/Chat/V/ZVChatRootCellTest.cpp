@@ -260,8 +260,20 @@ TEST_F(ConversationRow, PinMuteAndLayoutAt375) {
             EXPECT_TRUE(row->closeImage()->image());
         }
     }
-    EXPECT_EQ(row->nameLabel()->frame(), CGRectMake(75, 13, 170, 16));
-    EXPECT_EQ(row->detailsLabel()->frame(), CGRectMake(75, 37, 260, 13));
+    // The two text lines sit centred on the design's frames, in labels at
+    // least that tall (taller where the face's line needs it, so no glyph
+    // loses its top or tail).
+    const auto centredOn = [](CGRect frame, CGRect design) {
+        return frame.origin.x == design.origin.x && frame.size.width == design.size.width &&
+               CGRectGetMidY(frame) == CGRectGetMidY(design) &&
+               frame.size.height >= design.size.height;
+    };
+    EXPECT_TRUE(centredOn(row->nameLabel()->frame(), CGRectMake(75, 13, 170, 16)));
+    EXPECT_TRUE(centredOn(row->detailsLabel()->frame(), CGRectMake(75, 37, 260, 13)));
+    EXPECT_GE(row->nameLabel()->frame().size.height,
+              row->nameLabel()->sizeThatFits(CGSizeMake(170, 0)).height);
+    EXPECT_GE(row->detailsLabel()->frame().size.height,
+              row->detailsLabel()->sizeThatFits(CGSizeMake(260, 0)).height);
     EXPECT_EQ(row->timeLabel()->frame(), CGRectMake(375 - 166, 15, 150, 16));
     EXPECT_EQ(row->closeImage()->frame(), CGRectMake(375 - 27, 39, 11, 11));
     EXPECT_EQ(row->bottomLine()->frame(), CGRectMake(16, 65 - 1, 375 - 16, 1));
