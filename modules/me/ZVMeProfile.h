@@ -11,13 +11,10 @@
 #include <string>
 
 #include "Vessa/Networking/Session/KBAccountGetModel.h"
+#include "Vessa/Networking/Session/RXLogonSingleton.h"
 #include "Vessa/Result/VSAResult.h"
 
 namespace zvme {
-
-// Posted (no object) when the session learns its own account number from
-// the profile; the chats tab reloads its list, whose table is named after it.
-inline constexpr const char* kChangeLoginList = "kChangeLoginList";
 
 // The profile fetched under the current token, or nullptr.
 Ref<KBAccountGetModel> sessionProfile();

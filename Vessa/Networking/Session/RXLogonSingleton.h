@@ -16,6 +16,11 @@
 class KBAccountGetModel;
 class KBLoginModel;
 
+// Posted (no object, main thread) when the session learns its own account
+// number from the profile; the chats tab reloads its list, whose table is
+// named after it.
+inline constexpr const char* kChangeLoginList = "kChangeLoginList";
+
 class RXLogonSingleton : public NSObject {
     PF_CLASS(RXLogonSingleton, NSObject)
   public:

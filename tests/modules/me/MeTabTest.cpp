@@ -161,7 +161,7 @@ TEST_F(MeTabTest, ChangeLoginListOnlyWhenTheSessionLearnsItsNumber) {
         int posts = 0;
         auto observer = alloc<NSObject>();
         NSNotificationCenter::defaultCenter()->addObserver(
-            observer, zvme::kChangeLoginList, nullptr, [&](const NSNotification&) { ++posts; });
+            observer, kChangeLoginList, nullptr, [&](const NSNotification&) { ++posts; });
         showTab();
         // The fetch from the creation and the one from the first appearance.
         ASSERT_TRUE(waitUntil([&] {

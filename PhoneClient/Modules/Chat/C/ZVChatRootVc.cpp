@@ -37,7 +37,6 @@ namespace {
 // Posted by the sign-out once the list is emptied, and when the own account
 // number becomes known.
 constexpr const char* kListEmptiedNotice = "kChangeGroupList";
-constexpr const char* kAccountKnownNotice = "kChangeLoginList";
 
 // Letters, digits, "_" and "-", at least one: what a message table's name
 // may hold.
@@ -116,7 +115,7 @@ void ZVChatRootVc::viewDidLoad() {
     center->addObserver(weakSelf, kListEmptiedNotice, nullptr, [weakSelf](const NSNotification&) {
         if (auto self = weakSelf.lock()) self->clearData();
     });
-    center->addObserver(weakSelf, kAccountKnownNotice, nullptr, [weakSelf](const NSNotification&) {
+    center->addObserver(weakSelf, kChangeLoginList, nullptr, [weakSelf](const NSNotification&) {
         if (auto self = weakSelf.lock()) self->loadMsgData();
     });
     // Names, pins and mutes come from the cached lists, which may have been

@@ -119,7 +119,7 @@ void ChatsTabTest::profileArrives() {
     const bool wasEmpty = !session->zv_id() || session->zv_id()->empty();
     session->setZv_id(me->zv_id);
     if (wasEmpty)
-        NSNotificationCenter::defaultCenter()->postNotificationName("kChangeLoginList", nullptr);
+        NSNotificationCenter::defaultCenter()->postNotificationName(kChangeLoginList, nullptr);
 }
 
 void ChatsTabTest::syncContacts() {

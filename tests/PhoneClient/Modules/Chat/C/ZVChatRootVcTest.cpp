@@ -438,7 +438,7 @@ TEST_F(ChatsTab, ANewAccountNumberMovesTheStoreObserverToItsTable) {
     ASSERT_TRUE(store->hasChangeObserver(kDaveAccount, "change"));
     // Another account's number, as the profile of another sign-in brings it.
     RXLogonSingleton::shared()->setZv_id(std::string("M000000005"));
-    NSNotificationCenter::defaultCenter()->postNotificationName("kChangeLoginList", nullptr);
+    NSNotificationCenter::defaultCenter()->postNotificationName(kChangeLoginList, nullptr);
     settle();
     EXPECT_EQ(tab_->observedTable(), "M000000005");
     EXPECT_TRUE(store->hasChangeObserver("M000000005", "change"));
