@@ -271,6 +271,21 @@ void RemoteImageDownloader::cancelAll() {
     for (auto& job : all) cancel(job);
 }
 
+void RemoteImageDownloader::forgetAll() {
+    std::vector<std::shared_ptr<Job>> all;
+    {
+        std::lock_guard lock(impl_->mutex);
+        all = std::move(impl_->waiting);
+        impl_->waiting.clear();
+        for (auto& [id, job] : impl_->running) all.push_back(job);
+        impl_->running.clear();
+        for (auto& job : all) job->cancelled = true;
+    }
+    // The jobs end here, outside the lock: what their callbacks hold may
+    // end with them.
+    all.clear();
+}
+
 size_t RemoteImageDownloader::runningCount() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->running.size();

@@ -59,6 +59,9 @@ class RemoteImageDownloader : public NSObject {
     // not called afterwards.
     void cancel(const std::shared_ptr<Job>& job);
     void cancelAll();
+    // Lets every job go without calling it back: for the end of the
+    // runtime, when the network thread reports no end any more.
+    void forgetAll();
 
     size_t runningCount() const;
     size_t waitingCount() const;

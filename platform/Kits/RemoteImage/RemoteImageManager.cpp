@@ -13,7 +13,11 @@ struct SharedRemoteImageManager {
     Ref<RemoteImageManager> manager;
     void stopWork() {
         std::lock_guard lock(mutex);
-        if (manager) manager->cancelAll();
+        if (!manager) return;
+        manager->cancelAll();
+        // The runtime is ending: the cancelled downloads' ends will not be
+        // reported, so their jobs (which hold the loads) are let go now.
+        manager->imageDownloader()->forgetAll();
     }
 };
 

@@ -3,6 +3,7 @@
 // queue priority and progressive loads.
 #include <algorithm>
 
+#include "Core/Runtime.h"
 #include "Kits/RemoteImage/RemoteImageManager.h"
 #include "RemoteImageTestSupport.h"
 
@@ -323,6 +324,26 @@ TEST_F(RemoteImageManagerTest, CancelAllEndsEveryLoad) {
         EXPECT_FALSE(list[0].error);
     }
     EXPECT_FALSE(manager()->isRunning());
+}
+
+// The program ending with downloads in flight: nothing is called back any
+// more, and nothing of the loads is kept (their jobs hold the manager's
+// callbacks, which hold the loads: a loop only the end can break).
+TEST_F(RemoteImageManagerTest, AnEndingRuntimeLetsLoadsInFlightGo) {
+    Weak<RemoteImageManager> weakManager;
+    Weak<ImageOperation> weakRunning, weakWaiting;
+    {
+        platform::RuntimeScope ending;
+        auto own = RemoteImageManager::sharedManager();
+        own->imageDownloader()->setMaxConcurrentDownloads(1);
+        weakManager = own;
+        weakRunning = own->loadImageWithURL(url("/gate.png?a"), 0, {}, {});
+        weakWaiting = own->loadImageWithURL(url("/gate.png?b"), 0, {}, {});
+        ASSERT_TRUE(waitFor([&] { return gate.inFlight() == 1; }));
+    }
+    EXPECT_FALSE(weakRunning.lock());
+    EXPECT_FALSE(weakWaiting.lock());
+    EXPECT_FALSE(weakManager.lock());
 }
 
 }  // namespace
