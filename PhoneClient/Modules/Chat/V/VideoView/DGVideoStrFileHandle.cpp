@@ -10,7 +10,6 @@
 #include <map>
 #include <mutex>
 
-#include "CommonCrypto/CommonDigest.h"
 #include "Core/Runtime.h"
 #include "Darwin/Random.h"
 #include "Foundation/NSFileManager.h"
@@ -18,6 +17,7 @@
 #include "Foundation/NSURLComponents.h"
 #include "Foundation/NSUserDefaults.h"
 #include "Vessa/Cache/JTCache.h"
+#include "Vessa/Path/VSADigest.h"
 
 namespace {
 
@@ -192,10 +192,5 @@ std::string DGVideoStrFileHandle::getMyCacheFile(const std::string& key) {
 }
 
 std::string DGVideoStrFileHandle::changeStrToMd5(const std::string& text) {
-    unsigned char digest[CC_MD5_DIGEST_LENGTH];
-    CC_MD5(text.data(), text.size(), digest);
-    char hex[CC_MD5_DIGEST_LENGTH * 2 + 1];
-    for (size_t i = 0; i < CC_MD5_DIGEST_LENGTH; ++i)
-        std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
-    return hex;
+    return md5String(text);
 }

@@ -24,7 +24,9 @@ namespace pt = platform::testing;
 std::string md5Of(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    return DGVideoStrFileHandle::changeStrToMd5(bytes);
+    unsigned char digest[CC_MD5_DIGEST_LENGTH];
+    CC_MD5(bytes.data(), bytes.size(), digest);
+    return std::string(reinterpret_cast<const char*>(digest), sizeof digest);
 }
 
 class PickLog : public NSObject, public KBImagePickerManageDelegate {

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "AVFoundation/AudioSession.h"
-#include "CommonCrypto/CommonDigest.h"
 #include "Core/Clock.h"
 #include "Core/NSAssertionHandler.h"
 #include "Core/Runtime.h"
@@ -16,6 +15,7 @@
 #include "Foundation/NSLog.h"
 #include "Foundation/NSPathUtilities.h"
 #include "PhoneClient/Modules/Chat/V/KBChatBar/QELAudio/QELAudioRecorder/QELAudioEncoder.h"
+#include "Vessa/Path/VSADigest.h"
 #include "PhoneClient/Modules/Chat/V/KBChatBar/QELAudio/QELAudioRecorder/QELAudioRecorderAMREncoder.h"
 #include "PhoneClient/Modules/Chat/V/KBChatBar/QELAudio/QELAudioRecorder/QELAudioRecorderCAFEncoder.h"
 #include "PhoneClient/Modules/Chat/V/KBChatBar/QELAudio/QELAudioRecorder/QELAudioRecorderMP3Encoder.h"
@@ -143,12 +143,7 @@ std::string QELAudioRecorder::randomFilename(unsigned length) {
     std::string letters;
     letters.reserve(length);
     for (unsigned i = 0; i < length; ++i) letters.push_back(char('A' + arc4random_uniform(26)));
-    unsigned char digest[CC_MD5_DIGEST_LENGTH];
-    CC_MD5(letters.data(), letters.size(), digest);
-    char hex[CC_MD5_DIGEST_LENGTH * 2 + 1];
-    for (size_t i = 0; i < CC_MD5_DIGEST_LENGTH; ++i)
-        std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
-    return std::string(hex) + "__" + fileDateFormatter()->stringFromDate(NSDate::date());
+    return md5String(letters) + "__" + fileDateFormatter()->stringFromDate(NSDate::date());
 }
 
 void QELAudioRecorder::startRecording() {
