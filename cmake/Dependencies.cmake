@@ -24,14 +24,13 @@ pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo pangoft2 fontco
 pkg_check_modules(IMAGECODECS REQUIRED IMPORTED_TARGET libpng libjpeg libwebp libwebpdemux)
 find_library(GIF_LIBRARY gif REQUIRED)
 
-# Audio: MP3 decoding (mpg123) and AMR-NB decoding (opencore-amr). LAME
-# encodes the MP3 fixtures and the benchmarks' baseline; libsndfile reads
-# back, for the tests, the WAV and CAF files the audio code writes.
+# Audio: MP3 decoding (mpg123), AMR-NB decoding and encoding (opencore-amr)
+# and MP3 encoding of voice recordings (LAME, which also makes the tests'
+# MP3 fixtures); libsndfile reads back, for the tests, the WAV and CAF files
+# the audio code writes.
 pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
 pkg_check_modules(AMRNB REQUIRED IMPORTED_TARGET opencore-amrnb)
-if(PC_BUILD_TESTS OR PC_BUILD_BENCH)
-  pkg_check_modules(LAME REQUIRED IMPORTED_TARGET lame)
-endif()
+pkg_check_modules(LAME REQUIRED IMPORTED_TARGET lame)
 if(PC_BUILD_TESTS)
   pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 endif()

@@ -9,6 +9,7 @@
 #
 #   scripts/run.sh [--headless | --window] [--port N] [--home DIR]
 #                  [--control PATH] [--seed FILE] [--fresh] [--screen 375x812]
+#                  [--voice-input FILE] [--audio-out DIR]
 #                  [--build-dir DIR] [--no-build] [--skip-setup]
 set -euo pipefail
 
@@ -22,12 +23,14 @@ FRESH=0
 MODE=""
 SCREEN=""
 WEB_ENGINE=""
+VOICE_INPUT=""
+AUDIO_OUT=""
 BUILD=1
 SETUP=1
 JOBS="${JOBS:-$(nproc)}"
 
 usage() {
-  sed -n '2,12p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+  sed -n '2,13p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
   exit "${1:-0}"
 }
 
@@ -42,6 +45,8 @@ while [ $# -gt 0 ]; do
     --fresh) FRESH=1 ;;
     --screen) SCREEN="${2:?--screen needs a size}"; shift ;;
     --web-engine) WEB_ENGINE="${2:?--web-engine needs wpe or fake}"; shift ;;
+    --voice-input) VOICE_INPUT="${2:?--voice-input needs a sound file}"; shift ;;
+    --audio-out) AUDIO_OUT="${2:?--audio-out needs a folder}"; shift ;;
     --build-dir) BUILD_DIR="${2:?--build-dir needs a folder}"; shift ;;
     --no-build) BUILD=0 ;;
     --skip-setup) SETUP=0 ;;
@@ -154,6 +159,8 @@ API="http://127.0.0.1:$PORT"
 ARGS=(--api-host "$API" --home "$HOME_DIR")
 [ -n "$SCREEN" ] && ARGS+=(--screen "$SCREEN")
 [ -n "$WEB_ENGINE" ] && ARGS+=(--web-engine "$WEB_ENGINE")
+[ -n "$VOICE_INPUT" ] && ARGS+=(--voice-input "$VOICE_INPUT")
+[ -n "$AUDIO_OUT" ] && ARGS+=(--audio-out "$AUDIO_OUT")
 if [ "$MODE" = headless ]; then
   [ -n "$CONTROL" ] || CONTROL="${XDG_RUNTIME_DIR:-$RUN_DIR}/phoneclient.sock"
   ARGS+=(--headless --control "$CONTROL")

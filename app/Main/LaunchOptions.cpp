@@ -28,7 +28,8 @@ LaunchEnvironment LaunchEnvironment::current() {
 const char* launchUsage() {
     return "usage: phoneclient [--api-host URL] [--home DIR] [--window | --headless]\n"
            "                   [--control PATH] [--screen 375x667|375x812|414x896]\n"
-           "                   [--virtual-clock] [--web-engine wpe|fake]\n";
+           "                   [--virtual-clock] [--web-engine wpe|fake]\n"
+           "                   [--voice-input FILE] [--audio-out DIR]\n";
 }
 
 std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& args,
@@ -73,6 +74,10 @@ std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& 
             if (engine != "wpe" && engine != "fake")
                 return fail("--web-engine: want wpe or fake, not " + engine);
             o.fakeWebEngine = engine == "fake";
+        } else if (a == "--voice-input") {
+            if (!value(o.voiceInput)) return fail("--voice-input needs a sound file");
+        } else if (a == "--audio-out") {
+            if (!value(o.audioOut)) return fail("--audio-out needs a folder");
         } else if (a == "--virtual-clock") {
             o.virtualClock = true;
         } else if (a == "--help" || a == "-h") {

@@ -4,6 +4,7 @@
 //   phoneclient [--api-host URL] [--home DIR] [--window | --headless]
 //               [--control PATH] [--screen 375x667|375x812|414x896]
 //               [--virtual-clock] [--web-engine wpe|fake]
+//               [--voice-input FILE] [--audio-out DIR]
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,12 @@ struct LaunchOptions {
     // Web pages run on the real engine; "fake" picks the deterministic one
     // of the tests, whose pages are driven with the control socket's "web".
     bool fakeWebEngine = false;
+    // What recordings hear: this sound file from its beginning each time
+    // (silence after its end); empty: the default choice at start.
+    std::string voiceInput;
+    // Where played sound goes as WAV files (one per stream); empty: the
+    // sound device when there is one.
+    std::string audioOut;
     bool help = false;
 };
 

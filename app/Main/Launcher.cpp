@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "AudioToolbox/AudioSink.h"
+#include "AudioToolbox/PcmSource.h"
 #include "AudioToolbox/Sdl/SdlAudioSink.h"
 #include "Automation/Camera/CameraCommand.h"
 #include "Automation/ClockPump.h"
@@ -134,12 +135,60 @@ NSURLSessionAuthChallengeDisposition answerImageChallenge(
     return NSURLSessionAuthChallengeDisposition::UseCredential;
 }
 
-// The sound device opens with the first sound played, not at launch.
-void installAudio() {
-    platform::audio::setAudioSink(
-        platform::audio::makeDeferredSdlAudioSink([](const std::string& why) {
-            std::fprintf(stderr, "phoneclient: no sound (%s)\n", why.c_str());
-        }));
+// A sound file standing in for the microphone: every recording hears it
+// from its beginning, then silence.
+class VoiceFileSource final : public platform::audio::PcmSource {
+  public:
+    explicit VoiceFileSource(std::string path) : path_(std::move(path)) { start(); }
+    bool loaded() const { return file_ && file_->loaded(); }
+    void start() override {
+        std::lock_guard lock(mutex_);
+        file_ = std::make_shared<platform::audio::WavFileSource>(path_);
+    }
+    void read(int16_t* out, size_t frames, int sampleRate, int channels) override {
+        std::shared_ptr<platform::audio::WavFileSource> file;
+        {
+            std::lock_guard lock(mutex_);
+            file = file_;
+        }
+        file->read(out, frames, sampleRate, channels);
+    }
+
+  private:
+    std::string path_;
+    std::mutex mutex_;
+    std::shared_ptr<platform::audio::WavFileSource> file_;
+};
+
+// Played sound goes to WAV files in --audio-out, else to the sound device,
+// which opens with the first sound played, not at launch. Recordings hear
+// --voice-input, else silence; one line says which.
+void installAudio(const LaunchOptions& options) {
+    if (!options.audioOut.empty()) {
+        std::error_code ec;
+        fs::create_directories(options.audioOut, ec);
+        platform::audio::setAudioSink(
+            std::make_shared<platform::audio::WavFileSink>(options.audioOut));
+        std::fprintf(stderr, "phoneclient: sound played goes to WAV files in %s\n",
+                     options.audioOut.c_str());
+    } else {
+        platform::audio::setAudioSink(
+            platform::audio::makeDeferredSdlAudioSink([](const std::string& why) {
+                std::fprintf(stderr, "phoneclient: no sound (%s)\n", why.c_str());
+            }));
+    }
+    if (!options.voiceInput.empty()) {
+        auto source = std::make_shared<VoiceFileSource>(options.voiceInput);
+        if (source->loaded()) {
+            platform::audio::setCaptureSource(source);
+            std::fprintf(stderr, "phoneclient: recordings hear %s\n", options.voiceInput.c_str());
+            return;
+        }
+        std::fprintf(stderr, "phoneclient: --voice-input %s is no sound file we can read\n",
+                     options.voiceInput.c_str());
+    }
+    platform::audio::setCaptureSource(std::make_shared<platform::audio::SilenceSource>());
+    std::fprintf(stderr, "phoneclient: no voice input: recordings will be silent\n");
 }
 }  // namespace
 
@@ -289,7 +338,7 @@ int runApp(const LaunchOptions& options, const DelegateFactory& makeDelegate) {
     installScreens();
     RemoteImageManager::sharedManager()->imageDownloader()->setChallengeHandler(
         answerImageChallenge);
-    installAudio();
+    installAudio(options);
     seedPhotoAlbum();
     installWebTrigger();
     automation::installCameraCommand();

@@ -254,6 +254,11 @@ OSStatus AudioQueueStart(AudioQueueRef inAQ, const AudioTimeStamp*) {
     if (auto failure = takeFailure(AudioQueueCall::Start)) return *failure;
     auto source = platform::audio::captureSource();
     if (!source) return kAudioQueueErr_InvalidDevice;
+    {
+        std::lock_guard lock(inAQ->mutex);
+        if (inAQ->running) return noErr;
+    }
+    source->start();
     std::lock_guard lock(inAQ->mutex);
     if (inAQ->running) return noErr;
     if (inAQ->thread.joinable()) inAQ->thread.join();  // a thread that stopped itself
@@ -287,11 +292,16 @@ OSStatus AudioQueueStop(AudioQueueRef inAQ, bool) {
     }
     if (follower) platform::removeClockFollower(*follower);
     joinCaptureThread(inAQ);
-    std::lock_guard lock(inAQ->mutex);
-    // A buffer the callback put back while the stop was under way is
-    // dropped as well.
-    inAQ->enqueued.clear();
-    inAQ->running = false;
+    std::shared_ptr<platform::audio::PcmSource> source;
+    {
+        std::lock_guard lock(inAQ->mutex);
+        // A buffer the callback put back while the stop was under way is
+        // dropped as well.
+        inAQ->enqueued.clear();
+        inAQ->running = false;
+        source = inAQ->source;
+    }
+    if (source) source->stop();
     return noErr;
 }
 

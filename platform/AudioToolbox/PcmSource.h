@@ -17,6 +17,11 @@ class PcmSource {
     virtual ~PcmSource() = default;
     // Fills `frames` interleaved frames, continuing where the last read ended.
     virtual void read(int16_t* out, size_t frames, int sampleRate, int channels) = 0;
+    // An input queue starts and stops capturing from this source (a device
+    // opens only while a queue runs; a file may start over). Called on the
+    // thread that starts or stops the queue, outside the queue's lock.
+    virtual void start() {}
+    virtual void stop() {}
 };
 
 // A tone at `frequency` Hz, `amplitude` of full scale, on every channel.

@@ -42,7 +42,8 @@ TEST(LaunchOptions, EveryFlagIsTaken) {
     std::string error;
     auto o = parseLaunchOptions(
         {"--api-host", "http://127.0.0.1:18080", "--home", "/tmp/h", "--headless", "--control",
-         "/tmp/c.sock", "--screen", "414x896", "--virtual-clock", "--web-engine", "fake"},
+         "/tmp/c.sock", "--screen", "414x896", "--virtual-clock", "--web-engine", "fake",
+         "--voice-input", "/tmp/tone.mp3", "--audio-out", "/tmp/out"},
         {"", "/home/u", true}, &error);
     ASSERT_TRUE(o) << error;
     EXPECT_EQ(o->apiHost, "http://127.0.0.1:18080");
@@ -52,6 +53,8 @@ TEST(LaunchOptions, EveryFlagIsTaken) {
     EXPECT_EQ(o->screen, "414x896");
     EXPECT_TRUE(o->virtualClock);
     EXPECT_TRUE(o->fakeWebEngine);
+    EXPECT_EQ(o->voiceInput, "/tmp/tone.mp3");
+    EXPECT_EQ(o->audioOut, "/tmp/out");
     auto real = parseLaunchOptions({"--web-engine", "wpe"}, {"", "/home/u", false}, &error);
     ASSERT_TRUE(real) << error;
     EXPECT_FALSE(real->fakeWebEngine);
@@ -77,6 +80,8 @@ TEST(LaunchOptions, BadFlagsAreRefusedNamingTheFlag) {
         {{"--window", "--headless"}, "exclude each other"},
         {{"--web-engine"}, "--web-engine needs wpe or fake"},
         {{"--web-engine", "gecko"}, "want wpe or fake, not gecko"},
+        {{"--voice-input"}, "--voice-input needs a sound file"},
+        {{"--audio-out"}, "--audio-out needs a folder"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.front());

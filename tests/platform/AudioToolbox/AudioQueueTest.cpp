@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -305,6 +307,33 @@ TEST_F(AudioQueueTest, StartWithoutAnInputDeviceFails) {
               noErr);
     EXPECT_EQ(AudioQueueStart(q, nullptr), kAudioQueueErr_InvalidDevice);
     EXPECT_EQ(AudioQueueDispose(q, true), noErr);
+}
+
+// A source that counts how often a queue opened and closed it.
+class CountingSource final : public platform::audio::PcmSource {
+  public:
+    void read(int16_t* out, size_t frames, int, int channels) override {
+        std::fill(out, out + frames * size_t(channels), int16_t(0));
+    }
+    void start() override { ++starts; }
+    void stop() override { ++stops; }
+    std::atomic<int> starts{0}, stops{0};
+};
+
+TEST_F(AudioQueueTest, ASourceIsOpenOnlyWhileAQueueRuns) {
+    auto source = std::make_shared<CountingSource>();
+    setCaptureSource(source);
+    const auto format = pcm16(8000, 1);
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        AudioQueueRef q = startQueue(format, 1600);
+        EXPECT_EQ(source->starts.load(), round);
+        EXPECT_EQ(source->stops.load(), round - 1);
+        EXPECT_EQ(AudioQueueStart(q, nullptr), noErr);  // running already: no second open
+        EXPECT_EQ(source->starts.load(), round);
+        EXPECT_EQ(AudioQueueDispose(q, true), noErr);
+        EXPECT_EQ(source->stops.load(), round);
+    }
 }
 
 }  // namespace

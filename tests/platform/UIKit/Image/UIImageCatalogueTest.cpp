@@ -100,6 +100,7 @@ constexpr Expected kExpected[] = {
     {"Xkey", 16, 16},
     {"icon_pause", 30, 30},
     {"icon_pause_hl", 30, 30},
+    {"播放器_进度条按钮", 18, 18},
     {"icon_adds_friends", 36, 36},
     {"icon_baioq_friends", 36, 36},
     {"icon_niote_group", 36, 36},

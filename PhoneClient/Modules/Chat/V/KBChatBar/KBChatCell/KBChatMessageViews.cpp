@@ -14,6 +14,7 @@
 #include "Kits/Logging/LogFacade.h"
 #include "Kits/RichText/RichTextLabel.h"
 #include "PhoneClient/Modules/Chat/V/KBChatBar/KBChatTextParser.h"
+#include "PhoneClient/Modules/Chat/V/VideoView/DGVideoStrFileHandle.h"
 #include "PhoneClient/Modules/Chat/M/Contacts/ZVFriendListModel.h"
 #include "PhoneClient/Modules/Chat/M/Contacts/ZVGroupListModel.h"
 #include "PhoneClient/Modules/Chat/M/Current/KBChatUtManage.h"
@@ -281,10 +282,8 @@ void KBChatVideoMessageView::setupViewWithMessage(const Ref<KBChatBaseMessage>& 
 }
 
 std::string KBChatVideoMessageView::cacheFileForKey(const std::string& key) {
-    auto documents =
-        NSSearchPathForDirectoriesInDomains(NSDocumentDirectory, NSUserDomainMask, true);
-    if (documents.empty() || documents.front().empty()) return {};
-    return documents.front() + "/videoCache/" + md5String(key) + ".mp4";
+    if (DGVideoStrFileHandle::cacheFolder().empty()) return {};
+    return DGVideoStrFileHandle::getMyCacheFile(key);
 }
 
 void KBChatVideoMessageView::setupImage(const Ref<KBChatBaseMessage>& message) {
