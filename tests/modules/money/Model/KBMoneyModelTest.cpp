@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "modules/money/Model/KBAllowTransRequest.h"
+#include "modules/money/Model/KBMoneyChecks.h"
 #include "modules/money/Model/KBMoneyAmount.h"
 #include "modules/money/Model/KBMoneyRecords.h"
 #include "modules/money/Model/KBMoneyRequests.h"
@@ -311,6 +312,136 @@ TEST(KBAllowTrans, DecisionTable) {
         EXPECT_EQ(d.action, c.action) << (c.reply ? c.reply : "none") << " group " << c.group;
         EXPECT_EQ(d.word, c.word) << (c.reply ? c.reply : "none");
     }
+}
+
+}  // namespace
+
+namespace {
+
+KBQueryConfigDataModel limits(const char* json) {
+    return KBQueryConfigDataModel::from(JsonValue::parse(json));
+}
+
+// Balance 100, max 200, 10 a day with 2 sent, 500 a day with 480 sent.
+constexpr const char* kLimits =
+    R"({"amount": 100, "maxAmount": 200, "dayLimitCount": 10, "dayLimitSendCount": 2,
+        "dayLimitAmount": 500, "dayLimitSendAmount": 480})";
+
+TEST(KBMoneyChecks, RedPacketChecksInOrder) {
+    struct Case {
+        KBRedPacketDraft draft;
+        const char* limits;
+        std::optional<std::string> message;
+    } cases[] = {
+        {{"", false, 1, "", ""}, kLimits, "金额不能为空"},
+        {{"0.5", false, 1, "", ""}, kLimits, "金额不能小于1元"},
+        {{"0.99", false, 1, "", ""}, kLimits, "金额不能小于1元"},
+        {{"1.5", true, 1, "", ""}, kLimits, "红包个数不能为空"},
+        {{"1.5", true, 1, "1", ""}, kLimits, "红包个数大于1"},
+        {{"150", false, 1, "", ""}, kLimits, "超过了余额"},
+        // A normal group packet debits amount × count: 2.5 × 4 against a balance of 9.
+        {{"2.5", true, 1, "4", ""},
+         R"({"amount": 9, "maxAmount": 200, "dayLimitCount": 10, "dayLimitSendCount": 0,
+             "dayLimitAmount": 500, "dayLimitSendAmount": 0})",
+         "超过了余额"},
+        {{"2.5", true, 2, "4", ""},
+         R"({"amount": 9, "maxAmount": 200, "dayLimitCount": 10, "dayLimitSendCount": 0,
+             "dayLimitAmount": 500, "dayLimitSendAmount": 0})",
+         std::nullopt},
+        {{"100", true, 1, "3", ""},
+         R"({"amount": 1000, "maxAmount": 199.5, "dayLimitCount": 10, "dayLimitSendCount": 0,
+             "dayLimitAmount": 5000, "dayLimitSendAmount": 0})",
+         "单次红包金额不允许大于199.5 元"},
+        {{"10", false, 1, "", ""},
+         R"({"amount": 100, "maxAmount": 200, "dayLimitCount": 10, "dayLimitSendCount": 10,
+             "dayLimitAmount": 500, "dayLimitSendAmount": 0})",
+         "你每日可发红包次数为10  次，已超限制"},
+        {{"20.01", false, 1, "", ""}, kLimits, "每日累计红包金额不可超过500元 你还可发20 元"},
+        {{"20", false, 1, "", ""}, kLimits, std::nullopt},
+        {{"20", false, 1, "", "一二三四五六七八九十一二三四五六七八九十一"},
+         kLimits,
+         "红包提示文字不能大于20"},
+        {{"20", false, 1, "", "一二三四五六七八九十一二三四五六七八九十"}, kLimits, std::nullopt},
+        {{"1", false, 1, "", ""}, R"({"amount": 100})", "数据异常 请检查"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(kb_redPacketCheck(c.draft, limits(c.limits)), c.message)
+            << c.draft.amountText << " × " << c.draft.countText;
+}
+
+TEST(KBMoneyChecks, TransferChecksInOrder) {
+    struct Case {
+        const char* amount;
+        const char* limits;
+        std::optional<std::string> message;
+    } cases[] = {
+        {"", kLimits, "金额不能为空"},
+        {"0.99", kLimits, "金额不能小于1元"},
+        {"1", kLimits, std::nullopt},
+        {"100", kLimits,
+         "每日累计转账金额不可超过500元 你还可发20 元"},  // the day counts this send
+        {"100",
+         R"({"amount": 100, "maxAmount": 200, "dayLimitCount": 10, "dayLimitSendCount": 0,
+             "dayLimitAmount": 5000, "dayLimitSendAmount": 0})",
+         std::nullopt},  // equal to the balance passes
+        {"100.01", kLimits, "超过了余额"},
+        {"200",
+         R"({"amount": 3000, "maxAmount": 200, "dayLimitCount": 10, "dayLimitSendCount": 0,
+             "dayLimitAmount": 5000, "dayLimitSendAmount": 0})",
+         std::nullopt},  // equal to maxAmount passes
+        {"200.01",
+         R"({"amount": 3000, "maxAmount": 200, "dayLimitCount": 10, "dayLimitSendCount": 0,
+             "dayLimitAmount": 5000, "dayLimitSendAmount": 0})",
+         "单次转账金额不允许大于200 元"},
+        {"1",
+         R"({"amount": 3000, "maxAmount": 200, "dayLimitCount": 3, "dayLimitSendCount": 3,
+             "dayLimitAmount": 5000, "dayLimitSendAmount": 0})",
+         "你每日可转账次数为3  次，已超限制"},
+        {"30",
+         R"({"amount": 3000, "maxAmount": 200, "dayLimitCount": 3, "dayLimitSendCount": 0,
+             "dayLimitAmount": 5000, "dayLimitSendAmount": 5000})",
+         "每日累计转账金额不可超过5000元 你还可发0 元"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(kb_transferCheck(c.amount, limits(c.limits)), c.message) << c.amount;
+}
+
+TEST(KBMoneyChecks, AmountRuleClampsToBalanceOrMax) {
+    struct Case {
+        const char* amount;
+        int balance, max;
+        std::optional<std::string> replacement;
+    } cases[] = {
+        {"300", 100, 200, "100"},           {"300", 500, 200, "200"},
+        {"150", 100, 200, std::nullopt},    {"2500", 3000, 2000, "2000"},
+        {"5000", 3000, 2000, "3000"},       {"5000", 1500, 2000, "1500"},
+        {"2000", 3000, 2000, std::nullopt}, {"", 3000, 2000, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        JsonValue l{{"amount", c.balance}, {"maxAmount", c.max}};
+        EXPECT_EQ(kb_amountRule(c.amount, KBQueryConfigDataModel::from(l)), c.replacement)
+            << c.amount;
+    }
+}
+
+TEST(KBMoneyChecks, PopupTextsAndStyleLine) {
+    struct Case {
+        KBRedPacketDraft draft;
+        const char *subtitle, *amount;
+    } cases[] = {
+        {{"2.5", true, 1, "4", ""}, "普通红包", "10.00"},
+        {{"10", true, 2, "4", ""}, "手气红包", "10"},
+        {{"8.8", false, 2, "", ""}, "普通红包", "8.8"},
+        {{"12.", false, 1, "", ""}, "普通红包", "12"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(kb_redPacketPopupSubtitle(c.draft), c.subtitle);
+        EXPECT_EQ(kb_redPacketPopupAmount(c.draft), c.amount);
+    }
+    EXPECT_EQ(kb_redPacketStyleLine(1),
+              std::make_pair(std::string("当前为普通红包, "), std::string("改为拼手气红包")));
+    EXPECT_EQ(kb_redPacketStyleLine(2),
+              std::make_pair(std::string("当前为拼手气红包, "), std::string("改为普通红包")));
 }
 
 }  // namespace
