@@ -9,6 +9,7 @@
 #include "modules/money/Model/KBMoneyRecords.h"
 #include "modules/money/Model/KBMoneyRequests.h"
 #include "modules/money/Model/KBSendTrans.h"
+#include "modules/money/Model/KBTransferState.h"
 
 namespace {
 
@@ -442,6 +443,40 @@ TEST(KBMoneyChecks, PopupTextsAndStyleLine) {
               std::make_pair(std::string("当前为普通红包, "), std::string("改为拼手气红包")));
     EXPECT_EQ(kb_redPacketStyleLine(2),
               std::make_pair(std::string("当前为拼手气红包, "), std::string("改为普通红包")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KBTransferState, TypeTableForSenderReceiverAndThirdParty) {
+    struct Case {
+        std::optional<int64_t> state;
+        bool sentByMe, receiverIsMe;
+        int64_t type;
+        const char *title, *rule, *timeWord, *icon;
+        bool actions;
+    } cases[] = {
+        {1, true, false, 5, "待Bob确认", "12小时内朋友未确认，将退还给你。", "", "confirmedzz",
+         false},
+        {1, false, true, 6, "待确认", "12小时内未确认，将退还给对方。", "", "confirmedzz", true},
+        {1, false, false, 6, "待确认", "", "", "confirmedzz", false},  // a third member
+        {2, true, false, 2, "Bob已收钱", "", "收钱时间", "confirmzz", false},
+        {2, false, true, 3, "已确认", "", "收钱时间", "confirmzz", false},
+        {3, true, false, 1, "Bob已退还", "", "退还时间", "returnzz", false},
+        {3, false, true, 4, "已退还", "", "退还时间", "returnzz", false},
+        {0, false, true, 4, "已退还", "", "退还时间", "returnzz", false},
+        {std::nullopt, true, false, 1, "Bob已退还", "", "退还时间", "returnzz", false},
+    };
+    for (const Case& c : cases) {
+        auto p = kb_transferPresentation(c.state, c.sentByMe, c.receiverIsMe, "Bob");
+        EXPECT_EQ(p.type, c.type);
+        EXPECT_EQ(p.title, c.title);
+        EXPECT_EQ(p.rule, c.rule);
+        EXPECT_EQ(p.timeWord, c.timeWord);
+        EXPECT_EQ(p.icon, c.icon);
+        EXPECT_EQ(p.actions, c.actions) << c.title;
+    }
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ namespace {
 
 constexpr const char* kRoomAB = "1000000110000002";
 
-devhost::Json seed() {
+devhost::Json sendSeed() {
     return devhost::Json::parse(R"({
     "version": 1,
     "settings": {"random_header": "a0123456789",
@@ -42,7 +42,7 @@ class KBSendMoneyTest : public vctest::ControllersTest {
         vctest::ControllersTest::SetUp();
         ::setenv(RXTransportSettings::kRandomEnv, "a0123456789", 1);
         devhost::ServerOptions options;
-        options.seed = seed();
+        options.seed = sendSeed();
         options.controls = true;
         std::string error;
         server_ = devhost::Server::start(options, &error);
