@@ -6,7 +6,6 @@
 #include "Vessa/Result/VSACast.h"
 #include "Kits/Logging/LogFacade.h"
 #include "UIKit/Text/UIFont.h"
-#include "UIKit/UIAlertController.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIScreen.h"
 #include "Vessa/Networking/Session/KBAccountGetModel.h"
@@ -14,12 +13,11 @@
 #include "modules/money/Model/KBMoneyAmount.h"
 #include "modules/money/Model/KBMoneyChecks.h"
 #include "modules/money/Model/KBMoneyRequests.h"
-#include "modules/money/Screens/KBInputAlertView.h"
+#include "modules/money/Screens/KBMoneyPayFlow.h"
 #include "ui/Banner/JMNotifyView.h"
 #include "ui/Category/UIColorHex.h"
 #include "ui/NavBar/KBNormalNavBarView.h"
 #include "ui/RXUIManage/RXUIManage.h"
-#include "ui/ZVShowBoxView/ZVShowBoxView.h"
 
 namespace {
 Ref<UILabel> makeLabel(const std::string& text, CGFloat size, UIColor color) {
@@ -284,56 +282,21 @@ void KBSendMoneyViewController::askPassword() {
     textView_->resignFirstResponder();
     KBRedPacketDraft draft{moneyTextView_->text(), type != 1, styleType_, mmoneyTextView_->text(),
                            ""};
-    auto popup = alloc<KBInputAlertView>();
-    popup->initWithTitle("请填写安全密码", kb_redPacketPopupSubtitle(draft),
-                         kb_redPacketPopupAmount(draft));
     const Weak<KBSendMoneyViewController> weak = me();
-    popup->setAutoBlock([weak](const std::string& pin) {
-        if (auto self = weak.lock(); self && !pin.empty()) self->askAccount(pin);
-    });
-    popup->setCancelBlock([weak] {
-        if (auto self = weak.lock()) self->stage_ = Stage::Ready;
-    });
-    popup->show();
-}
-
-void KBSendMoneyViewController::askAccount(std::string pin) {
-    stage_ = Stage::Account;
-    auto alert = UIAlertController::alertControllerWithTitle("提示", "请输入账号名",
-                                                             UIAlertControllerStyle::Alert);
-    alert->addTextFieldWithConfigurationHandler(
-        [](const Ref<UITextField>& field) { field->setPlaceholder("请输入账号名"); });
-    const Weak<KBSendMoneyViewController> weak = me();
-    const Weak<UIAlertController> weakAlert = alert;
-    // The PIN lives only in these two actions; either one drops it.
-    auto held = std::make_shared<std::string>(std::move(pin));
-    alert->addAction(UIAlertAction::actionWithTitle(
-        "确定", UIAlertActionStyle::Default, [weak, weakAlert, held](const Ref<UIAlertAction>&) {
-            auto self = weak.lock();
-            auto a = weakAlert.lock();
-            std::string account = a && !a->textFields().empty() ? a->textFields()[0]->text() : "";
-            if (a && !a->textFields().empty()) a->textFields()[0]->setText("");
-            std::string digest;
-            if (!account.empty() && !held->empty()) digest = kb_payDigest(account, *held);
-            std::fill(held->begin(), held->end(), '\0');
-            held->clear();
-            std::fill(account.begin(), account.end(), '\0');
-            if (!self) return;
-            if (digest.empty()) {
+    kb_askPayDigest(
+        me(), kb_redPacketPopupSubtitle(draft), kb_redPacketPopupAmount(draft),
+        [weak](const std::string& digest) {
+            if (auto self = weak.lock()) self->post(digest);
+        },
+        [weak] {
+            if (auto self = weak.lock()) self->stage_ = Stage::Ready;
+        },
+        [weak] {
+            if (auto self = weak.lock()) {
                 RXHUD::showMessageBttom(kKBMoneyDataError, self->view());
                 self->stage_ = Stage::Ready;
-                return;
             }
-            self->post(digest);
-        }));
-    alert->addAction(UIAlertAction::actionWithTitle("取消", UIAlertActionStyle::Default,
-                                                    [weak, held](const Ref<UIAlertAction>&) {
-                                                        std::fill(held->begin(), held->end(), '\0');
-                                                        held->clear();
-                                                        if (auto self = weak.lock())
-                                                            self->stage_ = Stage::Ready;
-                                                    }));
-    presentViewController(alert, true);
+        });
 }
 
 void KBSendMoneyViewController::post(const std::string& digest) {
@@ -379,13 +342,10 @@ void KBSendMoneyViewController::finish(const KBMoneySendResult& result) {
             return;
         case KBMoneySendOutcome::Unknown: {
             // The service may have taken the money: never a retry, never a success.
-            auto box = alloc<ZVShowBoxView>();
-            box->initWithTitle(std::string(kKBRedPacketUnknownText), std::string("确认"));
             const Weak<KBSendMoneyViewController> weak = me();
-            box->setBlock([weak](const std::string&) {
+            kb_showMoneyUnknownBox(view(), kKBRedPacketUnknownText, [weak] {
                 if (auto self = weak.lock()) self->close();
             });
-            if (auto window = view()->window()) window->addSubview(box);
             return;
         }
     }

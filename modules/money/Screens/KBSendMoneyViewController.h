@@ -23,7 +23,7 @@ class KBSendMoneyViewController : public UIViewController,
                                   public UITextViewDelegate {
     PF_CLASS(KBSendMoneyViewController, UIViewController)
   public:
-    enum class Stage { Loading, Ready, Password, Account, Posting, Closed };
+    enum class Stage { Loading, Ready, Password, Posting, Closed };
 
     // Set by the opener before presenting.
     std::string chatRoom;
@@ -58,8 +58,7 @@ class KBSendMoneyViewController : public UIViewController,
     void queryLimits();
     void amountChanged();
     void banner(const std::string& text);
-    void askPassword();
-    void askAccount(std::string pin);
+    void askPassword();  // the popup, then the account prompt
     void post(const std::string& digest);
     void finish(const KBMoneySendResult& result);
     void close();

@@ -110,7 +110,6 @@ class KBSendMoneyTest : public vctest::ControllersTest {
              const std::string& account) {
         automation::typeText(pin);
         settle(0.4);
-        ASSERT_EQ(vc->stage(), KBSendMoneyViewController::Stage::Account);
         auto alert = std::dynamic_pointer_cast<UIAlertController>(vc->presentedViewController());
         ASSERT_TRUE(alert) << "no account prompt";
         alert->textFields()[0]->setText(account);

@@ -1,0 +1,79 @@
+#include "modules/money/Screens/KBMoneyPayFlow.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "UIKit/UIAlertController.h"
+#include "UIKit/UIWindow.h"
+#include "modules/money/Model/KBSendTrans.h"
+#include "modules/money/Screens/KBInputAlertView.h"
+#include "ui/ZVShowBoxView/ZVShowBoxView.h"
+
+namespace {
+void wipe(std::string& s) {
+    std::fill(s.begin(), s.end(), '\0');
+    s.clear();
+}
+
+void askAccount(const Ref<UIViewController>& owner, std::string pin,
+                std::function<void(const std::string&)> done, std::function<void()> cancelled,
+                std::function<void()> empty) {
+    auto alert = UIAlertController::alertControllerWithTitle("提示", "请输入账号名",
+                                                             UIAlertControllerStyle::Alert);
+    alert->addTextFieldWithConfigurationHandler(
+        [](const Ref<UITextField>& field) { field->setPlaceholder("请输入账号名"); });
+    const Weak<UIAlertController> weakAlert = alert;
+    auto held = std::make_shared<std::string>(std::move(pin));
+    alert->addAction(
+        UIAlertAction::actionWithTitle("确定", UIAlertActionStyle::Default,
+                                       [weakAlert, held, done, empty](const Ref<UIAlertAction>&) {
+                                           auto a = weakAlert.lock();
+                                           std::string account;
+                                           if (a && !a->textFields().empty()) {
+                                               account = a->textFields()[0]->text();
+                                               a->textFields()[0]->setText("");
+                                           }
+                                           std::string digest;
+                                           if (!account.empty() && !held->empty())
+                                               digest = kb_payDigest(account, *held);
+                                           wipe(*held);
+                                           wipe(account);
+                                           if (digest.empty()) {
+                                               if (empty) empty();
+                                               return;
+                                           }
+                                           if (done) done(digest);
+                                       }));
+    alert->addAction(UIAlertAction::actionWithTitle("取消", UIAlertActionStyle::Default,
+                                                    [held, cancelled](const Ref<UIAlertAction>&) {
+                                                        wipe(*held);
+                                                        if (cancelled) cancelled();
+                                                    }));
+    owner->presentViewController(alert, true);
+}
+}  // namespace
+
+void kb_askPayDigest(const Ref<UIViewController>& owner, const std::string& subTitle,
+                     const std::string& money, std::function<void(const std::string&)> done,
+                     std::function<void()> cancelled, std::function<void()> empty) {
+    auto popup = alloc<KBInputAlertView>();
+    popup->initWithTitle("请填写安全密码", subTitle, money);
+    const Weak<UIViewController> weak = owner;
+    popup->setAutoBlock([weak, done, cancelled, empty](const std::string& pin) {
+        auto self = weak.lock();
+        if (!self || pin.empty()) return;
+        askAccount(self, pin, done, cancelled, empty);
+    });
+    popup->setCancelBlock(cancelled);
+    popup->show();
+}
+
+void kb_showMoneyUnknownBox(const Ref<UIView>& view, const std::string& text,
+                            std::function<void()> confirmed) {
+    auto box = alloc<ZVShowBoxView>();
+    box->initWithTitle(text, std::string("确认"));
+    box->setBlock([confirmed](const std::string&) {
+        if (confirmed) confirmed();
+    });
+    if (auto window = view ? view->window() : nullptr) window->addSubview(box);
+}
