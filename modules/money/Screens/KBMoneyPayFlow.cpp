@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "UIKit/Text/UIFont.h"
 #include "UIKit/UIAlertController.h"
 #include "UIKit/UIWindow.h"
 #include "modules/money/Model/KBSendTrans.h"
@@ -76,4 +77,13 @@ void kb_showMoneyUnknownBox(const Ref<UIView>& view, const std::string& text,
         if (confirmed) confirmed();
     });
     if (auto window = view ? view->window() : nullptr) window->addSubview(box);
+}
+
+Ref<UILabel> kb_moneyLabel(const std::string& text, CGFloat size, UIColor color) {
+    auto l = alloc<UILabel>();
+    l->initWithFrame(CGRectZero);
+    l->setText(text);
+    l->setFont(UIFont::systemFontOfSize(size));
+    l->setTextColor(color);
+    return l;
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "UIKit/UILabel.h"
 #include "UIKit/UIViewController.h"
 
 // Asks for the PIN (popup with `title` "请填写安全密码", `subTitle`, `money`)
@@ -20,3 +21,6 @@ void kb_askPayDigest(const Ref<UIViewController>& owner, const std::string& subT
 // `confirmed`.
 void kb_showMoneyUnknownBox(const Ref<UIView>& view, const std::string& text,
                             std::function<void()> confirmed);
+
+// A label of the money screens: text, system font of `size`, colour.
+Ref<UILabel> kb_moneyLabel(const std::string& text, CGFloat size, UIColor color);

@@ -20,14 +20,6 @@
 #include "ui/RXUIManage/RXUIManage.h"
 
 namespace {
-Ref<UILabel> makeLabel(const std::string& text, CGFloat size, UIColor color) {
-    auto l = alloc<UILabel>();
-    l->initWithFrame(CGRectZero);
-    l->setText(text);
-    l->setFont(UIFont::systemFontOfSize(size));
-    l->setTextColor(color);
-    return l;
-}
 
 Ref<UITextField> makeField(const std::string& placeholder, UIKeyboardType keyboard) {
     auto f = alloc<UITextField>();
@@ -77,9 +69,9 @@ void KBSendMoneyViewController::buildViews() {
 
     topBaseView_ = makeRow();
     view()->addSubview(topBaseView_);
-    leftMoneyLabel_ = makeLabel("¥", 13, ColorWithHexString("#DC3B40"));
+    leftMoneyLabel_ = kb_moneyLabel("¥", 13, ColorWithHexString("#DC3B40"));
     topBaseView_->addSubview(leftMoneyLabel_);
-    leftTextLabel_ = makeLabel(type == 1 ? "金额" : "单个金额", 13, UIColor::blackColor());
+    leftTextLabel_ = kb_moneyLabel(type == 1 ? "金额" : "单个金额", 13, UIColor::blackColor());
     topBaseView_->addSubview(leftTextLabel_);
     moneyTextView_ = makeField("0.00", UIKeyboardType::DecimalPad);
     moneyTextView_->setDelegate(
@@ -88,7 +80,7 @@ void KBSendMoneyViewController::buildViews() {
                               UIControlEvents::EditingChanged);
     topBaseView_->addSubview(moneyTextView_);
 
-    owerActionLabel_ = makeLabel("", 13, ColorWithHexString("#999999"));
+    owerActionLabel_ = kb_moneyLabel("", 13, ColorWithHexString("#999999"));
     owerActionLabel_->setFont(UIFont::boldSystemFontOfSize(13));
     view()->addSubview(owerActionLabel_);
     styleLink_ = UIButton::buttonWithType(UIButtonType::Custom);
@@ -99,14 +91,14 @@ void KBSendMoneyViewController::buildViews() {
     view()->addSubview(styleLink_);
     mBaseView_ = makeRow();
     view()->addSubview(mBaseView_);
-    mleftMoneyLabel_ = makeLabel("红包个数", 13, UIColor::blackColor());
+    mleftMoneyLabel_ = kb_moneyLabel("红包个数", 13, UIColor::blackColor());
     mBaseView_->addSubview(mleftMoneyLabel_);
     mmoneyTextView_ = makeField("填写个数", UIKeyboardType::NumberPad);
     mmoneyTextView_->setDelegate(
         Weak<UITextFieldDelegate>(std::static_pointer_cast<UITextFieldDelegate>(self)));
     mBaseView_->addSubview(mmoneyTextView_);
-    numberLabel_ = makeLabel("本群共有" + std::to_string(peopleCount) + "人", 12,
-                             ColorWithHexString("#666666"));
+    numberLabel_ = kb_moneyLabel("本群共有" + std::to_string(peopleCount) + "人", 12,
+                                 ColorWithHexString("#666666"));
     view()->addSubview(numberLabel_);
 
     textView_ = alloc<UITextView>();
@@ -119,11 +111,12 @@ void KBSendMoneyViewController::buildViews() {
     view()->addSubview(textView_);
 
     // Never a made-up balance: a placeholder until the service answers.
-    moneyDesLabel_ = makeLabel("可提现金额 --元", 13, ColorWithHexString("#999999"));
+    moneyDesLabel_ = kb_moneyLabel("可提现金额 --元", 13, ColorWithHexString("#999999"));
     view()->addSubview(moneyDesLabel_);
-    instructionsLabel_ = makeLabel("可提现金额才能用于发红包", 13, ColorWithHexString("#999999"));
+    instructionsLabel_ =
+        kb_moneyLabel("可提现金额才能用于发红包", 13, ColorWithHexString("#999999"));
     view()->addSubview(instructionsLabel_);
-    moneyCenterLabel_ = makeLabel("¥ 0.00", 42, UIColor::blackColor());
+    moneyCenterLabel_ = kb_moneyLabel("¥ 0.00", 42, UIColor::blackColor());
     moneyCenterLabel_->setTextAlignment(NSTextAlignment::Center);
     view()->addSubview(moneyCenterLabel_);
     confirmBtn_ = UIButton::buttonWithType(UIButtonType::Custom);
@@ -135,7 +128,7 @@ void KBSendMoneyViewController::buildViews() {
                            UIControlEvents::TouchUpInside);
     view()->addSubview(confirmBtn_);
     bottomLabel_ =
-        makeLabel("未领取的红包，将于12小时后发起退款", 13, ColorWithHexString("#999999"));
+        kb_moneyLabel("未领取的红包，将于12小时后发起退款", 13, ColorWithHexString("#999999"));
     bottomLabel_->setTextAlignment(NSTextAlignment::Center);
     view()->addSubview(bottomLabel_);
     fillStyle();
