@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <memory>
 
+#include "Component/HUD/RXHUD.h"
 #include "UIKit/Text/UIFont.h"
+#include "Vessa/Result/VSACast.h"
+#include "modules/money/Model/KBMoneyRequests.h"
 #include "UIKit/UIAlertController.h"
 #include "UIKit/UIWindow.h"
 #include "modules/money/Model/KBSendTrans.h"
@@ -86,4 +89,54 @@ Ref<UILabel> kb_moneyLabel(const std::string& text, CGFloat size, UIColor color)
     l->setFont(UIFont::systemFontOfSize(size));
     l->setTextColor(color);
     return l;
+}
+
+bool kb_postMoneyEnvelope(const Ref<UIView>& view, const std::optional<JsonValue>& envelope,
+                          const std::string& unknownText, std::function<void()> close,
+                          std::function<void()> ready) {
+    if (!envelope) {
+        RXHUD::showMessageBttom(kKBMoneyDataError, view);
+        if (ready) ready();
+        return false;
+    }
+    RXHUD::showLoadingOn(view);
+    const Weak<UIView> weakView = view;
+    alloc<KBSendTrans>()->post(*envelope,
+                               [weakView, unknownText, close, ready](const Ref<VSAResult>& reply) {
+                                   auto v = weakView.lock();
+                                   if (!v) return;
+                                   RXHUD::hideHUDForView(v, false);
+                                   const KBMoneySendResult result = kb_moneySendResult(reply);
+                                   switch (result.outcome) {
+                                       case KBMoneySendOutcome::Accepted:
+                                           if (close) close();
+                                           return;
+                                       case KBMoneySendOutcome::Refused:
+                                           if (!result.message.empty())
+                                               RXHUD::showMessageBttom(result.message, v);
+                                           if (ready) ready();
+                                           return;
+                                       case KBMoneySendOutcome::NotSent:
+                                           if (ready) ready();
+                                           return;
+                                       case KBMoneySendOutcome::Unknown:
+                                           // The service may have taken the money: never a retry,
+                                           // never a success.
+                                           kb_showMoneyUnknownBox(v, unknownText, close);
+                                           return;
+                                   }
+                               });
+    return true;
+}
+
+std::optional<KBQueryConfigDataModel> kb_moneyLimits(const Ref<VSAResult>& result,
+                                                     std::string* message) {
+    auto reply = result ? vsa_cast<KBQueryConfigModel>(result->value()) : nullptr;
+    const auto data = reply ? reply->dataModel() : KBQueryConfigDataModel();
+    if (kb_moneySucceeded(reply.get()) && data.complete()) return data;
+    std::string msg = reply ? reply->msg.value_or("") : "";
+    // A success without all six numbers is no usable answer either.
+    if (kb_moneySucceeded(reply.get()) || (reply && msg.empty())) msg = kKBMoneyDataError;
+    if (message) *message = msg;
+    return std::nullopt;
 }

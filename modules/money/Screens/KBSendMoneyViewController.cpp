@@ -195,18 +195,15 @@ void KBSendMoneyViewController::queryLimits() {
         auto self = weak.lock();
         if (!self) return;
         RXHUD::hideHUDForView(self->view(), false);
-        auto reply = result ? vsa_cast<KBQueryConfigModel>(result->value()) : nullptr;
-        const auto data = reply ? reply->dataModel() : KBQueryConfigDataModel();
-        if (!kb_moneySucceeded(reply.get()) || !data.complete()) {
-            std::string msg = reply ? reply->msg.value_or("") : "";
-            // A success without all six numbers is no usable answer either.
-            if (kb_moneySucceeded(reply.get()) || (reply && msg.empty())) msg = kKBMoneyDataError;
+        std::string msg;
+        const auto data = kb_moneyLimits(result, &msg);
+        if (!data) {
             if (!msg.empty()) RXHUD::showMessage(msg, 2.0);
             self->close();
             return;
         }
-        self->limits_ = data;
-        self->moneyDesLabel_->setText("可提现金额 " + kb_moneyPlain(*data.amount) + "元");
+        self->limits_ = *data;
+        self->moneyDesLabel_->setText("可提现金额 " + kb_moneyPlain(*data->amount) + "元");
         self->stage_ = Stage::Ready;
     });
 }
@@ -305,43 +302,16 @@ void KBSendMoneyViewController::post(const std::string& digest) {
     in.num = mmoneyTextView_->text();
     in.styleType = std::to_string(styleType_);
     in.nowMs = static_cast<int64_t>(NSDate::date().timeIntervalSince1970() * 1000);
-    auto envelope = kb_moneyEnvelope(in, digest);
-    if (!envelope) {
-        RXHUD::showMessageBttom(kKBMoneyDataError, view());
-        stage_ = Stage::Ready;
-        return;
-    }
-    stage_ = Stage::Posting;
-    // The overlay covers the whole screen, "取消" included, while posting.
-    RXHUD::showLoadingOn(view());
     const Weak<KBSendMoneyViewController> weak = me();
-    alloc<KBSendTrans>()->post(*envelope, [weak](const Ref<VSAResult>& result) {
-        if (auto self = weak.lock()) self->finish(kb_moneySendResult(result));
-    });
-}
-
-void KBSendMoneyViewController::finish(const KBMoneySendResult& result) {
-    RXHUD::hideHUDForView(view(), false);
-    switch (result.outcome) {
-        case KBMoneySendOutcome::Accepted:
-            close();
-            return;
-        case KBMoneySendOutcome::Refused:
-            if (!result.message.empty()) RXHUD::showMessageBttom(result.message, view());
-            stage_ = Stage::Ready;
-            return;
-        case KBMoneySendOutcome::NotSent:
-            stage_ = Stage::Ready;
-            return;
-        case KBMoneySendOutcome::Unknown: {
-            // The service may have taken the money: never a retry, never a success.
-            const Weak<KBSendMoneyViewController> weak = me();
-            kb_showMoneyUnknownBox(view(), kKBRedPacketUnknownText, [weak] {
-                if (auto self = weak.lock()) self->close();
-            });
-            return;
-        }
-    }
+    auto close = [weak] {
+        if (auto self = weak.lock()) self->close();
+    };
+    auto ready = [weak] {
+        if (auto self = weak.lock()) self->stage_ = Stage::Ready;
+    };
+    if (kb_postMoneyEnvelope(view(), kb_moneyEnvelope(in, digest), kKBRedPacketUnknownText, close,
+                             ready))
+        stage_ = Stage::Posting;
 }
 
 void KBSendMoneyViewController::cancelTapped() {

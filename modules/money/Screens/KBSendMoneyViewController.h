@@ -60,7 +60,6 @@ class KBSendMoneyViewController : public UIViewController,
     void banner(const std::string& text);
     void askPassword();  // the popup, then the account prompt
     void post(const std::string& digest);
-    void finish(const KBMoneySendResult& result);
     void close();
     Ref<KBSendMoneyViewController> me() {
         return std::static_pointer_cast<KBSendMoneyViewController>(

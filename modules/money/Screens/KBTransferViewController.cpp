@@ -109,16 +109,14 @@ void KBTransferViewController::queryLimits() {
         auto self = weak.lock();
         if (!self) return;
         RXHUD::hideHUDForView(self->view(), false);
-        auto reply = result ? vsa_cast<KBQueryConfigModel>(result->value()) : nullptr;
-        const auto data = reply ? reply->dataModel() : KBQueryConfigDataModel();
-        if (!kb_moneySucceeded(reply.get()) || !data.complete()) {
-            std::string msg = reply ? reply->msg.value_or("") : "";
-            if (kb_moneySucceeded(reply.get()) || (reply && msg.empty())) msg = kKBMoneyDataError;
+        std::string msg;
+        const auto data = kb_moneyLimits(result, &msg);
+        if (!data) {
             if (!msg.empty()) RXHUD::showMessage(msg, 2.0);
             self->close();
             return;
         }
-        self->limits_ = data;
+        self->limits_ = *data;
         self->stage_ = Stage::Ready;
     });
 }
@@ -185,41 +183,16 @@ void KBTransferViewController::post(const std::string& digest) {
     in.receiverId = foimid;
     in.receiverName = name;
     in.remark = instructionsField_->text();
-    auto envelope = kb_moneyEnvelope(in, digest);
-    if (!envelope) {
-        RXHUD::showMessageBttom(kKBMoneyDataError, view());
-        stage_ = Stage::Ready;
-        return;
-    }
-    stage_ = Stage::Posting;
-    RXHUD::showLoadingOn(view());
     const Weak<KBTransferViewController> weak = me();
-    alloc<KBSendTrans>()->post(*envelope, [weak](const Ref<VSAResult>& result) {
-        if (auto self = weak.lock()) self->finish(kb_moneySendResult(result));
-    });
-}
-
-void KBTransferViewController::finish(const KBMoneySendResult& result) {
-    RXHUD::hideHUDForView(view(), false);
-    switch (result.outcome) {
-        case KBMoneySendOutcome::Accepted:
-            close();
-            return;
-        case KBMoneySendOutcome::Refused:
-            if (!result.message.empty()) RXHUD::showMessageBttom(result.message, view());
-            stage_ = Stage::Ready;
-            return;
-        case KBMoneySendOutcome::NotSent:
-            stage_ = Stage::Ready;
-            return;
-        case KBMoneySendOutcome::Unknown: {
-            const Weak<KBTransferViewController> weak = me();
-            kb_showMoneyUnknownBox(view(), kKBTransferUnknownText, [weak] {
-                if (auto self = weak.lock()) self->close();
-            });
-            return;
-        }
-    }
+    auto close = [weak] {
+        if (auto self = weak.lock()) self->close();
+    };
+    auto ready = [weak] {
+        if (auto self = weak.lock()) self->stage_ = Stage::Ready;
+    };
+    if (kb_postMoneyEnvelope(view(), kb_moneyEnvelope(in, digest), kKBTransferUnknownText, close,
+                             ready))
+        stage_ = Stage::Posting;
 }
 
 void KBTransferViewController::cancelTapped() {

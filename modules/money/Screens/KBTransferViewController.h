@@ -43,7 +43,6 @@ class KBTransferViewController : public UIViewController, public UITextFieldDele
     void queryLimits();
     void amountChanged();
     void post(const std::string& digest);
-    void finish(const KBMoneySendResult& result);
     void close();
     Ref<KBTransferViewController> me() {
         return std::static_pointer_cast<KBTransferViewController>(
