@@ -196,7 +196,10 @@ Reply dispatch(State& st, const Request& req, const ServerInfo& info, const Json
     if (m == "POST" && path == "/__dev/message") return message(st, body);
     if (m == "POST" && path == "/__dev/freeze") return freeze(st, body);
     if (m == "POST" && path == "/__dev/slider") return slider(st, body);
-    if (m == "GET" && path == "/__dev/dump") return okJson(Json{{"seed", dumpState(st)}});
+    if (m == "GET" && path == "/__dev/dump") {
+        expireMoney(st);
+        return okJson(Json{{"seed", dumpState(st)}, {"money", moneyReport(st)}});
+    }
     if (m == "DELETE" && path == "/__dev/fault") {
         st.faults.clear();
         return okJson();

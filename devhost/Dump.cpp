@@ -194,6 +194,7 @@ Json dumpState(State& st) {
         sessions.push_back(std::move(j));
     }
     seed["sessions"] = sessions;
+    dumpMoney(st, seed);
     return seed;
 }
 

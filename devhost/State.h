@@ -5,6 +5,7 @@
 #pragma once
 
 #include "devhost/Bodies.h"
+#include "devhost/Money.h"
 #include "devhost/PushHub.h"
 
 #include <cstdint>
@@ -311,6 +312,7 @@ class State {
     std::vector<std::string> violations;
     uint64_t nextSeq = 1;
     std::map<UserRoom, Invitation> invitations;  // (inviter, invitee)
+    Money money;
     int64_t nextThreadId = 1;
     // The server's push sockets; outlives every reload of the state.
     PushHub* hub = nullptr;

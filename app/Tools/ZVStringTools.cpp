@@ -1,5 +1,7 @@
 #include "app/Tools/ZVStringTools.h"
 
+#include <algorithm>
+
 #include "Foundation/CFStringTransform.h"
 #include "Foundation/NSRegularExpression.h"
 #include "Foundation/NSStringUtil.h"
@@ -15,8 +17,17 @@ bool deptPassInputShouldAlpha(std::string_view s) {
 }
 
 std::string relaodUserName(std::string_view s) {
+    // The first two UTF-16 units; a character whose surrogate pair the cut
+    // would split is kept whole, so the initials never end in half of one.
     // A name shorter than the cut comes back whole.
-    return vsa::guarded::substringToIndex(s, 2);
+    size_t units = 0, i = 0;
+    while (i < s.size() && units < 2) {
+        const auto lead = static_cast<unsigned char>(s[i]);
+        const size_t len = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        units += len == 4 ? 2 : 1;
+        i = std::min(s.size(), i + len);
+    }
+    return std::string(s.substr(0, i));
 }
 
 namespace {

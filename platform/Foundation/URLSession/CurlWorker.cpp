@@ -441,6 +441,11 @@ void CurlWorker::Impl::configureHandle(Transfer& t) {
         curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(t.body.size()));
         curl_easy_setopt(e, CURLOPT_POSTFIELDS, t.body.data());
         if (method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
+        // libcurl sends a request again, unasked, when a reused connection
+        // turns out dead before any reply byte; the server may have acted on
+        // the first copy. A request that is not safe to repeat therefore
+        // always opens its own connection, which libcurl never retries.
+        if (method == "POST" || method == "PATCH") curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
     } else if (method == "HEAD") {
         curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
     } else if (method != "GET") {

@@ -72,8 +72,16 @@ TEST_F(ZVStringToolsTest, NameFormsAndConversions) {
         const char* shortName;
     };
     // Lengths count UTF-16 units: an emoji is two.
-    const Case names[] = {{"张三", "张三"}, {"欧阳娜娜", "欧阳"}, {"Al", "Al"}, {"Alice", "Al"},
-                          {"👍", "👍"},       {"👍x", "👍"},          {"", ""},     {"A", "A"}};
+    const Case names[] = {{"张三", "张三"},
+                          {"欧阳娜娜", "欧阳"},
+                          {"Al", "Al"},
+                          {"Alice", "Al"},
+                          {"👍", "👍"},
+                          {"👍x", "👍"},
+                          {"", ""},
+                          {"A", "A"},
+                          // a cut inside a surrogate pair keeps the pair
+                          {"a👍b", "a👍"}};
     for (const auto& c : names) EXPECT_EQ(relaodUserName(c.in), c.shortName) << c.in;
 
     struct Letter {
