@@ -50,6 +50,16 @@ std::string ownId() {
     return cached ? cached->user_id.value_or("") : std::string();
 }
 
+// The name a mention shows: the member's display name, else the alias in the
+// group, else the own remark for the member, else the nickname (the member
+// list's records carry no display name of their own).
+std::string mentionName(const ZVGroupItemsDatModel& member) {
+    for (const auto* name :
+         {&member.name, &member.member_alias, &member.user_alias, &member.user_name})
+        if (*name && !(*name)->empty()) return **name;
+    return "";
+}
+
 const std::shared_ptr<NSRegularExpression>& mentionPattern() {
     static const auto pattern = NSRegularExpression::regularExpressionWithPattern(
         "@[\\x{4e00}-\\x{9fa5}\\w\\-\\_]+ ", NSRegularExpressionCaseInsensitive);
@@ -289,7 +299,7 @@ std::optional<bool> ZVChatVc::shouldChangeTextInRange(RichTextView& textView, NS
                         if (!member) return;
                         Dispatch::ui([weakSelf, member] {
                             if (auto me = weakSelf.lock())
-                                me->insertMention(member->name.value_or(""), member);
+                                me->insertMention(mentionName(*member), member);
                         });
                     });
             }

@@ -7,6 +7,7 @@
 
 #include "Automation/Gestures.h"
 #include "Automation/Query.h"
+#include "Automation/TableAutomation.h"
 #include "Automation/Typing.h"
 #include "Kits/Logging/LogFacade.h"
 #include "PhoneClient/Modules/Chat/C/ZVChatScreensInstall.h"
@@ -17,7 +18,10 @@
 #include "PhoneClient/Modules/Chat/M/Messages/KBChatBaseMessage.h"
 #include "PhoneClient/Modules/Chat/M/Messages/KBMsgListItemModel.h"
 #include "PhoneClient/Modules/Chat/M/Store/BGStore.h"
+#include "PhoneClient/Modules/Chat/M/Members/ZVGroupItemsDatModel.h"
 #include "PhoneClient/Modules/Chat/V/KBChatBar/KBChatCell/KBChatSystemCell.h"
+#include "PhoneClient/Modules/Chat/V/KBChatBar/KBChatExpressionNotification.h"
+#include "app/Base/ZVOpeners.h"
 #include "PhoneClient/Modules/Chat/V/KBChatBar/KBChatViewModel.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UILabel.h"
@@ -29,6 +33,7 @@
 #include "Vessa/Networking/Config/AppConfig.h"
 #include "app/Base/ZVAppHooks.h"
 #include "devhost/TestClient.h"
+#include "devhost/WsClient.h"
 #include "tests/PhoneClient/Modules/Chat/C/ChatsTabFixture.h"
 #include "ui/Popup/JTPopupView.h"
 #include "ui/ZVShowBoxView/ZVShowBoxView.h"
@@ -161,6 +166,16 @@ class ChatScreen : public ChatsTabTest {
         return automation::find(query) != nullptr;
     }
 
+    // Waits for real replies and lets virtual time pass between the waits
+    // (the send service marks a failure half a second after it).
+    bool eventually(const std::function<bool()>& pred) {
+        for (int i = 0; i < 40; ++i) {
+            if (waitUntil(pred, 0.5)) return true;
+            settle(0.5);
+        }
+        return pred();
+    }
+
     void clearFaults() {
         devhost::testing::TestClient client(server_->port());
         client.send("DELETE", "/__dev/fault", "", {});
@@ -227,9 +242,20 @@ TEST_F(ChatScreen, PullingDownAddsOlderPagesEachMessageOnceUntilTheControlGoes) 
 
 TEST_F(ChatScreen, TextGoesThroughTheGateAndTheServersEchoLeavesOneBubble) {
     openChat("Eve");
+    // Eve's own push socket: the other side of the chat.
+    std::string eveToken;
+    server_->withState(
+        [&](devhost::State& st) { eveToken = st.createSession(kEve, std::nullopt).token; });
+    devhost::testing::WsClient eve(server_->port(), "/ws/v3?token=" + eveToken);
+    ASSERT_EQ(eve.status(), 101);
     const size_t gateBefore = requestLog("/api/srvc/v1/allowSend").size();
     typeAndSend("晚上见");
     ASSERT_TRUE(waitUntil([&] { return hostMessages(kDaveEve, "晚上见") == 1; }));
+    int framesWithText = 0;
+    for (auto frame = eve.next(10000); frame.kind == devhost::testing::WsEvent::Kind::Frame;
+         frame = eve.next(1000))
+        if (frame.text.find("晚上见") != std::string::npos) ++framesWithText;
+    EXPECT_EQ(framesWithText, 1);
     EXPECT_EQ(requestLog("/api/srvc/v1/allowSend").size(), gateBefore + 1);
     ASSERT_TRUE(
         waitUntil([&] { return bubblesWith("晚上见") == 1 && !list().back()->msgID.empty(); }));
@@ -341,6 +367,221 @@ TEST_F(ChatScreen, PushedMessagesAppearAtTheBottomInOrderWithoutTimeLabels) {
     EXPECT_EQ(list()[before]->content, "第一条");
     EXPECT_EQ(list()[before + 1]->content, "第二条");
     EXPECT_EQ(list()[before]->owner, KBChatMessageOwnerOther);
+}
+
+// The own bubble of `text`, once listed with its server id.
+Ref<KBChatBaseMessage> sentBubble(std::vector<Ref<KBChatBaseMessage>>& list,
+                                  const std::string& text) {
+    for (const auto& m : list)
+        if (m->owner == KBChatMessageOwnerSelf && m->content == text && !m->msgID.empty()) return m;
+    return nullptr;
+}
+
+TEST_F(ChatScreen, ALongPressOnABubbleOffersItsEntriesAndCopyPutsTheTextOnThePasteboard) {
+    openChat("Eve", kDaveEve);
+    auto table = chat_->tableView();
+    const auto at = std::find_if(list().begin(), list().end(),
+                                 [](const auto& m) { return m->content == "晚上吃饭？"; });
+    ASSERT_NE(at, list().end());
+    const auto path = NSIndexPath::indexPathForRow(int64_t(at - list().begin()), 0);
+    ASSERT_TRUE(automation::scrollTableTo(table, path));
+    auto cell = std::dynamic_pointer_cast<KBChatCell>(table->cellForRowAtIndexPath(path));
+    ASSERT_TRUE(cell);
+    ASSERT_TRUE(automation::longPress(cell->messageContentView));
+    settle(0.5);
+    // Eve's text: copy, forward and delete; no recall, no sticker.
+    for (const char* entry : {"复制", "转发", "删除"}) EXPECT_TRUE(showing(entry)) << entry;
+    EXPECT_FALSE(showing("撤回"));
+    EXPECT_FALSE(showing("添加到表情"));
+    screenshot("chat_long_press_sheet.png");
+    automation::Query copy;
+    copy.text = "复制";
+    ASSERT_TRUE(automation::tap(automation::find(copy)));
+    settle(0.3);
+    EXPECT_EQ(UIPasteboard::generalPasteboard()->string(),
+              std::optional<std::string>("晚上吃饭？"));
+    EXPECT_TRUE(showing("已复制成功"));
+    // The list scrolls again once the press is over.
+    EXPECT_TRUE(table->isScrollEnabled());
+}
+
+TEST_F(ChatScreen, RecallTurnsTheOwnBubbleIntoANoticeInPlace) {
+    openChat("Eve");
+    typeAndSend("撤回我");
+    ASSERT_TRUE(waitUntil([&] { return sentBubble(list(), "撤回我") != nullptr; }));
+    auto bubble = sentBubble(list(), "撤回我");
+    const size_t at = size_t(std::find(list().begin(), list().end(), bubble) - list().begin());
+    const size_t length = list().size();
+    chat_->performMenuEntry("撤回", bubble, NSIndexPath::indexPathForRow(int64_t(at), 0));
+    ASSERT_TRUE(waitUntil([&] { return bubble->owner == KBChatMessageOwnerSystem; }));
+    EXPECT_EQ(bubble->type, KBChatMessageTypeSystem);
+    EXPECT_EQ(bubble->content, "您撤回了一条消息");
+    EXPECT_EQ(list()[at], bubble);
+    EXPECT_EQ(requestLog("/api/srvc/v1/msgRecall").size(), 1u);
+    // The host's recall push comes back with the same id: still one row.
+    settle(1);
+    EXPECT_EQ(list().size(), length);
+    EXPECT_EQ(list()[at]->msgID, bubble->msgID);
+}
+
+// Deleting asks first; the time label above goes only with nothing under
+// it, and the row stays gone when the chat opens again.
+TEST_F(ChatScreen, DeletingKeepsATimeLabelThatStillDatesARow) {
+    openChat("Eve", kDaveEve);
+    // The first old text has more old texts under its label: the label
+    // stays. "在吗" has the next label right under it, and "我的消息" ends
+    // the list: each takes its label along.
+    struct Case {
+        std::string text;
+        bool labelGoes;
+    };
+    const std::string firstOld = contents().front();
+    for (const Case& c : {Case{firstOld, false}, Case{"在吗", true}, Case{"我的消息", true}}) {
+        SCOPED_TRACE(c.text);
+        auto at = std::find_if(list().begin(), list().end(),
+                               [&](const auto& m) { return m->content == c.text; });
+        ASSERT_NE(at, list().end());
+        ASSERT_EQ((*(at - 1))->type, KBChatMessageTypeTime);
+        const size_t before = list().size();
+        const auto path = NSIndexPath::indexPathForRow(int64_t(at - list().begin()), 0);
+        chat_->performMenuEntry("删除", *at, path);
+        settle(0.5);
+        automation::Query confirm;
+        confirm.text = "确认";
+        if (c.labelGoes) screenshot("chat_delete_alert.png");
+        ASSERT_TRUE(automation::tap(automation::find(confirm)));
+        settle(0.5);
+        EXPECT_EQ(list().size(), before - (c.labelGoes ? 2 : 1));
+        EXPECT_EQ(bubblesWith(c.text), 0u);
+    }
+    EXPECT_EQ(list().back()->content, "晚上吃饭？");
+    EXPECT_EQ(list()[list().size() - 2]->type, KBChatMessageTypeTime);
+    // Opened again: the deleted rows stay deleted.
+    tab_->navigationController()->popViewControllerAnimated(false);
+    chat_.reset();
+    settle(0.5);
+    auto table = tab_->chatView();
+    auto row = rowTitled("小E");
+    ASSERT_TRUE(row);
+    table->didSelectRowAtIndexPath(*table, *table->indexPathForCell(row));
+    ASSERT_TRUE(waitUntil([&] {
+        chat_ =
+            std::dynamic_pointer_cast<ZVChatVc>(tab_->navigationController()->topViewController());
+        return chat_ && !chat_->chatViewModel()->messages.empty();
+    }));
+    settle(1);
+    for (const auto& text : {firstOld, std::string("在吗"), std::string("我的消息")})
+        EXPECT_EQ(bubblesWith(text), 0u) << text;
+}
+
+TEST_F(ChatScreen, AFailedBubbleResendsOnceUnderItsOwnId) {
+    openChat("Eve");
+    // The host refuses the first post.
+    fault(Json{{"match", {{"path", "/api/srvc/v2/msgSend"}}},
+               {"count", 1},
+               {"action", {{"reply", {{"s", "0"}, {"m", "busy"}}}}}});
+    typeAndSend("再发一次");
+    Ref<KBChatBaseMessage> bubble;
+    ASSERT_TRUE(eventually([&] {
+        for (const auto& m : list())
+            if (m->content == "再发一次" && m->owner == KBChatMessageOwnerSelf &&
+                m->state() == KBChatMessageStateFailed)
+                bubble = m;
+        return bubble != nullptr;
+    }));
+    auto table = chat_->tableView();
+    const auto row = int64_t(std::find(list().begin(), list().end(), bubble) - list().begin());
+    auto cell = std::dynamic_pointer_cast<KBChatCell>(
+        table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0)));
+    ASSERT_TRUE(cell);
+    chat_->messageAngSend(cell);
+    settle(0.5);
+    EXPECT_TRUE(showing("重发该消息"));
+    screenshot("chat_resend_prompt.png");
+    automation::Query resend;
+    resend.text = "重发";
+    ASSERT_TRUE(automation::tap(automation::find(resend)));
+    ASSERT_TRUE(eventually([&] { return bubble->state() == KBChatMessageStateDone; }));
+    settle(1);
+    // One message on the host, one bubble in the list.
+    EXPECT_EQ(hostMessages(kDaveEve, "再发一次"), 1u);
+    EXPECT_EQ(bubblesWith("再发一次"), 1u);
+}
+
+TEST_F(ChatScreen, MentionsInAGroupGoOutWithTheirIdsAndDeleteAsOne) {
+    openChat("周末徒步");
+    EXPECT_EQ(chat_->chatMode(), 2);
+    // Dave owns the group: both choices.
+    ASSERT_TRUE(waitUntil([&] { return chat_->hostType == std::optional<std::string>("1"); }));
+    auto input = chat_->chatBar->textView();
+    input->becomeFirstResponder();
+    input->insertText("@");
+    settle(0.5);
+    EXPECT_EQ(input->text(), "");
+    EXPECT_TRUE(showing("@所有人"));
+    EXPECT_TRUE(showing("选择成员"));
+    screenshot("chat_mention_sheet.png");
+    automation::Query everyone;
+    everyone.text = "@所有人";
+    ASSERT_TRUE(automation::tap(automation::find(everyone)));
+    settle(0.5);
+    EXPECT_EQ(input->text(), "@所有人 ");
+    ASSERT_EQ(chat_->atArry.size(), 1u);
+    // A backspace behind the mention's blank takes the whole mention.
+    input->setSelectedRange(NSRange{input->attributedText().length(), 0});
+    input->deleteBackward();
+    EXPECT_EQ(input->text(), "");
+    EXPECT_TRUE(chat_->atArry.empty());
+
+    // A chosen member, then the text, sent: the member's id goes along.
+    ZVOpeners::shared().ZVChooseAllGroupVc.pushFromVC.set(
+        [](const Ref<UIViewController>&, const std::vector<Ref<ZVGroupItemsDatModel>>& members,
+           std::function<void(const Ref<ZVGroupItemsDatModel>&)> chosen) {
+            for (const auto& m : members)
+                if (m->user_id == std::optional<std::string>(kFrank)) chosen(m);
+        });
+    input->insertText("@");
+    settle(0.5);
+    automation::Query member;
+    member.text = "选择成员";
+    ASSERT_TRUE(automation::tap(automation::find(member)));
+    settle(0.5);
+    EXPECT_EQ(input->text(), "@Frank ");
+    const size_t before = list().size();
+    input->insertText("出发了");
+    input->insertText("\n");
+    ASSERT_TRUE(waitUntil([&] { return hostMessages(kHike, "@Frank 出发了") == 1; }));
+    Json atUids;
+    server_->withState([&](devhost::State& st) {
+        for (const auto& m : st.rooms.at(kHike).messages)
+            if (m.msg == "@Frank 出发了") atUids = m.at_uids;
+    });
+    EXPECT_EQ(atUids, Json::array({kFrank}));
+    EXPECT_TRUE(chat_->atArry.empty());
+    // Listed only when the host pushes it back, and then once.
+    ASSERT_TRUE(waitUntil([&] { return bubblesWith("@Frank 出发了") == 1; }));
+    settle(1);
+    EXPECT_EQ(bubblesWith("@Frank 出发了"), 1u);
+    EXPECT_EQ(list().size(), before + 1);
+}
+
+TEST_F(ChatScreen, AStickerIsSentOnceAndARefusedOneListsNothing) {
+    openChat("Eve");
+    fault(Json{{"match", {{"path", "/api/file/v2/set"}}},
+               {"count", -1},
+               {"action", {{"reply", {{"s", "-1"}, {"m", "noFile"}}}}}});
+    const size_t before = list().size();
+    const size_t gateBefore = requestLog("/api/srvc/v1/allowSend").size();
+    // Two taps on one sticker before the first answer: one request.
+    KBPostChatExpression(KBChatExpressionAction::Sticker, std::string("sticker-1"));
+    KBPostChatExpression(KBChatExpressionAction::Sticker, std::string("sticker-1"));
+    ASSERT_TRUE(waitUntil([&] { return requestLog("/api/file/v2/set").size() == 1; }));
+    settle(0.3);
+    EXPECT_TRUE(showing("noFile"));
+    settle(1);
+    EXPECT_EQ(requestLog("/api/file/v2/set").size(), 1u);
+    EXPECT_EQ(requestLog("/api/srvc/v1/allowSend").size(), gateBefore);
+    EXPECT_EQ(list().size(), before);
 }
 
 // The long-press entries by type, owner and age.
