@@ -309,7 +309,13 @@ void ZVChatVc::layoutBar() {
     const CGRect bounds = view()->bounds();
     const CGFloat barTop = bounds.size.height - barBottom_ - barHeight_;
     chatBar->setFrame(CGRectMake(0, barTop, bounds.size.width, barHeight_));
-    tableView()->setFrame(CGRectMake(0, 0, bounds.size.width, std::max<CGFloat>(0, barTop)));
+    auto table = tableView();
+    // A list shown to its end stays at its end when the bar moves or grows.
+    const bool atEnd = table->contentOffset().y >= table->maximumContentOffset().y - 1;
+    const CGRect frame = CGRectMake(0, 0, bounds.size.width, std::max<CGFloat>(0, barTop));
+    if (CGRectEqualToRect(frame, table->frame())) return;
+    table->setFrame(frame);
+    if (atEnd) scrollBottom(false);
 }
 
 void ZVChatVc::viewDidLayoutSubviews() {

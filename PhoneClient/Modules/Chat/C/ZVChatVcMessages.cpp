@@ -1,5 +1,7 @@
 // The chat screen's message list: the first page from the store with the
 // server's refresh, older pages pulled in from the top, pushed messages.
+#include <algorithm>
+#include <cmath>
 #include <unordered_set>
 
 #include "Kits/Logging/LogFacade.h"
@@ -51,11 +53,17 @@ void ZVChatVc::tableViewReloadData() {
 void ZVChatVc::scrollBottom(bool animated) {
     if (!chatViewModel_ || chatViewModel_->messages.empty()) return;
     auto table = tableView();
-    table->layoutIfNeeded();
-    const int64_t rows = table->numberOfRowsInSection(0);
-    if (rows <= 0) return;
-    table->scrollToRowAtIndexPath(NSIndexPath::indexPathForRow(rows - 1, 0),
-                                  UITableViewScrollPosition::Bottom, animated);
+    if (table->numberOfRowsInSection(0) <= 0) return;
+    // Rows size themselves: the rows that come into view on the way down
+    // replace their estimates, so the end is found again until it holds.
+    for (int pass = 0; pass < 64; ++pass) {
+        table->layoutIfNeeded();
+        const CGFloat bottom = std::max<CGFloat>(0, table->maximumContentOffset().y);
+        if (std::abs(table->contentOffset().y - bottom) < 0.5) break;
+        table->setContentOffset(CGPointMake(table->contentOffset().x, bottom),
+                                animated && pass == 0);
+        if (animated) break;
+    }
 }
 
 // ---- Pages ----

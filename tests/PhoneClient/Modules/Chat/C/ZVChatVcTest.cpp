@@ -416,12 +416,16 @@ TEST_F(ChatScreen, RecallTurnsTheOwnBubbleIntoANoticeInPlace) {
     ASSERT_TRUE(waitUntil([&] { return bubble->owner == KBChatMessageOwnerSystem; }));
     EXPECT_EQ(bubble->type, KBChatMessageTypeSystem);
     EXPECT_EQ(bubble->content, "您撤回了一条消息");
-    EXPECT_EQ(list()[at], bubble);
+    // In its place: the bubble itself, or the host's recall push of it,
+    // whichever came last.
+    EXPECT_EQ(list()[at]->msgID, bubble->msgID);
+    EXPECT_EQ(list()[at]->owner, KBChatMessageOwnerSystem);
     EXPECT_EQ(requestLog("/api/srvc/v1/msgRecall").size(), 1u);
     // The host's recall push comes back with the same id: still one row.
     settle(1);
     EXPECT_EQ(list().size(), length);
     EXPECT_EQ(list()[at]->msgID, bubble->msgID);
+    EXPECT_EQ(list()[at]->owner, KBChatMessageOwnerSystem);
 }
 
 // Deleting asks first; the time label above goes only with nothing under
@@ -494,6 +498,10 @@ TEST_F(ChatScreen, AFailedBubbleResendsOnceUnderItsOwnId) {
     auto cell = std::dynamic_pointer_cast<KBChatCell>(
         table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0)));
     ASSERT_TRUE(cell);
+    settle(0.5);
+    screenshot("chat_failed_bubble.png");
+    // The failed bubble shows at the list's end, above the bar.
+    EXPECT_NEAR(table->contentOffset().y, table->maximumContentOffset().y, 1);
     chat_->messageAngSend(cell);
     settle(0.5);
     EXPECT_TRUE(showing("重发该消息"));
