@@ -354,6 +354,11 @@ TEST_F(ChatScreen, TheSendGateListsRefusalsAndKeepsTheTextOtherwise) {
         }
         EXPECT_EQ(hostMessages(kDaveEve, text), 0u);
     }
+    // The four refusals as the person sees them.
+    ZVAppHooks::setHaveInternet(true);
+    chat_->handleKeyhiddenKeybord();
+    settle(3);
+    screenshot("chat_refusal_notices.png");
 }
 
 TEST_F(ChatScreen, PushedMessagesAppearAtTheBottomInOrderWithoutTimeLabels) {
