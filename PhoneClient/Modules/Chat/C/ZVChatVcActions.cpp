@@ -398,49 +398,49 @@ void ZVChatVc::addEimagForMessage(const Ref<KBChatBaseMessage>& message) {
 
 // ---- Recall ----
 
+namespace {
+
+// What a recall's reply does: the toast, and on success the message turns
+// into a notice in its row.
+void finishRecall(const Weak<ZVChatVc>& weakSelf, const Ref<KBChatBaseMessage>& message,
+                  const NSIndexPath& indexPath, const Ref<VSAResult>& result, const char* doneToast,
+                  const std::string& notice) {
+    auto self = weakSelf.lock();
+    if (!self) return;
+    RXHUD::hideHUDForView(self->view(), true);
+    auto reply = actionReply<RXJSONResponse>(result);
+    if (!reply || reply->s != "1") {
+        RXHUD::showMessageBttom(reply ? reply->m.value_or("") : "", self->view());
+        return;
+    }
+    RXHUD::showMessageBttom(doneToast, self->view());
+    message->owner = KBChatMessageOwnerSystem;
+    message->type = KBChatMessageTypeSystem;
+    message->content = notice;
+    self->replaceItem(message);
+    self->tableView()->reloadRowsAtIndexPaths({indexPath}, UITableViewRowAnimation::None);
+}
+
+}  // namespace
+
 void ZVChatVc::msgRecallMessage(const Ref<KBChatBaseMessage>& message,
                                 const NSIndexPath& indexPath) {
-    const Weak<ZVChatVc> weakSelf = weakFrom(this).lock();
-    alloc<KBMsgRecall>()->post(
-        KBMsgRecall::envelopeFor(chatRoom(), message->msgID),
-        [weakSelf, message, indexPath](const Ref<VSAResult>& result) {
-            auto self = weakSelf.lock();
-            if (!self) return;
-            RXHUD::hideHUDForView(self->view(), true);
-            auto reply = actionReply<RXJSONResponse>(result);
-            if (!reply || reply->s != "1") {
-                RXHUD::showMessageBttom(reply ? reply->m.value_or("") : "", self->view());
-                return;
-            }
-            RXHUD::showMessageBttom(kRecalled, self->view());
-            message->owner = KBChatMessageOwnerSystem;
-            message->type = KBChatMessageTypeSystem;
-            message->content = kRecalledNotice;
-            self->replaceItem(message);
-            self->tableView()->reloadRowsAtIndexPaths({indexPath}, UITableViewRowAnimation::None);
-        });
+    const Weak<ZVChatVc> weakSelf = weakFrom(this);
+    alloc<KBMsgRecall>()->post(KBMsgRecall::envelopeFor(chatRoom(), message->msgID),
+                               [weakSelf, message, indexPath](const Ref<VSAResult>& result) {
+                                   finishRecall(weakSelf, message, indexPath, result, kRecalled,
+                                                kRecalledNotice);
+                               });
 }
 
 void ZVChatVc::MsgRecallByAdminMessage(const Ref<KBChatBaseMessage>& message,
                                        const NSIndexPath& indexPath) {
-    const Weak<ZVChatVc> weakSelf = weakFrom(this).lock();
+    const Weak<ZVChatVc> weakSelf = weakFrom(this);
     alloc<KBMsgRecallByAdmin>()->post(
         KBMsgRecallByAdmin::envelopeFor(chatRoom(), message->msgID, message->fromuid),
         [weakSelf, message, indexPath](const Ref<VSAResult>& result) {
-            auto self = weakSelf.lock();
-            if (!self) return;
-            RXHUD::hideHUDForView(self->view(), true);
-            auto reply = actionReply<RXJSONResponse>(result);
-            if (!reply || reply->s != "1") {
-                RXHUD::showMessageBttom(reply ? reply->m.value_or("") : "", self->view());
-                return;
-            }
-            RXHUD::showMessageBttom(kRevoked, self->view());
-            message->owner = KBChatMessageOwnerSystem;
-            message->type = KBChatMessageTypeSystem;
-            message->content = " “你”撤销了“" + message->nickname + "”的消息";
-            self->replaceItem(message);
-            self->tableView()->reloadRowsAtIndexPaths({indexPath}, UITableViewRowAnimation::None);
+            finishRecall(weakSelf, message, indexPath, result, kRevoked,
+                         " “你”撤销了“" + message->nickname + "”的消息");
         });
 }
 

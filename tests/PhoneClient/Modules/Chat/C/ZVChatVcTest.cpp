@@ -66,15 +66,10 @@ Json chatSeed() {
 
 class ChatScreen : public ChatsTabTest {
   protected:
+    devhost::Json hostSeed() const override { return chatSeed(); }
     void SetUp() override {
-        devhost::ServerOptions options;
-        options.seed = chatSeed();
-        options.controls = true;
-        std::string error;
-        server_ = devhost::Server::start(options, &error);
-        ASSERT_TRUE(server_) << error;
-        hostEnv_.emplace(AppConfig::kHostEnvironmentKey, apiHost());
-        KBChatEngine::start();
+        ChatsTabTest::SetUp();
+        if (HasFatalFailure()) return;
         ZVChatScreens::install();
         ZVAppHooks::setHaveInternet(true);
     }
