@@ -8,6 +8,7 @@
 #include "Kits/PerformanceMonitor/PerformanceMonitor.h"
 #include "PhoneClient/Modules/Chat/M/Conversations/KBChatManager.h"
 #include "PhoneClient/Modules/Chat/M/Engine/KBChatEngine.h"
+#include "PhoneClient/Modules/Chat/V/KBChatBar/KBChatExpressionManager.h"
 #include "PhoneClient/Modules/Chat/M/Socket/KBMessage.h"
 #include "PhoneClient/Modules/Chat/M/Socket/KBMessageFrames.h"
 #include "PhoneClient/Modules/Chat/M/Store/BGStore.h"
@@ -59,7 +60,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(UIApplication&, const JsonValue&
     lastVoiceNs_ = nowNs();
     creatWindowRootVc();
     setKeyBoard();
-    // The emoji table of the chat screens joins the launch with them.
+    // The emoji table: loaded once here, so the first chat and panel find it.
+    KBChatExpressionManager::sharedManager();
     cofigSQL();
     // The chat side: the frame handler that stores every pushed message and
     // the context that shows people by the names the user knows them by.

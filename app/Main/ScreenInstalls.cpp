@@ -1,5 +1,6 @@
 #include "app/Main/ScreenInstalls.h"
 
+#include "PhoneClient/Modules/Chat/C/ZVChatScreensInstall.h"
 #include "app/BackDoor/MJBackDoorActions.h"
 #include "app/Password/ZVPasswordActions.h"
 #include "modules/me/ZVMeInstall.h"
@@ -12,6 +13,7 @@ void installScreens() {
     ZVPasswordActions::install();
     MJBackDoorActions::install();
     ZVMeScreens::install();
+    ZVChatScreens::install();
 }
 
 }  // namespace app

@@ -21,6 +21,7 @@
 #include "Testing/Golden/GoldenImage.h"
 #include "Testing/Harness.h"
 #include "devhost/TestClient.h"
+#include "devhost/WsClient.h"
 #include "platform/Automation/ControlClient.h"
 #include "tests/app/Main/SpawnedProgram.h"
 #include "tests/e2e/app/SliderPicture.h"
@@ -489,6 +490,45 @@ TEST_F(AppEndToEndTest, FreshStartsOverWithANewHostStateAndAnEmptyHome) {
     waitFor(kLoginButton);
     EXPECT_FALSE(tabsShown());
     EXPECT_TRUE(fs::exists(home_ + "/notes.txt"));
+}
+
+// A person opens Eve's chat from the chats tab, reads the history, types
+// and sends: the host holds the message once and Eve's own push socket
+// gets it.
+TEST_F(AppEndToEndTest, AChatOpensFromTheChatsTabAndItsTextReachesTheFriend) {
+    waitFor(kLoginButton);
+    signIn("请填写佐维号", kAccount, "请填写佐维密码", kPassword);
+    ASSERT_EQ(waitForTabs().size(), 5u);
+    ASSERT_TRUE(waitForPushSockets(kUserId, true));
+    const auto session = host("/__dev/session", {{"user_id", kFriendId}});
+    const std::string eveToken = JsonValue::parse(session.body, nullptr, false).value("token", "");
+    devhost::testing::WsClient eve(port_, "/ws/v3?token=" + eveToken);
+    ASSERT_EQ(eve.status(), 101);
+
+    // Eve's row, pinned at the top.
+    waitFor("Eve");
+    tap("Eve");
+    drive({{"cmd", "wait"}, {"className", "KBChatBar"}, {"timeout", 20}});
+    turns(5);
+    screenshot("e2e_chat_eve.png");
+
+    drive({{"cmd", "tap"}, {"className", "RichTextView"}});
+    drive({{"cmd", "type"}, {"text", "端到端你好"}});
+    drive({{"cmd", "return"}});
+    int frames = 0;
+    for (auto frame = eve.next(15000); frame.kind == devhost::testing::WsEvent::Kind::Frame;
+         frame = eve.next(2000))
+        if (frame.text.find("端到端你好") != std::string::npos) ++frames;
+    EXPECT_EQ(frames, 1);
+    turns(10);
+    screenshot("e2e_chat_sent.png");
+    // Stored once on the host, and the input is empty again.
+    auto dump = devhost::testing::TestClient(port_).send("GET", "/__dev/dump");
+    size_t copies = 0;
+    for (size_t at = dump.body.find("端到端你好"); at != std::string::npos;
+         at = dump.body.find("端到端你好", at + 1))
+        ++copies;
+    EXPECT_EQ(copies, 1u);
 }
 
 // The same partner sign-in on the real engine, headless: the slider's knob

@@ -86,7 +86,7 @@ ChatsTabTest::~ChatsTabTest() {
 
 void ChatsTabTest::SetUp() {
     devhost::ServerOptions options;
-    options.seed = seed();
+    options.seed = hostSeed();
     options.controls = true;
     std::string error;
     server_ = devhost::Server::start(options, &error);

@@ -49,6 +49,8 @@ class ChatsTabTest : public ::testing::Test {
     ChatsTabTest();
     ~ChatsTabTest() override;
     void SetUp() override;
+    // The seed the host starts from (the tab's small seed by default).
+    virtual devhost::Json hostSeed() const { return seed(); }
 
     // A live session for Dave, its token cached as a sign-in caches it. With
     // `profile` the own profile is known (cached and in the session) and

@@ -1,0 +1,285 @@
+#pragma once
+// The chat screen of one conversation, a one-to-one chat (mode 1) or a group
+// (mode 2): the message list under a caption pill, the input bar at the
+// foot, and under the bar the keyboard or the emoji and sticker panel. The
+// right navigation button opens the chat's information screen.
+//
+// The screen is split over several files by concern:
+//   ZVChatVc.cpp          opening, views, layout, title, notifications,
+//                         keyboard and panel switching, life cycle
+//   ZVChatVcMessages.cpp  the first page from the store with the server's
+//                         refresh, older pages, pushed messages
+//   ZVChatVcSending.cpp   the send gate with its refusal notices, text
+//                         input with mentions, stickers
+//   ZVChatVcActions.cpp   taps, double taps and long presses on the list,
+//                         the long-press menu, recall and resend
+//
+// Nothing the user typed is lost to a send that does not get through: the
+// input keeps its text and mentions until the gate has listed the message
+// (allowed, or refused and shown as a failed bubble). While the gate is
+// deciding, a second send is ignored.
+//
+// Every notification a chat screen hears is posted to all of them; the
+// panel, link and "more" events act only in the screen that is its
+// navigation controller's top screen and is in a window, and a resend acts
+// only on a message of the screen's own room. Main thread only.
+#include <any>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Foundation/NSNotificationCenter.h"
+#include "Kits/RichText/RichTextView.h"
+#include "PhoneClient/Modules/Chat/M/Socket/KBMessage.h"
+#include "PhoneClient/Modules/Chat/V/KBChatBar/KBChatBar.h"
+#include "PhoneClient/Modules/Chat/V/KBChatBar/KBChatCell/KBChatCell.h"
+#include "UIKit/UILabel.h"
+#include "UIKit/UITableViewProtocols.h"
+#include "app/Base/ZVBasicVc.h"
+
+class KBChatBaseMessage;
+class KBChatExpressionView;
+class KBChatTest;
+class KBChatViewModel;
+class KBMSGConversation;
+class KBMsgListItemModel;
+class UIButton;
+class UIGestureRecognizer;
+class UILongPressGestureRecognizer;
+class UIRefreshControl;
+class UITableView;
+class UITapGestureRecognizer;
+class VSAResult;
+class ZVFriendListModel;
+class ZVGroupItemsDatModel;
+class ZVGroupListModel;
+
+// The table's header: one grey pill with a fixed caption.
+class KBChatVcHeadView : public UIView {
+    PF_CLASS(KBChatVcHeadView, UIView)
+  public:
+    // Two blanks before, six after: the pill's padding.
+    static constexpr const char* kCaption = "  为了您的信息安全，请勿泄露密码和验证码      ";
+    static constexpr CGFloat kPillHeight = 22;
+
+    void initWithFrame(CGRect frame) override;
+    void layoutSubviews() override;
+    // The mass-send composer's caption: the text on a clear background.
+    void cofigGroupSendText(const std::string& text);
+
+    Ref<UILabel> nameLabel;
+};
+
+class ZVChatVc : public ZVBasicVc,
+                 public UITableViewDelegate,
+                 public KBChatBarDelegate,
+                 public RichTextViewDelegate,
+                 public KBChatCellDelegate,
+                 public KBMSGMessageDelegate {
+    PF_CLASS(ZVChatVc, ZVBasicVc)
+  public:
+    static constexpr int32_t kPageSize = 22;
+    static constexpr double kRecallWindowSeconds = 86400;
+    static constexpr const char* kOfflineText = "当前断网断开, 无法发送消息";
+    static constexpr const char* kBlockedText = "对方屏蔽了你的消息";
+    static constexpr const char* kNoGroupMemberText = "你已不属于该佐群成员";
+    static constexpr const char* kMentionAll = "@所有人";
+    static constexpr const char* kMentionMember = "选择成员";
+    static constexpr const char* kDeleteTitle = "是否要删除改条消息？";
+    static constexpr const char* kCopied = "已复制成功";
+    static constexpr const char* kStickerAdded = "添加表情成功";
+    static constexpr const char* kRecalled = "撤回消息成功";
+    static constexpr const char* kRecalledNotice = "您撤回了一条消息";
+    static constexpr const char* kRevoked = "撤销消息成功";
+    static constexpr const char* kResendTitle = "重发该消息";
+    // Posted by the resend prompt with the message as object.
+    static constexpr const char* kResendNotice = "kAngMsgSendDatas";
+    static constexpr const char* kRemoveMessageNotice = "kRemoveMessage";
+    static constexpr const char* kVideoDownloadNotice = "kVideoDownloadSuccess";
+    static constexpr const char* kOtherItemNotice = "com.KBChatOtherItemNotification";
+    static constexpr const char* kStickersChangedNotice = "kChangeEMJ";
+
+    ~ZVChatVc() override;
+
+    // ---- Opening ----
+    // Makes the screen for a conversation record (Ref<KBMSGConversation>)
+    // or a target id (std::string: a user id of at most 8 characters, else
+    // a group id) and pushes it, animated. An id the store cannot use as a
+    // table name opens nothing and is logged. Answers the screen pushed.
+    static Ref<ZVChatVc> pushFromVC(const Ref<UIViewController>& from,
+                                    const std::any& requestParams, std::function<void()> success);
+    // The chat room of a one-to-one chat: both ids, the smaller (as text)
+    // first.
+    static std::string privateRoom(const std::string& ownId, const std::string& targetId);
+
+    void setChatViewModel(const Ref<KBChatViewModel>& model);
+    const Ref<KBChatViewModel>& chatViewModel() const { return chatViewModel_; }
+    int64_t chatMode() const;
+    const Ref<UITableView>& tableView();
+
+    // ---- Life cycle ----
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidLayoutSubviews() override;
+
+    // ---- Views ----
+    void setupUI();
+    void configLayout();
+    void updateTitle();
+    void addButtonClicked();
+    void loadGroupUser();
+    void groupUserLevel();
+    std::optional<std::string> groupUserLevelForUserId(const std::string& userId) const;
+    void friendUpdatedChanged(const NSNotification& note);
+
+    // ---- Keyboard and panels ----
+    void handleKeyboard(const NSNotification& note);
+    void chatBarShowingViewDidChanged(uint64_t showingView) override;
+    void handleKeyhiddenKeybord();
+    void handleExpressionChanged(const NSNotification& note);
+    void handleMessageClicked(const NSNotification& note);
+    // The bar's height, and how far above the view's bottom it stands.
+    CGFloat barHeight() const { return barHeight_; }
+    CGFloat barBottomOffset() const { return barBottom_; }
+
+    // ---- Messages ----
+    void sendMessage(const Ref<KBChatBaseMessage>& message);
+    void tableViewReloadData();
+    void scrollBottom(bool animated);
+    void setupDownRefresh();
+    void refreshStateChange(UIRefreshControl* control);
+    void getMsgList();
+    void cofigMessageModel(const std::vector<Ref<KBMsgListItemModel>>& records);
+    void loadcofigMessageModel(const std::vector<Ref<KBMsgListItemModel>>& records);
+    void onReceiveMessage(const Ref<NSObject>& message) override;
+    void removeMessage();
+    void downloadVideo(const Ref<KBChatBaseMessage>& message);
+    void videoDownloadSuccess();
+    Ref<KBChatBaseMessage> isAlreadyInList(const Ref<KBChatBaseMessage>& message) const;
+    void replaceItem(const Ref<KBChatBaseMessage>& message);
+
+    // ---- Sending ----
+    // The gate: online, allowed by the server, then handed on; a refusal
+    // with a known code word lists a failed bubble and a notice row. No
+    // message: the mention text waiting in `attext`.
+    void getsendMessage(const Ref<KBChatBaseMessage>& message);
+    void sendnoFriend(const Ref<KBChatBaseMessage>& message, const std::string& code);
+    void sendblacklist(const Ref<KBChatBaseMessage>& message, const std::string& code);
+    void sendblacklistEnd(const Ref<KBChatBaseMessage>& message, const std::string& code);
+    void sendToUser();
+    void sendKBChatExpressionGIFkey(const std::string& fileKey);
+    // The mentions of the input, in text order (UTF-16 ranges).
+    std::vector<NSRange> findAllAt() const;
+    static std::vector<std::string> getLongStr(const std::string& text);
+    // The input's text with every emoji given back as its code.
+    std::string inputPlainText() const;
+    // Whether a send is waiting for the gate.
+    bool isGateBusy() const { return gateBusy_; }
+
+    std::optional<bool> textViewShouldBeginEditing(RichTextView& textView) override;
+    void textViewDidChange(RichTextView& textView) override;
+    void textViewDidChangeSelection(RichTextView& textView) override;
+    std::optional<bool> shouldChangeTextInRange(RichTextView& textView, NSRange range,
+                                                const std::string& text) override;
+    void textViewDidEndEditing(RichTextView& textView) override;
+
+    // ---- Gestures, menu, recall, resend ----
+    void setupGestures();
+    void handleTapAction(UITapGestureRecognizer* recognizer);
+    void handleDoubleTapAction(UITapGestureRecognizer* recognizer);
+    void handleLongPress(UILongPressGestureRecognizer* recognizer);
+    void cleanMenu();
+    void messageCellDidTapContent(const Ref<KBChatCell>& cell) override;
+    void messageCellDidTapAvatar(const Ref<KBChatCell>& cell) override;
+    void messageCellDidTapState(const Ref<KBChatCell>& cell) override;
+    void messageCellDidDoubleTapContent(const Ref<KBChatCell>& cell) override;
+    void messageCellDidLongContent(const Ref<KBChatCell>& cell) override;
+    void messageAngSend(const Ref<KBChatCell>& cell) override;
+    // The long-press entries offered for a message at `nowMs`.
+    static std::vector<std::string> menuEntriesFor(const KBChatBaseMessage& message, double nowMs);
+    void performMenuEntry(const std::string& entry, const Ref<KBChatBaseMessage>& message,
+                          const NSIndexPath& indexPath);
+    void deleteMessage(const Ref<KBChatBaseMessage>& message);
+    void browseImageMessageAtIndexPath(const NSIndexPath& indexPath);
+    Ref<UIView> viewAtIndex(int64_t row);
+    void addEimagForMessage(const Ref<KBChatBaseMessage>& message);
+    void msgRecallMessage(const Ref<KBChatBaseMessage>& message, const NSIndexPath& indexPath);
+    void MsgRecallByAdminMessage(const Ref<KBChatBaseMessage>& message,
+                                 const NSIndexPath& indexPath);
+    void angSendMessageStateFailed(const Ref<KBChatBaseMessage>& message);
+
+    // UITableViewDelegate
+    void didSelectRowAtIndexPath(UITableView& tableView, const NSIndexPath& indexPath) override;
+    void scrollViewWillBeginDragging(UIScrollView& scrollView) override;
+
+    // ---- State ----
+    Ref<KBMSGConversation> conversation;
+    std::string foId;
+    Ref<KBChatBar> chatBar;
+    Ref<KBChatExpressionView> faceView;
+    uint64_t showingViewType = 0;
+    Ref<KBChatVcHeadView> headView;
+    Ref<UIRefreshControl> control;
+    int32_t index = 1;
+    std::optional<std::string> hostType;
+    std::vector<Ref<ZVGroupItemsDatModel>> group_members;
+    Ref<ZVFriendListModel> friendModel;
+    Ref<ZVGroupListModel> groupmodel;
+    // The mentions of the input in text order: "all" or a member record.
+    std::vector<std::any> atArry;
+    std::string attext;
+    std::function<void()> block;
+
+    const Ref<UIButton>& addButton() const { return addButton_; }
+    // The recognisers on the list (for tests and the control socket).
+    const Ref<UITapGestureRecognizer>& tapRecognizer() const { return tap_; }
+    const Ref<UILongPressGestureRecognizer>& longPressRecognizer() const { return longPress_; }
+
+  private:
+    // The panel, link and "more" events go to the chat in front only.
+    bool isFrontChat();
+    // The notice row of a refusal, after the failed bubble.
+    void listRefusal(const Ref<KBChatBaseMessage>& message, const std::string& code);
+    void observeNotifications();
+    void handOn(const Ref<KBChatBaseMessage>& message);
+    void runGate(const Ref<KBChatBaseMessage>& message, bool fromInput);
+    // Empties the input once the gate has listed what it held (only when it
+    // still holds exactly that); true when it did.
+    bool takeInputAfterListing(bool keepForMentionPost);
+    void updateBarForText();
+    void insertMention(const std::string& name, std::any entry);
+    Ref<KBChatCell> messageCellAt(CGPoint point, std::optional<NSIndexPath>* indexPath = nullptr);
+    Ref<KBChatBaseMessage> messageOfCell(const Ref<KBChatCell>& cell,
+                                         std::optional<NSIndexPath>* indexPath = nullptr);
+    void layoutBar();
+    CGFloat bottomInset() const;
+    std::string chatRoom() const;
+    void convertInto(const std::vector<Ref<KBMsgListItemModel>>& records,
+                     std::vector<Ref<KBChatBaseMessage>>& out, bool firstAlwaysLabelled);
+    void rebuildFromLoadedItems();
+    // A page shorter than a full one (`full` rows) is the last.
+    void pagingStep(size_t count, size_t full);
+
+    Ref<KBChatViewModel> chatViewModel_;
+    Ref<UITableView> tableView_;
+    Ref<UIButton> addButton_;
+    Ref<UITapGestureRecognizer> tap_, doubleTap_;
+    Ref<UILongPressGestureRecognizer> longPress_;
+    CGFloat barHeight_ = KBChatBar::kMinHeight;
+    CGFloat barBottom_ = 0;
+    bool gateBusy_ = false;
+    // A text sent through the gate, held until the gate has listed it.
+    std::optional<KBChatBarDraft> pendingDraft_;
+    std::vector<std::any> pendingMentions_;
+    // A mention text allowed by the gate, until its post has answered.
+    std::optional<KBChatBarDraft> lastMentionDraft_;
+    // Sticker file keys whose send is running.
+    std::set<std::string> stickersSending_;
+    // How many rows at the top came from older pages, and the messages the
+    // first page's conversion made (a rebuild replaces exactly those).
+    size_t olderCount_ = 0;
+    std::set<Ref<KBChatBaseMessage>> pageItems_;
+};
