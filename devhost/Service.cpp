@@ -83,6 +83,7 @@ Service::Service(State& st, bool controls) : st_(st), controls_(controls) {
     addContactRoutes(routes_);
     addPasswordRoutes(routes_);
     addMeRoutes(routes_);
+    addFriendRoutes(routes_);
 }
 
 size_t Service::bodyLimit(const std::string& target) const {

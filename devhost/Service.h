@@ -78,6 +78,7 @@ void addMessageRoutes(RouteTable& routes);
 void addContactRoutes(RouteTable& routes);
 void addPasswordRoutes(RouteTable& routes);
 void addMeRoutes(RouteTable& routes);
+void addFriendRoutes(RouteTable& routes);
 
 // The fake video endpoint answers every PUT under this prefix, checked by
 // its own credentials rather than a session token.
