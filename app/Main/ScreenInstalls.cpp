@@ -2,6 +2,7 @@
 
 #include "app/BackDoor/MJBackDoorActions.h"
 #include "app/Password/ZVPasswordActions.h"
+#include "modules/friends/Screens/ZVFriendsInstall.h"
 #include "modules/me/ZVMeInstall.h"
 
 namespace app {
@@ -12,6 +13,7 @@ void installScreens() {
     ZVPasswordActions::install();
     MJBackDoorActions::install();
     ZVMeScreens::install();
+    ZVFriendsScreens::install();
 }
 
 }  // namespace app

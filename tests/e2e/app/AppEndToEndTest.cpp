@@ -386,6 +386,43 @@ TEST_F(AppEndToEndTest, ARunAgainstTheDefaultSeedBreaksNoProtocolRule) {
 // The messaging engine runs in the app a person starts: what the host
 // pushes while the account is signed in is stored, and the next start asks
 // for the unread list, on the session the host kept across the two runs.
+TEST_F(AppEndToEndTest, FriendsTabListsTheSeededFriendsAndCountsTheRequests) {
+    waitFor(kLoginButton);
+    signIn("请填写佐维号", kAccount, "请填写佐维密码", kPassword);
+    waitForTabs();
+    drive({{"cmd", "tapTab"}, {"index", 1}});
+    // Judy, whom Dave blocks, is not counted; every request concerning Dave
+    // counts while the request list was never loaded on this device.
+    waitFor("13位佐友");
+    waitFor("雷哥");
+    EXPECT_FALSE(shows("Judy"));
+    EXPECT_TRUE(shows("8"));
+    screenshot("e2e_friends_tab.png");
+
+    tap("新的佐友");
+    waitFor("查看");
+    for (const char* badge : {"已请求", "已拒绝", "被拒绝", "已添加", "已通过", "已过期"})
+        EXPECT_TRUE(shows(badge)) << badge;
+    EXPECT_TRUE(shows("昨天"));
+    screenshot("e2e_friends_requests.png");
+
+    // Another user asks; back on the tab the count is that one.
+    host("/__dev/as", {{"user_id", "10000016"},
+                       {"path", "/api/srvc/v1/friendInvite"},
+                       {"body",
+                        {{"invite_code", ""},
+                         {"zv_id", kAccount},
+                         {"msgs", JsonValue::array({"还记得我吗"})},
+                         {"source_gid", ""},
+                         {"source_type", "0"},
+                         {"source_uid", ""},
+                         {"user_id", kUserId}}}});
+    drive({{"cmd", "tapBack"}});
+    waitFor("13位佐友");
+    tap("新的佐友");
+    waitFor("还记得我吗");
+}
+
 TEST_F(AppEndToEndTest, MessagesAreStoredWhileSignedInAndAfterTheAppWasClosed) {
     waitFor(kLoginButton);
     signIn("请填写佐维号", kAccount, "请填写佐维密码", kPassword);
