@@ -156,9 +156,14 @@ void ZVAddNewFriendVc::didSelectRowAtIndexPath(UITableView& table, const NSIndex
     const bool roles = state == "2" || state == "4" || state.empty();
     const std::string userId = r->user_id.value_or("");
     if (ZVDetermineFriend::determineFriendWithUsserId(userId)) {
-        auto person = alloc<ZVFriendListModel>();
-        person->user_id = r->user_id;
-        person->user_name = r->user_name;
+        // The cached friend record, so the thread's lines show the remark
+        // from the start.
+        auto person = ZVDetermineFriend::getFriendInforWith(userId);
+        if (!person) {
+            person = alloc<ZVFriendListModel>();
+            person->user_id = r->user_id;
+            person->user_name = r->user_name;
+        }
         auto detail = ZVUserInforDetailVc::pushFromVC(me(), person, [](const std::string&) {});
         detail->setNewFriend(true);
         detail->setTypeRoles(roles);

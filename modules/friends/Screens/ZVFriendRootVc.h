@@ -20,6 +20,7 @@
 #include "modules/friends/Views/ZVRootListView.h"
 
 class UIButton;
+class VSAResult;
 class ZVListBottomNumberLa;
 
 class ZVFriendRootVc : public ZVBasicVc {

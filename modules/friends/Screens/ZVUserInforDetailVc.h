@@ -14,7 +14,9 @@
 #include "app/Base/ZVBasicVc.h"
 #include "app/Base/ZVOpeners.h"
 
+class ZVFriendMsgView;
 class ZVMeRootHeadView;
+class ZVMsgItemModel;
 class ZVUserInforDetaiBottomView;
 
 class ZVUserInforDetailVc : public ZVBasicVc,
@@ -36,6 +38,12 @@ class ZVUserInforDetailVc : public ZVBasicVc,
     std::string cellDetalStringWithRow(int64_t row) const;
     void pushChatVc();
     void moreClicked();
+    // The request's thread, when opened from the new-friends list.
+    std::string threadKey() const;
+    void getUserMsgList();
+    void addMsgView(const std::vector<Ref<ZVMsgItemModel>>& items);
+    void replyMsg(const std::string& text);
+    const std::vector<std::string>& msgAr() const { return msgAr_; }
 
     const std::vector<std::vector<std::string>>& dataAr() const { return dataAr_; }
     const Ref<ZVMeRootHeadView>& headView() const { return headView_; }
@@ -69,4 +77,6 @@ class ZVUserInforDetailVc : public ZVBasicVc,
     Ref<ZVFriendListModel> myModel_;
     bool newFriend_ = false;
     bool typeRoles_ = false;
+    std::vector<std::string> msgAr_;
+    Ref<ZVFriendMsgView> msgView_;
 };

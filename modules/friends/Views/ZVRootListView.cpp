@@ -265,8 +265,10 @@ std::optional<Ref<UIView>> ZVRootListView::viewForHeaderInSection(UITableView& t
 void ZVRootListView::willDisplayHeaderView(UITableView&, UIView&, int64_t) {
     if (auto index = sectionIndexView()) {
         index->setFont(UIFont::systemFontOfSize(s(12)));
+        // 30 wide; the strip keeps the height the table gave it, so every
+        // letter stays legible (a 30-high strip would stack them).
         CGRect b = index->bounds();
-        b.size = CGSizeMake(s(30), s(30));
+        b.size.width = s(30);
         index->setBounds(b);
     }
 }

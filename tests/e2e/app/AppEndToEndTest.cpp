@@ -391,13 +391,19 @@ TEST_F(AppEndToEndTest, FriendsTabListsTheSeededFriendsAndCountsTheRequests) {
     signIn("请填写佐维号", kAccount, "请填写佐维密码", kPassword);
     waitForTabs();
     drive({{"cmd", "tapTab"}, {"index", 1}});
-    // Judy, whom Dave blocks, is not counted; every request concerning Dave
-    // counts while the request list was never loaded on this device.
-    waitFor("13位佐友");
-    waitFor("雷哥");
-    EXPECT_FALSE(shows("Judy"));
+    // Every request concerning Dave counts while the request list was never
+    // loaded on this device.
+    waitFor("新的佐友");
+    waitFor("阿强");
     EXPECT_TRUE(shows("8"));
     screenshot("e2e_friends_tab.png");
+    // 雷哥 under "L"; at the end the count, Judy (blocked) not among them.
+    drive({{"cmd", "scrollTable"}, {"className", "ZVRootListView"}, {"section", 5}, {"row", 0}});
+    waitFor("雷哥");
+    drive({{"cmd", "scrollTable"}, {"className", "ZVRootListView"}, {"section", 10}, {"row", 1}});
+    waitFor("13位佐友");
+    EXPECT_FALSE(shows("Judy"));
+    drive({{"cmd", "scrollTable"}, {"className", "ZVRootListView"}, {"section", 0}, {"row", 0}});
 
     tap("新的佐友");
     waitFor("查看");
@@ -406,21 +412,25 @@ TEST_F(AppEndToEndTest, FriendsTabListsTheSeededFriendsAndCountsTheRequests) {
     EXPECT_TRUE(shows("昨天"));
     screenshot("e2e_friends_requests.png");
 
-    // Another user asks; back on the tab the count is that one.
-    host("/__dev/as", {{"user_id", "10000016"},
+    // A stranger asks; back on the tab and in the list again, the request
+    // is there, first.
+    host("/__dev/as", {{"user_id", "10000021"},
                        {"path", "/api/srvc/v1/friendInvite"},
                        {"body",
                         {{"invite_code", ""},
                          {"zv_id", kAccount},
-                         {"msgs", JsonValue::array({"还记得我吗"})},
+                         {"msgs", JsonValue::array({"我是孙悟空"})},
                          {"source_gid", ""},
                          {"source_type", "0"},
                          {"source_uid", ""},
                          {"user_id", kUserId}}}});
     drive({{"cmd", "tapBack"}});
-    waitFor("13位佐友");
+    waitFor("标签");
+    // The badges count the one request that came since the list was read.
+    waitFor("1");
+    screenshot("e2e_friends_tab_one_request.png");
     tap("新的佐友");
-    waitFor("还记得我吗");
+    waitFor("我是孙悟空");
 }
 
 TEST_F(AppEndToEndTest, MessagesAreStoredWhileSignedInAndAfterTheAppWasClosed) {

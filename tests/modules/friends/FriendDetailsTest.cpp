@@ -7,6 +7,7 @@
 #include "modules/friends/Screens/ZVSendMsgVc.h"
 #include "modules/friends/Screens/ZVUserInforDetailVc.h"
 #include "Foundation/NSStringUtil.h"
+#include "app/Base/ZVNavigationStyle.h"
 #include "modules/me/Views/ZVMeRootHeadView.h"
 #include "ui/ZVShowBoxView/ZVShowBoxView.h"
 #include "tests/modules/friends/FriendsFixture.h"
@@ -32,6 +33,7 @@ class FriendDetailsTest : public FriendsTest {
     Ref<UINavigationController> makeHome() {
         auto n = alloc<UINavigationController>();
         n->initWithRootViewController(home);
+        zv::styleNavigationBar(n);
         return n;
     }
     void open(const std::string& x, int64_t type) {

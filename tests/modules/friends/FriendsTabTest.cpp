@@ -174,6 +174,34 @@ TEST_F(FriendsTabTest, RefusingClosesTheDetailAndAFailureKeepsTheBar) {
     }));
 }
 
+TEST_F(FriendsTabTest, AFriendsRequestOpensTheFriendWithTheThread) {
+    // Dave asked Eve, who accepted; the thread has a line from each.
+    server_->withState([&](devhost::State& st) {
+        devhost::Invitation inv;
+        inv.state = devhost::Invitation::State::Accepted;
+        inv.created = inv.stamp = st.tick();
+        inv.thread = {{st.nextThreadId++, kDave, {"加我"}},
+                      {st.nextThreadId++, "10000005", {"好"}}};
+        st.invitations[{kDave, "10000005"}] = inv;
+    });
+    showTab();
+    ASSERT_TRUE(until([&] { return listed(); }));
+    auto list = openRequests();
+    ASSERT_TRUE(list);
+    NSIndexPath at;
+    ASSERT_TRUE(requestOf(list, "10000005", &at));
+    list->didSelectRowAtIndexPath(*list->myTableView(), at);
+    settle();
+    auto detail = std::dynamic_pointer_cast<ZVUserInforDetailVc>(top());
+    ASSERT_TRUE(detail);
+    // Only a waiting or refused request of Dave's puts his id first; the
+    // host finds the thread with the ids in either order.
+    EXPECT_EQ(detail->threadKey(), "1000000510000004");
+    EXPECT_TRUE(until([&] { return shows("我: 加我") && shows("小E: 好"); }));
+    EXPECT_TRUE(until([&] { return shows("发送消息"); }));
+    screenshot("friends_friend_detail_thread.png");
+}
+
 TEST_F(FriendsTabTest, ABurstOfChangesPutsAtMostTwoFetchesOnTheWire) {
     showTab();
     ASSERT_TRUE(until([&] { return listed(); }));

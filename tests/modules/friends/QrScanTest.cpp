@@ -68,10 +68,10 @@ TEST_F(QrScanTest, ACodeOutsideTheSquareIsNotRead) {
     drain(1);
     EXPECT_EQ(top(), scanner);
     EXPECT_TRUE(scanner->session()->isRunning());
+    screenshot("friends_scanner.png");
 }
 
 TEST_F(QrScanTest, AFriendsCardOpensTheFriendWithoutALookup) {
-    screenshot("friends_scanner.png");
     ASSERT_TRUE(show("vantrel://?to=/userInfo?zv_id=M000000005"));
     ASSERT_TRUE(
         until([&] { return std::dynamic_pointer_cast<ZVUserInforDetailVc>(top()) != nullptr; }));
