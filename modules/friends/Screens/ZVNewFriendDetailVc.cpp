@@ -10,8 +10,8 @@
 #include "app/Tools/ZVStringTools.h"
 #include "modules/friends/Model/ZVFriendRequests.h"
 #include "modules/friends/Screens/ZVFriendsCommon.h"
+#include "modules/friends/Screens/ZVInviteThread.h"
 #include "modules/friends/Screens/ZVSendMsgVc.h"
-#include "modules/friends/Views/ZVFriendMsgView.h"
 #include "modules/friends/Views/ZVFriendRowViews.h"
 #include "Vessa/Networking/Session/KBAccountGetModel.h"
 #include "modules/me/Views/ZVInformationCell.h"
@@ -121,71 +121,34 @@ std::string ZVNewFriendDetailVc::threadKey() const {
     return typeRoles_ ? mine + userId_ : userId_ + mine;
 }
 
+const std::shared_ptr<ZVInviteThread>& ZVNewFriendDetailVc::thread() {
+    if (!thread_) {
+        const Weak<ZVNewFriendDetailVc> weak = me();
+        thread_ = std::make_shared<ZVInviteThread>(
+            ZVInviteThread::Layout{s(81), s(206), s(110), s(15), s(104)},
+            [weak] {
+                auto self = weak.lock();
+                return self ? self->threadKey() : std::string();
+            },
+            [weak] {
+                auto self = weak.lock();
+                return self && self->userModel_ ? self->userModel_->user_name.value_or("")
+                                                : std::string();
+            });
+    }
+    return thread_;
+}
+
 void ZVNewFriendDetailVc::getUserMsgList() {
-    const auto self = me();
-    alloc<ZVMsgListDataReuqest>()->post(
-        JsonValue{{"invited_id", threadKey()}}, [self](const Ref<VSAResult>& result) {
-            auto reply = zvfriends::replyOf<ZVMsgListDataModels>(result);
-            if (!zvfriends::succeeded(reply)) return;
-            self->msgAr_.clear();
-            self->addMsgView(reply->dataAr);
-        });
+    thread()->fetch(headView_, myTableView_);
 }
 
 void ZVNewFriendDetailVc::addMsgView(const std::vector<Ref<ZVMsgItemModel>>& items) {
-    auto own = KBAccountGetModel::getData();
-    const std::string mine = own ? own->user_id.value_or("") : std::string();
-    const std::string other = userModel_ ? userModel_->user_name.value_or("") : std::string();
-    for (const auto& item : items) {
-        if (!item) continue;
-        const bool fromMe = item->sender == mine;
-        for (const auto& text : item->texts())
-            msgAr_.push_back(fromMe ? "我: " + text : other + ": " + text);
-    }
-    const CGFloat base = s(81);
-    if (!msgView_) {
-        msgView_ = alloc<ZVFriendMsgView>();
-        msgView_->init();
-        headView_->setMsgView(msgView_);
-        headView_->addSubview(msgView_);
-    }
-    const double h = msgView_->reloadViewWithData(msgAr_);
-    CGRect f = headView_->frame();
-    f.size.height = h < s(110) ? base + s(130) - s(5) : base + h + s(15);
-    headView_->setFrame(f);
-    CGRect m = msgView_->frame();
-    m.origin.y = base + s(23);
-    msgView_->setFrame(m);
-    myTableView_->setTableHeaderView(headView_);
-    myTableView_->reloadData();
-    const Weak<ZVNewFriendDetailVc> weak = me();
-    msgView_->setBlock([weak](const std::string& text) {
-        if (auto self = weak.lock()) self->replyMsg(text);
-    });
+    thread()->add(items, headView_, myTableView_);
 }
 
 void ZVNewFriendDetailVc::replyMsg(const std::string& text) {
-    RXHUD::showLoadingOn(view());
-    const auto self = me();
-    alloc<ZVReplyMsgReuqest>()->post(JsonValue{{"invited_id", threadKey()}, {"msg", text}},
-                                     [self, text](const Ref<VSAResult>& result) {
-                                         RXHUD::hideHUDForView(self->view(), true);
-                                         auto reply = zvfriends::replyOf<RXJSONResponse>(result);
-                                         if (!zvfriends::succeeded(reply)) {
-                                             zvfriends::showFailure(result, reply, self->view());
-                                             return;
-                                         }
-                                         const Weak<ZVNewFriendDetailVc> weak = self;
-                                         zvfriends::promptBox("已发送", "确认", [weak, text] {
-                                             auto me = weak.lock();
-                                             if (!me) return;
-                                             auto own = KBAccountGetModel::getData();
-                                             auto item = alloc<ZVMsgItemModel>();
-                                             item->sender = own ? own->user_id : std::nullopt;
-                                             item->msgs = JsonValue::array({text});
-                                             me->addMsgView({item});
-                                         });
-                                     });
+    thread()->reply(text, view(), headView_, myTableView_);
 }
 
 void ZVNewFriendDetailVc::applyRecord(const Ref<ZVNewFriendDetaiModel>& record) {

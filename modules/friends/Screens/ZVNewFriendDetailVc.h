@@ -10,14 +10,15 @@
 // while it lives.
 #include <any>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "UIKit/UITableView.h"
 #include "app/Base/ZVBasicVc.h"
+#include "modules/friends/Screens/ZVInviteThread.h"
 #include "modules/friends/Model/ZVFriendRecords.h"
 
-class ZVFriendMsgView;
 class ZVMeRootHeadView;
 
 class ZVNewFriendDetailVc : public ZVBasicVc,
@@ -43,7 +44,7 @@ class ZVNewFriendDetailVc : public ZVBasicVc,
     void getUserMsgList();
     void addMsgView(const std::vector<Ref<ZVMsgItemModel>>& items);
     void replyMsg(const std::string& text);
-    const std::vector<std::string>& msgAr() const { return msgAr_; }
+    const std::vector<std::string>& msgAr() { return thread()->lines(); }
 
     void setTypeRoles(bool on) { typeRoles_ = on; }
     void setSrt(std::string text) { srt_ = std::move(text); }
@@ -81,6 +82,6 @@ class ZVNewFriendDetailVc : public ZVBasicVc,
     uint64_t types_ = 0;
     Ref<ZVNewFriendListItemModel> nowFriendModel_;
     JsonValue postDic_;
-    std::vector<std::string> msgAr_;
-    Ref<ZVFriendMsgView> msgView_;
+    const std::shared_ptr<ZVInviteThread>& thread();
+    std::shared_ptr<ZVInviteThread> thread_;
 };

@@ -15,7 +15,7 @@
 #include "app/Tools/ZVStringTools.h"
 #include "modules/friends/Screens/ZVFriendsCommon.h"
 #include "modules/friends/Model/ZVFriendRequests.h"
-#include "modules/friends/Views/ZVFriendMsgView.h"
+#include "modules/friends/Screens/ZVInviteThread.h"
 #include "modules/friends/Views/ZVFriendRowViews.h"
 #include "Vessa/Networking/Session/KBAccountGetModel.h"
 #include "modules/me/Views/ZVInformationCell.h"
@@ -82,75 +82,37 @@ std::string ZVUserInforDetailVc::threadKey() const {
     return typeRoles_ ? mine + other : other + mine;
 }
 
+const std::shared_ptr<ZVInviteThread>& ZVUserInforDetailVc::thread() {
+    if (!thread_) {
+        const Weak<ZVUserInforDetailVc> weak = me();
+        const CGFloat base = s(100.5) - s(24);
+        thread_ = std::make_shared<ZVInviteThread>(
+            ZVInviteThread::Layout{base, base + s(130) - s(5), s(110), s(19), base + s(27.5)},
+            [weak] {
+                auto self = weak.lock();
+                return self ? self->threadKey() : std::string();
+            },
+            [weak] {
+                auto self = weak.lock();
+                if (!self || !self->myModel_) return std::string();
+                const auto& m = *self->myModel_;
+                return m.user_alias && !m.user_alias->empty() ? *m.user_alias
+                                                              : m.user_name.value_or("");
+            });
+    }
+    return thread_;
+}
+
 void ZVUserInforDetailVc::getUserMsgList() {
-    const auto self = me();
-    alloc<ZVMsgListDataReuqest>()->post(
-        JsonValue{{"invited_id", threadKey()}}, [self](const Ref<VSAResult>& result) {
-            auto reply = zvfriends::replyOf<ZVMsgListDataModels>(result);
-            if (!zvfriends::succeeded(reply)) return;
-            self->msgAr_.clear();
-            self->addMsgView(reply->dataAr);
-        });
+    thread()->fetch(headView_, myTableView_);
 }
 
 void ZVUserInforDetailVc::addMsgView(const std::vector<Ref<ZVMsgItemModel>>& items) {
-    auto own = KBAccountGetModel::getData();
-    const std::string mine = own ? own->user_id.value_or("") : std::string();
-    std::string other;
-    if (myModel_)
-        other = myModel_->user_alias && !myModel_->user_alias->empty()
-                    ? *myModel_->user_alias
-                    : myModel_->user_name.value_or("");
-    for (const auto& item : items) {
-        if (!item) continue;
-        const bool fromMe = item->sender == mine;
-        for (const auto& text : item->texts())
-            msgAr_.push_back(fromMe ? "我: " + text : other + ": " + text);
-    }
-    const CGFloat base = s(100.5) - s(24);
-    if (!msgView_) {
-        msgView_ = alloc<ZVFriendMsgView>();
-        msgView_->init();
-        headView_->setMsgView(msgView_);
-        headView_->addSubview(msgView_);
-    }
-    const double h = msgView_->reloadViewWithData(msgAr_);
-    CGRect f = headView_->frame();
-    f.size.height = h < s(110) ? base + s(130) - s(5) : base + h + s(19);
-    headView_->setFrame(f);
-    CGRect m = msgView_->frame();
-    m.origin.y = base + s(27.5);
-    msgView_->setFrame(m);
-    const Weak<ZVUserInforDetailVc> weak = me();
-    msgView_->setBlock([weak](const std::string& text) {
-        if (auto self = weak.lock()) self->replyMsg(text);
-    });
-    myTableView_->setTableHeaderView(headView_);
-    myTableView_->reloadData();
+    thread()->add(items, headView_, myTableView_);
 }
 
 void ZVUserInforDetailVc::replyMsg(const std::string& text) {
-    RXHUD::showLoadingOn(view());
-    const auto self = me();
-    alloc<ZVReplyMsgReuqest>()->post(JsonValue{{"invited_id", threadKey()}, {"msg", text}},
-                                     [self, text](const Ref<VSAResult>& result) {
-                                         RXHUD::hideHUDForView(self->view(), true);
-                                         auto reply = zvfriends::replyOf<RXJSONResponse>(result);
-                                         if (!zvfriends::succeeded(reply)) {
-                                             zvfriends::showFailure(result, reply, self->view());
-                                             return;
-                                         }
-                                         const Weak<ZVUserInforDetailVc> weak = self;
-                                         zvfriends::promptBox("已发送", "确认", [weak, text] {
-                                             auto me = weak.lock();
-                                             if (!me) return;
-                                             auto own = KBAccountGetModel::getData();
-                                             auto item = alloc<ZVMsgItemModel>();
-                                             item->sender = own ? own->user_id : std::nullopt;
-                                             item->msgs = JsonValue::array({text});
-                                             me->addMsgView({item});
-                                         });
-                                     });
+    thread()->reply(text, view(), headView_, myTableView_);
 }
 
 void ZVUserInforDetailVc::viewWillAppear(bool animated) {

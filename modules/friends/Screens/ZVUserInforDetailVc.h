@@ -6,15 +6,16 @@
 // current data comes from "friendUserGet"; the friend's name then reaches
 // the cached friend list.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "PhoneClient/Modules/Chat/M/Contacts/ZVFriendListModel.h"
 #include "UIKit/UITableView.h"
 #include "app/Base/ZVBasicVc.h"
+#include "modules/friends/Screens/ZVInviteThread.h"
 #include "app/Base/ZVOpeners.h"
 
-class ZVFriendMsgView;
 class ZVMeRootHeadView;
 class ZVMsgItemModel;
 class ZVUserInforDetaiBottomView;
@@ -43,7 +44,7 @@ class ZVUserInforDetailVc : public ZVBasicVc,
     void getUserMsgList();
     void addMsgView(const std::vector<Ref<ZVMsgItemModel>>& items);
     void replyMsg(const std::string& text);
-    const std::vector<std::string>& msgAr() const { return msgAr_; }
+    const std::vector<std::string>& msgAr() { return thread()->lines(); }
 
     const std::vector<std::vector<std::string>>& dataAr() const { return dataAr_; }
     const Ref<ZVMeRootHeadView>& headView() const { return headView_; }
@@ -77,6 +78,6 @@ class ZVUserInforDetailVc : public ZVBasicVc,
     Ref<ZVFriendListModel> myModel_;
     bool newFriend_ = false;
     bool typeRoles_ = false;
-    std::vector<std::string> msgAr_;
-    Ref<ZVFriendMsgView> msgView_;
+    const std::shared_ptr<ZVInviteThread>& thread();
+    std::shared_ptr<ZVInviteThread> thread_;
 };

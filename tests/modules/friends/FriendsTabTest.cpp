@@ -214,6 +214,33 @@ TEST_F(FriendsTabTest, ABurstOfChangesPutsAtMostTwoFetchesOnTheWire) {
     EXPECT_GE(hostLog(kListGet).size(), 1u);
 }
 
+TEST_F(FriendsTabTest, AReplyOlderThanTheCacheLeavesItAsItWas) {
+    // A cache saved by a reply from the future: every reply now is older.
+    auto cached = alloc<ZVFriendListArarryModel>();
+    cached->s = "1";
+    cached->t = "99999999999999";
+    auto eve = alloc<ZVFriendListModel>();
+    eve->user_id = std::string("10000005");
+    eve->user_name = std::string("Eve");
+    eve->status = "1";
+    cached->dataAr = {eve};
+    cached->saveData();
+    bool handled = false, saved = true;
+    ZVFriendListArarryModel::onlyGetFriendListData([&](bool s) {
+        handled = true;
+        saved = s;
+    });
+    ASSERT_TRUE(until([&] { return handled; }));
+    EXPECT_FALSE(saved);
+    showTab();
+    ASSERT_TRUE(until([&] { return listed(); }));
+    drain();
+    auto after = ZVFriendListArarryModel::getData();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->t, "99999999999999");
+    EXPECT_EQ(after->dataAr.size(), 1u);
+}
+
 TEST_F(FriendsTabTest, ListHeightsFollowTheScreen) {
     struct Case {
         platform::ScreenPreset screen;
