@@ -1,5 +1,7 @@
 #include "modules/friends/Views/ZVRootListView.h"
 
+#include <algorithm>
+
 #include "Foundation/NSStringUtil.h"
 #include "PhoneClient/Modules/Chat/M/Contacts/ZVFriendListModel.h"
 #include "PhoneClient/Modules/Chat/M/Contacts/ZVGroupListModel.h"
@@ -59,7 +61,15 @@ char32_t firstCodePoint(const std::string& text) {
 
 std::string sectionKey(const std::string& name) {
     if (name.empty()) return "#";
-    const std::string first = stringFristCharWithString(name);
+    // Only the first character decides: transforming it alone gives the
+    // same letter as the whole name, at a fraction of the cost.
+    const char32_t lead = firstCodePoint(name);
+    if (lead >= 'A' && lead <= 'Z') return std::string(1, char(lead));
+    if (lead >= 'a' && lead <= 'z') return std::string(1, char(lead - 32));
+    if (lead < 0x80) return "#";
+    const auto* p = reinterpret_cast<const unsigned char*>(name.data());
+    const size_t len = p[0] >= 0xF0 ? 4 : p[0] >= 0xE0 ? 3 : 2;
+    const std::string first = stringFristCharWithString(name.substr(0, std::min(len, name.size())));
     const char32_t c = firstCodePoint(first);
     if (c >= 'A' && c <= 'Z') return std::string(1, char(c));
     if (c >= 'a' && c <= 'z') return std::string(1, char(c - 32));
