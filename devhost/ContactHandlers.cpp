@@ -189,12 +189,15 @@ Reply friendInvite(Call& c) {
             if (text.is_string() && !text.get<std::string>().empty()) msgs.push_back(text);
 
     Invitation& inv = st.invitations[{viewer, target}];
-    if (inv.created == 0 || inv.state != Invitation::State::Pending) inv.created = c.t;
+    if (inv.created == 0 || inv.state != Invitation::State::Pending ||
+        invitationExpired(inv, st.now()))
+        inv.created = c.t;
     inv.stamp = c.t;
     if (!msgs.empty()) inv.thread.push_back(ThreadEntry{st.nextThreadId++, viewer, msgs});
     if (!theirs && t->privacy.at("is_manual_validate") != "0") {
         inv.state = Invitation::State::Pending;
         inv.acceptedVia.clear();
+        inv.refusedBy.clear();
         return c.ok(Json::object());
     }
     inv.state = Invitation::State::Accepted;

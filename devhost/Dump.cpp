@@ -117,6 +117,7 @@ Json invitationsJson(const State& st) {
                {"created", inv.created},
                {"thread", thread}};
         if (!inv.acceptedVia.empty()) j["accepted_via"] = inv.acceptedVia;
+        if (!inv.refusedBy.empty()) j["refused_by"] = inv.refusedBy;
         out.push_back(std::move(j));
     }
     return out;

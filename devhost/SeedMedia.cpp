@@ -271,6 +271,11 @@ std::optional<std::string> State::loadInvitations(const Json& seed) {
         else
             return where + ".state: want pending, accepted, refused or expired";
         inv.acceptedVia = textField(j, "accepted_via");
+        if (inv.state == Invitation::State::Refused) {
+            inv.refusedBy = textField(j, "refused_by", to);
+            if (inv.refusedBy != from && inv.refusedBy != to)
+                return where + ".refused_by: not of the pair";
+        }
         inv.created = j.contains("created")
                           ? intField(j, "created", start)
                           : start - std::max<int64_t>(0, intField(j, "age_ms", 0));

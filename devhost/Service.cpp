@@ -84,6 +84,7 @@ Service::Service(State& st, bool controls) : st_(st), controls_(controls) {
     addPasswordRoutes(routes_);
     addMeRoutes(routes_);
     addMoneyRoutes(routes_);
+    addFriendRoutes(routes_);
 }
 
 size_t Service::bodyLimit(const std::string& target) const {

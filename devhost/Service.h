@@ -79,6 +79,7 @@ void addContactRoutes(RouteTable& routes);
 void addPasswordRoutes(RouteTable& routes);
 void addMeRoutes(RouteTable& routes);
 void addMoneyRoutes(RouteTable& routes);
+void addFriendRoutes(RouteTable& routes);
 
 // The fake video endpoint answers every PUT under this prefix, checked by
 // its own credentials rather than a session token.

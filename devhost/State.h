@@ -101,9 +101,20 @@ struct Invitation {
     enum class State { Pending, Accepted, Refused, Expired };
     State state = State::Pending;
     std::string acceptedVia;  // "passed" (at once) or "accept"
+    std::string refusedBy;    // who refused: the invitee unless the seed says otherwise
     int64_t created = 0, stamp = 0;
     std::vector<ThreadEntry> thread;
 };
+
+// A waiting invitation lapses after this much host time.
+inline constexpr int64_t kInvitationTtlMs = 7LL * 24 * 3600 * 1000;
+
+// Whether the invitation is over for good at host time `now`: seeded as
+// expired, or still waiting past its time to live.
+inline bool invitationExpired(const Invitation& inv, int64_t now) {
+    return inv.state == Invitation::State::Expired ||
+           (inv.state == Invitation::State::Pending && now - inv.created >= kInvitationTtlMs);
+}
 
 // One user's place in a group. Every period of belonging is kept, so a
 // former member still sees what was sent while he belonged.

@@ -141,6 +141,25 @@ struct ZVOpeners {
         ZVOpener<Screen()> make{"ZVBlackListVc.make"};
     } ZVBlackListVc;
 
+    // The remark and tags screen of a friend: the tag records, the remark,
+    // the user id and the type (0 remark and tags, 1 remark only); the block
+    // takes the remark and the tags.
+    struct {
+        ZVOpener<void(From from, const Records& tags, const std::string& markString,
+                      const std::string& userID, uint64_t type,
+                      std::function<void(const std::string&, const Records&)> success)>
+            pushFromVC{"ZVSettingTagRemarksVc.pushFromVC"};
+    } ZVSettingTagRemarksVc;
+
+    // The friend settings screen of a friend record with its tags; the
+    // block takes a text ("deleteModel" after a deletion) or the changed
+    // friend record.
+    struct {
+        ZVOpener<void(From from, const Ref<ZVFriendListModel>& friendRecord, const Records& tags,
+                      std::function<void(const std::any&)> success)>
+            pushFromVC{"ZVSettingFriendDataVc.pushFromVC"};
+    } ZVSettingFriendDataVc;
+
     // ---- groups ----
 
     struct {

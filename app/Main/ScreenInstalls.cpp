@@ -3,6 +3,7 @@
 #include "PhoneClient/Modules/Chat/C/ZVChatScreensInstall.h"
 #include "app/BackDoor/MJBackDoorActions.h"
 #include "app/Password/ZVPasswordActions.h"
+#include "modules/friends/Screens/ZVFriendsInstall.h"
 #include "modules/me/ZVMeInstall.h"
 
 namespace app {
@@ -14,6 +15,7 @@ void installScreens() {
     MJBackDoorActions::install();
     ZVMeScreens::install();
     ZVChatScreens::install();
+    ZVFriendsScreens::install();
 }
 
 }  // namespace app

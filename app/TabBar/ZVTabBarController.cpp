@@ -11,6 +11,7 @@
 #include "app/Base/ZVAppHooks.h"
 #include "app/Base/ZVNavigationStyle.h"
 #include "app/Tabs/ZVTabRoots.h"
+#include "modules/friends/Screens/ZVFriendRootVc.h"
 #include "modules/me/ZVMeRootVc.h"
 #include "ui/Category/UIColorHex.h"
 

@@ -1,6 +1,5 @@
 #include "app/Tabs/ZVTabRoots.h"
 
-#include "PhoneClient/Modules/Chat/M/Contacts/ZVFriendListModel.h"
 #include "PhoneClient/Modules/Chat/M/Contacts/ZVGroupListModel.h"
 #include "UIKit/UINavigationItem.h"
 #include "UIKit/UITableView.h"
@@ -19,11 +18,6 @@ void ZVTabListVc::viewDidLoad() {
 // On the next turn of the main loop: the tab bar is made inside the launch,
 // before the launch observes token failures, and a refused session must
 // still bring back the login screen.
-void ZVFriendRootVc::init() {
-    ZVTabListVc::init();
-    Dispatch::async([] { ZVFriendListArarryModel::onlyGetFriendListData(); });
-}
-
 void ZVGroupRootVc::init() {
     ZVTabListVc::init();
     Dispatch::async([] { ZVGroupListArarryModel::onlyGetGroupData(); });

@@ -1,8 +1,8 @@
 #pragma once
 // The root screens of the tabs whose subsystems have not moved them to
 // their own folders yet (the chats tab's lives with the chat screens, the
-// "me" tab's in modules/me). Their content comes with the subsystems that
-// own them; until then each is an empty list under its title.
+// "me" tab's in modules/me, the friends tab's in modules/friends). Their content comes with the
+// subsystems that own them; until then each is an empty list under its title.
 #include <string>
 
 #include "Foundation/NSNotificationCenter.h"
@@ -24,18 +24,9 @@ class ZVTabListVc : public ZVBasicVc {
     Ref<UITableView> tableView_;
 };
 
-// The friends and groups roots bring the cached friend and group lists up
-// to date when they are created (with the tab bar), so conversations get
-// their names, pins and mutes on a fresh device.
-class ZVFriendRootVc : public ZVTabListVc {
-    PF_CLASS(ZVFriendRootVc, ZVTabListVc)
-  public:
-    void init() override;
-
-  protected:
-    std::string screenTitle() const override { return "佐友"; }
-};
-
+// The groups root brings the cached group list up to date when it is
+// created (with the tab bar), so conversations get their names, pins and
+// mutes on a fresh device.
 class ZVGroupRootVc : public ZVTabListVc {
     PF_CLASS(ZVGroupRootVc, ZVTabListVc)
   public:

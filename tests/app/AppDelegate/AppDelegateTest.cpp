@@ -61,17 +61,18 @@ TEST_F(AppDelegateTest, LaunchChoosesTheRootFromTheCachedTokenWithoutARequest) {
     }
     // The root comes from the cache alone: the only traffic is what the
     // tabs ask for when they are made: the chats tab's push socket and
-    // unread list, the friends and groups tabs' list synchronisations, and
+    // unread list, the friends and groups tabs' list synchronisations, the
+    // friends tab's count of new friend requests, and
     // what the "me" tab fetches from its creation, the own profile and the
     // limits, with the avatar its header shows.
     for (const auto& entry : requestLog())
-        EXPECT_TRUE(entry.target.rfind("/ws/v3?", 0) == 0 ||
-                    entry.target == "/api/srvc/v2/unreadListGet" ||
-                    entry.target == "/api/srvc/v1/friendListGet" ||
-                    entry.target == "/api/srvc/v1/groupListGet" ||
-                    entry.target == "/api/srvc/v1/accountGet" ||
-                    entry.target == "/api/app/v1/config" ||
-                    entry.target.rfind("/api/file/v2/get?", 0) == 0)
+        EXPECT_TRUE(
+            entry.target.rfind("/ws/v3?", 0) == 0 || entry.target == "/api/srvc/v2/unreadListGet" ||
+            entry.target == "/api/srvc/v1/friendListGet" ||
+            entry.target == "/api/srvc/v1/invitedListGet" ||
+            entry.target == "/api/srvc/v1/groupListGet" ||
+            entry.target == "/api/srvc/v1/accountGet" || entry.target == "/api/app/v1/config" ||
+            entry.target.rfind("/api/file/v2/get?", 0) == 0)
             << entry.method << " " << entry.target;
 }
 

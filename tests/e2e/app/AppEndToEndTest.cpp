@@ -400,6 +400,53 @@ TEST_F(AppEndToEndTest, ARunAgainstTheDefaultSeedBreaksNoProtocolRule) {
 // The messaging engine runs in the app a person starts: what the host
 // pushes while the account is signed in is stored, and the next start asks
 // for the unread list, on the session the host kept across the two runs.
+TEST_F(AppEndToEndTest, FriendsTabListsTheSeededFriendsAndCountsTheRequests) {
+    waitFor(kLoginButton);
+    signIn("请填写佐维号", kAccount, "请填写佐维密码", kPassword);
+    waitForTabs();
+    drive({{"cmd", "tapTab"}, {"index", 1}});
+    // Every request concerning Dave counts while the request list was never
+    // loaded on this device.
+    waitFor("新的佐友");
+    waitFor("阿强");
+    EXPECT_TRUE(shows("8"));
+    screenshot("e2e_friends_tab.png");
+    // 雷哥 under "L"; at the end the count, Judy (blocked) not among them.
+    drive({{"cmd", "scrollTable"}, {"className", "ZVRootListView"}, {"section", 5}, {"row", 0}});
+    waitFor("雷哥");
+    drive({{"cmd", "scrollTable"}, {"className", "ZVRootListView"}, {"section", 10}, {"row", 1}});
+    waitFor("13位佐友");
+    EXPECT_FALSE(shows("Judy"));
+    drive({{"cmd", "scrollTable"}, {"className", "ZVRootListView"}, {"section", 0}, {"row", 0}});
+
+    tap("新的佐友");
+    waitFor("查看");
+    for (const char* badge : {"已请求", "已拒绝", "被拒绝", "已添加", "已通过", "已过期"})
+        EXPECT_TRUE(shows(badge)) << badge;
+    EXPECT_TRUE(shows("昨天"));
+    screenshot("e2e_friends_requests.png");
+
+    // A stranger asks; back on the tab and in the list again, the request
+    // is there, first.
+    host("/__dev/as", {{"user_id", "10000021"},
+                       {"path", "/api/srvc/v1/friendInvite"},
+                       {"body",
+                        {{"invite_code", ""},
+                         {"zv_id", kAccount},
+                         {"msgs", JsonValue::array({"我是孙悟空"})},
+                         {"source_gid", ""},
+                         {"source_type", "0"},
+                         {"source_uid", ""},
+                         {"user_id", kUserId}}}});
+    drive({{"cmd", "tapBack"}});
+    waitFor("标签");
+    // The badges count the one request that came since the list was read.
+    waitFor("1");
+    screenshot("e2e_friends_tab_one_request.png");
+    tap("新的佐友");
+    waitFor("我是孙悟空");
+}
+
 TEST_F(AppEndToEndTest, MessagesAreStoredWhileSignedInAndAfterTheAppWasClosed) {
     waitFor(kLoginButton);
     signIn("请填写佐维号", kAccount, "请填写佐维密码", kPassword);

@@ -28,17 +28,3 @@ class ZVGroupListDeleteReuqest : public RXJSONPostReuqest {
     RX_REQUEST(ZVGroupListDeleteReuqest, RXJSONPostReuqest, "/api/srvc/v1/msgListDel",
                RXJSONResponse)
 };
-
-// {"target_id": user id, "is_blacklist": "0" or "1"} blocks or unblocks a
-// user for the signed-in user.
-class ZVBlackListFriendReuqst : public RXJSONPostReuqest {
-    RX_REQUEST(ZVBlackListFriendReuqst, RXJSONPostReuqest, "/api/srvc/v1/friendBlacklistUpdate",
-               RXJSONResponse)
-};
-
-// {"invite_code", "zv_id", "msgs", "source_gid", "source_type",
-// "source_uid", "user_id"} asks a user to become a friend.
-class ZVrReuqestNewFriendReuqest : public RXJSONPostReuqest {
-    RX_REQUEST(ZVrReuqestNewFriendReuqest, RXJSONPostReuqest, "/api/srvc/v1/friendInvite",
-               RXJSONResponse)
-};

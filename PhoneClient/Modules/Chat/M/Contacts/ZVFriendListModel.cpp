@@ -1,6 +1,7 @@
 #include "PhoneClient/Modules/Chat/M/Contacts/ZVFriendListModel.h"
 
 #include <any>
+#include <cstdlib>
 
 #include "PhoneClient/Modules/Chat/M/Contacts/ZVCachedReply.h"
 #include "Foundation/NSNotificationCenter.h"
@@ -64,8 +65,15 @@ void ZVFriendListArarryModel::onlyGetFriendListData(std::function<void(bool)> do
             }
             if (reply && reply->s == "1") {
                 // Read the cache again: another synchronisation may have
-                // saved since this one started.
+                // saved since this one started. A reply older than the
+                // cache would undo what a newer one saved.
                 auto cached = getData();
+                if (cached && cached->t && reply->t &&
+                    std::strtoll(reply->t->c_str(), nullptr, 10) <
+                        std::strtoll(cached->t->c_str(), nullptr, 10)) {
+                    if (done) done(false);
+                    return;
+                }
                 const bool changed = !reply->dataAr.empty();
                 reply->dataAr = modelArarryWith(
                     cached ? cached->dataAr : std::vector<Ref<ZVFriendListModel>>{}, reply->dataAr);

@@ -8,6 +8,7 @@
 #include "PhoneClient/Modules/Chat/M/Current/KBChatUtManage.h"
 #include "PhoneClient/Modules/Chat/M/Messages/KBChatBaseMessage.h"
 #include "PhoneClient/Modules/Chat/V/KBChatBar/KBChatCell/KBChatReuseMessageView.h"
+#include "modules/friends/Model/ZVFriendRequests.h"
 #include "UIKit/NSLayoutConstraint.h"
 #include "UIKit/Text/UIFont.h"
 #include "UIKit/UIAlertController.h"
