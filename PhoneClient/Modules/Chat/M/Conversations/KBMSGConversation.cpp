@@ -246,12 +246,8 @@ void KBMSGConversation::loadMoreMessagesPage(int32_t page, int32_t limit, PageBl
     s->queryAsync(table, KBMsgListItemModel::classInfo(), q, done);
 }
 
-void KBMSGConversation::saveDBModelNSArray(const std::vector<Ref<KBMsgListItemModel>>& rows) {
-    // allItems belongs to the main thread (the page completions fill it
-    // there); a call from elsewhere is reported, not dropped, so no history
-    // row is lost.
-    (void)MainThreadChecker::requireMain(  // reported; the work goes on
-        "KBMSGConversation.saveDBModelNSArray");
+std::vector<Ref<NSObject>> KBMSGConversation::historyRecords(
+    const std::vector<Ref<KBMsgListItemModel>>& rows) const {
     std::string stamp = timeStr().value_or("");
     std::vector<Ref<NSObject>> records;
     records.reserve(rows.size());
@@ -262,17 +258,56 @@ void KBMSGConversation::saveDBModelNSArray(const std::vector<Ref<KBMsgListItemMo
         KBPendingRecalls::shared().applyTo(chatroom.value_or(""), *row);
         records.push_back(row);
     }
+    return records;
+}
+
+void KBMSGConversation::mergeHistory(const std::vector<Ref<KBMsgListItemModel>>& rows) {
+    for (const auto& row : rows) {
+        if (!row) continue;
+        if (!isAlreadyInList(row)) appendItem(row);
+    }
+    sortItemsByDate();
+}
+
+void KBMSGConversation::saveDBModelNSArray(const std::vector<Ref<KBMsgListItemModel>>& rows) {
+    // allItems belongs to the main thread (the page completions fill it
+    // there); a call from elsewhere is reported, not dropped, so no history
+    // row is lost.
+    (void)MainThreadChecker::requireMain(  // reported; the work goes on
+        "KBMSGConversation.saveDBModelNSArray");
+    auto records = historyRecords(rows);
     if (auto s = store()) {
         // One transaction; a row the store refuses does not stop the rest.
         auto results = s->writeAll(messageTableName(), records, BGWriteMode::InsertOrUpdate);
         size_t failed = size_t(std::count(results.begin(), results.end(), false));
         if (failed) LOG_ERROR("saving history rows: %zu of %zu refused", failed, results.size());
     }
-    for (const auto& row : rows) {
-        if (!row) continue;
-        if (!isAlreadyInList(row)) appendItem(row);
+    mergeHistory(rows);
+}
+
+void KBMSGConversation::saveDBModelNSArrayAsync(const std::vector<Ref<KBMsgListItemModel>>& rows,
+                                                std::function<void(bool allStored)> done) {
+    (void)MainThreadChecker::requireMain(  // reported; the work goes on
+        "KBMSGConversation.saveDBModelNSArrayAsync");
+    auto records = historyRecords(rows);
+    auto s = store();
+    if (!s) {
+        mergeHistory(rows);
+        if (done) done(false);
+        return;
     }
-    sortItemsByDate();
+    auto self = std::static_pointer_cast<KBMSGConversation>(shared_from_this());
+    s->writeAllAsync(
+        messageTableName(), std::move(records), BGWriteMode::InsertOrUpdate,
+        [self, rows, done = std::move(done)](std::vector<bool> results) mutable {
+            const size_t failed = size_t(std::count(results.begin(), results.end(), false));
+            if (failed)
+                LOG_ERROR("saving history rows: %zu of %zu refused", failed, results.size());
+            Dispatch::ui([self, rows = std::move(rows), done = std::move(done), failed] {
+                self->mergeHistory(rows);
+                if (done) done(failed == 0);
+            });
+        });
 }
 
 void KBMSGConversation::sortItemsByDate() {
