@@ -167,6 +167,21 @@ class KillRestartTest : public ::testing::Test {
         return open;
     }
 
+    // The last `lines` lines of the app's log (what it did before a failure).
+    std::string logTail(size_t lines) const {
+        std::vector<std::string> all;
+        const fs::path folder = home_ + "/Library/Caches/Logs";
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(folder, ec)) {
+            std::ifstream in(entry.path());
+            for (std::string line; std::getline(in, line);) all.push_back(line);
+        }
+        std::string text;
+        for (size_t i = all.size() > lines ? all.size() - lines : 0; i < all.size(); ++i)
+            text += all[i] + "\n";
+        return text;
+    }
+
     std::string databasePath() const { return home_ + "/Documents/RXMSG_Dir.db"; }
     // The first column of each row of `sql`, read from the app's database
     // beside it (or after it died).
@@ -236,7 +251,9 @@ class KillRestartTest : public ::testing::Test {
         if (!keepsWriting) burst_->stop();
 
         startApp();
-        ASSERT_TRUE(waitFor([&] { return pushSocketOpen(); }, 60)) << "the push socket opens";
+        ASSERT_TRUE(waitFor([&] { return pushSocketOpen(); }, 60))
+            << "the push socket opens; the app's log ends:\n"
+            << logTail(60);
         const size_t downFor = burst_->sent() - atKill;
         if (keepsWriting) {
             // Pushes land on top of the hole before any sync runs.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Kits/Logging/LogFacade.h"
@@ -30,6 +31,9 @@ struct HistoryWalk {
     KBHistoryMarks::Walk marks;
     KBChatSync::Completion done;
     int64_t newest = 0;  // the newest id the pages held
+    // The pages' rows, merged into the conversation's list once at the end
+    // (one sort for the whole catch-up, not one a page).
+    std::vector<Ref<KBMsgListItemModel>> rows;
     int writing = 0;     // pages whose rows are not yet committed
     bool asking = true;  // a page request is on its way
     bool whole = false;  // the pages reached the mark or the oldest message
@@ -44,6 +48,7 @@ struct HistoryWalk {
 void settle(const std::shared_ptr<HistoryWalk>& w) {
     if (w->finished || w->asking || w->writing > 0) return;
     w->finished = true;
+    if (!w->rows.empty()) w->conversation->mergeHistory(std::exchange(w->rows, {}));
     if (w->whole && !w->writeRefused) KBHistoryMarks::walkCompleted(w->marks, w->newest);
     finish(w->done, !w->requestFailed && !w->writeRefused);
 }
@@ -81,7 +86,8 @@ void fetchHistoryPage(const std::shared_ptr<HistoryWalk>& w, const JsonValue& pa
         }
         if (!rows.empty()) {
             ++w->writing;
-            conversation->saveDBModelNSArrayAsync(rows, [w](bool allStored) {
+            w->rows.insert(w->rows.end(), rows.begin(), rows.end());
+            conversation->storeHistoryAsync(rows, [w](bool allStored) {
                 --w->writing;
                 if (!allStored) w->writeRefused = true;
                 settle(w);

@@ -95,6 +95,13 @@ class KBMSGConversation : public RXEditableListModel, public RXEditableListItem 
     // `done`.
     void saveDBModelNSArrayAsync(const std::vector<Ref<KBMsgListItemModel>>& rows,
                                  std::function<void(bool allStored)> done);
+    // The two halves of it, for a caller that stores many pages and merges
+    // them once (a catch-up): the rows queued, `done` on the main thread
+    // once all are committed; and rows not yet in allItems appended, then
+    // allItems in time order (as sortItemsByDate leaves it).
+    void storeHistoryAsync(const std::vector<Ref<KBMsgListItemModel>>& rows,
+                           std::function<void(bool allStored)> done);
+    void mergeHistory(const std::vector<Ref<KBMsgListItemModel>>& rows);
     // allItems by the messages' time, oldest first (stable).
     void sortItemsByDate();
     // allItems as message records.
@@ -112,8 +119,6 @@ class KBMSGConversation : public RXEditableListModel, public RXEditableListItem 
     // overtook them), as records.
     std::vector<Ref<NSObject>> historyRecords(
         const std::vector<Ref<KBMsgListItemModel>>& rows) const;
-    // Rows not yet in allItems appended, then allItems sorted by time.
-    void mergeHistory(const std::vector<Ref<KBMsgListItemModel>>& rows);
 
     // SQLite row id of the oldest message row the paging reads have handed
     // out; 0 before the first page (row ids start at 1). Working state like
