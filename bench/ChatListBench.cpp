@@ -200,8 +200,11 @@ class BareSearch {
             SQLITE_OK)
             return;
         for (const auto& table : tables) {
-            const std::string sql =
-                "SELECT rowid, * FROM \"" + table + "\" WHERE BG_msg LIKE ? ESCAPE '\\'";
+            // The range on the case-folding index, then LIKE on what it
+            // gives: the rows the engine's prefix match reads.
+            const std::string sql = "SELECT rowid, * FROM \"" + table +
+                                    "\" WHERE BG_msg COLLATE NOCASE >= ?2 AND BG_msg "
+                                    "COLLATE NOCASE < ?3 AND BG_msg LIKE ?1 ESCAPE '\\'";
             sqlite3_stmt* st = nullptr;
             if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) == SQLITE_OK)
                 statements_.push_back(st);
@@ -214,13 +217,19 @@ class BareSearch {
     BareSearch(const BareSearch&) = delete;
     BareSearch& operator=(const BareSearch&) = delete;
 
+    // `keyword`: ASCII letters only, so its range's end is its last letter
+    // moved on by one.
     size_t search(const std::string& keyword) {
         const std::string pattern = keyword + "%";
+        std::string end = keyword;
+        if (!end.empty()) ++end.back();
         size_t rows = 0;
         sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
         for (auto* st : statements_) {
             sqlite3_reset(st);
             sqlite3_bind_text(st, 1, pattern.data(), int(pattern.size()), SQLITE_STATIC);
+            sqlite3_bind_text(st, 2, keyword.data(), int(keyword.size()), SQLITE_STATIC);
+            sqlite3_bind_text(st, 3, end.data(), int(end.size()), SQLITE_STATIC);
             while (sqlite3_step(st) == SQLITE_ROW) {
                 for (int c = 0; c < sqlite3_column_count(st); ++c)
                     benchmark::DoNotOptimize(sqlite3_column_text(st, c));
