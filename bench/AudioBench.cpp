@@ -1,5 +1,6 @@
-// Voice clips: MP3 encoding (LAME, in the recorder's half-second buffers)
-// and decoding (through the player's path: sniff, mpg123, PCM collected),
+// Voice clips: MP3 encoding (plain LAME fed half-second chunks, the size of
+// the recorder's buffers; the recorder itself is not in the loop) and
+// decoding (through the player's path: sniff, mpg123, PCM collected),
 // each as a multiple of real time ("x_realtime": seconds of audio per
 // second of work), beside plain LAME and plain mpg123 measured the same way.
 #include <benchmark/benchmark.h>
@@ -70,11 +71,12 @@ void setRealtime(benchmark::State& state) {
         benchmark::Counter(kSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void Mp3EncodeRecorderBuffers(benchmark::State& state) {
+// LAME alone, fed as the recorder feeds it: not the recorder's own path.
+void Mp3EncodeLameInHalfSecondChunks(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(encode(size_t(kRate / 2)));
     setRealtime(state);
 }
-BENCHMARK(Mp3EncodeRecorderBuffers)->Unit(benchmark::kMillisecond);
+BENCHMARK(Mp3EncodeLameInHalfSecondChunks)->Unit(benchmark::kMillisecond);
 
 void Mp3EncodePlainLame(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(encode(0));

@@ -1,16 +1,22 @@
 // The conversation list: the history search over 1,000 conversations of
-// 1,000 messages each, the first search of a process and the following ones
-// (target under 100 ms, the first included), and loading 10,000 stored
+// 1,000 messages each and over 10,000 of 100, the first search of a process
+// and the following ones (target under 100 ms, the first included), and loading 10,000 stored
 // conversations into an empty list from a database not yet open, with and
 // without 10,000 message tables beside them (target under 100 ms). Each
 // figure is wall time from the call to its completion on the main thread,
 // over several iterations, set beside a bare SQLite baseline of the same
-// reads in the same run (the *_over_bare counters).
+// reads in the same run (the *_over_bare counters). The unread merge: a
+// reply of 10,000 rows merged into an empty list and into a list already
+// holding those 10,000 conversations (target under 50 ms on the main
+// thread; the rows are stored in the background), beside a plain keyed
+// merge of the same rows (an unordered map by room, then a sort).
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
+#include <unordered_map>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -19,6 +25,7 @@
 #include "PhoneClient/Modules/Chat/M/Conversations/KBMSGConversation.h"
 #include "PhoneClient/Modules/Chat/M/Conversations/KBMessageSearchResultModel.h"
 #include "PhoneClient/Modules/Chat/M/Messages/KBMsgListItemModel.h"
+#include "PhoneClient/Modules/Chat/M/Messages/KBMsgSyncModels.h"
 #include "PhoneClient/Modules/Chat/M/Store/BGStore.h"
 #include "Core/Runtime.h"
 #include "Testing/Harness.h"
@@ -30,8 +37,15 @@ namespace {
 using chat::store::BGStore;
 using chat::store::BGWriteMode;
 
-constexpr int kSearchRooms = 1000;
-constexpr int kMessagesPerRoom = 1000;
+// The search's layouts: rooms x messages a room (range(1) of the search
+// benchmarks picks one).
+struct SearchLayout {
+    int rooms;
+    int messagesPerRoom;
+};
+constexpr SearchLayout kSearchLayouts[] = {{1000, 1000}, {10000, 100}};
+int gSearchRooms = 1000;
+int gMessagesPerRoom = 1000;
 constexpr int kLoadConversations = 10000;
 const std::string kAccount = "M8000001";
 
@@ -104,24 +118,29 @@ std::string searchRoom(int r) {
 
 // Every room holds `matches` messages beginning with "needle" among
 // ordinary ones; the list holds every room.
-void seedSearch(int matches) {
+void seedSearch(int matches, int layout = 0) {
     ensureEnvironment();
     static int seeded = -1;
     auto manager = KBChatManager::sharedManager();
-    if (seeded != matches) {
+    gSearchRooms = kSearchLayouts[layout].rooms;
+    gMessagesPerRoom = kSearchLayouts[layout].messagesPerRoom;
+    const int want = layout * 100 + matches;
+    if (seeded != want) {
         auto store = BGStore::shared();
-        for (int r = 0; r < kSearchRooms; ++r) {
+        for (int r = 0; r < gSearchRooms; ++r) {
             const std::string room = searchRoom(r);
             if (!store->dropTable("BG_" + room)) std::abort();  // stale rows skew the figures
             std::vector<Ref<NSObject>> rows;
-            rows.reserve(kMessagesPerRoom);
-            for (int i = 0; i < kMessagesPerRoom; ++i) {
+            rows.reserve(gMessagesPerRoom);
+            for (int i = 0; i < gMessagesPerRoom; ++i) {
                 auto m = alloc<KBMsgListItemModel>();
                 m->msg_id = std::to_string(i + 1);
                 m->chatroom = room;
                 m->sender = "20000001";
                 m->msg_type = "msg";
-                const bool hit = i % (kMessagesPerRoom / 10) == 7 && i / 100 < matches;
+                // `matches` hits spread over the room's messages.
+                const int step = gMessagesPerRoom / 10;
+                const bool hit = i % step == 7 && i / step < matches;
                 m->msg = (hit ? "needle " : "message ") + std::to_string(i) + " of " + room;
                 m->time = 1767225600000.0 + i;
                 m->name = "Sender";
@@ -130,10 +149,10 @@ void seedSearch(int matches) {
             }
             store->writeAll("BG_" + room, rows, BGWriteMode::Insert);
         }
-        seeded = matches;
+        seeded = want;
     }
     std::vector<RXListItemRef> items;
-    for (int r = 0; r < kSearchRooms; ++r) {
+    for (int r = 0; r < gSearchRooms; ++r) {
         auto c = alloc<KBMSGConversation>();
         c->chatroom = searchRoom(r);
         c->title = "Room " + std::to_string(r);
@@ -146,7 +165,7 @@ void seedSearch(int matches) {
 
 std::vector<std::string> searchTables() {
     std::vector<std::string> tables;
-    for (int r = 0; r < kSearchRooms; ++r) tables.push_back("BG_" + searchRoom(r));
+    for (int r = 0; r < gSearchRooms; ++r) tables.push_back("BG_" + searchRoom(r));
     return tables;
 }
 
@@ -171,10 +190,68 @@ void reportAgainstBare(benchmark::State& state, Clock::duration spent, int64_t r
     state.counters["engine_over_bare"] = each / seconds(bare);
 }
 
-// range(0): messages per room that begin with the keyword (0, 1 or 10).
-// Searches after the first: the search readers are open.
+// The bare side of a search, as a careful hand-written search would run
+// it: one connection kept open and one statement per room prepared once;
+// each search binds the pattern and reads every matching row.
+class BareSearch {
+  public:
+    explicit BareSearch(const std::vector<std::string>& tables) {
+        if (sqlite3_open_v2(BGStore::defaultPath().c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) !=
+            SQLITE_OK)
+            return;
+        for (const auto& table : tables) {
+            // The range on the case-folding index, then LIKE on what it
+            // gives: the rows the engine's prefix match reads.
+            const std::string sql = "SELECT rowid, * FROM \"" + table +
+                                    "\" WHERE BG_msg COLLATE NOCASE >= ?2 AND BG_msg "
+                                    "COLLATE NOCASE < ?3 AND BG_msg LIKE ?1 ESCAPE '\\'";
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) == SQLITE_OK)
+                statements_.push_back(st);
+        }
+    }
+    ~BareSearch() {
+        for (auto* st : statements_) sqlite3_finalize(st);
+        sqlite3_close(db_);
+    }
+    BareSearch(const BareSearch&) = delete;
+    BareSearch& operator=(const BareSearch&) = delete;
+
+    // `keyword`: ASCII letters only, so its range's end is its last letter
+    // moved on by one.
+    size_t search(const std::string& keyword) {
+        const std::string pattern = keyword + "%";
+        std::string end = keyword;
+        if (!end.empty()) ++end.back();
+        size_t rows = 0;
+        sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
+        for (auto* st : statements_) {
+            sqlite3_reset(st);
+            sqlite3_bind_text(st, 1, pattern.data(), int(pattern.size()), SQLITE_STATIC);
+            sqlite3_bind_text(st, 2, keyword.data(), int(keyword.size()), SQLITE_STATIC);
+            sqlite3_bind_text(st, 3, end.data(), int(end.size()), SQLITE_STATIC);
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                for (int c = 0; c < sqlite3_column_count(st); ++c)
+                    benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+                ++rows;
+            }
+        }
+        sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        return rows;
+    }
+
+  private:
+    sqlite3* db_ = nullptr;
+    std::vector<sqlite3_stmt*> statements_;
+};
+
+// range(0): messages per room that begin with the keyword (0, 1 or 10);
+// range(1): the layout (0: 1,000 rooms x 1,000, 1: 10,000 rooms x 100).
+// Searches after the first: the search readers are open; the bare side
+// searches the same number of times, its connection and statements made
+// before.
 void BM_HistorySearch(benchmark::State& state) {
-    seedSearch(int(state.range(0)));
+    seedSearch(int(state.range(0)), int(state.range(1)));
     size_t found = 0;
     timedSearch(found);  // the first one is measured apart
     Clock::duration spent{};
@@ -186,31 +263,39 @@ void BM_HistorySearch(benchmark::State& state) {
         }
         spent += d;
     }
+    BareSearch bareSearch(searchTables());
+    size_t bareRows = bareSearch.search("needle");  // warm, as the engine's readers are
     auto start = Clock::now();
-    size_t bareRows = bareRead(searchTables(), "needle");
-    auto bare = Clock::now() - start;
+    for (int64_t i = 0; i < int64_t(state.iterations()); ++i)
+        bareRows = bareSearch.search("needle");
+    auto bare = (Clock::now() - start) / std::max<int64_t>(1, int64_t(state.iterations()));
     reportAgainstBare(state, spent, int64_t(state.iterations()), bare);
     state.counters["rooms_found"] = double(found);
     state.counters["bare_rows"] = double(bareRows);
 }
 BENCHMARK(BM_HistorySearch)
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(10)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({10, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({10, 1})
     ->Iterations(10)
     ->Repetitions(3)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 // The first search of a process: nothing open yet.
+// range(1): the layout, as above. The bare side opens its connection and
+// prepares its statements inside the figure too, as a first search must.
 void BM_HistorySearchFirst(benchmark::State& state) {
-    seedSearch(int(state.range(0)));
+    seedSearch(int(state.range(0)), int(state.range(1)));
     size_t found = 0;
     Clock::duration spent{};
     for (auto _ : state) {
         state.PauseTiming();
         coldStart();
-        seedSearch(int(state.range(0)));
+        seedSearch(int(state.range(0)), int(state.range(1)));
         state.ResumeTiming();
         auto d = timedSearch(found);
         if (d == Clock::duration::max()) {
@@ -220,14 +305,18 @@ void BM_HistorySearchFirst(benchmark::State& state) {
         spent += d;
     }
     auto start = Clock::now();
-    bareRead(searchTables(), "needle");
+    {
+        BareSearch bareSearch(searchTables());
+        bareSearch.search("needle");
+    }
     auto bare = Clock::now() - start;
     reportAgainstBare(state, spent, int64_t(state.iterations()), bare);
     state.counters["rooms_found"] = double(found);
 }
 BENCHMARK(BM_HistorySearchFirst)
-    ->Arg(1)
-    ->Iterations(5)
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Iterations(3)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -313,6 +402,82 @@ BENCHMARK(BM_LoadConversations)
     ->Arg(0)
     ->Arg(1)
     ->Iterations(5)
+    ->Repetitions(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// ---- the unread merge of 10,000 rows
+
+std::vector<Ref<KBUnreadListData>> unreadRows(int64_t generation) {
+    std::vector<Ref<KBUnreadListData>> rows;
+    rows.reserve(kLoadConversations);
+    for (int i = 0; i < kLoadConversations; ++i) {
+        auto r = alloc<KBUnreadListData>();
+        r->chatroom = "10000005" + std::to_string(30000000 + i);
+        r->unread = std::to_string(1 + i % 9);
+        r->msg_id = std::to_string(generation * 100000 + i);
+        r->sender = std::to_string(30000000 + i);
+        r->msg = "unread message " + std::to_string(i);
+        r->time = 1767225600000.0 + double(generation * 100000 + i);
+        r->mapping_key = std::to_string(30000000 + i);
+        r->name = "Friend";
+        r->uuid = "ios" + std::to_string(i);
+        r->msg_type = "msg";
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+// A plain keyed merge of the same rows: the floor of any merge.
+Clock::duration bareMerge(const std::vector<Ref<KBUnreadListData>>& rows) {
+    const auto start = Clock::now();
+    std::unordered_map<std::string, size_t> at;
+    std::vector<std::pair<double, std::string>> list;
+    for (const auto& r : rows) {
+        auto [it, added] = at.emplace(*r->chatroom, list.size());
+        if (added)
+            list.emplace_back(r->time.value_or(0), *r->chatroom);
+        else
+            list[it->second].first = r->time.value_or(0);
+    }
+    std::sort(list.begin(), list.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
+    benchmark::DoNotOptimize(list);
+    return Clock::now() - start;
+}
+
+// range(0): 1 when the list already holds the 10,000 conversations.
+void BM_UnreadMerge(benchmark::State& state) {
+    ensureEnvironment();
+    auto manager = KBChatManager::sharedManager();
+    int64_t generation = 1;
+    Clock::duration spent{}, bare{};
+    for (auto _ : state) {
+        state.PauseTiming();
+        manager->setAllItems({});
+        if (state.range(0) != 0) manager->saveDBModelNSArray(unreadRows(generation++));
+        platform::testing::runUntilIdle();
+        auto rows = unreadRows(generation++);
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        manager->saveDBModelNSArray(rows);
+        spent += Clock::now() - start;
+        state.PauseTiming();
+        bare += bareMerge(rows);
+        // The background save, outside the figure.
+        platform::testing::runUntilIdle();
+        state.ResumeTiming();
+    }
+    const double runs = double(state.iterations());
+    state.counters["ms_each"] = seconds(spent) / runs * 1e3;
+    state.counters["bare_ms"] = seconds(bare) / runs * 1e3;
+    state.counters["engine_over_bare"] = seconds(spent) / seconds(bare);
+    state.counters["listed"] = double(manager->allItems().size());
+}
+BENCHMARK(BM_UnreadMerge)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(3)
     ->Repetitions(3)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

@@ -1,13 +1,24 @@
 // The message store of a chat room.
-//  - Receive path: a push frame's JSON text parsed into the wire record,
-//    converted to its display message, stored with insertMessage and copied
-//    into the conversation; beside a bare SQLite loop that inserts the same
-//    rows into the same file through one statement prepared once, each row
-//    in its own transaction, as the engine stores each frame. Both are timed
-//    by wall clock around each frame (the store works on its own queue) and
-//    run in turns, several rounds, so drift of the machine hits both alike.
-//    Target: the engine keeps at least 0.8 of the bare loop's rate
-//    (ReceiveRatio prints engine / bare of each round and the best).
+//  - Receive path: a push frame handed to the app's frame handler
+//    (handleMessageFrame: the record made, the conversation looked up with
+//    its friend or group, the row queued, the display message made and
+//    delivered), each frame timed until its row is committed; beside a bare
+//    SQLite loop that inserts the same rows into the same file through one
+//    statement prepared once, each row in its own transaction, on a table
+//    with the same indexes as the engine's. Both are timed by wall clock
+//    around each frame (the store works on its own queue) and run in turns,
+//    several rounds, so drift of the machine hits both alike. Target: the
+//    engine keeps at least 0.8 of the bare loop's rate (ReceiveRatio prints
+//    engine / bare of each round). The earlier form of this measure,
+//    insertMessage alone against a bare table without the text index, stays
+//    as InsertMessageOnly and BareSqliteInsertNoIndex.
+//  - Contacts: the same frame path with 100 and with 10,000 friends and
+//    groups cached (target: within 1.2x).
+//  - Catch-up: 10,000 missed messages stored as the history walk stores
+//    them, 20 rows a page, through the queued writes (storeHistoryAsync,
+//    the list merged once at the end) and through the one-transaction-a-page call
+//    (saveDBModelNSArray), beside a bare one-transaction insert of the same
+//    rows (target: at least 0.5 of the bare rate).
 //  - Receive burst: the same frames arriving faster than they are stored,
 //    each stored with insertMessageAsync, which lets the writes that queue
 //    up share one transaction; timed from the first frame to the last
@@ -25,7 +36,10 @@
 #include <string>
 #include <vector>
 
+#include "PhoneClient/Modules/Chat/M/Contacts/ZVFriendListModel.h"
+#include "PhoneClient/Modules/Chat/M/Contacts/ZVGroupListModel.h"
 #include "PhoneClient/Modules/Chat/M/Conversations/KBMSGConversation.h"
+#include "PhoneClient/Modules/Chat/M/Socket/KBMessageFrames.h"
 #include "PhoneClient/Modules/Chat/M/Messages/KBChatBaseMessage.h"
 #include "PhoneClient/Modules/Chat/M/Messages/KBChatinfoData.h"
 #include "PhoneClient/Modules/Chat/M/Messages/KBMsgListItemModel.h"
@@ -54,16 +68,16 @@ void ensureEnvironment() {
     (void)signedIn;
 }
 
-std::string frameText(int64_t id) {
+std::string frameText(int64_t id, const char* room = kRoom) {
     char buf[512];
     std::snprintf(buf, sizeof buf,
                   R"({"p":"msgSend","msg_id":"%lld","sender":"10000002","chatroom":"%s",)"
                   R"("msg_type":"msg","msg":"hello there, message number %lld",)"
                   R"("time":%lld,"t":%lld,"uuid":"ios%s%lld","name":"Bob","role":"",)"
                   R"("ref_g":"","at_uids":[],"del":"","del_by":""})",
-                  static_cast<long long>(id), kRoom, static_cast<long long>(id),
+                  static_cast<long long>(id), room, static_cast<long long>(id),
                   static_cast<long long>(1767225600000 + id),
-                  static_cast<long long>(1767225600000 + id), kRoom, static_cast<long long>(id));
+                  static_cast<long long>(1767225600000 + id), room, static_cast<long long>(id));
     return buf;
 }
 
@@ -72,35 +86,38 @@ double gBareRate = 0;
 std::vector<double> gRatios;  // engine / bare, one per round
 int64_t gNextId = 1;
 
-void BM_ReceivePath(benchmark::State& state) {
-    ensureEnvironment();
-    auto conv = alloc<KBMSGConversation>();
-    conv->chatroom = kRoom;
-    conv->conversationType = 1;
-    KBChatRoomInfo room{kRoom, 1};
+// Waits until every write queued before it is committed: a synchronous
+// read goes behind them on the store's queue.
+void waitForQueuedWrites(const std::string& table) {
+    chat::store::BGQuery q;
+    q.where = {{"msg_id", std::string("0")}};
+    q.limit = 1;
+    (void)BGStore::shared()->query(table, KBMsgListItemModel::classInfo(), q);
+}
+
+// The app's frame handler for frames of `room`, each timed until its row is
+// committed; frames per second.
+double handleFrames(benchmark::State& state, const char* room) {
+    const std::string table = std::string("BG_") + room;
     int64_t frames = 0;
     Clock::duration spent{};
     for (auto _ : state) {
-        std::string text = frameText(gNextId++);
+        const auto frame = JsonValue::parse(frameText(gNextId++, room));
         auto start = Clock::now();
-        auto record = KBMsgListItemModel::configJson(text);
-        auto shown = KBChatinfoData::cofigMessageForModel(*record, room);
-        bool stored = conv->insertMessage(*record);
-        if (stored) {
-            conv->msg_id = record->msg_id;
-            conv->sender = record->sender;
-            conv->msg = record->msg;
-            conv->time = record->time;
-            conv->msg_type = record->msg_type;
-            conv->name = record->name;
-            conv->uuid = record->uuid;
-        }
+        handleMessageFrame("", frame);
+        waitForQueuedWrites(table);
         spent += Clock::now() - start;
-        benchmark::DoNotOptimize(shown);
         ++frames;
-        if (!stored) state.SkipWithError("insert refused");
     }
-    gEngineRate = double(frames) / std::chrono::duration<double>(spent).count();
+    // The display message reaches the main queue's receivers; nothing is
+    // left waiting there for the next run.
+    platform::testing::runUntilIdle();
+    return double(frames) / std::chrono::duration<double>(spent).count();
+}
+
+void BM_ReceivePath(benchmark::State& state) {
+    ensureEnvironment();
+    gEngineRate = handleFrames(state, kRoom);
     state.counters["frames_per_s"] = gEngineRate;  // wall clock: the store works on its own queue
 }
 
@@ -127,7 +144,8 @@ void BM_InsertMessageOnly(benchmark::State& state) {
 // loop would: the limit the engine is held against. Dropped at the end.
 class BareTable {
   public:
-    BareTable(benchmark::State& state, std::string name) : name_(std::move(name)) {
+    BareTable(benchmark::State& state, std::string name, bool textIndex = true)
+        : name_(std::move(name)) {
         ensureEnvironment();
         if (sqlite3_open(BGStore::defaultPath().c_str(), &db_) != SQLITE_OK) {
             state.SkipWithError("open");
@@ -145,6 +163,13 @@ class BareTable {
             "BG_temptimestr text, BG_t text, BG_allItems text, BG_description text, "
             "primary key(BG_msg_id, BG_chatroom))";
         sqlite3_exec(db_, create.c_str(), nullptr, nullptr, nullptr);
+        // The engine's index for the history search's prefix match.
+        if (textIndex)
+            sqlite3_exec(db_,
+                         ("CREATE INDEX IF NOT EXISTS " + name_ + "_msg ON " + name_ +
+                          " (BG_msg COLLATE NOCASE)")
+                             .c_str(),
+                         nullptr, nullptr, nullptr);
         const std::string insert =
             "INSERT INTO " + name_ +
             " (BG_bg_id, BG_bg_createTime, BG_bg_updateTime, BG_msg_id, "
@@ -204,8 +229,8 @@ class BareTable {
 };
 
 // The same rows as the receive path writes, one transaction each.
-void BM_BareSqliteInsert(benchmark::State& state) {
-    BareTable table(state, "bare_room");
+void bareInsertEach(benchmark::State& state, bool textIndex) {
+    BareTable table(state, textIndex ? "bare_room" : "bare_room_plain", textIndex);
     if (!table.ready()) return;
     int64_t frames = 0;
     int64_t id = 1;
@@ -220,8 +245,15 @@ void BM_BareSqliteInsert(benchmark::State& state) {
         ++frames;
         if (!ok) state.SkipWithError("insert failed");
     }
-    gBareRate = double(frames) / std::chrono::duration<double>(spent).count();
-    state.counters["rows_per_s"] = gBareRate;
+    const double rate = double(frames) / std::chrono::duration<double>(spent).count();
+    if (textIndex) gBareRate = rate;
+    state.counters["rows_per_s"] = rate;
+}
+void BM_BareSqliteInsert(benchmark::State& state) {
+    bareInsertEach(state, true);
+}
+void BM_BareSqliteInsertNoIndex(benchmark::State& state) {
+    bareInsertEach(state, false);
 }
 double gBurstRate = 0;
 double gBareBatchRate = 0;
@@ -318,6 +350,10 @@ constexpr int64_t kFramesPerRound = 20000;
             })
             ->Iterations(kFramesPerRound)
             ->UseRealTime();
+        benchmark::RegisterBenchmark(("BM_BareSqliteInsertNoIndex" + round).c_str(),
+                                     BM_BareSqliteInsertNoIndex)
+            ->Iterations(kFramesPerRound)
+            ->UseRealTime();
         benchmark::RegisterBenchmark(
             ("BM_ReceiveBurst" + round).c_str(),
             [](benchmark::State& state) {
@@ -336,6 +372,203 @@ constexpr int64_t kFramesPerRound = 20000;
             ->UseRealTime();
     }
     benchmark::RegisterBenchmark("BM_ReceiveRatio", BM_ReceiveRatio)->Iterations(1);
+    return true;
+}();
+
+// ---- contacts: the frame path with few and with many friends and groups
+
+constexpr const char* kGroupRoom = "3000000001";
+
+// Caches `n` friends and `n` groups, the frame's friend (10000002) and
+// group last, as the contact synchronisations leave them.
+void cacheContacts(int n) {
+    auto friends = alloc<ZVFriendListArarryModel>();
+    friends->s = "1";
+    friends->m = "";
+    auto groups = alloc<ZVGroupListArarryModel>();
+    groups->s = "1";
+    groups->m = "";
+    for (int i = 0; i < n; ++i) {
+        auto f = alloc<ZVFriendListModel>();
+        f->user_id = i + 1 == n ? std::string("10000002") : std::to_string(20000000 + i);
+        f->status = "1";
+        f->user_name = "friend " + std::to_string(i);
+        f->user_alias = "remark " + std::to_string(i);
+        f->zv_id = "M" + std::to_string(30000000 + i);
+        friends->dataAr.push_back(f);
+        auto g = alloc<ZVGroupListModel>();
+        g->group_id = i + 1 == n ? std::string(kGroupRoom) : std::to_string(3100000000LL + i);
+        g->status = "1";
+        g->group_name = "group " + std::to_string(i);
+        groups->dataAr.push_back(g);
+    }
+    friends->saveData();
+    groups->saveData();
+}
+
+std::vector<double> gContactRates[2];  // frames per second at 100 and at 10,000
+
+// Frames of a friend's room and of a group, in turn.
+void BM_FrameWithContacts(benchmark::State& state) {
+    ensureEnvironment();
+    const int n = int(state.range(0));
+    cacheContacts(n);
+    // Decoding the lists once per change of the cache is part of the first
+    // frame after the change, not of every frame.
+    handleMessageFrame("", JsonValue::parse(frameText(gNextId++, kRoom)));
+    waitForQueuedWrites(std::string("BG_") + kRoom);
+    int64_t frames = 0;
+    Clock::duration spent{};
+    for (auto _ : state) {
+        const char* room = frames % 2 ? kGroupRoom : kRoom;
+        const auto frame = JsonValue::parse(frameText(gNextId++, room));
+        auto start = Clock::now();
+        handleMessageFrame("", frame);
+        waitForQueuedWrites(std::string("BG_") + room);
+        spent += Clock::now() - start;
+        ++frames;
+    }
+    platform::testing::runUntilIdle();
+    const double rate = double(frames) / std::chrono::duration<double>(spent).count();
+    gContactRates[n > 100 ? 1 : 0].push_back(rate);
+    state.counters["frames_per_s"] = rate;
+}
+
+void BM_ContactsRatio(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(gContactRates);
+    for (size_t i = 0; i < gContactRates[0].size() && i < gContactRates[1].size(); ++i)
+        state.counters["round" + std::to_string(i + 1) + "_cost_10000_over_100"] =
+            gContactRates[0][i] / gContactRates[1][i];
+}
+
+// ---- catch-up: 10,000 missed messages, 20 a page
+
+constexpr int64_t kCatchUpRows = 10000;
+constexpr int64_t kCatchUpPage = 20;
+int gCatchUpRoom = 0;
+
+std::vector<Ref<KBMsgListItemModel>> catchUpPage(const std::string& room, int64_t first) {
+    std::vector<Ref<KBMsgListItemModel>> rows;
+    for (int64_t id = first; id > first - kCatchUpPage; --id) {
+        auto record = KBMsgListItemModel::configJson(frameText(id, room.c_str()));
+        rows.push_back(record);
+    }
+    return rows;
+}
+
+// Rows per second of the catch-up, per kind, per round.
+std::vector<double> gCatchUpAsync, gCatchUpSync, gCatchUpBare;
+
+// The pages are made before the clock starts, as the replies arrive
+// already decoded; newest page first, as the walk asks them.
+std::vector<std::vector<Ref<KBMsgListItemModel>>> catchUpPages(const std::string& room) {
+    std::vector<std::vector<Ref<KBMsgListItemModel>>> pages;
+    for (int64_t top = kCatchUpRows; top > 0; top -= kCatchUpPage)
+        pages.push_back(catchUpPage(room, top));
+    return pages;
+}
+
+void BM_CatchUp(benchmark::State& state) {
+    ensureEnvironment();
+    const bool queued = state.range(0) == 1;
+    double rate = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string room = "10000001" + std::to_string(20000000 + ++gCatchUpRoom);
+        auto conv = alloc<KBMSGConversation>();
+        conv->chatroom = room;
+        auto pages = catchUpPages(room);
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        if (queued) {
+            // As the history walk does it: each page queued as it comes,
+            // the list merged once at the end.
+            int left = int(pages.size());
+            bool allStored = true;
+            std::vector<Ref<KBMsgListItemModel>> all;
+            for (const auto& page : pages) {
+                all.insert(all.end(), page.begin(), page.end());
+                conv->storeHistoryAsync(page, [&](bool ok) {
+                    allStored = allStored && ok;
+                    --left;
+                });
+            }
+            if (!platform::testing::waitFor([&] { return left == 0; }, 300) || !allStored) {
+                state.SkipWithError("the catch-up was not all stored");
+                return;
+            }
+            conv->mergeHistory(all);
+        } else {
+            for (const auto& page : pages) conv->saveDBModelNSArray(page);
+        }
+        rate = double(kCatchUpRows) / std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    (queued ? gCatchUpAsync : gCatchUpSync).push_back(rate);
+    state.counters["rows_per_s"] = rate;
+}
+
+// The same 10,000 rows in one transaction through one prepared statement,
+// on a table with the engine's indexes.
+void BM_CatchUpBare(benchmark::State& state) {
+    double rate = 0;
+    for (auto _ : state) {
+        BareTable table(state, "bare_catch_up");
+        if (!table.ready()) return;
+        const auto start = Clock::now();
+        table.exec("BEGIN");
+        bool ok = true;
+        for (int64_t id = kCatchUpRows; id > 0; --id) ok = table.insertRow(id) && ok;
+        table.exec("COMMIT");
+        rate = double(kCatchUpRows) / std::chrono::duration<double>(Clock::now() - start).count();
+        if (!ok) state.SkipWithError("insert failed");
+    }
+    gCatchUpBare.push_back(rate);
+    state.counters["rows_per_s"] = rate;
+}
+
+void BM_CatchUpRatio(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(gCatchUpBare);
+    for (size_t i = 0; i < gCatchUpBare.size(); ++i) {
+        const std::string round = "round" + std::to_string(i + 1);
+        if (i < gCatchUpAsync.size())
+            state.counters[round + "_queued_over_bare"] = gCatchUpAsync[i] / gCatchUpBare[i];
+        if (i < gCatchUpSync.size())
+            state.counters[round + "_page_transactions_over_bare"] =
+                gCatchUpSync[i] / gCatchUpBare[i];
+    }
+}
+
+constexpr int kRounds = 3;
+[[maybe_unused]] const bool kScaleRegistered = [] {
+    for (int r = 1; r <= kRounds; ++r) {
+        const std::string round = "/round:" + std::to_string(r);
+        for (int n : {100, 10000})
+            benchmark::RegisterBenchmark(("BM_FrameWithContacts" + round).c_str(),
+                                         BM_FrameWithContacts)
+                ->Arg(n)
+                ->Iterations(2000)
+                ->UseRealTime()
+                ->Unit(benchmark::kMicrosecond);
+    }
+    benchmark::RegisterBenchmark("BM_ContactsRatio", BM_ContactsRatio)->Iterations(1);
+    for (int r = 1; r <= kRounds; ++r) {
+        const std::string round = "/round:" + std::to_string(r);
+        benchmark::RegisterBenchmark(("BM_CatchUp/queued" + round).c_str(), BM_CatchUp)
+            ->Arg(1)
+            ->Iterations(1)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_CatchUp/page_transactions" + round).c_str(), BM_CatchUp)
+            ->Arg(0)
+            ->Iterations(1)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_CatchUpBare" + round).c_str(), BM_CatchUpBare)
+            ->Iterations(1)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RegisterBenchmark("BM_CatchUpRatio", BM_CatchUpRatio)->Iterations(1);
     return true;
 }();
 

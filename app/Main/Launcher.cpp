@@ -51,6 +51,7 @@
 #include "WebKit/FakeWebEngine.h"
 #include "WebKit/WKWebView.h"
 #include "app/Main/AppLog.h"
+#include "app/Main/ChatSyncCommand.h"
 #include "app/Main/ScreenInstalls.h"
 #include "ui/Hooks/ZVUIHooks.h"
 #include "ui/ZVShowBoxView/ZVShowBoxPrompter.h"
@@ -342,6 +343,7 @@ int runApp(const LaunchOptions& options, const DelegateFactory& makeDelegate) {
     seedPhotoAlbum();
     installWebTrigger();
     automation::installCameraCommand();
+    installChatSyncCommand();
 
     // The delegate owns the window and the screens; they go before the
     // application and the runtime do, on every way out of here.

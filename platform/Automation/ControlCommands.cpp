@@ -406,6 +406,12 @@ const std::map<std::string, Handler>& handlers() {
              if (show && show->empty()) throw BadCommand{"\"show\" is empty"};
              return hooked("camera", c, "this program has no camera");
          }},
+        // {"cmd":"chatSync","chatroom":"…"}: the room's unread and history
+        // synchronisations, in a program with the messaging engine.
+        {"chatSync",
+         [](const JsonValue& c) {
+             return hooked("chatSync", c, "this program has no messaging engine");
+         }},
     };
     return table;
 }

@@ -4,7 +4,10 @@
 // the unread and history synchronisations fill the gap without losing or
 // duplicating a message.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <optional>
+#include <thread>
 
 #include "PhoneClient/Modules/Chat/M/Conversations/KBChatManager.h"
 #include "PhoneClient/Modules/Chat/M/Conversations/KBChatSync.h"
@@ -308,6 +311,68 @@ TEST_F(ConversationSyncTest, ASocketDroppedByTheHostLosesNothing) {
     std::vector<std::string> expected{first, live};
     expected.insert(expected.end(), missed.begin(), missed.end());
     expected.push_back(pushed);
+    EXPECT_EQ(storedIdsInOrder(kAliceBob), expected);
+}
+
+// Bob never pauses: the host drops the socket while his messages keep
+// coming, more than two history pages are missed, and he goes on writing
+// while the client reconnects, so pushes of the new connection land on top
+// of the hole before any sync runs. Every message the host holds ends up
+// stored once.
+TEST_F(ConversationSyncTest, ASocketDroppedWhileMessagesKeepComingLosesNothing) {
+    bobSendsAndAliceSyncs(kAliceBob, "msg", "before the drop");
+    tab_->sync();
+    ASSERT_TRUE(tab_->settle());
+    ASSERT_TRUE(historySync(listed(kAliceBob)));
+    ASSERT_TRUE(KBHistoryMarks::isLive(kAliceBob));
+
+    std::atomic<bool> writing{true}, paused{false};
+    std::atomic<size_t> sent{0};
+    std::thread bobWrites([&] {
+        while (writing) {
+            if (paused) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            auto reply =
+                control("/__dev/message", Json{{"private", {kAlice, kBob}},
+                                               {"sender", kBob},
+                                               {"msg", "steady " + std::to_string(sent.load())}});
+            if (reply.is_object() && reply.contains("msg_id")) ++sent;
+        }
+    });
+    auto sentAtLeast = [&](size_t n) { return waitFor([&] { return sent >= n; }, 30); };
+    const size_t page = KBChatSync::kHistoryPageSize;
+    EXPECT_TRUE(sentAtLeast(sent + 5));
+    control("/__dev/ws/abort", Json{{"user_id", kAlice}});
+    EXPECT_TRUE(waitFor([&] { return socket()->socketStatus() != 1; }));
+    EXPECT_TRUE(sentAtLeast(sent + 2 * page + 1));
+    // The client reconnects by itself after its back-off. Virtual time moves
+    // only while Bob holds back: moving it runs the loop until nothing is
+    // left to do, which a steady stream of pushes never allows.
+    for (int i = 0; i < 30; ++i) {
+        if (waitFor([&] { return socket()->socketStatus() == 1; }, 1.0)) break;
+        paused = true;
+        advance(2);
+        paused = false;
+    }
+    EXPECT_EQ(socket()->socketStatus(), 1);
+    EXPECT_TRUE(sentAtLeast(sent + page));
+    writing = false;
+    bobWrites.join();
+    ASSERT_EQ(socket()->socketStatus(), 1);
+    // The last pushes are stored before the syncs start.
+    ASSERT_TRUE(waitForRow(kAliceBob, latestHostId(kAliceBob)));
+
+    tab_->sync();
+    ASSERT_TRUE(tab_->settle());
+    ASSERT_TRUE(historySync(listed(kAliceBob)));
+    std::vector<std::string> expected;
+    server_->withState([&](devhost::State& st) {
+        for (const auto& m : st.findRoom(kAliceBob)->messages)
+            expected.push_back(std::to_string(m.msg_id));
+    });
+    EXPECT_GT(expected.size(), 3 * page);
     EXPECT_EQ(storedIdsInOrder(kAliceBob), expected);
 }
 

@@ -30,9 +30,12 @@ class KBChatSync {
 
     // Fetches the history below the conversation's latest message, then
     // keeps paging back by the oldest id of each page until a page reaches
-    // a message already stored or comes back short, so a long absence
-    // leaves no hole. Each page is stored through the conversation. `done`
-    // runs on the main thread, false when a request failed (the pages
-    // before it are kept).
+    // the room's mark (below it the store is known whole, KBHistoryMarks) or
+    // comes back short, so a long absence leaves no hole, also under
+    // messages pushed since. Each page is stored through the conversation off the
+    // main thread while the next one is asked. `done` runs on the main
+    // thread once every row is committed, false when a request failed or
+    // the store refused a row (the rows stored are kept; the mark moves
+    // only after a whole walk whose rows were all stored).
     static void syncHistory(const Ref<KBMSGConversation>& conversation, Completion done = nullptr);
 };

@@ -29,11 +29,12 @@ struct MarksState {
     std::mutex mutex;
     uint64_t epoch = 1;
     bool open = false;
-    uint64_t unreadEpoch = 0;                         // the connection whose unread sync completed
-    std::unordered_map<std::string, int64_t> live;    // room -> live mark
-    std::unordered_map<std::string, int64_t> stored;  // room -> known stored mark
-    std::string startStamp;                           // when this process began storing messages
-    std::optional<std::string> since;                 // when marks began in this store
+    uint64_t unreadEpoch = 0;                          // the connection whose unread sync completed
+    std::unordered_map<std::string, int64_t> live;     // room -> live mark
+    std::unordered_map<std::string, int64_t> stored;   // room -> known stored mark
+    std::unordered_map<std::string, int64_t> writing;  // room -> live mark being stored
+    std::string startStamp;                            // when this process began storing messages
+    std::optional<std::string> since;                  // when marks began in this store
 };
 
 MarksState& state() {
@@ -213,12 +214,59 @@ void KBHistoryMarks::walkCompleted(const Walk& walk, int64_t newestSeen) {
         LOG_WARNING("history mark not stored chatroom=%s", kb_logSafe(walk.chatroom).c_str());
 }
 
+namespace {
+
+// Stores a live room's mark behind the rows it covers: queued after them on
+// the store's queue, it commits with them or after them, never before. One
+// write per room is on its way at a time; what the mark gained meanwhile
+// goes in the next.
+void storeLiveMark(const std::string& chatroom, int64_t mark) {
+    auto db = store();
+    if (!db) return;
+    auto row = alloc<KBHistoryMarkModel>();
+    row->chatroom = chatroom;
+    row->mark = std::to_string(mark);
+    db->writeAsync(KBHistoryMarkModel::kTable, row, BGWriteMode::InsertOrUpdate,
+                   [chatroom, mark](bool stored) {
+                       auto& s = state();
+                       std::optional<int64_t> next;
+                       {
+                           std::lock_guard guard(s.mutex);
+                           if (stored) {
+                               auto& known = s.stored[chatroom];
+                               known = std::max(known, mark);
+                           }
+                           auto live = s.live.find(chatroom);
+                           if (live != s.live.end() && live->second > mark) {
+                               s.writing[chatroom] = live->second;
+                               next = live->second;
+                           } else {
+                               s.writing.erase(chatroom);
+                           }
+                       }
+                       if (next) storeLiveMark(chatroom, *next);
+                   });
+}
+
+}  // namespace
+
 void KBHistoryMarks::received(const std::string& chatroom, int64_t id) {
     auto& s = state();
-    std::lock_guard guard(s.mutex);
-    if (!s.open) return;
-    auto it = s.live.find(chatroom);
-    if (it != s.live.end()) it->second = std::max(it->second, id);
+    std::optional<int64_t> write;
+    {
+        std::lock_guard guard(s.mutex);
+        if (!s.open) return;
+        auto it = s.live.find(chatroom);
+        if (it == s.live.end() || id <= it->second) return;
+        it->second = id;
+        if (!s.writing.count(chatroom)) {
+            s.writing[chatroom] = id;
+            write = id;
+        }
+    }
+    // Kept with the room, so a kill costs the next walk no more than the
+    // messages it missed.
+    if (write) storeLiveMark(chatroom, *write);
 }
 
 bool KBHistoryMarks::isLive(const std::string& chatroom) {

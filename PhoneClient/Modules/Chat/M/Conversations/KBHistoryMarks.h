@@ -15,8 +15,9 @@
 //   room arrives by push. A socket gap ends every room's live state (what it
 //   had received up to the gap stays whole).
 // Marks are stored with the rooms in the message database ("KBHistoryMark"
-// table) when a walk completes; a live advance is kept in memory only, so
-// losing it (a kill) makes the next walk go deeper, never skip.
+// table) when a walk completes, and a live room's mark as its pushes are
+// stored (queued behind their rows, so a kill can lose the last advance,
+// which makes the next walk go a little deeper, never skip).
 //
 // Stores written before marks existed have none: the first time the table is
 // made, a row with an empty room records the moment, and a room without a

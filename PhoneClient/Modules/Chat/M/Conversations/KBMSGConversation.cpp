@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <utility>
 
 #include "Core/Archive.h"
 #include "Core/MainThreadChecker.h"
@@ -246,12 +247,8 @@ void KBMSGConversation::loadMoreMessagesPage(int32_t page, int32_t limit, PageBl
     s->queryAsync(table, KBMsgListItemModel::classInfo(), q, done);
 }
 
-void KBMSGConversation::saveDBModelNSArray(const std::vector<Ref<KBMsgListItemModel>>& rows) {
-    // allItems belongs to the main thread (the page completions fill it
-    // there); a call from elsewhere is reported, not dropped, so no history
-    // row is lost.
-    (void)MainThreadChecker::requireMain(  // reported; the work goes on
-        "KBMSGConversation.saveDBModelNSArray");
+std::vector<Ref<NSObject>> KBMSGConversation::historyRecords(
+    const std::vector<Ref<KBMsgListItemModel>>& rows) const {
     std::string stamp = timeStr().value_or("");
     std::vector<Ref<NSObject>> records;
     records.reserve(rows.size());
@@ -262,17 +259,86 @@ void KBMSGConversation::saveDBModelNSArray(const std::vector<Ref<KBMsgListItemMo
         KBPendingRecalls::shared().applyTo(chatroom.value_or(""), *row);
         records.push_back(row);
     }
+    return records;
+}
+
+void KBMSGConversation::mergeHistory(const std::vector<Ref<KBMsgListItemModel>>& rows) {
+    const size_t before = std::as_const(*this).allItems().size();
+    for (const auto& row : rows) {
+        if (!row) continue;
+        if (!isAlreadyInList(row)) appendItem(row);
+    }
+    // The same order as sortItemsByDate; while the entries before the page
+    // are in order (as that sort leaves them), only the page is sorted and
+    // merged in, so a catch-up of many pages stays linear per page.
+    auto timeOf = [](const RXListItemRef& item) {
+        auto* m = dynamic_cast<const KBMsgListItemModel*>(item.get());
+        return m && m->time ? *m->time : 0.0;
+    };
+    auto earlier = [&](const RXListItemRef& a, const RXListItemRef& b) {
+        return timeOf(a) < timeOf(b);
+    };
+    auto& items = allItems();
+    const auto middle = items.begin() + std::ptrdiff_t(std::min(before, items.size()));
+    if (!std::is_sorted(items.begin(), middle, earlier)) {
+        std::stable_sort(items.begin(), items.end(), earlier);
+        return;
+    }
+    // The new entries by time, each time read once.
+    std::vector<std::pair<double, RXListItemRef>> added;
+    added.reserve(size_t(items.end() - middle));
+    for (auto it = middle; it != items.end(); ++it) added.emplace_back(timeOf(*it), *it);
+    std::stable_sort(added.begin(), added.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < added.size(); ++i) *(middle + std::ptrdiff_t(i)) = added[i].second;
+    std::inplace_merge(items.begin(), middle, items.end(), earlier);
+}
+
+void KBMSGConversation::saveDBModelNSArray(const std::vector<Ref<KBMsgListItemModel>>& rows) {
+    // allItems belongs to the main thread (the page completions fill it
+    // there); a call from elsewhere is reported, not dropped, so no history
+    // row is lost.
+    (void)MainThreadChecker::requireMain(  // reported; the work goes on
+        "KBMSGConversation.saveDBModelNSArray");
+    auto records = historyRecords(rows);
     if (auto s = store()) {
         // One transaction; a row the store refuses does not stop the rest.
         auto results = s->writeAll(messageTableName(), records, BGWriteMode::InsertOrUpdate);
         size_t failed = size_t(std::count(results.begin(), results.end(), false));
         if (failed) LOG_ERROR("saving history rows: %zu of %zu refused", failed, results.size());
     }
-    for (const auto& row : rows) {
-        if (!row) continue;
-        if (!isAlreadyInList(row)) appendItem(row);
+    mergeHistory(rows);
+}
+
+void KBMSGConversation::saveDBModelNSArrayAsync(const std::vector<Ref<KBMsgListItemModel>>& rows,
+                                                std::function<void(bool allStored)> done) {
+    auto self = std::static_pointer_cast<KBMSGConversation>(shared_from_this());
+    storeHistoryAsync(rows, [self, rows, done = std::move(done)](bool allStored) {
+        self->mergeHistory(rows);
+        if (done) done(allStored);
+    });
+}
+
+void KBMSGConversation::storeHistoryAsync(const std::vector<Ref<KBMsgListItemModel>>& rows,
+                                          std::function<void(bool allStored)> done) {
+    (void)MainThreadChecker::requireMain(  // reported; the work goes on
+        "KBMSGConversation.storeHistoryAsync");
+    auto records = historyRecords(rows);
+    auto s = store();
+    if (!s) {
+        if (done) done(false);
+        return;
     }
-    sortItemsByDate();
+    s->writeAllAsync(
+        messageTableName(), std::move(records), BGWriteMode::InsertOrUpdate,
+        [done = std::move(done)](std::vector<bool> results) mutable {
+            const size_t failed = size_t(std::count(results.begin(), results.end(), false));
+            if (failed)
+                LOG_ERROR("saving history rows: %zu of %zu refused", failed, results.size());
+            Dispatch::ui([done = std::move(done), failed] {
+                if (done) done(failed == 0);
+            });
+        });
 }
 
 void KBMSGConversation::sortItemsByDate() {

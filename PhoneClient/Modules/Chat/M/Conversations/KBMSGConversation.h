@@ -87,6 +87,21 @@ class KBMSGConversation : public RXEditableListModel, public RXEditableListItem 
 
     // Stores history rows in one transaction and merges them into allItems.
     void saveDBModelNSArray(const std::vector<Ref<KBMsgListItemModel>>& rows);
+    // The same off the main thread: the rows join the store's queued writes
+    // (a catch-up of many pages shares transactions with them and with
+    // received messages); once every row is committed, on the main thread,
+    // they are merged into allItems and `done` hears whether all were
+    // stored. Called on the main thread; the rows must not change until
+    // `done`.
+    void saveDBModelNSArrayAsync(const std::vector<Ref<KBMsgListItemModel>>& rows,
+                                 std::function<void(bool allStored)> done);
+    // The two halves of it, for a caller that stores many pages and merges
+    // them once (a catch-up): the rows queued, `done` on the main thread
+    // once all are committed; and rows not yet in allItems appended, then
+    // allItems in time order (as sortItemsByDate leaves it).
+    void storeHistoryAsync(const std::vector<Ref<KBMsgListItemModel>>& rows,
+                           std::function<void(bool allStored)> done);
+    void mergeHistory(const std::vector<Ref<KBMsgListItemModel>>& rows);
     // allItems by the messages' time, oldest first (stable).
     void sortItemsByDate();
     // allItems as message records.
@@ -100,6 +115,11 @@ class KBMSGConversation : public RXEditableListModel, public RXEditableListItem 
     static Ref<KBMSGConversation> conversationWithTarget(const std::string& chatroom);
 
   private:
+    // History rows readied for the room's table (room, stamp, a recall that
+    // overtook them), as records.
+    std::vector<Ref<NSObject>> historyRecords(
+        const std::vector<Ref<KBMsgListItemModel>>& rows) const;
+
     // SQLite row id of the oldest message row the paging reads have handed
     // out; 0 before the first page (row ids start at 1). Working state like
     // allItems: not a field, never stored.

@@ -1282,6 +1282,61 @@ void BGStore::writeAsync(const std::string& table, Ref<NSObject> record, BGWrite
         /*joinsBurst=*/true);
 }
 
+void BGStore::writeAllAsync(const std::string& table, std::vector<Ref<NSObject>> records,
+                            BGWriteMode mode, std::function<void(std::vector<bool>)> completion) {
+    // The answers of the rows arrive one by one on the serial worker queue,
+    // each after its row's commit; the last one hands the whole list on.
+    struct Gather {
+        std::vector<bool> results;
+        size_t left = 0;
+        std::function<void(std::vector<bool>)> completion;
+    };
+    auto gather = std::make_shared<Gather>();
+    gather->results.assign(records.size(), false);
+    gather->completion = std::move(completion);
+    std::vector<std::pair<size_t, Ref<NSObject>>> rows;
+    rows.reserve(records.size());
+    for (size_t i = 0; i < records.size(); ++i)
+        if (records[i]) rows.emplace_back(i, std::move(records[i]));
+    gather->left = rows.size();
+    auto self = shared_from_this();
+    ++impl_->queuedWrites;
+    enqueue(
+        *impl_,
+        [self, table, rows = std::move(rows), mode, gather]() mutable {
+            Impl& impl = *self->impl_;
+            auto answerFor = [gather](size_t i) {
+                return [gather, i](bool stored) {
+                    gather->results[i] = stored;
+                    if (--gather->left == 0 && gather->completion)
+                        gather->completion(std::move(gather->results));
+                };
+            };
+            if (!checkName(table) || rows.empty()) {
+                // Still behind the burst's rows: answered after them.
+                --impl.queuedWrites;
+                impl.finishBurst();
+                if (rows.empty())
+                    impl.answer(
+                        [gather](bool) {
+                            if (gather->completion) gather->completion(std::move(gather->results));
+                        },
+                        true);
+                for (const auto& [i, record] : rows) impl.answer(answerFor(i), false);
+                return;
+            }
+            tCurrentStore = self.get();
+            for (size_t n = 0; n < rows.size(); ++n) {
+                // Counted as queued until its last row, so the burst stays
+                // open across the rows (up to its row bound).
+                if (n + 1 == rows.size()) --impl.queuedWrites;
+                impl.writeQueued(table, rows[n].second.get(), mode, answerFor(rows[n].first));
+            }
+            tCurrentStore = nullptr;
+        },
+        /*joinsBurst=*/true);
+}
+
 std::vector<BGRow> BGStore::query(const std::string& table, const ClassInfo& cls,
                                   const BGQuery& q) {
     if (!checkName(table)) return {};

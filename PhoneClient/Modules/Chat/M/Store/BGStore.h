@@ -148,6 +148,15 @@ class BGStore : public std::enable_shared_from_this<BGStore> {
     void writeAsync(const std::string& table, Ref<NSObject> record, BGWriteMode mode,
                     std::function<void(bool)> completion);
 
+    // Many records through the same queue as writeAsync: they join the open
+    // burst (committed every so many rows, each row under its own
+    // savepoint) and are answered once, on the worker queue, after the last
+    // of them is committed, with one result per record (false for a refused
+    // row, all false for rows a failed commit took back). Calls made after
+    // it see the rows. The records must not change until the answer.
+    void writeAllAsync(const std::string& table, std::vector<Ref<NSObject>> records,
+                       BGWriteMode mode, std::function<void(std::vector<bool>)> completion);
+
     // Rows of `table` read as records of `cls`. A missing table gives none.
     std::vector<BGRow> query(const std::string& table, const ClassInfo& cls, const BGQuery& q = {});
     void queryAsync(const std::string& table, const ClassInfo& cls, BGQuery q,

@@ -130,3 +130,33 @@ TEST_F(KBHistoryMarksTest, ACompletedWalksMarkSurvivesARestart) {
 }
 
 }  // namespace
+
+// What a live room received is kept too, so after a kill the next walk
+// goes no deeper than the messages missed; what came after a push that was
+// not live (a room behind) is not.
+TEST_F(KBHistoryMarksTest, ALiveRoomsPushesSurviveARestart) {
+    KBHistoryMarks::prepare();
+    KBHistoryMarks::connectionChanged(true);
+    KBHistoryMarks::unreadSynced(KBHistoryMarks::unreadSyncStarting());
+    completeWalk(kMarkRoom, 10);
+    ASSERT_TRUE(KBHistoryMarks::isLive(kMarkRoom));
+    for (int id = 11; id <= 40; ++id) KBHistoryMarks::received(kMarkRoom, id);
+    KBHistoryMarks::received(kMarkOther, 99);  // not live: never walked
+    // The mark's writes are queued behind the rows; they end with the last.
+    auto storedMark = [] {
+        chat::store::BGQuery q;
+        q.where = {{"chatroom", std::string(kMarkRoom)}};
+        auto rows = BGStore::shared()->query(KBHistoryMarkModel::kTable,
+                                             KBHistoryMarkModel::classInfo(), q);
+        auto row =
+            rows.empty() ? nullptr : std::dynamic_pointer_cast<KBHistoryMarkModel>(rows[0].record);
+        return row ? row->mark.value_or("") : std::string();
+    };
+    EXPECT_TRUE(platform::testing::waitFor([&] { return storedMark() == "40"; }));
+
+    BGStore::closeShared();
+    platform::Runtime::current().clear();
+    KBHistoryMarks::prepare();
+    EXPECT_EQ(KBHistoryMarks::markFor(kMarkRoom), 40);
+    EXPECT_EQ(KBHistoryMarks::markFor(kMarkOther), 0);
+}

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -401,6 +403,62 @@ TEST_F(KBMSGConversationTest, SortIsByTimeAndKeepsTheOrderOfEqualTimes) {
                         message("e", 2)};
     conv->sortItemsByDate();
     EXPECT_EQ(ids(conv->messages()), (std::vector<std::string>{"b", "d", "c", "e", "a"}));
+}
+
+// Pages merged one after another leave allItems exactly as a full stable
+// sort by time would: pages older and newer than the list, times shared
+// across pages, rows already listed, a list that was out of order before
+// (a push appended out of time), through the synchronous and the queued
+// save alike.
+TEST_F(KBMSGConversationTest, MergedPagesKeepTheOrderOfAFullStableSort) {
+    for (bool queued : {false, true}) {
+        SCOPED_TRACE(queued ? "queued" : "synchronous");
+        auto c = alloc<KBMSGConversation>();
+        c->chatroom = queued ? "1000000110000008" : "1000000110000009";
+        std::mt19937 random(7);
+        std::vector<RXListItemRef> reference;
+        int next = 0;
+        for (int page = 0; page < 40; ++page) {
+            if (page == 20) {
+                // Out of time: the merge must still end sorted.
+                auto late = message("late", 5);
+                c->appendItem(late);
+                reference.push_back(late);
+            }
+            std::vector<Ref<KBMsgListItemModel>> rows;
+            for (int i = 0; i < 20; ++i) {
+                const bool again = next > 0 && random() % 5 == 0;
+                const std::string id =
+                    again ? std::to_string(random() % next) : std::to_string(next++);
+                rows.push_back(message(id, double(random() % 50)));
+            }
+            for (const auto& r : rows) {
+                auto listed = std::find_if(reference.begin(), reference.end(), [&](const auto& e) {
+                    return e->uniqueID() == r->uniqueID();
+                });
+                if (listed == reference.end()) reference.push_back(r);
+            }
+            std::stable_sort(reference.begin(), reference.end(), [](const auto& a, const auto& b) {
+                auto time = [](const RXListItemRef& e) {
+                    return *std::dynamic_pointer_cast<KBMsgListItemModel>(e)->time;
+                };
+                return time(a) < time(b);
+            });
+            if (queued) {
+                bool done = false;
+                c->saveDBModelNSArrayAsync(rows, [&](bool ok) {
+                    EXPECT_TRUE(ok);
+                    done = true;
+                });
+                ASSERT_TRUE(platform::testing::waitFor([&] { return done; }));
+            } else {
+                c->saveDBModelNSArray(rows);
+            }
+            std::vector<std::string> want;
+            for (const auto& e : reference) want.push_back(*e->uniqueID());
+            ASSERT_EQ(ids(c->messages()), want) << "page " << page;
+        }
+    }
 }
 
 TEST_F(KBMSGConversationTest, TimeStrAndIdentity) {

@@ -669,6 +669,76 @@ TEST_F(BGStoreTest, QueuedWritesAreAnsweredEachAloneAndOnlyOnceCommitted) {
     EXPECT_EQ(witness.one("SELECT COUNT(*) FROM BG_other"), "1");
 }
 
+// Many rows queued at once (a catch-up's pages): one answer per call, after
+// the last of its rows is committed, with each row's own result; the
+// calls' rows share the burst with single queued writes between them.
+TEST_F(BGStoreTest, QueuedRowListsAreAnsweredOnceAfterTheirLastRowIsCommitted) {
+    ASSERT_TRUE(store->insert("BG_pages", makeMsg("3", "pages", "stored before").get()));
+    RawDb witness(path);
+    struct Page {
+        const char* what;
+        std::string table;
+        std::vector<std::string> ids;  // "" for no record
+        std::vector<bool> stored;
+    };
+    std::vector<Page> pages = {
+        {"new rows", "BG_pages", {"10", "11", "12"}, {true, true, true}},
+        {"a key stored before, a key twice", "BG_pages", {"3", "13", "13"}, {false, true, false}},
+        {"no record among rows", "BG_pages", {"14", "", "15"}, {true, false, true}},
+        {"refused table name", "bad name", {"1", "2"}, {false, false}},
+        {"empty list", "BG_pages", {}, {}},
+    };
+    // More rows than one transaction takes: the list is cut across commits.
+    Page large{"a list longer than a burst", "BG_pages", {}, {}};
+    for (int i = 100; i < 700; ++i) {
+        large.ids.push_back(std::to_string(i));
+        large.stored.push_back(true);
+    }
+    pages.push_back(large);
+
+    std::mutex lock;
+    std::vector<std::pair<size_t, std::vector<bool>>> answers;
+    std::vector<std::string> unseen;
+    std::atomic<size_t> singles{0};
+    RawDb blocker(path);
+    blocker.rows("BEGIN IMMEDIATE");
+    for (size_t p = 0; p < pages.size(); ++p) {
+        std::vector<Ref<NSObject>> records;
+        for (const auto& id : pages[p].ids)
+            records.push_back(id.empty() ? nullptr : makeMsg(id, "pages", "page " + id));
+        store->writeAllAsync(
+            pages[p].table, records, BGWriteMode::Insert, [&, p](std::vector<bool> results) {
+                const Page& mine = pages[p];
+                for (size_t i = 0; i < results.size(); ++i)
+                    if (results[i] &&
+                        witness.one("SELECT COUNT(*) FROM \"" + mine.table +
+                                    "\" WHERE BG_msg_id = '" + mine.ids[i] + "'") != "1") {
+                        std::lock_guard guard(lock);
+                        unseen.push_back(mine.ids[i]);
+                    }
+                std::lock_guard guard(lock);
+                answers.emplace_back(p, std::move(results));
+            });
+        // A single queued write between the lists joins the same burst.
+        store->writeAsync("BG_pages", makeMsg(std::to_string(1000 + p), "pages", "single"),
+                          BGWriteMode::Insert, [&](bool stored) {
+                              if (stored) ++singles;
+                          });
+    }
+    blocker.rows("COMMIT");
+    EXPECT_EQ(store->count("BG_pages"), 1 + 3 + 1 + 2 + 600 + int64_t(pages.size()));
+    ASSERT_TRUE(platform::testing::waitFor([&] {
+        std::lock_guard guard(lock);
+        return answers.size() == pages.size() && singles == pages.size();
+    }));
+    for (size_t p = 0; p < pages.size(); ++p) {
+        EXPECT_EQ(answers[p].first, p) << "answered out of order";
+        EXPECT_EQ(answers[p].second, pages[p].stored) << pages[p].what;
+    }
+    EXPECT_TRUE(unseen.empty()) << "answered stored before the commit: " << unseen.front();
+    EXPECT_EQ(witness.one("SELECT BG_msg FROM BG_pages WHERE BG_msg_id = '3'"), "stored before");
+}
+
 // Calls keep their order: a write made after a read was queued does not
 // overtake it, and writes from several threads at once are all stored.
 TEST_F(BGStoreTest, SynchronousCallsKeepBehindQueuedReadsAndNeverOverlap) {
