@@ -54,6 +54,9 @@ class KBTransferTest : public vctest::ControllersTest {
         show(navigation(screen));
     }
     void TearDown() override {
+        // A screen closed at the end of a flow is still animating away:
+        // its transition ends here, in this test's runtime.
+        settle(1.0);
         if (server_) server_->stop();
         ::unsetenv(AppConfig::kHostEnvironmentKey);
         vctest::ControllersTest::TearDown();
