@@ -443,8 +443,17 @@ TEST_F(AppEndToEndTest, FriendsTabListsTheSeededFriendsAndCountsTheRequests) {
     // The badges count the one request that came since the list was read.
     waitFor("1");
     screenshot("e2e_friends_tab_one_request.png");
-    tap("新的佐友");
-    waitFor("我是孙悟空");
+    // The tab may still be sliding back in: a tap during a navigation
+    // transition is not delivered, as on the phone. Tap again until the
+    // list opens.
+    bool opened = false;
+    for (int i = 0; i < 10 && !opened; ++i) {
+        client_->command(JsonValue{{"cmd", "tap"}, {"text", "新的佐友"}});
+        opened =
+            client_->command(JsonValue{{"cmd", "wait"}, {"text", "我是孙悟空"}, {"timeout", 3}})
+                .value("ok", false);
+    }
+    EXPECT_TRUE(opened) << "the new request is listed";
 }
 
 TEST_F(AppEndToEndTest, MessagesAreStoredWhileSignedInAndAfterTheAppWasClosed) {
