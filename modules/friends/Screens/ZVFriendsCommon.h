@@ -8,36 +8,17 @@
 
 #include "CoreGraphics/CGGeometry.h"
 #include "UIKit/UIWindow.h"
-#include "Vessa/Networking/Records/RXJSONResponse.h"
-#include "Vessa/Result/VSACast.h"
-#include "Vessa/Result/VSAResult.h"
+#include "app/Base/ZVReplies.h"
 
 namespace zvfriends {
 
-inline constexpr double kToastSeconds = 2;
-
-// The reply record of a result, or nullptr when none came (a reply without
-// status and message is no reply).
-template <class T>
-Ref<T> replyOf(const Ref<VSAResult>& result) {
-    if (!result) return nullptr;
-    auto reply = vsa_cast<T>(result->value());
-    if (!reply || (!reply->s && !reply->m)) return nullptr;
-    return reply;
-}
-
-inline bool succeeded(const Ref<RXJSONResponse>& reply) {
-    return reply && reply->s == "1";
-}
-
-// A refusal's "m"; for a call without reply the one network text, unless
-// the transport already showed its own box; nothing for an empty "m".
-std::optional<std::string> failureText(const Ref<VSAResult>& result,
-                                       const Ref<RXJSONResponse>& reply);
-// failureText as the centred 2 s toast on `view`.
-void showFailure(const Ref<VSAResult>& result, const Ref<RXJSONResponse>& reply,
-                 const Ref<UIView>& view);
-void toast(const std::string& text, const Ref<UIView>& view);
+// Reading a reply and telling a failure: the screens' shared rules.
+using zv::failureText;
+using zv::kToastSeconds;
+using zv::replyOf;
+using zv::showFailure;
+using zv::succeeded;
+using zv::toast;
 
 Ref<UIWindow> firstWindow();
 bool addToFirstWindow(const Ref<UIView>& view);
