@@ -7,6 +7,7 @@
 #include "CoreGraphics/CGContext.h"
 #include "QuartzCore/CALayer.h"
 #include "Render/LayerPainter.h"
+#include "Render/StatusBar.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIKeyboard.h"
 #include "UIKit/UIScreen.h"
@@ -126,6 +127,8 @@ bool Renderer::renderApplicationInto(RenderedSurface& surface, const RenderOptio
             // Each window at its frame on the screen.
             platform::detail::paintLayer(cr, *window->layer(), false);
         }
+        // Above every window, as the device's own bar.
+        platform::render::paintStatusBar(cr);
     }
     cairo_destroy(cr);
     cairo_surface_flush(surface.get());

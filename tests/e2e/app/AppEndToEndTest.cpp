@@ -275,14 +275,17 @@ TEST_F(AppEndToEndTest, OwnAccountSignsInToTheFiveTabShell) {
     EXPECT_EQ(cairo_image_surface_get_height(smallPicture.get()), 667);
 
     // The list between the bars shows the seed's chats with times taken
-    // from the clock, and the first tab's badge counts their unread
-    // messages; both are covered, so the golden holds the frame alone.
+    // from the clock, the first tab's badge counts their unread messages,
+    // the second's the seed's friend requests, and the status bar shows the
+    // time of day; all are covered, so the golden holds the frame alone.
     {
         const double scale = cairo_image_surface_get_width(picture.get()) / 375.0;
         cairo_t* cr = cairo_create(picture.get());
         cairo_set_source_rgb(cr, 0.5, 0.5, 0.5);
         cairo_rectangle(cr, 0, 64 * scale, 375 * scale, (667 - 64 - 49) * scale);
         cairo_rectangle(cr, 40 * scale, 618 * scale, 36 * scale, 22 * scale);
+        cairo_rectangle(cr, 112 * scale, 616 * scale, 36 * scale, 26 * scale);
+        cairo_rectangle(cr, 150 * scale, 0, 75 * scale, 20 * scale);
         cairo_fill(cr);
         cairo_destroy(cr);
         cairo_surface_flush(picture.get());

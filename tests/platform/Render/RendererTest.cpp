@@ -5,9 +5,11 @@
 #include <numeric>
 
 #include "CoreGraphics/CGPath.h"
+#include "Foundation/NSTimeZone.h"
 #include "QuartzCore/CATextLayer.h"
 #include "Render/ShadowPainter.h"
 #include "Render/Snapshot.h"
+#include "Render/StatusBar.h"
 #include "RenderTestSupport.h"
 #include "UIKit/Graphics/UIGraphics.h"
 #include "UIKit/UIApplication.h"
@@ -304,6 +306,70 @@ TEST_F(Views, WindowsAreComposedInTheirOrderWhenVisible) {
     ASSERT_TRUE(alone);
     EXPECT_EQ(cairo_image_surface_get_width(alone.get()), 10);
     EXPECT_EQ(pixel(alone.get(), 5, 5), kBlue);
+}
+
+// The pixels of a box whose colour differs from `ground` by more than a
+// faint edge would.
+int inkedPixels(cairo_surface_t* s, CGRect box, const RGBA& ground) {
+    int n = 0;
+    for (int y = int(box.origin.y); y < int(CGRectGetMaxY(box)); ++y)
+        for (int x = int(box.origin.x); x < int(CGRectGetMaxX(box)); ++x)
+            if (!near(pixel(s, x, y), ground, 60)) ++n;
+    return n;
+}
+
+TEST_F(Views, TheStatusBarShowsTheClocksTimeInTheInkItsStyleAsks) {
+    NSTimeZone::setDefaultTimeZone(*NSTimeZone::timeZoneForSecondsFromGMT(8 * 3600));
+    constexpr RGBA kGrey{128, 128, 128, 255};
+    auto window = makeView<UIWindow>(CGRectMake(0, 0, 375, 667), kGrey);
+    window->makeKeyAndVisible();
+    auto app = UIApplication::sharedApplication();
+    // The virtual clock starts at 10:00 in that zone.
+    EXPECT_EQ(platform::render::statusBarTime(), "10:00");
+    platform::testing::advance(95 * 60);
+    EXPECT_EQ(platform::render::statusBarTime(), "11:35");
+
+    const CGRect time = CGRectMake(160, 0, 55, 20), battery = CGRectMake(330, 0, 45, 20);
+    const CGRect below = CGRectMake(0, 20, 375, 20);
+    struct Case {
+        UIStatusBarStyle style;
+        bool hidden;
+        RGBA ink;
+    };
+    for (const Case& c : {Case{UIStatusBarStyle::LightContent, false, kWhite},
+                          Case{UIStatusBarStyle::Default, false, kBlack},
+                          Case{UIStatusBarStyle::DarkContent, false, kBlack},
+                          Case{UIStatusBarStyle::LightContent, true, kGrey}}) {
+        SCOPED_TRACE(int(c.style) * 10 + c.hidden);
+        app->setStatusBarStyle(c.style);
+        app->setStatusBarHidden(c.hidden);
+        auto s = Renderer::renderApplication(atScale(1));
+        ASSERT_TRUE(s);
+        EXPECT_EQ(inkedPixels(s.get(), below, kGrey), 0) << "nothing below the bar";
+        if (c.hidden) {
+            EXPECT_EQ(inkedPixels(s.get(), CGRectMake(0, 0, 375, 20), kGrey), 0);
+            continue;
+        }
+        EXPECT_GT(inkedPixels(s.get(), time, kGrey), 40) << "the time's digits";
+        EXPECT_GT(inkedPixels(s.get(), battery, kGrey), 60) << "the battery";
+        int inkOfStyle = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 160; x < 215; ++x)
+                if (near(pixel(s.get(), x, y), c.ink, 40)) ++inkOfStyle;
+        EXPECT_GT(inkOfStyle, 10) << "drawn in the style's ink";
+    }
+    app->setStatusBarHidden(false);
+
+    // A window alone is drawn without it: the bar belongs to the screen.
+    auto alone = Renderer::renderWindow(window, atScale(1));
+    EXPECT_EQ(inkedPixels(alone.get(), CGRectMake(0, 0, 375, 20), kGrey), 0);
+    // On a screen with a sensor housing the bar is 44 points tall and the
+    // time sits in its lower part.
+    platform::testing::setScreen(platform::Screen375x812);
+    window->setFrame(CGRectMake(0, 0, 375, 812));
+    auto tall = Renderer::renderApplication(atScale(1));
+    EXPECT_EQ(inkedPixels(tall.get(), CGRectMake(0, 0, 375, 22), kGrey), 0);
+    EXPECT_GT(inkedPixels(tall.get(), CGRectMake(160, 24, 55, 20), kGrey), 40);
 }
 
 TEST_F(Views, SnapshotsWritePNGsThatReadBack) {
