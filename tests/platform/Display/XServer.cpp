@@ -69,9 +69,9 @@ bool XServer::start() {
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     // Local connections only: no TCP port is opened. Keys never repeat: on a
     // busy machine the tools' key release can come late enough to look held.
-    const std::vector<std::string> argv{
-        "Xvfb", "-displayfd", "3",   "-screen",  "0",    "1280x1024x24",
-        "-nolisten", "tcp",   "-ardelay", "30000", "-arinterval", "30000"};
+    const std::vector<std::string> argv{"Xvfb",     "-displayfd",   "3",           "-screen",
+                                        "0",        "1280x1024x24", "-nolisten",   "tcp",
+                                        "-ardelay", "30000",        "-arinterval", "30000"};
     auto args = cArgs(argv);
     const int spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -104,6 +104,14 @@ bool XServer::start() {
         savedDisplay_ = old;
     }
     ::setenv("DISPLAY", display_.c_str(), 1);
+    // The GL driver of a virtual X server runs threads of its own (a
+    // rasteriser per core and a shader-cache writer) in every program that
+    // opens a window, and the leak checker's tracer, which stops every
+    // thread at exit, now and then faulted among them. The driver is asked
+    // to rasterise on the drawing thread and keep no cache: programs draw
+    // the same, and the check still covers every allocation they make.
+    ::setenv("LP_NUM_THREADS", "0", 1);
+    ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
     return true;
 }
 
