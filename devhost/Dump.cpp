@@ -1,5 +1,6 @@
 #include "devhost/Dump.h"
 
+#include "devhost/Tags.h"
 #include "devhost/Util.h"
 
 #include <algorithm>
@@ -196,6 +197,7 @@ Json dumpState(State& st) {
     }
     seed["sessions"] = sessions;
     dumpMoney(st, seed);
+    dumpTags(st, seed);
     return seed;
 }
 

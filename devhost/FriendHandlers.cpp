@@ -8,6 +8,7 @@
 // accepted (the viewer answered), "7" expired.
 #include "devhost/Fields.h"
 #include "devhost/Service.h"
+#include "devhost/Tags.h"
 #include "devhost/Util.h"
 
 namespace devhost {
@@ -210,6 +211,7 @@ void removeFriend(Call& c, const std::string& target) {
     if (!e) return;
     e->deleted = true;
     e->stamp = c.t;
+    dropFromTags(c.st, c.user->user_id, target);
     if (c.st.hub)
         c.st.hub->push(target,
                        Json{{"p", "server_noti"},

@@ -1,6 +1,7 @@
 #include "devhost/State.h"
 
 #include "devhost/Fields.h"
+#include "devhost/Tags.h"
 #include "devhost/Util.h"
 
 #include <chrono>
@@ -231,6 +232,7 @@ std::optional<std::string> State::loadSeed(const Json& seed) {
     if (auto e = loadInvitations(seed)) return fail(*e);
     if (auto e = loadSessions(seed)) return fail(*e);
     if (auto e = loadMoney(*this, seed)) return fail(*e);
+    if (auto e = loadTags(*this, seed)) return fail(*e);
     return std::nullopt;
 }
 

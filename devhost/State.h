@@ -138,6 +138,12 @@ struct Group {
     std::map<std::string, Membership> members;  // by user id, former members included
 };
 
+// A user's named set of friends, members in the order they were added.
+struct Tag {
+    std::string tag_id, owner, tag_name;
+    std::vector<std::string> members;
+};
+
 struct Message {
     int64_t msg_id = 0;
     std::string chatroom, sender, msg_type, msg, uuid, name, role, del, del_by, p = "msgSend";
@@ -325,6 +331,8 @@ class State {
     std::map<UserRoom, Invitation> invitations;  // (inviter, invitee)
     Money money;
     int64_t nextThreadId = 1;
+    std::vector<Tag> tags;  // every user's, in creation order
+    int64_t nextTagId = 1;  // tag ids are "T" and this counter
     // The server's push sockets; outlives every reload of the state.
     PushHub* hub = nullptr;
     // The folder a seed's file paths are read from; outlives every reload.
