@@ -202,6 +202,13 @@ struct ZVOpeners {
         ZVOpener<void(From from, const std::any& requestParams, int64_t vcType,
                       std::function<void(const std::any&)> success)>
             pushFromVC{"ZVFriendDeleteVc.pushFromVC"};
+        // The member modes (4 invite, 5 remove, 7 hand over, 8 mutes) with the
+        // group they act on, set before the picker loads: its id, and its
+        // name for the hand-over question.
+        ZVOpener<void(From from, const std::any& requestParams, int64_t vcType,
+                      const std::string& groupId, const std::string& groupName,
+                      std::function<void(const std::any&)> success)>
+            pushForGroup{"ZVFriendDeleteVc.pushForGroup"};
     } ZVFriendDeleteVc;
 
     struct {

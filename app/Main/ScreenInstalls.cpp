@@ -3,6 +3,7 @@
 #include "PhoneClient/Modules/Chat/C/ZVChatScreensInstall.h"
 #include "app/BackDoor/MJBackDoorActions.h"
 #include "app/Password/ZVPasswordActions.h"
+#include "modules/contacts/Screens/ZVContactsInstall.h"
 #include "modules/friends/Screens/ZVFriendsInstall.h"
 #include "modules/me/ZVMeInstall.h"
 
@@ -16,6 +17,7 @@ void installScreens() {
     ZVMeScreens::install();
     ZVChatScreens::install();
     ZVFriendsScreens::install();
+    ZVContactsScreens::install();
 }
 
 }  // namespace app

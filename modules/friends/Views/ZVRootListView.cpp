@@ -5,6 +5,7 @@
 #include "Foundation/NSStringUtil.h"
 #include "PhoneClient/Modules/Chat/M/Contacts/ZVFriendListModel.h"
 #include "PhoneClient/Modules/Chat/M/Contacts/ZVGroupListModel.h"
+#include "PhoneClient/Modules/Chat/M/Members/ZVGroupItemsDatModel.h"
 #include "UIKit/Image/UIImage.h"
 #include "UIKit/Text/UIFont.h"
 #include "UIKit/UIImageView.h"
@@ -139,6 +140,12 @@ void ZVRootListViewCell::setModel(const Ref<ZVFriendListModel>& model) {
 void ZVRootListViewCell::setGroupModel(const Ref<ZVGroupListModel>& model) {
     if (!model) return;
     show(model->group_name.value_or(""), model->group_id.value_or(""));
+}
+
+void ZVRootListViewCell::setAllGroup(const Ref<ZVGroupItemsDatModel>& model) {
+    if (!model) return;
+    const std::string alias = model->member_alias.value_or("");
+    show(alias.empty() ? model->user_name.value_or("") : alias, model->user_id.value_or(""));
 }
 
 void ZVRootListViewCell::setDataWith(const std::string& text, const std::string& ids) {

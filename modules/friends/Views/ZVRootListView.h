@@ -33,6 +33,8 @@ namespace zvfriends {
 std::string sectionKey(const std::string& name);
 }  // namespace zvfriends
 
+class ZVGroupItemsDatModel;
+
 class ZVRootListViewCell : public UITableViewCell {
     PF_CLASS(ZVRootListViewCell, UITableViewCell)
   public:
@@ -42,6 +44,8 @@ class ZVRootListViewCell : public UITableViewCell {
     // Remark when not empty, else the name; the avatar of user_id.
     void setModel(const Ref<ZVFriendListModel>& model);
     void setGroupModel(const Ref<ZVGroupListModel>& model);
+    // A group member: the alias in the group when not empty, else the name.
+    void setAllGroup(const Ref<ZVGroupItemsDatModel>& model);
     // A plain text and an id; the name label then takes touches and is
     // 26 high.
     void setDataWith(const std::string& text, const std::string& ids);

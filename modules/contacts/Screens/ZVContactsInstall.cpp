@@ -1,0 +1,36 @@
+#include "modules/contacts/Screens/ZVContactsInstall.h"
+
+#include "app/Base/ZVOpeners.h"
+#include "modules/contacts/Screens/ZVChooseAllGroupVc.h"
+#include "modules/contacts/Screens/ZVFriendDeleteVc.h"
+#include "modules/contacts/Screens/ZVUserTagVc.h"
+
+namespace ZVContactsScreens {
+
+void install() {
+    auto& o = ZVOpeners::shared();
+    o.ZVChooseAllGroupVc.pushFromVC.set(
+        [](ZVOpeners::From from, const std::vector<Ref<ZVGroupItemsDatModel>>& members,
+           std::function<void(const Ref<ZVGroupItemsDatModel>&)> success) {
+            ZVChooseAllGroupVc::pushFromVC(from, members, std::move(success));
+        });
+    o.ZVFriendDeleteVc.pushFromVC.set([](ZVOpeners::From from, const std::any& requestParams,
+                                         int64_t vcType,
+                                         std::function<void(const std::any&)> success) {
+        ZVFriendDeleteVc::pushFromVC(from, requestParams, vcType, std::move(success));
+    });
+    o.ZVFriendDeleteVc.pushForGroup.set([](ZVOpeners::From from, const std::any& requestParams,
+                                           int64_t vcType, const std::string& groupId,
+                                           const std::string& groupName,
+                                           std::function<void(const std::any&)> success) {
+        ZVFriendDeleteVc::pushFromVC(from, requestParams, vcType, std::move(success), groupId,
+                                     groupName);
+    });
+    o.ZVUserTagVc.make.set([]() -> ZVOpeners::Screen {
+        auto vc = alloc<ZVUserTagVc>();
+        vc->init();
+        return vc;
+    });
+}
+
+}  // namespace ZVContactsScreens
