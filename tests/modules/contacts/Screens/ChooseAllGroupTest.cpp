@@ -67,6 +67,7 @@ TEST_F(ChooseAllGroupTest, ListsByAliasSearchesAndHandsBackThePick) {
     EXPECT_TRUE(shows("选择群成员"));
     EXPECT_EQ(shown(*vc), "D[Dave]E[Eve]G[G]Z[张三]");
     EXPECT_TRUE(vc->closeIm()->isHidden());
+    screenshot("contacts-member-chooser.png");
 
     type(vc, "g");
     EXPECT_EQ(shown(*vc), "g[G,张三]")

@@ -106,6 +106,7 @@ TEST_F(FriendPickerTest, NewGroupChoosingWithSearchChipsAndCounter) {
     EXPECT_EQ(vc->headerView()->dataAr().size(), 3u);
     EXPECT_EQ(counter(*vc), "已经选择 （3/5000)");
     EXPECT_FALSE(vc->bottomView()->isHidden());
+    screenshot("contacts-picker-new-group-3-chosen.png");
     EXPECT_EQ(vc->model().defaultGroupName(), "1号,amy,张三,");
     // A chip tapped unchooses its record.
     vc->model().unchooseAt(1);

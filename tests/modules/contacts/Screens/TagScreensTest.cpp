@@ -82,6 +82,7 @@ TEST_F(TagScreensTest, ListShowsMemberNamesDeletesAndPutsBackARefusedRow) {
     EXPECT_TRUE(shows("标签"));
     EXPECT_TRUE(shows("新建标签"));
     EXPECT_EQ(rows(*list), "徒步队友(小E,Frank)63 家人(Grace)63 球友()45 ");
+    screenshot("contacts-tag-list.png");
 
     // Refused: the row comes back at its place, with the host's message.
     fault("/api/srvc/v1/tagDelete", {{"reply", {{"s", "-1"}, {"m", "稍后再试"}}}});
@@ -142,6 +143,7 @@ TEST_F(TagScreensTest, NewTagWithPickedMembersAndAnEditSendingOnlyTheChange) {
     settle();
     EXPECT_EQ(nav->topViewController(), editor);
     EXPECT_TRUE(shows("2位成员"));
+    screenshot("contacts-tag-editor-two-members.png");
 
     clearLog();
     editor->completeClicked();
