@@ -1,6 +1,7 @@
 #include "devhost/Service.h"
 
 #include "devhost/Fields.h"
+#include "devhost/MassSend.h"
 #include "devhost/Util.h"
 
 #include <cctype>
@@ -85,6 +86,7 @@ Service::Service(State& st, bool controls) : st_(st), controls_(controls) {
     addMeRoutes(routes_);
     addMoneyRoutes(routes_);
     addFriendRoutes(routes_);
+    addMassSendRoutes(routes_, nullptr);
 }
 
 size_t Service::bodyLimit(const std::string& target) const {
