@@ -1,5 +1,6 @@
 #include "app/Main/ScreenInstalls.h"
 
+#include "PhoneClient/Modules/Chat/C/Side/ZVChatSideInstall.h"
 #include "PhoneClient/Modules/Chat/C/ZVChatScreensInstall.h"
 #include "app/BackDoor/MJBackDoorActions.h"
 #include "app/Password/ZVPasswordActions.h"
@@ -16,6 +17,7 @@ void installScreens() {
     ZVMeScreens::install();
     ZVChatScreens::install();
     ZVFriendsScreens::install();
+    ZVChatSideScreens::install();
 }
 
 }  // namespace app
