@@ -1,6 +1,8 @@
 #include "devhost/Service.h"
 
 #include "devhost/Fields.h"
+#include "devhost/MassSend.h"
+#include "devhost/Tags.h"
 #include "devhost/Util.h"
 
 #include <cctype>
@@ -86,6 +88,12 @@ Service::Service(State& st, bool controls) : st_(st), controls_(controls) {
     addMoneyRoutes(routes_);
     addFriendRoutes(routes_);
     addTagRoutes(routes_);
+    // A tag send reaches the members of the sender's own tag.
+    addMassSendRoutes(routes_, [](State& st, const std::string& owner, const std::string& tagId)
+                                   -> std::optional<std::vector<std::string>> {
+        if (const Tag* tag = ownTag(st, owner, tagId)) return tag->members;
+        return std::nullopt;
+    });
 }
 
 size_t Service::bodyLimit(const std::string& target) const {

@@ -1,5 +1,6 @@
 #include "app/Main/ScreenInstalls.h"
 
+#include "PhoneClient/Modules/Chat/C/Side/ZVChatSideInstall.h"
 #include "PhoneClient/Modules/Chat/C/ZVChatScreensInstall.h"
 #include "app/BackDoor/MJBackDoorActions.h"
 #include "app/Password/ZVPasswordActions.h"
@@ -18,6 +19,7 @@ void installScreens() {
     ZVChatScreens::install();
     ZVFriendsScreens::install();
     ZVContactsScreens::install();
+    ZVChatSideScreens::install();
 }
 
 }  // namespace app

@@ -1,10 +1,12 @@
 #include "PhoneClient/Modules/Chat/V/KBChatBar/KBExpressionCell.h"
 
+#include "UIKit/Image/UIImage.h"
 #include "ui/Category/UIColorHex.h"
 
 namespace {
-constexpr CGFloat kSelectSide = 22;
-}
+constexpr CGFloat kSelectSide = 15;
+constexpr CGFloat kSelectMargin = 5;
+}  // namespace
 
 void KBExpressionCell::initWithFrame(CGRect frame) {
     UICollectionViewCell::initWithFrame(frame);
@@ -16,6 +18,13 @@ void KBExpressionCell::initWithFrame(CGRect frame) {
     contentView()->addSubview(imageView_);
     selectButton_ = UIButton::buttonWithType(UIButtonType::Custom);
     selectButton_->setHidden(true);
+    selectButton_->setBackgroundColor(UIColor::clearColor());
+    selectButton_->setImage(UIImage::imageNamed("icon_bu_noSelected"), UIControlState::Normal);
+    selectButton_->setImage(UIImage::imageNamed("icon_bu_selected"), UIControlState::Selected);
+    const auto self = std::static_pointer_cast<KBExpressionCell>(
+        std::static_pointer_cast<NSObject>(shared_from_this()));
+    selectButton_->addTarget(self, &KBExpressionCell::keyButtonAction,
+                             UIControlEvents::TouchUpInside);
     contentView()->addSubview(selectButton_);
 }
 
@@ -28,10 +37,22 @@ void KBExpressionCell::layoutSubviews() {
     UICollectionViewCell::layoutSubviews();
     const CGRect b = contentView()->bounds();
     imageView_->setFrame(b);
-    selectButton_->setFrame(CGRectMake(b.size.width - kSelectSide, 0, kSelectSide, kSelectSide));
+    selectButton_->setFrame(CGRectMake(b.size.width - kSelectSide - kSelectMargin, kSelectMargin,
+                                       kSelectSide, kSelectSide));
 }
 
 void KBExpressionCell::setEditing(bool editing) {
     editing_ = editing;
     selectButton_->setHidden(!editing);
+}
+
+void KBExpressionCell::status() {
+    selectButton_->setHidden(true);
+    if (editing_) selectButton_->setHidden(false);
+}
+
+void KBExpressionCell::keyButtonAction() {
+    selectButton_->setSelected(!selectButton_->isSelected());
+    if (auto delegate = delegate_.lock(); delegate && index_)
+        delegate->actionIndexPath(*index_, selectButton_->isSelected());
 }
