@@ -417,8 +417,8 @@ TEST_F(AppEndToEndTest, FriendsTabListsTheSeededFriendsAndCountsTheRequests) {
     // 雷哥 under "L"; at the end the count, Judy (blocked) not among them.
     drive({{"cmd", "scrollTable"}, {"className", "ZVRootListView"}, {"section", 5}, {"row", 0}});
     waitFor("雷哥");
-    drive({{"cmd", "scrollTable"}, {"className", "ZVRootListView"}, {"section", 10}, {"row", 1}});
-    waitFor("13位佐友");
+    drive({{"cmd", "scrollTable"}, {"className", "ZVRootListView"}, {"section", 12}, {"row", 1}});
+    waitFor("20位佐友");
     EXPECT_FALSE(shows("Judy"));
     drive({{"cmd", "scrollTable"}, {"className", "ZVRootListView"}, {"section", 0}, {"row", 0}});
 
