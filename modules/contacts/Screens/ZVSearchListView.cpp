@@ -1,7 +1,6 @@
 #include "modules/contacts/Screens/ZVSearchListView.h"
 
 #include "Foundation/NSStringUtil.h"
-#include "Kits/PinyinSearch/PinyinSearch.h"
 #include "PhoneClient/Modules/Chat/M/Contacts/ZVFriendListModel.h"
 #include "PhoneClient/Modules/Chat/M/Contacts/ZVGroupListModel.h"
 #include "PhoneClient/Modules/Chat/M/Conversations/KBChatManager.h"
@@ -13,6 +12,7 @@
 #include "UIKit/UITapGestureRecognizer.h"
 #include "app/Base/ZVScreenScale.h"
 #include "app/Tools/ZVToolsObject.h"
+#include "modules/contacts/Model/ZVGlobalSearchMatch.h"
 #include "modules/contacts/Screens/ZVContactsCommon.h"
 #include "modules/contacts/Screens/ZVSearchViewCell.h"
 #include "modules/friends/Views/ZVRootListView.h"
@@ -196,14 +196,15 @@ void ZVSearchListView::addGroupView(const std::string& text) {
 void ZVSearchListView::searchWith(const std::string& text) {
     const uint64_t generation = ++generation_;
     addGroupView(text);
-    auto nameOf = [](const auto& r) { return r->name.value_or(""); };
-    friends_.clear();
-    if (auto cached = ZVFriendListArarryModel::getData(); cached && !cached->dataAr.empty())
-        friends_ = kits::PinyinSearch::filter(cached->dataAr, nameOf, text);
-    groups_.clear();
-    if (auto cached = ZVGroupListArarryModel::getData(); cached && !cached->dataAr.empty())
-        groups_ = kits::PinyinSearch::filter(
-            cached->dataAr, [](const auto& g) { return g->group_name.value_or(""); }, text);
+    if (!cachesRead_) {
+        // Read once per screen: decoding the stored lists costs tens of
+        // milliseconds at a few thousand records, far too much per keystroke.
+        cachesRead_ = true;
+        if (auto cached = ZVFriendListArarryModel::getData()) cachedFriends_ = cached->dataAr;
+        if (auto cached = ZVGroupListArarryModel::getData()) cachedGroups_ = cached->dataAr;
+    }
+    friends_ = ZVGlobalSearchMatch::friends(cachedFriends_, text);
+    groups_ = ZVGlobalSearchMatch::groups(cachedGroups_, text);
     history_.clear();
     myTableView_->reloadData();
 

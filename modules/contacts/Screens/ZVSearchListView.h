@@ -4,7 +4,8 @@
 // sections (friends, groups, chat history). Friends and groups are matched
 // on the main thread against the cached lists as the user types; the chat
 // history is searched in the background and shown when it answers, unless
-// the text changed meanwhile. Main thread only.
+// the text changed meanwhile. The cached lists are read once, at the first
+// search of the screen. Main thread only.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -104,6 +105,10 @@ class ZVSearchListView : public UIView,
     // an older value belongs to a text no longer shown.
     uint64_t generation_ = 0;
     Layout layout_;
+    // The cached friend and group lists, read at the first search.
+    bool cachesRead_ = false;
+    std::vector<Ref<ZVFriendListModel>> cachedFriends_;
+    std::vector<Ref<ZVGroupListModel>> cachedGroups_;
     std::vector<Ref<ZVFriendListModel>> friends_;
     std::vector<Ref<ZVGroupListModel>> groups_;
     HistoryResults history_;
