@@ -76,7 +76,7 @@ Ref<KBMessageSearchResultModel> hit(const std::string& room, const std::string& 
 class MainSearchTest : public metest::MeTest {
   protected:
     void SetUp() override {
-        startWindow();
+        startWindow(screen);
         ZVContactsScreens::install();
         auto friends = alloc<ZVFriendListArarryModel>();
         friends->s = "1";
@@ -158,6 +158,7 @@ class MainSearchTest : public metest::MeTest {
         return out;
     }
 
+    platform::ScreenPreset screen = platform::Screen375x667;
     Ref<ZVSearchListView> view;
     std::vector<
         std::pair<std::string, std::function<void(const ZVSearchListView::HistoryResults&)>>>
@@ -312,6 +313,25 @@ TEST_F(MainSearchTest, NoCachedListsGiveEmptySectionsWithoutAnAlert) {
     EXPECT_EQ(results(), "");
     EXPECT_EQ(alerts, 0);
     kits::PinyinSearch::setEmptySourceHandler({});
+}
+
+// The content starts below the status bar: 20 points down, 40 on screens
+// 812 high and taller.
+class MainSearchTallTest : public MainSearchTest {
+  protected:
+    MainSearchTallTest() { screen = platform::Screen375x812; }
+};
+
+TEST_F(MainSearchTest, StartsTwentyBelowTheTopOnAShortScreen) {
+    ASSERT_TRUE(open());
+    EXPECT_EQ(view->frame().origin.y, 20);
+    EXPECT_EQ(CGRectGetMaxY(view->frame()), 667);
+}
+
+TEST_F(MainSearchTallTest, StartsFortyBelowTheTopOnATallScreen) {
+    ASSERT_TRUE(open());
+    EXPECT_EQ(view->frame().origin.y, 40);
+    EXPECT_EQ(CGRectGetMaxY(view->frame()), 812);
 }
 
 }  // namespace
