@@ -9,6 +9,8 @@
 
 #include "PhoneClient/Modules/Chat/M/Contacts/ZVFriendListModel.h"
 #include "Testing/Harness.h"
+#include "PhoneClient/Modules/Chat/M/Contacts/ZVGroupListModel.h"
+#include "modules/contacts/Model/ZVGlobalSearchMatch.h"
 #include "modules/contacts/Model/ZVPickerModel.h"
 
 namespace {
@@ -59,5 +61,70 @@ void BM_PickerSearchKeystroke5000(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PickerSearchKeystroke5000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// Reading the 5,000 cached friends and 1,000 cached groups, which the global
+// search does once per screen, at its first keystroke.
+void BM_GlobalSearchFirstKeystroke(benchmark::State& state) {
+    platform::testing::Harness harness;
+    auto cachedFriends = alloc<ZVFriendListArarryModel>();
+    cachedFriends->s = "1";
+    cachedFriends->t = "1";
+    cachedFriends->dataAr = friends(5000);
+    for (const auto& f : cachedFriends->dataAr)
+        f->name = f->user_alias.value_or("").empty() ? f->user_name : f->user_alias;
+    cachedFriends->saveData();
+    auto cachedGroups = alloc<ZVGroupListArarryModel>();
+    cachedGroups->s = "1";
+    cachedGroups->t = "1";
+    for (size_t i = 0; i < 1000; ++i) {
+        auto g = alloc<ZVGroupListModel>();
+        g->group_id = std::to_string(2000000000 + i);
+        g->group_name = (i % 3 ? "周末徒步" : "Team ") + std::to_string(i);
+        g->name = g->group_name;
+        g->group_no = std::to_string(600000 + i);
+        g->status = "1";
+        cachedGroups->dataAr.push_back(g);
+    }
+    cachedGroups->saveData();
+    const std::vector<std::string> typing = {"z", "zh", "zha", "zhan", "zhang"};
+    size_t i = 0;
+    for (auto _ : state) {
+        const std::string& text = typing[i++ % typing.size()];
+        size_t found = 0;
+        if (auto list = ZVFriendListArarryModel::getData())
+            found += ZVGlobalSearchMatch::friends(list->dataAr, text).size();
+        if (auto list = ZVGroupListArarryModel::getData())
+            found += ZVGlobalSearchMatch::groups(list->dataAr, text).size();
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(BM_GlobalSearchFirstKeystroke)->Unit(benchmark::kMillisecond);
+
+// Every later keystroke: the 5,000 friends and 1,000 groups the screen
+// holds matched on the main thread (the history search runs off it).
+void BM_GlobalSearchKeystroke(benchmark::State& state) {
+    platform::testing::Harness harness;
+    auto list = friends(5000);
+    for (const auto& f : list)
+        f->name = f->user_alias.value_or("").empty() ? f->user_name : f->user_alias;
+    std::vector<Ref<ZVGroupListModel>> groups;
+    for (size_t i = 0; i < 1000; ++i) {
+        auto g = alloc<ZVGroupListModel>();
+        g->group_name = (i % 3 ? "周末徒步" : "Team ") + std::to_string(i);
+        groups.push_back(g);
+    }
+    const std::vector<std::string> typing = {"z", "zh", "zha", "zhan", "zhang"};
+    size_t i = 0;
+    for (auto _ : state) {
+        const std::string& text = typing[i++ % typing.size()];
+        benchmark::DoNotOptimize(ZVGlobalSearchMatch::friends(list, text).size() +
+                                 ZVGlobalSearchMatch::groups(groups, text).size());
+    }
+}
+BENCHMARK(BM_GlobalSearchKeystroke)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "app/Base/ZVOpeners.h"
 #include "modules/contacts/Screens/ZVChooseAllGroupVc.h"
 #include "modules/contacts/Screens/ZVFriendDeleteVc.h"
+#include "modules/contacts/Screens/ZVMainSearchVc.h"
 #include "modules/contacts/Screens/ZVSettingUserTagVc.h"
 #include "modules/contacts/Screens/ZVUserTagVc.h"
 
@@ -45,6 +46,11 @@ void install() {
             from, own, userID, [success](const ZVSettingUserTagVc::Tags& chosen) {
                 if (success) success(ZVOpeners::Records(chosen.begin(), chosen.end()));
             });
+    });
+    o.ZVMainSearchVc.make.set([]() -> ZVOpeners::Screen {
+        auto vc = alloc<ZVMainSearchVc>();
+        vc->init();
+        return vc;
     });
     o.ZVUserTagVc.make.set([]() -> ZVOpeners::Screen {
         auto vc = alloc<ZVUserTagVc>();

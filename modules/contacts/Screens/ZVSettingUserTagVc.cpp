@@ -4,6 +4,7 @@
 
 #include "Component/HUD/RXHUD.h"
 #include "Foundation/NSStringUtil.h"
+#include "UIKit/UINavigationController.h"
 #include "UIKit/Text/UIFont.h"
 #include "UIKit/UIBarButtonItem.h"
 #include "UIKit/UIButton.h"
