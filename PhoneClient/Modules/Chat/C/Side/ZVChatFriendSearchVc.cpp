@@ -83,6 +83,10 @@ void ZVChatFriendSearchVc::addViews() {
     searchField_->setFont(UIFont::systemFontOfSize(s(14)));
     searchField_->setPlaceholder("搜索");
     searchField_->setClearButtonMode(UITextFieldViewMode::WhileEditing);
+    auto pad = alloc<UIView>();
+    pad->initWithFrame(CGRectMake(0, 0, s(10), s(35)));
+    searchField_->setLeftView(pad);
+    searchField_->setLeftViewMode(UITextFieldViewMode::Always);
     searchField_->addTarget(self, &ZVChatFriendSearchVc::searchChanged,
                             UIControlEvents::EditingChanged);
     headerView_->addSubview(searchField_);
