@@ -15,6 +15,7 @@
 #include "PhoneClient/Modules/Chat/M/Messages/KBMsgRequests.h"
 #include "PhoneClient/Modules/Chat/M/Send/KBMassSendEnvelope.h"
 #include "PhoneClient/Modules/Chat/M/Send/KBMassSendRequests.h"
+#include "PhoneClient/Modules/Chat/C/Side/KBChatConversationViewController.h"
 #include "PhoneClient/Modules/Chat/C/Side/ZVChooseTagItemCell.h"
 #include "UIKit/Text/UIFont.h"
 #include "UIKit/UILabel.h"
@@ -289,7 +290,13 @@ void KBForwardingViewController::moveButtonAction() {
     if (!message_ && !dic_) {
         if (chatRoomArry_.empty()) return;
         reconfigure();
-        LOG_WARNING("forwarding: the mass-send composer is not available in this build");
+        // The composer writes the message for the chosen chats.
+        auto composer = alloc<KBChatConversationViewController>();
+        composer->init();
+        composer->type = 4;
+        composer->chatRoomArry = chatRoomArry_;
+        composer->titleArry = getTitleArry();
+        if (auto nav = navigationController()) nav->pushViewController(composer, true);
         return;
     }
     if (chatRoomArry_.empty()) {

@@ -2,6 +2,7 @@
 
 #include "PhoneClient/Modules/Chat/C/Side/KBExpressiontEditVc.h"
 #include "PhoneClient/Modules/Chat/C/Side/KBForwardingViewController.h"
+#include "PhoneClient/Modules/Chat/C/Side/ZVChatFriendSearchVc.h"
 #include "PhoneClient/Modules/Chat/C/Side/ZVChatFriendUserInforVc.h"
 #include "app/Base/ZVOpeners.h"
 
@@ -12,6 +13,11 @@ void install() {
     o.ZVChatFriendUserInforVc.pushFromVC.set([](ZVOpeners::From from, const std::string& userId) {
         ZVChatFriendUserInforVc::pushFromVC(from, userId);
     });
+    o.ZVChatFriendSearchVc.pushFromVC.set(
+        [](ZVOpeners::From from, uint64_t vcType,
+           std::function<void(int64_t, const Ref<RXJSONModel>&)> success) {
+            ZVChatFriendSearchVc::pushFromVC(from, vcType, std::move(success));
+        });
     o.KBForwardingViewController.make.set(
         [](const Ref<KBChatBaseMessage>& message) -> ZVOpeners::Screen {
             auto vc = alloc<KBForwardingViewController>();
