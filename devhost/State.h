@@ -6,6 +6,7 @@
 
 #include "devhost/Bodies.h"
 #include "devhost/Money.h"
+#include "devhost/Plans.h"
 #include "devhost/PushHub.h"
 
 #include <cstdint>
@@ -324,6 +325,7 @@ class State {
     uint64_t nextSeq = 1;
     std::map<UserRoom, Invitation> invitations;  // (inviter, invitee)
     Money money;
+    Plans plans;
     int64_t nextThreadId = 1;
     // The server's push sockets; outlives every reload of the state.
     PushHub* hub = nullptr;
