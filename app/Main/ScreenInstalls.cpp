@@ -5,6 +5,7 @@
 #include "app/Password/ZVPasswordActions.h"
 #include "modules/friends/Screens/ZVFriendsInstall.h"
 #include "modules/me/ZVMeInstall.h"
+#include "modules/plans/Screens/ZVPlansScreens.h"
 
 namespace app {
 
@@ -16,6 +17,7 @@ void installScreens() {
     ZVMeScreens::install();
     ZVChatScreens::install();
     ZVFriendsScreens::install();
+    ZVPlansScreens::install();
 }
 
 }  // namespace app
