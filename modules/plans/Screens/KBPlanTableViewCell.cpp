@@ -37,9 +37,10 @@ void KBPlanTableViewCell::layoutSubviews() {
 
 void KBPlanTableViewCell::fillModel(const KBPlanNowIssueItemMode& item) {
     // Absent fields read as empty text, never as a placeholder word.
-    NSMutableAttributedString title("[" + item.gameName.value_or("") + "]",
-                             {{NSFontAttributeName, UIFont::boldSystemFontOfSize(17)},
-                              {NSForegroundColorAttributeName, ColorWithHexString("#999999")}});
+    NSMutableAttributedString title(
+        "[" + item.gameName.value_or("") + "]",
+        {{NSFontAttributeName, UIFont::boldSystemFontOfSize(17)},
+         {NSForegroundColorAttributeName, ColorWithHexString("#999999")}});
     title.appendAttributedString(
         NSAttributedString(item.issue.value_or("") + "期",
                            {{NSFontAttributeName, UIFont::boldSystemFontOfSize(14)},
