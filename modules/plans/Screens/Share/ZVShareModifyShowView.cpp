@@ -149,11 +149,24 @@ void ZVShareModifyShowView::showTotal() {
 
 void ZVShareModifyShowView::tapActionSh() {
     // A slip whose card lists other lines than it would bet is not edited.
-    if (!mo_ || mo_->betDetail.empty() || !mo_->followable()) return;
-    // The stake editor is opened here once it exists; see the report.
+    if (!mo_ || mo_->betDetail.empty() || !mo_->followable() || !mo_->editable()) return;
+    vie_->setHidden(true);
+    const Weak<ZVShareModifyShowView> weakSelf = std::static_pointer_cast<ZVShareModifyShowView>(
+        std::static_pointer_cast<NSObject>(shared_from_this()));
+    listView_ = ZVShareModifyView::initWithDataModel(*mo_, mo_->betType.value_or(""),
+                                                     [weakSelf](const KBShareZDModel& copy) {
+                                                         auto self = weakSelf.lock();
+                                                         if (!self) return;
+                                                         self->mo_ = copy;
+                                                         self->vie_->setHidden(false);
+                                                         self->showTotal();
+                                                     });
+    addSubview(listView_);
 }
 
 void ZVShareModifyShowView::myTaps() {
+    // Dismissing the editor drops its copy without calling back.
+    if (listView_) listView_->removeFromSuperview();
     if (vie_) vie_->setHidden(false);
 }
 

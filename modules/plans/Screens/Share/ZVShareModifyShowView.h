@@ -8,6 +8,7 @@
 #include "UIKit/UILabel.h"
 #include "UIKit/UIView.h"
 #include "modules/plans/Model/KBShareRecords.h"
+#include "modules/plans/Screens/Share/ZVShareModifyView.h"
 
 class ZVShareModifyShowView : public UIView {
     PF_CLASS(ZVShareModifyShowView, UIView)
@@ -29,6 +30,7 @@ class ZVShareModifyShowView : public UIView {
     const Ref<UIView>& card() const { return vie_; }
     const Ref<UILabel>& amountRow() const { return manoyLa_; }
     const Ref<UILabel>& editLink() const { return editLa_; }
+    const Ref<ZVShareModifyView>& listView() const { return listView_; }
     // Writes the total of the slip into the amount row.
     void showTotal();
 
@@ -37,4 +39,5 @@ class ZVShareModifyShowView : public UIView {
     std::optional<KBShareZDModel> mo_;
     Ref<UIView> vie_;
     Ref<UILabel> manoyLa_, editLa_;
+    Ref<ZVShareModifyView> listView_;
 };

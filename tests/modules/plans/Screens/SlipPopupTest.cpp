@@ -9,6 +9,7 @@
 #include "devhost/Server.h"
 #include "modules/plans/Screens/Share/KBChatShareMessageView.h"
 #include "modules/plans/Screens/Share/ZVShareModifyShowView.h"
+#include "modules/plans/Screens/Share/ZVShareModifyView.h"
 #include "platform/UIKit/Controllers/ControllersTestSupport.h"
 
 namespace {
@@ -171,6 +172,112 @@ TEST_F(SlipPopupTest, SlipsThatWouldBetOtherLinesAreNotFollowed) {
     settle(0.2);
     EXPECT_TRUE(popup());
     EXPECT_EQ(betCalls(), 0u);
+}
+
+ZVShareModifyViewCell* rowOf(const Ref<ZVShareModifyView>& editor, int64_t row) {
+    return dynamic_cast<ZVShareModifyViewCell*>(
+        editor->UITableView::cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0)).get());
+}
+
+TEST_F(SlipPopupTest, EditedStakesAreWhatIsFollowed) {
+    auto p = ZVShareModifyShowView::initWithWebShareBox(KBShareZDModel::cofigJson(kSlip), "Eve");
+    settle(0.1);
+    finger.tap(centerOf(p->editLink()));
+    settle(0.2);
+    auto editor = p->listView();
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(p->card()->isHidden());
+    EXPECT_EQ(editor->frame().size.height, 85 + 3 * 55);
+    EXPECT_EQ(editor->footLa()->attributedText()->string(), "确认:  (33.50元)");
+    window->layoutIfNeeded();
+    EXPECT_TRUE(window->snapshotPNG(rendertest::outputPath("plans_editor_multiple.png")));
+
+    // "+" on the first row (multiple 2 → 3), 角 on the second.
+    auto* first = rowOf(editor, 0);
+    ASSERT_TRUE(first);
+    finger.tap(centerOf(first->addLa));
+    settle(0.2);
+    EXPECT_EQ(first->valueLa->text(), "3");
+    auto* second = rowOf(editor, 1);
+    ASSERT_TRUE(second);
+    finger.tap(centerOf(second->laArray[1]));
+    settle(0.2);
+    // 2 × 3 × 1 × 3 + 2 × 1 × 0.1 × 5 + 2 × 10 × 1 × 1 = 18 + 1 + 20.
+    EXPECT_EQ(editor->footLa()->attributedText()->string(), "确认:  (39.00元)");
+    finger.tap(centerOf(editor->footLa()));
+    settle(0.2);
+    EXPECT_FALSE(editor->superview());
+    EXPECT_FALSE(p->card()->isHidden());
+    EXPECT_EQ(p->amountRow()->attributedText()->string(), "投注金额: 39.00元");
+
+    finger.tap(centerOf(shown("我要跟投")));
+    ASSERT_TRUE(platform::testing::waitFor([&] { return shown("跟投成功") != nullptr; }, 10));
+    devhost::Json lines;
+    server_->withState([&](devhost::State& st) { lines = st.plans.bets.at(0).lines; });
+    EXPECT_EQ(lines[0]["graduationCount"], "3");
+    EXPECT_EQ(lines[0]["bettingAmount"], "18.00");
+    EXPECT_EQ(lines[1]["bettingUnit"], "0.1");
+    EXPECT_EQ(lines[1]["bettingAmount"], "1.00");
+    EXPECT_EQ(lines[2]["bettingPoint"], "-1");
+}
+
+TEST_F(SlipPopupTest, StakeModeAndDismissingTheEditor) {
+    const char* stake = R"({"type": 1, "username": "Eve", "betType": 1, "data": [
+      {"bettingCount": "2", "bettingAmount": "10", "bettingUnit": "1", "graduationCount": "1",
+       "bettingIssue": "20261217033", "lotteryName": "北京赛车", "betDetail": ["冠军 01,05", "大"]},
+      {"bettingCount": "3", "bettingAmount": "6", "bettingUnit": "1", "graduationCount": "1"}]})";
+    auto p = ZVShareModifyShowView::initWithWebShareBox(KBShareZDModel::cofigJson(stake), "Eve");
+    EXPECT_EQ(p->amountRow()->attributedText()->string(), "投注金额: 16.00元");
+    p->tapActionSh();
+    settle(0.2);
+    auto editor = p->listView();
+    ASSERT_TRUE(editor);
+    auto* first = rowOf(editor, 0);
+    EXPECT_EQ(first->valueLa->text(), "5");
+    EXPECT_EQ(first->beiLa->text(), "元");
+    finger.tap(centerOf(first->addLa));
+    settle(0.2);
+    EXPECT_EQ(editor->footLa()->attributedText()->string(), "确认:  (18.00元)");
+    // A tap on the editor's own rows never closes it; one outside drops the copy.
+    finger.tap(centerOf(first->titelLabel));
+    settle(0.2);
+    EXPECT_TRUE(editor->superview());
+    finger.tap(CGPointMake(5, 5));
+    settle(0.2);
+    EXPECT_FALSE(editor->superview());
+    EXPECT_FALSE(p->card()->isHidden());
+    EXPECT_EQ(p->amountRow()->attributedText()->string(), "投注金额: 16.00元");
+    EXPECT_EQ(p->mo()->itemDatas[0].bettingAmount, "10");
+    p->leftActionss();
+}
+
+TEST_F(SlipPopupTest, TallEditorIsCappedAndScrollsToItsConfirmLine) {
+    auto body = JsonValue::parse(kSlip);
+    JsonValue lines = JsonValue::array(), detail = JsonValue::array();
+    for (int i = 0; i < 12; ++i) {
+        lines.push_back(body["data"][1]);
+        detail.push_back("第" + std::to_string(i + 1) + "注");
+    }
+    lines[0]["betDetail"] = detail;
+    body["data"] = lines;
+    auto p =
+        ZVShareModifyShowView::initWithWebShareBox(KBShareZDModel::cofigJson(body.dump()), "Eve");
+    p->tapActionSh();
+    settle(0.2);
+    auto editor = p->listView();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->frame().size.height, window->bounds().size.height - 40);
+    EXPECT_EQ(editor->center().y, window->bounds().size.height / 2);
+    EXPECT_GT(editor->contentSize().height, editor->frame().size.height);
+    editor->setContentOffset(
+        CGPointMake(0, editor->contentSize().height - editor->frame().size.height), false);
+    settle(0.2);
+    window->layoutIfNeeded();
+    EXPECT_TRUE(window->snapshotPNG(rendertest::outputPath("plans_editor_capped.png")));
+    finger.tap(centerOf(editor->footLa()));
+    settle(0.2);
+    EXPECT_FALSE(editor->superview());
+    p->leftActionss();
 }
 
 }  // namespace
