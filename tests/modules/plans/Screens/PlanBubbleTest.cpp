@@ -1,10 +1,21 @@
 // The plan bubble: its content size from the entries and the description,
 // the grid's rows, the rate line, the hostile bodies, and a picture.
+#include "Render/Renderer.h"
+#include "Testing/Golden/GoldenImage.h"
 #include "modules/plans/Screens/Plan/KBChatPlanMessageView.h"
 #include "modules/plans/Screens/ZVPlansScreens.h"
 #include "platform/UIKit/Controllers/ControllersTestSupport.h"
 
 namespace {
+
+// A tolerant golden of the whole window at scale 1.
+void expectWindowGolden(const Ref<UIWindow>& window, const char* name) {
+    if (!rendertest::pinnedFontsPresent()) return;
+    RenderOptions options;
+    options.scale = 1;
+    auto surface = Renderer::renderWindow(window, options);
+    PC_EXPECT_GOLDEN(surface.get(), name);
+}
 
 JsonValue entry(const char* mode, const char* prize = "1", const char* prediction = "1 3 5") {
     JsonValue e{{"isPrize", prize},
@@ -113,6 +124,8 @@ TEST_F(PlanBubbleTest, RegisteredForPlanMessagesAndDrawn) {
         window->addSubview(holder);
         window->layoutIfNeeded();
         EXPECT_TRUE(window->snapshotPNG(rendertest::outputPath(name)));
+        if (std::string(name) == "plan_two_line.png")
+            expectWindowGolden(window, "plans/plan-bubble.png");
         holder->removeFromSuperview();
     }
 }

@@ -2,6 +2,8 @@
 // 375 × 667 against the local service host: what the cards and the popup
 // show, following a slip, and the slips that must not be followed.
 #include "Automation/Query.h"
+#include "Render/Renderer.h"
+#include "Testing/Golden/GoldenImage.h"
 #include "Testing/Harness.h"
 #include "Vessa/Networking/Config/AppConfig.h"
 #include "Vessa/Networking/Session/RXLogonSingleton.h"
@@ -13,6 +15,15 @@
 #include "platform/UIKit/Controllers/ControllersTestSupport.h"
 
 namespace {
+
+// A tolerant golden of the whole window at scale 1.
+void expectPopupGolden(const Ref<UIWindow>& window, const char* name) {
+    if (!rendertest::pinnedFontsPresent()) return;
+    RenderOptions options;
+    options.scale = 1;
+    auto surface = Renderer::renderWindow(window, options);
+    PC_EXPECT_GOLDEN(surface.get(), name);
+}
 
 const char* kSlip = R"({"type": 1, "username": "Eve", "betType": 2, "data": [
   {"lotteryCode": "CQSSC", "playDetailCode": "0315", "bettingNumber": "1,3,5", "bettingCount": "3",
@@ -132,6 +143,7 @@ TEST_F(SlipPopupTest, ButtonOpensThePopupAndFollowingReachesTheHost) {
     EXPECT_EQ(p->editLink()->text(), "  修改");
     window->layoutIfNeeded();
     EXPECT_TRUE(window->snapshotPNG(rendertest::outputPath("plans_slip_popup.png")));
+    expectPopupGolden(window, "plans/slip-popup.png");
 
     finger.tap(centerOf(shown("我要跟投")));
     EXPECT_FALSE(popup()) << "the popup is gone before the request leaves";
@@ -191,6 +203,7 @@ TEST_F(SlipPopupTest, EditedStakesAreWhatIsFollowed) {
     EXPECT_EQ(editor->footLa()->attributedText()->string(), "确认:  (33.50元)");
     window->layoutIfNeeded();
     EXPECT_TRUE(window->snapshotPNG(rendertest::outputPath("plans_editor_multiple.png")));
+    expectPopupGolden(window, "plans/stake-editor.png");
 
     // "+" on the first row (multiple 2 → 3), 角 on the second.
     auto* first = rowOf(editor, 0);
