@@ -7,6 +7,7 @@
 #include "Vessa/Networking/Session/KBAccountGetModel.h"
 #include "Vessa/Networking/Session/RXLogonSingleton.h"
 #include "Vessa/Networking/Transport/RXTransportSettings.h"
+#include "app/Base/ZVNavigationStyle.h"
 #include "app/Base/ZVOpeners.h"
 #include "devhost/Server.h"
 #include "modules/plans/Screens/KBPlanRecordViewController.h"
@@ -64,6 +65,9 @@ class KBPlanRecordTest : public vctest::ControllersTest {
         RXLogonSingleton::shared()->setToken(token);
         screen = controller("chat");
         nav = navigation(screen);
+        // The app's bar is opaque, so a pushed screen's view starts below
+        // it; a see-through bar would lay the first row under the bar.
+        zv::styleNavigationBar(nav);
         show(nav);
         ZVPlansScreens::install();
     }
@@ -210,6 +214,10 @@ TEST_F(KBPlanRecordTest, RowShowsItsFourTexts) {
     EXPECT_EQ(cell->predictionLabel()->text(), "预测内容 1 3 5");
     EXPECT_EQ(cell->prizeLabel()->text(), "中");
     window->layoutIfNeeded();
+    // The first row starts right below the 64-point bar.
+    auto first = vc->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0));
+    ASSERT_TRUE(first);
+    EXPECT_DOUBLE_EQ(first->convertRectToView(first->bounds(), window).origin.y, 64.0);
     EXPECT_TRUE(window->snapshotPNG(rendertest::outputPath("plans_records.png")));
 }
 
