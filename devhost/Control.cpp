@@ -194,6 +194,7 @@ Reply dispatch(State& st, const Request& req, const ServerInfo& info, const Json
         return wsControl(st, path.substr(10), body);
     if (m == "POST" && path == "/__dev/fault") return fault(st, body);
     if (m == "POST" && path == "/__dev/message") return message(st, body);
+    if (m == "POST" && path == "/__dev/plan") return planControl(st, body);
     if (m == "POST" && path == "/__dev/freeze") return freeze(st, body);
     if (m == "POST" && path == "/__dev/slider") return slider(st, body);
     if (m == "GET" && path == "/__dev/dump") {

@@ -198,6 +198,7 @@ Json dumpState(State& st) {
     seed["sessions"] = sessions;
     dumpMoney(st, seed);
     dumpTags(st, seed);
+    dumpPlans(st, seed);
     return seed;
 }
 

@@ -94,6 +94,7 @@ Service::Service(State& st, bool controls) : st_(st), controls_(controls) {
         if (const Tag* tag = ownTag(st, owner, tagId)) return tag->members;
         return std::nullopt;
     });
+    addPlanRoutes(routes_);
 }
 
 size_t Service::bodyLimit(const std::string& target) const {

@@ -81,6 +81,7 @@ void addMeRoutes(RouteTable& routes);
 void addMoneyRoutes(RouteTable& routes);
 void addFriendRoutes(RouteTable& routes);
 void addTagRoutes(RouteTable& routes);
+void addPlanRoutes(RouteTable& routes);
 
 // The fake video endpoint answers every PUT under this prefix, checked by
 // its own credentials rather than a session token.

@@ -233,6 +233,7 @@ std::optional<std::string> State::loadSeed(const Json& seed) {
     if (auto e = loadSessions(seed)) return fail(*e);
     if (auto e = loadMoney(*this, seed)) return fail(*e);
     if (auto e = loadTags(*this, seed)) return fail(*e);
+    if (auto e = loadPlans(*this, seed)) return fail(*e);
     return std::nullopt;
 }
 

@@ -6,6 +6,7 @@
 
 #include "devhost/Bodies.h"
 #include "devhost/Money.h"
+#include "devhost/Plans.h"
 #include "devhost/PushHub.h"
 
 #include <cstdint>
@@ -330,6 +331,7 @@ class State {
     uint64_t nextSeq = 1;
     std::map<UserRoom, Invitation> invitations;  // (inviter, invitee)
     Money money;
+    Plans plans;
     int64_t nextThreadId = 1;
     std::vector<Tag> tags;  // every user's, in creation order
     int64_t nextTagId = 1;  // tag ids are "T" and this counter

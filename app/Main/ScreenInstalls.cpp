@@ -7,6 +7,7 @@
 #include "modules/contacts/Screens/ZVContactsInstall.h"
 #include "modules/friends/Screens/ZVFriendsInstall.h"
 #include "modules/me/ZVMeInstall.h"
+#include "modules/plans/Screens/ZVPlansScreens.h"
 
 namespace app {
 
@@ -20,6 +21,7 @@ void installScreens() {
     ZVFriendsScreens::install();
     ZVContactsScreens::install();
     ZVChatSideScreens::install();
+    ZVPlansScreens::install();
 }
 
 }  // namespace app

@@ -11,11 +11,15 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Testing/Golden/GoldenImage.h"
@@ -588,6 +592,147 @@ TEST_F(AppEndToEndTest, AChatOpensFromTheChatsTabAndItsTextReachesTheFriend) {
          at = dump.body.find("端到端你好", at + 1))
         ++copies;
     EXPECT_EQ(copies, 1u);
+}
+
+// Where a view matching `query` rests once the scrolling it is part of has
+// stopped: the frame two looks in a row agree on, or nothing when no such
+// view is loaded.
+std::optional<std::array<double, 4>> restingFrame(automationtest::ControlClient& client,
+                                                  const JsonValue& query) {
+    std::optional<std::array<double, 4>> last;
+    for (int i = 0; i < 100; ++i) {
+        JsonValue find = query;
+        find["cmd"] = "find";
+        const auto views = client.ok(find).value("views", JsonValue::array());
+        std::optional<std::array<double, 4>> now;
+        if (!views.empty()) {
+            const auto& f = views[0]["frame"];
+            now = std::array<double, 4>{f[0].get<double>(), f[1].get<double>(), f[2].get<double>(),
+                                        f[3].get<double>()};
+        }
+        if (i > 0 && now == last) return now;
+        last = now;
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    }
+    return last;
+}
+
+// The plans of a group and a shared slip, from the chat to the host: a plan
+// opens its records, a slip's card opens the popup, and following it places
+// the bet once.
+TEST_F(AppEndToEndTest, AGroupsPlansOpenTheirRecordsAndASharedSlipIsFollowedOnce) {
+    waitFor(kLoginButton);
+    signIn("请填写佐维号", kAccount, "请填写佐维密码", kPassword);
+    ASSERT_EQ(waitForTabs().size(), 5u);
+    waitFor("周末徒步");
+    tap("周末徒步");
+    drive({{"cmd", "wait"}, {"className", "KBChatBar"}, {"timeout", 20}});
+
+    // The two plans Grace pushed, the newest at the bottom of the chat.
+    drive({{"cmd", "wait"}, {"className", "KBChatPlanMessageView"}, {"timeout", 20}});
+    ASSERT_TRUE(restingFrame(*client_, {{"className", "KBChatPlanMessageView"}}));
+    auto plans = drive({{"cmd", "find"}, {"className", "KBChatPlanMessageView"}})["views"];
+    ASSERT_EQ(plans.size(), 2u) << plans.dump();
+    const auto newest = *std::max_element(plans.begin(), plans.end(), [](auto& a, auto& b) {
+        return a["frame"][1].template get<double>() < b["frame"][1].template get<double>();
+    });
+    const auto& f = newest["frame"];
+    ASSERT_DOUBLE_EQ(f[3].get<double>(), 211.0) << "two forecasts: 250 x 211";
+    screenshot("e2e_plans_chat.png");
+
+    // Its records: the host's two forecasts of the newest plan, newest first.
+    drive({{"cmd", "tap"},
+           {"point", {f[0].get<double>() + f[2].get<double>() / 2, f[1].get<double>() + 40}}});
+    waitFor("中奖记录");
+    waitFor("[幸运飞艇]20261217102期");
+    waitFor("[幸运飞艇]20261217101期");
+    EXPECT_TRUE(shows("开奖内容 03 07 01 09 10 02 05 04 06 08"));
+    EXPECT_TRUE(shows("预测内容 小"));
+    EXPECT_EQ(drive({{"cmd", "find"}, {"className", "KBPlanTableViewCell"}})["views"].size(), 2u);
+    const auto firstRow = restingFrame(*client_, {{"text", "[幸运飞艇]20261217102期"}});
+    ASSERT_TRUE(firstRow);
+    EXPECT_GE((*firstRow)[1], 64.0) << "the first row sits below the navigation bar";
+    screenshot("e2e_plans_records.png");
+    drive({{"cmd", "tapBack"}});
+    drive({{"cmd", "wait"}, {"className", "KBChatBar"}, {"timeout", 20}});
+
+    // Eve's slip sits higher up: the chat is swiped until its card rests
+    // between the navigation bar and the input bar.
+    const JsonValue view = {{"text", "查看"}, {"className", "UIButton"}};
+    bool shown = false;
+    for (int i = 0; i < 12 && !shown; ++i) {
+        const auto at = restingFrame(*client_, view);
+        shown = at && (*at)[1] >= 80 && (*at)[1] + (*at)[3] <= 600;
+        if (shown) break;
+        const bool below = at && (*at)[1] > 600;
+        drive({{"cmd", "swipe"},
+               {"from", {187, below ? 450 : 250}},
+               {"to", {187, below ? 250 : 450}},
+               {"seconds", 0.6}});
+    }
+    ASSERT_TRUE(shown) << "the slip's card came into view";
+    EXPECT_FALSE(
+        drive({{"cmd", "find"}, {"className", "KBChatShareMessageView"}})["views"].empty());
+    EXPECT_TRUE(shows("20261217-058期"));
+
+    auto addBettingCalls = [&] {
+        auto r = devhost::testing::TestClient(port_).send("GET", "/__dev/requests");
+        const auto body = JsonValue::parse(r.body, nullptr, false);
+        std::vector<JsonValue> calls;
+        if (body.is_object())
+            for (const auto& q : body.value("requests", JsonValue::array()))
+                if (q.value("target", "") == "/api/v1/betting/addBetting") calls.push_back(q);
+        return calls;
+    };
+    auto bets = [&] {
+        auto r = devhost::testing::TestClient(port_).send("GET", "/__dev/dump");
+        const auto body = JsonValue::parse(r.body, nullptr, false);
+        if (!body.is_object() || !body.contains("seed")) return JsonValue::array();
+        return body["seed"].value("bets", JsonValue::array());
+    };
+    const size_t betsBefore = bets().size();
+    ASSERT_TRUE(addBettingCalls().empty());
+
+    drive({{"cmd", "tap"}, {"text", "查看"}, {"className", "UIButton"}});
+    waitFor("分享注单");
+    drive({{"cmd", "wait"}, {"className", "ZVShareModifyShowView"}, {"timeout", 10}});
+    // The slip's lines, one under the other.
+    EXPECT_FALSE(drive({{"cmd", "find"},
+                        {"textContains",
+                         "定位胆 万位 1,3,5\n大小单双 十位 大\n前三组六 2,4,6,8,9"}})["views"]
+                     .empty());
+    screenshot("e2e_plans_popup.png");
+
+    tap("我要跟投");
+    ASSERT_TRUE(platform::testing::waitFor([&] { return bets().size() == betsBefore + 1; }, 20));
+    const auto bet = bets().back();
+    EXPECT_EQ(bet.value("user_id", ""), kUserId);
+    EXPECT_EQ(bet.value("cents", 0), 3300) << bet.dump();
+    const auto lines = bet.value("lines", JsonValue::array());
+    ASSERT_EQ(lines.size(), 3u) << bet.dump();
+    const char* numbers[] = {"1,3,5", "大", "2,4,6,8,9"};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(lines[i].value("bettingNumber", ""), numbers[i]);
+        EXPECT_EQ(lines[i].value("bettingIssue", ""), "20261217058");
+        EXPECT_EQ(lines[i].value("bettingPoint", ""), "-1");
+    }
+    const auto calls = addBettingCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].value("method", ""), "POST");
+    EXPECT_EQ(calls[0].value("status", 0), 200);
+    EXPECT_EQ(calls[0]["body"].value("fields", JsonValue::array()),
+              JsonValue::array({"bettingData"}));
+    // The popup has closed and nothing was sent twice.
+    EXPECT_TRUE(platform::testing::waitFor(
+        [&] {
+            return drive({{"cmd", "find"}, {"className", "ZVShareModifyShowView"}})["views"]
+                .empty();
+        },
+        10));
+    turns(5);
+    EXPECT_EQ(addBettingCalls().size(), 1u);
+    EXPECT_EQ(bets().size(), betsBefore + 1);
+    EXPECT_TRUE(violations().empty()) << violations().dump();
 }
 
 // The same partner sign-in on the real engine, headless: the slider's knob

@@ -1,0 +1,133 @@
+// The plan bubble: its content size from the entries and the description,
+// the grid's rows, the rate line, the hostile bodies, and a picture.
+#include "Render/Renderer.h"
+#include "Testing/Golden/GoldenImage.h"
+#include "modules/plans/Screens/Plan/KBChatPlanMessageView.h"
+#include "modules/plans/Screens/ZVPlansScreens.h"
+#include "platform/UIKit/Controllers/ControllersTestSupport.h"
+
+namespace {
+
+// A tolerant golden of the whole window at scale 1.
+void expectWindowGolden(const Ref<UIWindow>& window, const char* name) {
+    if (!rendertest::pinnedFontsPresent()) return;
+    RenderOptions options;
+    options.scale = 1;
+    auto surface = Renderer::renderWindow(window, options);
+    PC_EXPECT_GOLDEN(surface.get(), name);
+}
+
+JsonValue entry(const char* mode, const char* prize = "1", const char* prediction = "1 3 5") {
+    JsonValue e{{"isPrize", prize},
+                {"issue", "20261217057"},
+                {"predictionResult", prediction},
+                {"playType", "定位胆"}};
+    if (mode) e["cardDisplayMode"] = mode;
+    return e;
+}
+
+// The body as the service writes it: the lists as texts of lists of texts.
+std::string body(std::vector<JsonValue> entries, std::optional<std::string> description,
+                 std::vector<const char*> lotteries = {"北京赛车", "重庆时时彩"}) {
+    JsonValue history = JsonValue::array(), bets = JsonValue::array();
+    for (const JsonValue& e : entries) history.push_back(e.dump());
+    for (const char* name : lotteries) bets.push_back(JsonValue{{"lotteryName", name}}.dump());
+    JsonValue b{{"playId", "P1"},       {"playName", "稳中求胜"}, {"totalWinRate", "68"},
+                {"todayWinRate", "75"}, {"betPlay", bets.dump()}, {"playHistory", history.dump()}};
+    if (description) b["describePlay"] = *description;
+    return b.dump();
+}
+
+class PlanBubbleTest : public vctest::ControllersTest {
+  public:
+    Ref<KBChatPlanMessageView> bubble(const std::string& text) {
+        auto v = alloc<KBChatPlanMessageView>();
+        v->init();
+        v->fillWithBody(text);
+        return v;
+    }
+};
+
+TEST_F(PlanBubbleTest, ContentSizeFollowsTheEntriesAndTheDescription) {
+    const std::string twoLines = "每期只跟三码定位胆\n连错两期后暂停一期";
+    std::vector<JsonValue> five(4, entry("0"));
+    five.push_back(entry("1"));
+    std::vector<JsonValue> many(5000, entry("0"));
+    many.push_back(entry("1"));
+    struct Case {
+        const char* name;
+        std::string text;
+        CGFloat height;
+    } cases[] = {
+        {"three, last two-line, two-line text",
+         body({entry("0"), entry("0"), entry("1")}, twoLines), 310},
+        {"three, last one-line", body({entry("1"), entry("1"), entry("0")}, twoLines), 280},
+        {"one entry, no text", body({entry("1")}, std::nullopt), 170},
+        {"five, last two-line", body(five, std::nullopt), 224 + 170},
+        {"capped at twenty entries", body(many, std::nullopt), 19 * 56 + 170},
+        {"not JSON", "plan{", 170},
+        {"no betPlay", R"({"playHistory": "[]"})", 170},
+        {"object as playName", R"({"betPlay": "[]", "playHistory": "[]", "playName": {}})", 170},
+    };
+    for (const Case& c : cases) {
+        auto v = bubble(c.text);
+        EXPECT_EQ(v->contentSize().width, 250) << c.name;
+        EXPECT_EQ(v->contentSize().height, c.height) << c.name;
+    }
+}
+
+TEST_F(PlanBubbleTest, FillsTitleRatesGridAndBand) {
+    auto v = bubble(
+        body({entry("0", "1"), entry(nullptr, "2"), entry("1", "0", "3  5"), entry("0")}, "说明"));
+    EXPECT_EQ(v->titleLabel->text(), "重庆时时彩");
+    EXPECT_EQ(v->desTitleLabel->attributedText()->string(), "命中率68% 今日胜率75%");
+    EXPECT_EQ(v->rihtTextView->text(), "稳中求胜");
+    const auto& r0 = v->contentView->row(0);
+    EXPECT_EQ(r0.issue->text(), "20261217057期");
+    EXPECT_EQ(r0.result->text(), "中");
+    EXPECT_EQ(v->contentView->row(1).result->text(), "等待");
+    const auto& r2 = v->contentView->row(2);
+    EXPECT_EQ(r2.result->text(), "不中");
+    EXPECT_EQ(r2.play->text(), "定位胆 定位胆 定位胆") << "one per item, the empty one too";
+    EXPECT_EQ(r2.forecast->text(), "3  5");
+    EXPECT_EQ(r2.forecast->frame().size.height, 15);
+    // Rows: 5, then 36 below a one-line row, 51 below a two-line one.
+    EXPECT_EQ(v->contentView->row(1).issue->frame().origin.y, 5 + 36);
+    EXPECT_EQ(r2.issue->frame().origin.y, 5 + 36 + 36);
+    EXPECT_EQ(v->contentView->row(0).forecast->frame().size.height, 0);
+
+    auto empty = bubble("not json");
+    EXPECT_EQ(empty->titleLabel->text(), "");
+    EXPECT_EQ(empty->desTitleLabel->attributedText()->string(), "命中率--% 今日胜率--%");
+    EXPECT_EQ(empty->contentView->row(0).issue->text(), "");
+}
+
+TEST_F(PlanBubbleTest, RegisteredForPlanMessagesAndDrawn) {
+    ZVPlansScreens::install();
+    auto made = KBChatReuseMessageView::messageViewWithMessageType(110);
+    auto v = std::dynamic_pointer_cast<KBChatPlanMessageView>(made);
+    ASSERT_TRUE(v);
+    KBChatReuseMessageView::registerMessageView(110, nullptr);
+    for (auto [name, text] :
+         {std::pair{"plan_two_line.png",
+                    body({entry("0"), entry("0", "0"), entry("1", "2")},
+                         "每期只跟三码定位胆，稳字当头\n连错两期后暂停一期，倍投不超过三次")},
+          std::pair{"plan_one_line.png",
+                    body({entry("0", "0"), entry("0")}, std::nullopt, {"幸运飞艇"})},
+          std::pair{"plan_empty.png", std::string("not json")}}) {
+        v = bubble(text);
+        v->setFrame(CGRectMake(20, 80, v->contentSize().width, v->contentSize().height));
+        auto holder = alloc<UIView>();
+        holder->initWithFrame(window->bounds());
+        holder->setBackgroundColor(UIColor::colorWithWhite(0.9, 1));
+        holder->addSubview(v);
+        window->addSubview(holder);
+        window->layoutIfNeeded();
+        EXPECT_TRUE(window->snapshotPNG(rendertest::outputPath(name)));
+        if (std::string(name) == "plan_two_line.png")
+            expectWindowGolden(window, "plans/plan-bubble.png");
+        holder->removeFromSuperview();
+    }
+}
+
+}  // namespace
