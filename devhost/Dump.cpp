@@ -196,6 +196,7 @@ Json dumpState(State& st) {
     }
     seed["sessions"] = sessions;
     dumpMoney(st, seed);
+    dumpGroupBook(st, seed);
     return seed;
 }
 

@@ -85,6 +85,7 @@ Service::Service(State& st, bool controls) : st_(st), controls_(controls) {
     addMeRoutes(routes_);
     addMoneyRoutes(routes_);
     addFriendRoutes(routes_);
+    addGroupRoutes(routes_);
 }
 
 size_t Service::bodyLimit(const std::string& target) const {

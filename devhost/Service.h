@@ -80,6 +80,7 @@ void addPasswordRoutes(RouteTable& routes);
 void addMeRoutes(RouteTable& routes);
 void addMoneyRoutes(RouteTable& routes);
 void addFriendRoutes(RouteTable& routes);
+void addGroupRoutes(RouteTable& routes);
 
 // The fake video endpoint answers every PUT under this prefix, checked by
 // its own credentials rather than a session token.

@@ -231,6 +231,7 @@ std::optional<std::string> State::loadSeed(const Json& seed) {
     if (auto e = loadInvitations(seed)) return fail(*e);
     if (auto e = loadSessions(seed)) return fail(*e);
     if (auto e = loadMoney(*this, seed)) return fail(*e);
+    if (auto e = loadGroupBook(*this, seed)) return fail(*e);
     return std::nullopt;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "devhost/Bodies.h"
+#include "devhost/GroupModel.h"
 #include "devhost/Money.h"
 #include "devhost/PushHub.h"
 
@@ -325,6 +326,8 @@ class State {
     std::map<UserRoom, Invitation> invitations;  // (inviter, invitee)
     Money money;
     int64_t nextThreadId = 1;
+    // Applications to join groups and the group notices of each user.
+    GroupBook groupBook;
     // The server's push sockets; outlives every reload of the state.
     PushHub* hub = nullptr;
     // The folder a seed's file paths are read from; outlives every reload.
