@@ -4,7 +4,10 @@
 // sections of a seed written back by a dump.
 #include "devhost/ChatFixture.h"
 
+#include <fstream>
 #include <functional>
+#include <set>
+#include <sstream>
 
 namespace devhost::testing {
 namespace {
@@ -515,6 +518,40 @@ TEST_F(GroupsTest, SeedSectionsComeBackFromADump) {
                   .value("error", "")
                   .find("group_notices[0].type"),
               std::string::npos);
+}
+
+// What the shipped seed gives the demo account to see on the group screens.
+TEST_F(GroupsTest, DefaultSeedGivesDaveGroupsToManage) {
+    std::ifstream in(DEVHOST_DEFAULT_SEED);
+    std::stringstream text;
+    text << in.rdbuf();
+    startWith(Json::parse(text.str()), true, shippedSeedFolder());
+    for (const char* id : {kAlice, kDave, kErin, "10000009"}) tokens_[id] = sessionFor(id);
+
+    // Two notices to start with: Ivan waiting to join Dave's group, and
+    // Dave made an admin of the photo group.
+    Json mine = notices(kDave)["d"];
+    ASSERT_EQ(mine.size(), 2u) << mine.dump();
+    std::set<std::string> kinds;
+    for (const Json& n : mine) kinds.insert(n.value("type", "") + "@" + n.value("group_id", ""));
+    EXPECT_EQ(kinds, (std::set<std::string>{"applying@2000000002", "upgrade_admin@2000000006"}));
+    EXPECT_EQ(notices("10000009")["d"][0]["state"], "0");
+
+    // Eve's reading club hides members from ordinary members and has no share link.
+    EXPECT_EQ(group(kDave, "groupPrivateGet", {{"group_id", "2000000003"}})["d"]["is_allow_share"],
+              "0");
+    EXPECT_EQ(outcome(group(kDave, "groupMemberUserGet",
+                            {{"group_id", "2000000003"}, {"target_id", "10000009"}})),
+              "privacy");
+
+    // The photo group: nine members, Dave an admin, Grace muted.
+    EXPECT_EQ(members(kDave, "2000000006").size(), 9u);
+    EXPECT_EQ(group(kDave, "groupBanListGet", {{"group_id", "2000000006"}})["d"], Json({kGrace}));
+    EXPECT_EQ(outcome(group(kDave, "groupBanListSet",
+                            {{"group_id", "2000000006"}, {"ban_list", {"0", kGrace}}})),
+              "ok");
+    // Alice's group, which Dave is not in, is found by its number.
+    EXPECT_EQ(group(kDave, "findGroupByNumber", {{"group_no", "600001"}})["d"]["group_id"], kGroup);
 }
 
 }  // namespace
