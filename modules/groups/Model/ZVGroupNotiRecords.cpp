@@ -1,5 +1,7 @@
 #include "modules/groups/Model/ZVGroupNotiRecords.h"
 
+#include <unordered_map>
+
 #include "PhoneClient/Modules/Chat/M/Contacts/ZVCachedReply.h"
 #include "Vessa/Networking/Session/KBAccountGetModel.h"
 
@@ -38,18 +40,17 @@ std::vector<Ref<ZVGroupNotiModel>> ZVGroupNotiArarryModel::modelArarryWith(
     auto groupOf = [](const Ref<ZVGroupNotiModel>& n) {
         return n && n->group_id ? *n->group_id : std::string();
     };
+    // Where each group first stands in the cached list.
+    std::unordered_map<std::string, size_t> firstAt;
+    for (size_t i = 0; i < cached.size(); ++i) firstAt.emplace(groupOf(cached[i]), i);
     std::vector<Ref<ZVGroupNotiModel>> fresh, kept = cached;
     for (const auto& n : fetched) {
         if (!n) continue;
-        const std::string group = groupOf(n);
-        bool found = false;
-        for (size_t i = 0; i < cached.size(); ++i)
-            if (groupOf(cached[i]) == group) {
-                kept[i] = n;
-                found = true;
-                break;
-            }
-        if (!found) fresh.push_back(n);
+        auto at = firstAt.find(groupOf(n));
+        if (at != firstAt.end())
+            kept[at->second] = n;
+        else
+            fresh.push_back(n);
     }
     fresh.insert(fresh.end(), kept.begin(), kept.end());
     return fresh;
