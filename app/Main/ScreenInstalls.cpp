@@ -4,6 +4,7 @@
 #include "app/BackDoor/MJBackDoorActions.h"
 #include "app/Password/ZVPasswordActions.h"
 #include "modules/friends/Screens/ZVFriendsInstall.h"
+#include "modules/groups/Screens/ZVGroupsInstall.h"
 #include "modules/me/ZVMeInstall.h"
 
 namespace app {
@@ -16,6 +17,7 @@ void installScreens() {
     ZVMeScreens::install();
     ZVChatScreens::install();
     ZVFriendsScreens::install();
+    ZVGroupsScreens::install();
 }
 
 }  // namespace app
