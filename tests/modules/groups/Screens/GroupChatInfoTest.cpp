@@ -2,6 +2,8 @@
 // against the local service host, signed in as Dave: the rows and the
 // bottom button by role, the switches turned back on a refusal, and the
 // leave and dismiss boxes that send nothing when cancelled.
+#include <any>
+
 #include "UIKit/UILabel.h"
 #include "UIKit/UINavigationController.h"
 #include "Vessa/Networking/Session/KBAccountGetModel.h"
@@ -137,6 +139,46 @@ TEST_F(GroupChatInfoTest, AMemberLeavesAndTheScreenPopsToTheRoot) {
         member = m && !m->left;
     });
     EXPECT_FALSE(member);
+}
+
+TEST_F(GroupChatInfoTest, TilesOpenThePickerOrRefuseAsTheGroupAllows) {
+    // The picker is a double: it records its mode and the members offered.
+    std::vector<std::pair<int64_t, size_t>> opened;
+    ZVOpeners::shared().ZVFriendDeleteVc.pushFromVC.set(
+        [&](ZVOpeners::From, const std::any& params, int64_t mode,
+            std::function<void(const std::any&)>) {
+            auto p = std::any_cast<std::pair<std::string, ZVOpeners::Records>>(params);
+            EXPECT_EQ(p.first, kHike);
+            opened.emplace_back(mode, p.second.size());
+        });
+    auto vc = open(kHike);
+    ASSERT_TRUE(vc);
+    vc->headerTapped(1, 0);  // invite: every member offered
+    vc->headerTapped(2, 0);  // remove: ordinary members only (Eve is an admin)
+    EXPECT_EQ(opened, (std::vector<std::pair<int64_t, size_t>>{{4, 2}, {5, 0}}));
+    nav->popViewControllerAnimated(false);
+    settle();
+
+    // An ordinary member of a group that hides its members' details.
+    auto books = open(kBooks);
+    ASSERT_TRUE(books);
+    books->headerTapped(0, 0);
+    EXPECT_TRUE(until([&] { return shows("不允许查看群成员信息"); }));
+}
+
+TEST_F(GroupChatInfoTest, ClearingTheHistoryTellsARefusal) {
+    auto vc = open(kHike);
+    ASSERT_TRUE(vc);
+    fault("/api/srvc/v1/msgListDel", {{"reply", {{"s", "-1"}, {"m", "noPermission"}}}});
+    vc->clearHistory();
+    ASSERT_TRUE(until([&] { return shows("确认清空聊天记录?"); }));
+    EXPECT_TRUE(tapText("取消"));
+    settle(0.5);
+    EXPECT_TRUE(hostLog("/api/srvc/v1/msgListDel").empty());
+    vc->clearHistory();
+    ASSERT_TRUE(until([&] { return shows("确认清空聊天记录?"); }));
+    EXPECT_TRUE(tapText("确认"));
+    EXPECT_TRUE(until([&] { return shows("noPermission"); }));
 }
 
 }  // namespace
