@@ -19,6 +19,7 @@
 #include "Vessa/Networking/Session/KBAccountGetModel.h"
 #include "app/Base/ZVOpeners.h"
 #include "app/Base/ZVScreenScale.h"
+#include "app/Tools/ZVStringTools.h"
 #include "modules/friends/Screens/ZVFriendsCommon.h"
 #include "modules/groups/Screens/ZVGroupAccountFlags.h"
 #include "modules/groups/Screens/ZVGroupMaterialRules.h"
@@ -31,6 +32,8 @@
 namespace {
 constexpr const char* kMangeAciong = "kMangeAciong";
 constexpr const char* kRemoveMessage = "kRemoveMessage";
+// The notice and introduction rows lay their cell out differently.
+constexpr const char* kTextCell = "ZVGroupMaterialtCell";
 
 std::string ownUserId() {
     auto own = KBAccountGetModel::getData();
@@ -77,6 +80,8 @@ void ZVGroupMaterialVc::viewDidLoad() {
     myTableView_->setDataSource(Weak<UITableViewDataSource>(self));
     myTableView_->registerClassForCellReuseIdentifier(ZVInformationCell::classInfo(),
                                                       ZVInformationCell::kIdentifier);
+    myTableView_->registerClassForCellReuseIdentifier(ZVInformationCell::classInfo(),
+                                                      kTextCell);
     myTableView_->registerClassForCellReuseIdentifier(ZVPrivateSettingCell::classInfo(),
                                                       ZVPrivateSettingCell::kIdentifier);
     view()->addSubview(myTableView_);
@@ -413,13 +418,29 @@ Ref<UITableViewCell> ZVGroupMaterialVc::cellForRowAtIndexPath(UITableView& table
         });
         return cell;
     }
-    auto cell = std::dynamic_pointer_cast<ZVInformationCell>(
-        table.dequeueReusableCellWithIdentifier(ZVInformationCell::kIdentifier));
+    const bool textRow = section == 0 && row >= 3;
+    auto cell = std::dynamic_pointer_cast<ZVInformationCell>(table.dequeueReusableCellWithIdentifier(
+        textRow ? kTextCell : ZVInformationCell::kIdentifier));
     std::string detail;
     if (section == 0 && row >= 3) detail = rowText(row);
     if (section == 1 && row == 0 && meInforModel_) detail = zvGroupTileName(*meInforModel_);
     cell->withTitleString(title, detail, !shown);
-    if (section == 0 && row >= 3) cell->BQframeChenga();
+    if (section == 0 && row >= 3) {
+        // The notice and introduction sit under the title in small grey
+        // type, as many lines as they need.
+        const CGFloat W = zv::screenWidth();
+        auto label = cell->detelLabel();
+        label->setNumberOfLines(0);
+        label->setTextAlignment(NSTextAlignment::Left);
+        label->setFont(UIFont::systemFontOfSize(12));
+        label->setTextColor(ColorWithHexString("#999999"));
+        const bool oneLine = textWidthWithStirng(detail, 12, 12) < W - 30;
+        const CGFloat h = oneLine ? 12 : stringWithStirng(detail, 12, W - 30) + 2;
+        label->setFrame(CGRectMake(15, 38, W - 30, h));
+        CGRect line = cell->lineview()->frame();
+        line.origin.y = zvGroupMaterialHeight(section, row, shown, detail, W) - line.size.height;
+        cell->lineview()->setFrame(line);
+    }
     cell->setHidden(!shown);
     return cell;
 }
