@@ -273,8 +273,11 @@ void ZVGroupMaterialVc::bottomTapped() {
                 self->leaving_ = false;
                 auto reply = zvfriends::replyOf<RXJSONResponse>(result);
                 if (zvfriends::succeeded(reply)) {
+                    // Back to the list only while this screen is still shown
+                    // on its stack.
                     auto nav = self->navigationController();
-                    if (nav) nav->popToRootViewControllerAnimated(true);
+                    if (nav && nav->topViewController() == self)
+                        nav->popToRootViewControllerAnimated(true);
                     return;
                 }
                 zvfriends::showFailure(result, reply, self->view());

@@ -181,5 +181,28 @@ TEST_F(GroupChatInfoTest, ClearingTheHistoryTellsARefusal) {
     EXPECT_TRUE(until([&] { return shows("noPermission"); }));
 }
 
+TEST_F(GroupChatInfoTest, AGroupFetchWithoutAReplyStaysAndARefusalPops) {
+    // Dropped: no box of the screen's own; it fetches again on its next
+    // appearance.
+    fault("/api/srvc/v1/groupGet", {{"drop", "before_reply"}});
+    ZVOpeners::shared().ZVGroupMaterialVc.pushFromVC(nav->topViewController(), kHike, 1, [] {});
+    settle(1);
+    auto vc = std::dynamic_pointer_cast<ZVGroupMaterialVc>(nav->topViewController());
+    ASSERT_TRUE(vc);
+    EXPECT_FALSE(vc->myGroupMode());
+    EXPECT_FALSE(shows("确认"));
+    settle(2.5);
+    vc->viewWillAppear(false);
+    ASSERT_TRUE(until([&] { return vc->bottomLabel() != nullptr; }));
+    EXPECT_TRUE(shows("周末徒步  佐群号: 600002"));
+
+    // Refused: the box with the reason; its button closes the screen.
+    fault("/api/srvc/v1/groupGet", {{"reply", {{"s", "-1"}, {"m", "noGroupMember"}}}});
+    vc->viewWillAppear(false);
+    ASSERT_TRUE(until([&] { return shows("noGroupMember"); }));
+    EXPECT_TRUE(tapText("确认"));
+    EXPECT_TRUE(until([&] { return nav->topViewController() != vc; }));
+}
+
 }  // namespace
 }  // namespace groupsinfoscreen
