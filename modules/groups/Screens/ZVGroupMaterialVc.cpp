@@ -23,6 +23,7 @@
 #include "modules/friends/Screens/ZVFriendsCommon.h"
 #include "modules/groups/Screens/ZVGroupAccountFlags.h"
 #include "modules/groups/Screens/ZVGroupMaterialRules.h"
+#include "modules/groups/Screens/ZVGroupNikNameVc.h"
 #include "modules/me/Views/ZVInformationCell.h"
 #include "modules/me/Views/ZVPrivateSettingCell.h"
 #include "ui/Category/UIColorHex.h"
@@ -470,6 +471,17 @@ void ZVGroupMaterialVc::didSelectRowAtIndexPath(UITableView&, const NSIndexPath&
     const int section = int(indexPath.section), row = int(indexPath.row);
     if (section == 2 && row == 0) {
         clearHistory();
+    } else if (section == 1 && row == 0 && meInforModel_) {
+        // The conversation keeps the group's name as its title: the alias
+        // is how the others see this user, not what the group is called.
+        const Weak<ZVGroupMaterialVc> weakSelf = me();
+        ZVGroupNikNameVc::pushFromVC(me(), meInforModel_, groupID,
+                                     [weakSelf](const std::string& alias) {
+                                         auto self = weakSelf.lock();
+                                         if (!self || !self->meInforModel_) return;
+                                         self->meInforModel_->member_alias = alias;
+                                         self->myTableView_->reloadData();
+                                     });
     } else if (section == 0 && row == 1 && myGroupMode_) {
         ZVOpeners::shared().ZVGroupQrViewVc.pushFromVC(me(), myGroupMode_);
     } else if (section == 0 && (row == 3 || row == 4) && myGroupMode_ && meInforModel_ &&

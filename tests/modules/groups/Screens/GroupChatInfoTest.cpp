@@ -9,6 +9,7 @@
 #include "Vessa/Networking/Session/KBAccountGetModel.h"
 #include "app/Base/ZVOpeners.h"
 #include "modules/groups/Screens/ZVGroupMaterialVc.h"
+#include "modules/groups/Screens/ZVGroupNikNameVc.h"
 #include "modules/groups/Screens/ZVGroupsInstall.h"
 #include "tests/modules/me/MeFixture.h"
 
@@ -202,6 +203,40 @@ TEST_F(GroupChatInfoTest, AGroupFetchWithoutAReplyStaysAndARefusalPops) {
     ASSERT_TRUE(until([&] { return shows("noGroupMember"); }));
     EXPECT_TRUE(tapText("确认"));
     EXPECT_TRUE(until([&] { return nav->topViewController() != vc; }));
+}
+
+TEST_F(GroupChatInfoTest, TheAliasIsSentOnceAndShowsOnTheRow) {
+    auto vc = open(kHike);
+    ASSERT_TRUE(vc);
+    vc->didSelectRowAtIndexPath(*vc->myTableView(), NSIndexPath::indexPathForRow(0, 1));
+    settle();
+    auto alias = std::dynamic_pointer_cast<ZVGroupNikNameVc>(nav->topViewController());
+    ASSERT_TRUE(alias);
+    auto& field = *alias->textFileld();
+    EXPECT_EQ(field.text(), "Dave");  // no alias yet: the user name
+    screenshot("group_alias.png");
+
+    // A typed space is refused; an empty alias is not sent.
+    EXPECT_EQ(alias->shouldChangeCharactersInRange(field, NSRange{4, 0}, " "), false);
+    alias->tapActions();
+    alias->actiongClicked();
+    EXPECT_TRUE(until([&] { return shows("编辑的数据不能为空"); }));
+    settle(2.5);
+
+    // Two quick taps send one request; the screen closes and the row shows
+    // the new alias.
+    field.setText("领队");
+    alias->actiongClicked();
+    alias->actiongClicked();
+    ASSERT_TRUE(until([&] { return nav->topViewController() == vc; }));
+    EXPECT_EQ(hostLog("/api/srvc/v1/groupMemberAliasUpdate").size(), 1u);
+    settle();
+    EXPECT_TRUE(shows("领队"));
+    std::string stored;
+    server_->withState([&](devhost::State& st) {
+        if (auto m = st.member(kHike, kDave)) stored = m->member_alias;
+    });
+    EXPECT_EQ(stored, "领队");
 }
 
 }  // namespace
