@@ -199,6 +199,7 @@ Reply dispatch(State& st, const Request& req, const ServerInfo& info, const Json
     if (m == "POST" && path == "/__dev/slider") return slider(st, body);
     if (m == "GET" && path == "/__dev/dump") {
         expireMoney(st);
+        expireApplications(st);
         return okJson(Json{{"seed", dumpState(st)}, {"money", moneyReport(st)}});
     }
     if (m == "DELETE" && path == "/__dev/fault") {

@@ -199,6 +199,7 @@ Json dumpState(State& st) {
     dumpMoney(st, seed);
     dumpTags(st, seed);
     dumpPlans(st, seed);
+    dumpGroupBook(st, seed);
     return seed;
 }
 

@@ -95,6 +95,7 @@ Service::Service(State& st, bool controls) : st_(st), controls_(controls) {
         return std::nullopt;
     });
     addPlanRoutes(routes_);
+    addGroupRoutes(routes_);
 }
 
 size_t Service::bodyLimit(const std::string& target) const {

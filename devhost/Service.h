@@ -82,6 +82,7 @@ void addMoneyRoutes(RouteTable& routes);
 void addFriendRoutes(RouteTable& routes);
 void addTagRoutes(RouteTable& routes);
 void addPlanRoutes(RouteTable& routes);
+void addGroupRoutes(RouteTable& routes);
 
 // The fake video endpoint answers every PUT under this prefix, checked by
 // its own credentials rather than a session token.

@@ -234,6 +234,7 @@ std::optional<std::string> State::loadSeed(const Json& seed) {
     if (auto e = loadMoney(*this, seed)) return fail(*e);
     if (auto e = loadTags(*this, seed)) return fail(*e);
     if (auto e = loadPlans(*this, seed)) return fail(*e);
+    if (auto e = loadGroupBook(*this, seed)) return fail(*e);
     return std::nullopt;
 }
 

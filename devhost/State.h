@@ -5,6 +5,7 @@
 #pragma once
 
 #include "devhost/Bodies.h"
+#include "devhost/GroupModel.h"
 #include "devhost/Money.h"
 #include "devhost/Plans.h"
 #include "devhost/PushHub.h"
@@ -335,6 +336,8 @@ class State {
     int64_t nextThreadId = 1;
     std::vector<Tag> tags;  // every user's, in creation order
     int64_t nextTagId = 1;  // tag ids are "T" and this counter
+    // Applications to join groups and the group notices of each user.
+    GroupBook groupBook;
     // The server's push sockets; outlives every reload of the state.
     PushHub* hub = nullptr;
     // The folder a seed's file paths are read from; outlives every reload.

@@ -6,6 +6,7 @@
 #include "app/Password/ZVPasswordActions.h"
 #include "modules/contacts/Screens/ZVContactsInstall.h"
 #include "modules/friends/Screens/ZVFriendsInstall.h"
+#include "modules/groups/Screens/ZVGroupsInstall.h"
 #include "modules/me/ZVMeInstall.h"
 #include "modules/plans/Screens/ZVPlansScreens.h"
 
@@ -22,6 +23,7 @@ void installScreens() {
     ZVContactsScreens::install();
     ZVChatSideScreens::install();
     ZVPlansScreens::install();
+    ZVGroupsScreens::install();
 }
 
 }  // namespace app

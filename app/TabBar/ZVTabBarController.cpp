@@ -12,6 +12,7 @@
 #include "app/Base/ZVNavigationStyle.h"
 #include "app/Tabs/ZVTabRoots.h"
 #include "modules/friends/Screens/ZVFriendRootVc.h"
+#include "modules/groups/Screens/ZVGroupRootVc.h"
 #include "modules/me/ZVMeRootVc.h"
 #include "ui/Category/UIColorHex.h"
 

@@ -1,7 +1,8 @@
 #pragma once
 // The root screens of the tabs whose subsystems have not moved them to
 // their own folders yet (the chats tab's lives with the chat screens, the
-// "me" tab's in modules/me, the friends tab's in modules/friends). Their content comes with the
+// "me" tab's in modules/me, the friends tab's in modules/friends, the groups
+// tab's in modules/groups). Their content comes with the
 // subsystems that own them; until then each is an empty list under its title.
 #include <string>
 
@@ -22,18 +23,6 @@ class ZVTabListVc : public ZVBasicVc {
 
   private:
     Ref<UITableView> tableView_;
-};
-
-// The groups root brings the cached group list up to date when it is
-// created (with the tab bar), so conversations get their names, pins and
-// mutes on a fresh device.
-class ZVGroupRootVc : public ZVTabListVc {
-    PF_CLASS(ZVGroupRootVc, ZVTabListVc)
-  public:
-    void init() override;
-
-  protected:
-    std::string screenTitle() const override { return "佐群"; }
 };
 
 class ZVAppletsRootVc : public ZVTabListVc {

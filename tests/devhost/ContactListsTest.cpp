@@ -277,8 +277,9 @@ TEST_F(ContactListsTest, DefaultSeedHoldsTheFriendshipsAndTheGroup) {
     EXPECT_EQ(ids(friends(kAlice)["d"], "user_id"), (std::vector<std::string>{kBob, kCarol}));
     EXPECT_EQ(ids(friends(kBob)["d"], "user_id"), std::vector<std::string>{kAlice});
     EXPECT_EQ(ids(friends(kCarol)["d"], "user_id"), std::vector<std::string>{kAlice});
-    EXPECT_EQ(ids(groupsOf(kAlice)["d"], "role"), std::vector<std::string>{"1"});
-    EXPECT_EQ(ids(groupsOf(kBob)["d"], "role"), std::vector<std::string>{"3"});
+    // Alice owns her group; both are also ordinary members of Heidi's photo group.
+    EXPECT_EQ(ids(groupsOf(kAlice)["d"], "role"), (std::vector<std::string>{"1", "3"}));
+    EXPECT_EQ(ids(groupsOf(kBob)["d"], "role"), (std::vector<std::string>{"3", "3"}));
     EXPECT_FALSE(call(kAlice, "/api/srvc/v2/unreadListGet", Json::object())["d"].empty());
 }
 

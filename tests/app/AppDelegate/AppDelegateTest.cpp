@@ -62,7 +62,8 @@ TEST_F(AppDelegateTest, LaunchChoosesTheRootFromTheCachedTokenWithoutARequest) {
     // The root comes from the cache alone: the only traffic is what the
     // tabs ask for when they are made: the chats tab's push socket and
     // unread list, the friends and groups tabs' list synchronisations, the
-    // friends tab's count of new friend requests, and
+    // friends tab's count of new friend requests, the groups tab's count of
+    // unopened group notices, and
     // what the "me" tab fetches from its creation, the own profile and the
     // limits, with the avatar its header shows.
     for (const auto& entry : requestLog())
@@ -71,6 +72,7 @@ TEST_F(AppDelegateTest, LaunchChoosesTheRootFromTheCachedTokenWithoutARequest) {
             entry.target == "/api/srvc/v1/friendListGet" ||
             entry.target == "/api/srvc/v1/invitedListGet" ||
             entry.target == "/api/srvc/v1/groupListGet" ||
+            entry.target == "/api/srvc/v1/groupNotiGet" ||
             entry.target == "/api/srvc/v1/accountGet" || entry.target == "/api/app/v1/config" ||
             entry.target.rfind("/api/file/v2/get?", 0) == 0)
             << entry.method << " " << entry.target;

@@ -20,6 +20,7 @@
 #include "PhoneClient/Modules/Chat/C/ZVChatRootVc.h"
 #include "app/Tabs/ZVTabRoots.h"
 #include "modules/friends/Screens/ZVFriendRootVc.h"
+#include "modules/groups/Screens/ZVGroupRootVc.h"
 #include "modules/me/ZVMeRootVc.h"
 #include "devhost/State.h"
 #include "tests/app/Shell/AppShellFixture.h"

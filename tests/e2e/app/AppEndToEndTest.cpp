@@ -779,4 +779,68 @@ TEST_F(RealWebEngineTest, PartnerSignInPassesTheSliderByDraggingItsKnob) {
     EXPECT_EQ(waitForTabs().size(), 5u);
 }
 
+// The groups tab as Dave sees it with the default seed: his groups with the
+// count line, two unopened notices on the entry row and the tab; an
+// application pushed by the host raises both at once; a swipe leave
+// cancelled sends nothing, a confirmed one leaves the group on the host.
+TEST_F(AppEndToEndTest, GroupsTabCountsNoticesAndLeavesBySwipe) {
+    waitFor(kLoginButton);
+    signIn("请填写佐维号", kAccount, "请填写佐维密码", kPassword);
+    ASSERT_EQ(waitForTabs().size(), 5u);
+    tap("佐群");
+    waitFor("5个佐群");
+    EXPECT_TRUE(shows("读书会"));
+    auto badgeShows = [&](const std::string& n) {
+        for (int i = 0; i < 100; ++i) {
+            auto r = client_->command(JsonValue{{"cmd", "find"}, {"text", n}});
+            if (r.value("views", JsonValue::array()).size() >= 2) return true;
+            turns(1);
+        }
+        return false;
+    };
+    EXPECT_TRUE(badgeShows("2")) << "the entry row and the tab";
+
+    host("/__dev/as", {{"user_id", "10000008"},
+                       {"path", "/api/srvc/v1/applyToGroup"},
+                       {"body", {{"group_id", "2000000002"}}}});
+    EXPECT_TRUE(badgeShows("3")) << "the pushed application raised both badges";
+    screenshot("e2e_groups_tab.png");
+
+    auto leaveRequests = [&] {
+        auto r = devhost::testing::TestClient(port_).send(
+            "GET", "/__dev/requests?path=/api/srvc/v1/groupLeave");
+        size_t n = 0;
+        for (size_t at = r.body.find("groupLeave"); at != std::string::npos;
+             at = r.body.find("groupLeave", at + 1))
+            ++n;
+        return n;
+    };
+    // The "读书会" row sits under the notices row and the first section title.
+    const JsonValue swipe{{"cmd", "swipe"}, {"from", {300, 207}}, {"to", {40, 207}}};
+    drive(swipe);
+    waitFor("删除", 5);
+    tap("删除");
+    waitFor("退出或解散该群", 5);
+    tap("取消");
+    turns(5);
+    EXPECT_EQ(leaveRequests(), 0u);
+    EXPECT_TRUE(shows("读书会"));
+
+    drive(swipe);
+    waitFor("删除", 5);
+    tap("删除");
+    waitFor("退出或解散该群", 5);
+    tap("确认");
+    waitFor("4个佐群");
+    EXPECT_FALSE(shows("读书会"));
+    auto dump = devhost::testing::TestClient(port_).send("GET", "/__dev/dump");
+    const auto seed = JsonValue::parse(dump.body, nullptr, false).value("seed", JsonValue());
+    for (const auto& g : seed.value("groups", JsonValue::array())) {
+        if (g.value("group_id", "") != "2000000003") continue;
+        for (const auto& m : g.value("members", JsonValue::array())) {
+            EXPECT_NE(m.value("user_id", ""), kUserId) << "Dave left the reading club";
+        }
+    }
+}
+
 }  // namespace
