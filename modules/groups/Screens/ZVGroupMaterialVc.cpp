@@ -370,19 +370,18 @@ void ZVGroupMaterialVc::headerTapped(int kind, size_t member) {
         ZVOpeners::shared().ZVFrienDetailMangObiect.pushFromVC(
             self, userId, JsonValue{{"group_id", groupID}, {"target_id", userId}}, 2);
     } else if (kind == 1) {
-        ZVOpeners::Records all(members.begin(), members.end());
-        ZVOpeners::shared().ZVFriendDeleteVc.pushFromVC(
-            self, std::any(std::make_pair(groupID, all)), 4, refetch);
+        ZVOpeners::shared().ZVFriendDeleteVc.pushForGroup(self, std::any(members), 4, groupID,
+                                                          groupName(), refetch);
     } else if (kind == 2) {
         if (members.size() < 2) {
             zvfriends::toast("已无成员可删", view());
             return;
         }
-        ZVOpeners::Records plain;
+        std::vector<Ref<ZVGroupItemsDatModel>> plain;
         for (const auto& m : members)
             if (m && m->role == "3") plain.push_back(m);
-        ZVOpeners::shared().ZVFriendDeleteVc.pushFromVC(
-            self, std::any(std::make_pair(groupID, plain)), 5, refetch);
+        ZVOpeners::shared().ZVFriendDeleteVc.pushForGroup(self, std::any(plain), 5, groupID,
+                                                          groupName(), refetch);
     }
     // The all-members screen (kind 3) is not built yet.
 }

@@ -84,6 +84,10 @@ class ZVGroupMaterialVc : public ZVBasicVc,
     Ref<UIView> bottomView_;
     Ref<UILabel> bottomLabel_;
     Ref<ZVGroupDetailDataModel> myGroupMode_;
+    // The group's name as fetched, empty before the fetch answers.
+    std::string groupName() const {
+        return myGroupMode_ ? myGroupMode_->group_name.value_or("") : std::string();
+    }
     Ref<ZVGroupItemDataModel> myGroupItemMode_;
     Ref<ZVGroupItemsDatModel> meInforModel_;
     ZVGroupGridLayout grid_;

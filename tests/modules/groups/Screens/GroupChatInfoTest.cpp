@@ -145,12 +145,13 @@ TEST_F(GroupChatInfoTest, AMemberLeavesAndTheScreenPopsToTheRoot) {
 TEST_F(GroupChatInfoTest, TilesOpenThePickerOrRefuseAsTheGroupAllows) {
     // The picker is a double: it records its mode and the members offered.
     std::vector<std::pair<int64_t, size_t>> opened;
-    ZVOpeners::shared().ZVFriendDeleteVc.pushFromVC.set(
-        [&](ZVOpeners::From, const std::any& params, int64_t mode,
-            std::function<void(const std::any&)>) {
-            auto p = std::any_cast<std::pair<std::string, ZVOpeners::Records>>(params);
-            EXPECT_EQ(p.first, kHike);
-            opened.emplace_back(mode, p.second.size());
+    ZVOpeners::shared().ZVFriendDeleteVc.pushForGroup.set(
+        [&](ZVOpeners::From, const std::any& params, int64_t mode, const std::string& groupId,
+            const std::string& groupName, std::function<void(const std::any&)>) {
+            auto members = std::any_cast<std::vector<Ref<ZVGroupItemsDatModel>>>(params);
+            EXPECT_EQ(groupId, kHike);
+            EXPECT_EQ(groupName, "周末徒步");
+            opened.emplace_back(mode, members.size());
         });
     auto vc = open(kHike);
     ASSERT_TRUE(vc);
