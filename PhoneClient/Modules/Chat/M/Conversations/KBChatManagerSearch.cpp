@@ -4,6 +4,10 @@
 // launch.
 #include "PhoneClient/Modules/Chat/M/Conversations/KBChatManager.h"
 
+#include <algorithm>
+#include <atomic>
+
+#include "Dispatch/Dispatch.h"
 #include "Kits/Logging/LogFacade.h"
 #include "PhoneClient/Modules/Chat/M/Conversations/KBMSGConversation.h"
 #include "PhoneClient/Modules/Chat/M/Conversations/KBMessageSearchResultModel.h"
@@ -70,14 +74,36 @@ void KBChatManager::searchChatHistoryWithKeyword(const std::string& keyword,
     reader->searchPrefixAsync(
         std::move(tables), KBMsgListItemModel::classInfo(), "msg", keyword,
         [rooms, keyword, complete = std::move(complete)](std::vector<BGPrefixHits> found) mutable {
-            std::vector<Ref<KBMessageSearchResultModel>> rows;
-            for (size_t i = 0; i < found.size() && i < rooms->size(); ++i) {
-                if (auto row = resultFor((*rooms)[i], found[i], keyword)) rows.push_back(row);
+            // A row's date text costs more than its read: the rows are made
+            // by a few workers side by side, each taking every n-th room,
+            // and handed over in the list's order once the last is done.
+            struct Build {
+                std::vector<BGPrefixHits> found;
+                std::vector<Ref<KBMessageSearchResultModel>> rows;
+                std::atomic<size_t> left{0};
+                SearchCompletion complete;
+            };
+            constexpr size_t kBuilders = 4;
+            auto build = std::make_shared<Build>();
+            build->found = std::move(found);
+            build->rows.resize(std::min(build->found.size(), rooms->size()));
+            build->complete = std::move(complete);
+            build->left = kBuilders;
+            for (size_t b = 0; b < kBuilders; ++b) {
+                dispatch_async(dispatch_get_global_queue(0, 0), [build, rooms, keyword, b] {
+                    for (size_t i = b; i < build->rows.size(); i += kBuilders)
+                        build->rows[i] = resultFor((*rooms)[i], build->found[i], keyword);
+                    if (--build->left != 0) return;
+                    std::vector<Ref<KBMessageSearchResultModel>> rows;
+                    for (auto& row : build->rows)
+                        if (row) rows.push_back(std::move(row));
+                    Dispatch::async(
+                        [rows = std::move(rows), complete = std::move(build->complete)] {
+                            LOG_DEBUG("聊天记录搜索结果 %zu 个会话", rows.size());
+                            if (complete) complete(rows);
+                        });
+                });
             }
-            Dispatch::async([rows = std::move(rows), complete = std::move(complete)] {
-                LOG_DEBUG("聊天记录搜索结果 %zu 个会话", rows.size());
-                if (complete) complete(rows);
-            });
         });
 }
 
