@@ -1,7 +1,7 @@
-// The history search of the conversation list: the store's one search
-// index read for the listed conversations, on a few read connections of
-// its own that are opened, and have read the schema, in the background
-// after launch.
+// The history search of the conversation list: one read of the store's
+// search index for all listed conversations, on a read connection of its
+// own that is opened, and has read the schema, in the background after
+// launch.
 #include "PhoneClient/Modules/Chat/M/Conversations/KBChatManager.h"
 
 #include <algorithm>
@@ -53,8 +53,8 @@ Ref<KBMessageSearchResultModel> resultFor(const SearchRoom& room, const BGPrefix
 void KBChatManager::searchChatHistoryWithKeyword(const std::string& keyword,
                                                  SearchCompletion complete) {
     auto listed = conversations();
-    auto readers = listed.empty() ? decltype(searchReaders()){} : searchReaders();
-    if (readers.empty()) {
+    auto reader = listed.empty() ? nullptr : searchReader();
+    if (!reader) {
         // On the main queue, after the current main-thread work, as a
         // search that reads.
         Dispatch::async([complete = std::move(complete)] {
@@ -62,91 +62,76 @@ void KBChatManager::searchChatHistoryWithKeyword(const std::string& keyword,
         });
         return;
     }
-    // The rooms are dealt in turn to the read connections; each finds its
-    // share through the one index, then reads the first matching row of
-    // each of its rooms found and makes their result rows (the row's read
-    // and its date text cost more than the index), side by side with the
-    // others. The rows are handed over in the list's order once the last
-    // share is done.
-    struct Run {
-        std::vector<SearchRoom> rooms;
-        std::vector<Ref<KBMessageSearchResultModel>> rows;
-        std::atomic<size_t> left{0};
-        SearchCompletion complete;
-    };
-    auto run = std::make_shared<Run>();
-    run->rooms.reserve(listed.size());
+    auto rooms = std::make_shared<std::vector<SearchRoom>>();
+    rooms->reserve(listed.size());
+    std::vector<std::string> tables;
+    tables.reserve(listed.size());
     for (const auto& c : listed) {
-        run->rooms.push_back(
-            SearchRoom{c->title.value_or(""), c->mapping_key.value_or(""),
-                       KBChatRoomInfo{c->chatroom.value_or(""), c->conversationType}});
+        rooms->push_back(SearchRoom{c->title.value_or(""), c->mapping_key.value_or(""),
+                                    KBChatRoomInfo{c->chatroom.value_or(""), c->conversationType}});
+        tables.push_back("BG_" + rooms->back().info.chatroom);
     }
-    run->rows.resize(run->rooms.size());
-    run->complete = std::move(complete);
-    const size_t shares = std::min(readers.size(), run->rooms.size());
-    run->left = shares;
-    for (size_t r = 0; r < shares; ++r) {
-        std::vector<std::string> tables;
-        for (size_t i = r; i < run->rooms.size(); i += shares)
-            tables.push_back("BG_" + run->rooms[i].info.chatroom);
-        readers[r]->searchPrefixAsync(
-            std::move(tables), KBMsgListItemModel::classInfo(), "msg", keyword,
-            [run, keyword, r, shares](std::vector<BGPrefixHits> found) {
-                for (size_t k = 0; k < found.size(); ++k) {
-                    const size_t i = r + k * shares;
-                    if (i < run->rooms.size())
-                        run->rows[i] = resultFor(run->rooms[i], found[k], keyword);
-                }
-                if (--run->left != 0) return;
+    reader->searchPrefixAsync(
+        std::move(tables), KBMsgListItemModel::classInfo(), "msg", keyword,
+        [rooms, keyword, complete = std::move(complete)](std::vector<BGPrefixHits> found) mutable {
+            // A row's date text costs more than its read: the rows are made
+            // by a few workers side by side, each taking every n-th room,
+            // and handed over in the list's order once the last is done.
+            struct Build {
+                std::vector<BGPrefixHits> found;
                 std::vector<Ref<KBMessageSearchResultModel>> rows;
-                for (auto& row : run->rows)
-                    if (row) rows.push_back(std::move(row));
-                Dispatch::async([rows = std::move(rows), complete = std::move(run->complete)] {
-                    LOG_DEBUG("聊天记录搜索结果 %zu 个会话", rows.size());
-                    if (complete) complete(rows);
+                std::atomic<size_t> left{0};
+                SearchCompletion complete;
+            };
+            constexpr size_t kBuilders = 4;
+            auto build = std::make_shared<Build>();
+            build->found = std::move(found);
+            build->rows.resize(std::min(build->found.size(), rooms->size()));
+            build->complete = std::move(complete);
+            build->left = kBuilders;
+            for (size_t b = 0; b < kBuilders; ++b) {
+                dispatch_async(dispatch_get_global_queue(0, 0), [build, rooms, keyword, b] {
+                    for (size_t i = b; i < build->rows.size(); i += kBuilders)
+                        build->rows[i] = resultFor((*rooms)[i], build->found[i], keyword);
+                    if (--build->left != 0) return;
+                    std::vector<Ref<KBMessageSearchResultModel>> rows;
+                    for (auto& row : build->rows)
+                        if (row) rows.push_back(std::move(row));
+                    Dispatch::async(
+                        [rows = std::move(rows), complete = std::move(build->complete)] {
+                            LOG_DEBUG("聊天记录搜索结果 %zu 个会话", rows.size());
+                            if (complete) complete(rows);
+                        });
                 });
-            });
-    }
+            }
+        });
 }
 
 void KBChatManager::prepareSearch(std::function<void()> ready) {
-    auto readers = searchReaders();
-    struct Pending {
-        std::atomic<size_t> left{0};
-        std::function<void()> ready;
-    };
-    auto pending = std::make_shared<Pending>();
-    pending->left = readers.size();
-    pending->ready = std::move(ready);
-    if (readers.empty()) {
-        if (pending->ready) Dispatch::async(std::move(pending->ready));
+    auto reader = searchReader();
+    if (!reader) {
+        if (ready) Dispatch::async(std::move(ready));
         return;
     }
-    for (const auto& reader : readers) {
-        reader->warmUpAsync([pending] {
-            if (--pending->left == 0 && pending->ready) Dispatch::async(std::move(pending->ready));
-        });
-    }
+    reader->warmUpAsync([ready = std::move(ready)]() mutable {
+        if (ready) Dispatch::async(std::move(ready));
+    });
 }
 
-std::vector<std::shared_ptr<BGStore>> KBChatManager::searchReaders() {
-    // WAL lets other connections read the file while the store writes, so
-    // a search never waits behind a burst of received messages; a few of
-    // them read the rooms found side by side. Opening one is cheap; reading
-    // the schema (long with thousands of rooms) is left to its own queue,
-    // where prepareSearch starts it early.
-    constexpr size_t kSearchReaders = 4;
+std::shared_ptr<BGStore> KBChatManager::searchReader() {
+    // WAL lets a second connection read the file while the store writes,
+    // so a search never waits behind a burst of received messages. Opening
+    // it is cheap; reading the schema (long with thousands of rooms) is
+    // left to its own queue, where prepareSearch starts it early.
     const std::string path = BGStore::defaultPath();
     if (readersPath_ != path || readers_.empty()) {
         readers_.clear();
         readersPath_ = path;
-        for (size_t i = 0; i < kSearchReaders; ++i) {
-            if (auto reader = BGStore::openForReading(path)) readers_.push_back(reader);
-        }
+        if (auto reader = BGStore::openForReading(path)) readers_.push_back(reader);
         // No database file yet (or none can be read): the store reads.
         if (readers_.empty()) {
             if (auto store = BGStore::shared()) readers_.push_back(store);
         }
     }
-    return readers_;
+    return readers_.empty() ? nullptr : readers_.front();
 }
