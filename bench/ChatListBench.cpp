@@ -190,49 +190,72 @@ void reportAgainstBare(benchmark::State& state, Clock::duration spent, int64_t r
     state.counters["engine_over_bare"] = each / seconds(bare);
 }
 
-// The bare side of a search, as a careful hand-written search would run
-// it: one connection kept open and one statement per room prepared once;
-// each search binds the pattern and reads every matching row.
+// The bare side of a search, as a careful hand-written search over the
+// same file would run it: one connection kept open, the read of the search
+// index and one read of a row by id per room prepared once; each search
+// binds the keyword, counts the matches per room and reads the first
+// matching row of each room that has one.
 class BareSearch {
   public:
     explicit BareSearch(const std::vector<std::string>& tables) {
         if (sqlite3_open_v2(BGStore::defaultPath().c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) !=
             SQLITE_OK)
             return;
+        sqlite3_prepare_v2(db_,
+                           "SELECT tid, rid FROM \"bg.search\" WHERE text >= ?2 COLLATE NOCASE "
+                           "AND text < ?3 COLLATE NOCASE AND text LIKE ?1 ESCAPE '\\'",
+                           -1, &find_, nullptr);
+        sqlite3_stmt* ids = nullptr;
+        sqlite3_prepare_v2(db_, "SELECT name, id FROM \"bg.search.tables\"", -1, &ids, nullptr);
+        std::unordered_map<std::string, int64_t> idOf;
+        while (ids && sqlite3_step(ids) == SQLITE_ROW)
+            idOf.emplace(reinterpret_cast<const char*>(sqlite3_column_text(ids, 0)),
+                         sqlite3_column_int64(ids, 1));
+        sqlite3_finalize(ids);
         for (const auto& table : tables) {
-            // The range on the case-folding index, then LIKE on what it
-            // gives: the rows the engine's prefix match reads.
-            const std::string sql = "SELECT rowid, * FROM \"" + table +
-                                    "\" WHERE BG_msg COLLATE NOCASE >= ?2 AND BG_msg "
-                                    "COLLATE NOCASE < ?3 AND BG_msg LIKE ?1 ESCAPE '\\'";
+            auto id = idOf.find(table);
+            if (id == idOf.end()) continue;
+            const std::string sql = "SELECT rowid, * FROM \"" + table + "\" WHERE rowid = ?";
             sqlite3_stmt* st = nullptr;
             if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) == SQLITE_OK)
-                statements_.push_back(st);
+                rooms_.emplace(id->second, Room{st});
         }
     }
     ~BareSearch() {
-        for (auto* st : statements_) sqlite3_finalize(st);
+        for (auto& [id, room] : rooms_) sqlite3_finalize(room.row);
+        sqlite3_finalize(find_);
         sqlite3_close(db_);
     }
     BareSearch(const BareSearch&) = delete;
     BareSearch& operator=(const BareSearch&) = delete;
 
     // `keyword`: ASCII letters only, so its range's end is its last letter
-    // moved on by one.
+    // moved on by one. Returns the rows read (one per room found).
     size_t search(const std::string& keyword) {
+        if (!find_) return 0;
         const std::string pattern = keyword + "%";
         std::string end = keyword;
         if (!end.empty()) ++end.back();
         size_t rows = 0;
         sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
-        for (auto* st : statements_) {
-            sqlite3_reset(st);
-            sqlite3_bind_text(st, 1, pattern.data(), int(pattern.size()), SQLITE_STATIC);
-            sqlite3_bind_text(st, 2, keyword.data(), int(keyword.size()), SQLITE_STATIC);
-            sqlite3_bind_text(st, 3, end.data(), int(end.size()), SQLITE_STATIC);
-            while (sqlite3_step(st) == SQLITE_ROW) {
-                for (int c = 0; c < sqlite3_column_count(st); ++c)
-                    benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+        for (auto& [id, room] : rooms_) room.count = 0;
+        sqlite3_reset(find_);
+        sqlite3_bind_text(find_, 1, pattern.data(), int(pattern.size()), SQLITE_STATIC);
+        sqlite3_bind_text(find_, 2, keyword.data(), int(keyword.size()), SQLITE_STATIC);
+        sqlite3_bind_text(find_, 3, end.data(), int(end.size()), SQLITE_STATIC);
+        while (sqlite3_step(find_) == SQLITE_ROW) {
+            auto room = rooms_.find(sqlite3_column_int64(find_, 0));
+            if (room == rooms_.end()) continue;
+            const int64_t rid = sqlite3_column_int64(find_, 1);
+            if (room->second.count++ == 0 || rid < room->second.first) room->second.first = rid;
+        }
+        for (auto& [id, room] : rooms_) {
+            if (room.count == 0) continue;
+            sqlite3_reset(room.row);
+            sqlite3_bind_int64(room.row, 1, room.first);
+            while (sqlite3_step(room.row) == SQLITE_ROW) {
+                for (int c = 0; c < sqlite3_column_count(room.row); ++c)
+                    benchmark::DoNotOptimize(sqlite3_column_text(room.row, c));
                 ++rows;
             }
         }
@@ -241,8 +264,14 @@ class BareSearch {
     }
 
   private:
+    struct Room {
+        sqlite3_stmt* row = nullptr;
+        int64_t count = 0;
+        int64_t first = 0;
+    };
     sqlite3* db_ = nullptr;
-    std::vector<sqlite3_stmt*> statements_;
+    sqlite3_stmt* find_ = nullptr;
+    std::unordered_map<int64_t, Room> rooms_;
 };
 
 // range(0): messages per room that begin with the keyword (0, 1 or 10);
@@ -285,17 +314,27 @@ BENCHMARK(BM_HistorySearch)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-// The first search of a process: nothing open yet.
+// The first search of a process: nothing open yet but what the app opens
+// in the background after its launch (the search's connection, which reads
+// the schema: warmup_ms, outside the figure).
 // range(1): the layout, as above. The bare side opens its connection and
 // prepares its statements inside the figure too, as a first search must.
 void BM_HistorySearchFirst(benchmark::State& state) {
     seedSearch(int(state.range(0)), int(state.range(1)));
     size_t found = 0;
-    Clock::duration spent{};
+    Clock::duration spent{}, warmup{};
     for (auto _ : state) {
         state.PauseTiming();
         coldStart();
         seedSearch(int(state.range(0)), int(state.range(1)));
+        const auto warmStart = Clock::now();
+        bool ready = false;
+        KBChatManager::sharedManager()->prepareSearch([&] { ready = true; });
+        if (!platform::testing::waitFor([&] { return ready; }, 120)) {
+            state.SkipWithError("the search connection did not open");
+            return;
+        }
+        warmup += Clock::now() - warmStart;
         state.ResumeTiming();
         auto d = timedSearch(found);
         if (d == Clock::duration::max()) {
@@ -312,11 +351,13 @@ void BM_HistorySearchFirst(benchmark::State& state) {
     auto bare = Clock::now() - start;
     reportAgainstBare(state, spent, int64_t(state.iterations()), bare);
     state.counters["rooms_found"] = double(found);
+    state.counters["warmup_ms"] = seconds(warmup) / double(state.iterations()) * 1e3;
 }
 BENCHMARK(BM_HistorySearchFirst)
     ->Args({1, 0})
     ->Args({1, 1})
     ->Iterations(3)
+    ->Repetitions(3)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -163,13 +163,23 @@ class BareTable {
             "BG_temptimestr text, BG_t text, BG_allItems text, BG_description text, "
             "primary key(BG_msg_id, BG_chatroom))";
         sqlite3_exec(db_, create.c_str(), nullptr, nullptr, nullptr);
-        // The engine's index for the history search's prefix match.
-        if (textIndex)
+        // The engine's search index: every row's text, keyed by table and
+        // row, with its case-folding index, written beside the row.
+        if (textIndex) {
+            const std::string search = "\"" + name_ + ".search\"";
             sqlite3_exec(db_,
-                         ("CREATE INDEX IF NOT EXISTS " + name_ + "_msg ON " + name_ +
-                          " (BG_msg COLLATE NOCASE)")
+                         ("CREATE TABLE IF NOT EXISTS " + search +
+                          " (tid INTEGER NOT NULL, rid INTEGER NOT NULL, text TEXT, PRIMARY "
+                          "KEY(tid, rid)) WITHOUT ROWID; CREATE INDEX IF NOT EXISTS \"" +
+                          name_ + ".search.text\" ON " + search + " (text COLLATE NOCASE)")
                              .c_str(),
                          nullptr, nullptr, nullptr);
+            if (sqlite3_prepare_v2(db_,
+                                   ("INSERT INTO " + search + " (tid, rid, text) VALUES (1, ?, ?)")
+                                       .c_str(),
+                                   -1, &entry_, nullptr) != SQLITE_OK)
+                entry_ = nullptr;
+        }
         const std::string insert =
             "INSERT INTO " + name_ +
             " (BG_bg_id, BG_bg_createTime, BG_bg_updateTime, BG_msg_id, "
@@ -182,8 +192,11 @@ class BareTable {
     }
     ~BareTable() {
         sqlite3_finalize(insert_);
+        sqlite3_finalize(entry_);
         if (db_) {
             sqlite3_exec(db_, ("DROP TABLE " + name_).c_str(), nullptr, nullptr, nullptr);
+            sqlite3_exec(db_, ("DROP TABLE IF EXISTS \"" + name_ + ".search\"").c_str(), nullptr,
+                         nullptr, nullptr);
             sqlite3_close(db_);
         }
     }
@@ -219,13 +232,19 @@ class BareTable {
         text(12, "msgSend");
         text(13, kRoom);
         text(14, t);
-        return sqlite3_step(insert_) == SQLITE_DONE;
+        if (sqlite3_step(insert_) != SQLITE_DONE) return false;
+        if (!entry_) return true;
+        sqlite3_reset(entry_);
+        sqlite3_bind_int64(entry_, 1, sqlite3_last_insert_rowid(db_));
+        sqlite3_bind_text(entry_, 2, msg.data(), int(msg.size()), SQLITE_STATIC);
+        return sqlite3_step(entry_) == SQLITE_DONE;
     }
 
   private:
     std::string name_;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* insert_ = nullptr;
+    sqlite3_stmt* entry_ = nullptr;
 };
 
 // The same rows as the receive path writes, one transaction each.

@@ -74,6 +74,9 @@ bool AppDelegate::didFinishLaunchingWithOptions(UIApplication&, const JsonValue&
         if (auto self = weakSelf.lock()) self->voicePaly();
     });
     kits::PerformanceMonitor::start();
+    // The history search's connection reads the schema in the background
+    // once the launch is over, so the first search does not wait for it.
+    Dispatch::async([] { KBChatManager::sharedManager()->prepareSearch(); });
     return true;
 }
 
@@ -129,7 +132,14 @@ void AppDelegate::setKeyBoard() {
 
 void AppDelegate::cofigSQL() {
     // The store keeps Documents/RXMSG_Dir.db open from here on.
-    if (!chat::store::BGStore::shared()) LOG_ERROR("%s", "the local database could not be opened");
+    auto store = chat::store::BGStore::shared();
+    if (!store) {
+        LOG_ERROR("%s", "the local database could not be opened");
+        return;
+    }
+    // A store of an earlier version moves to the one search index in the
+    // background, once.
+    store->upgradeSearchIndexAsync();
 }
 
 void AppDelegate::voicePaly() {

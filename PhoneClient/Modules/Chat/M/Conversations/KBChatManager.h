@@ -97,11 +97,15 @@ class KBChatManager : public RXEditableListModel {
 
     // --- history search -----------------------------------------------------
     // Finds, per conversation, the text messages beginning with `keyword`
-    // (ASCII letters in any case, "%" and "_" as themselves). The reads run
-    // on a few extra connections to the database, each on its own serial
-    // queue; `complete` runs on the main thread with one row per
-    // conversation that matched, in the order the reads finished.
+    // (ASCII letters in any case, "%" and "_" as themselves). The read runs
+    // on an extra connection to the database, on its own serial queue;
+    // `complete` runs on the main thread with one row per conversation that
+    // matched, in the order of the list.
     void searchChatHistoryWithKeyword(const std::string& keyword, SearchCompletion complete);
+    // Opens the search's connection and has it read the schema in the
+    // background, so the first search does not wait for that; `ready` runs
+    // on the main thread once it has. Main thread.
+    void prepareSearch(std::function<void()> ready = {});
 
     // --- offered, not used by the app ---------------------------------------
     // When not listed: inserted second behind a pinned first entry, else
@@ -134,10 +138,10 @@ class KBChatManager : public RXEditableListModel {
     void saveInBackground(const std::string& table,
                           const std::vector<Ref<KBMSGConversation>>& items);
 
-    // Read-only connections to the store's database for the history
+    // The read-only connection to the store's database for the history
     // search, opened on first use and again when the database's path
     // changes; the store itself when none opens, nothing without a store.
-    std::vector<std::shared_ptr<chat::store::BGStore>> searchReaders();
+    std::shared_ptr<chat::store::BGStore> searchReader();
 
     std::map<std::string, Ref<KBMSGConversation>> allConversationModels_;
     std::string readersPath_;

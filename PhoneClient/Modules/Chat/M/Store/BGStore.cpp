@@ -25,6 +25,7 @@
 #include "Foundation/NSURLPercentEncoding.h"
 #include "Kits/Logging/LogFacade.h"
 #include "PhoneClient/Modules/Chat/M/Store/BGRecordBaseColumns.h"
+#include "PhoneClient/Modules/Chat/M/Store/BGSearchIndex.h"
 
 namespace chat::store {
 namespace {
@@ -74,38 +75,6 @@ std::string column(std::string_view field) {
 }
 
 thread_local const void* tCurrentStore = nullptr;
-
-// The index that serves prefix searches of `field` in `table`. A dot never
-// appears in a table name (see isValidTableName), so the name cannot meet
-// a table's.
-std::string prefixIndexName(const std::string& table, const std::string& field) {
-    return table + ".bg_nocase_" + field;
-}
-
-// Bounds, under SQLite's NOCASE order, of every text that begins with
-// `prefix` under LIKE's rules, or nullopt when no such range is sure.
-// LIKE folds only ASCII letters and compares every other character whole,
-// so a matching text starts with the prefix's own bytes up to ASCII case;
-// NOCASE folds the same letters and otherwise orders by bytes, so all such
-// texts lie between the folded prefix and the folded prefix with its last
-// byte raised. The LIKE stays in the query, so the range only narrows the
-// rows it looks at. An empty prefix, a NUL (where LIKE stops reading) and
-// text that is not UTF-8 get no range.
-std::optional<std::pair<std::string, std::string>> prefixRange(const std::string& prefix) {
-    if (prefix.empty() || prefix.find('\0') != std::string::npos ||
-        !platform::detail::isValidUTF8(prefix)) {
-        return std::nullopt;
-    }
-    std::string low = prefix;
-    for (char& ch : low) {
-        if (ch >= 'A' && ch <= 'Z') ch = char(ch - 'A' + 'a');
-    }
-    std::string high = low;
-    while (!high.empty() && static_cast<unsigned char>(high.back()) == 0xFF) high.pop_back();
-    if (high.empty()) return std::nullopt;
-    high.back() = char(static_cast<unsigned char>(high.back()) + 1);
-    return std::make_pair(std::move(low), std::move(high));
-}
 
 // Creates the database file for the owner alone before SQLite opens it:
 // SQLite would make it 0644 less the umask and gives its -wal and -shm
@@ -272,6 +241,9 @@ struct BGStore::Impl {
     // table -> largest "BG_bg_id" stored. Every write goes through this
     // store's queue, so the figure read once stays right until a delete.
     std::map<std::string, int64_t> maxBgId;
+    // The one search index over every table's searched columns (see
+    // BGSearchIndex.h), kept by this connection's writes.
+    std::unique_ptr<BGSearchIndex> search;
 
     std::shared_ptr<Observers> observers = std::make_shared<Observers>();
     // Changes made by the statement running now, announced once committed
@@ -354,6 +326,7 @@ struct BGStore::Impl {
             for (auto& [sql, stmt] : byText) sqlite3_finalize(stmt);
         }
         for (auto& [table, plan] : insertPlans) sqlite3_finalize(plan.insert);
+        search.reset();
         if (db) sqlite3_close_v2(db);
     }
 
@@ -518,12 +491,14 @@ struct BGStore::Impl {
     }
 
     // Forgets all this connection knows of `table`: after a failed
-    // transaction or a drop.
-    void forgetTable(const std::string& table) {
+    // transaction (which may have taken back what the search index read
+    // or made too) or a drop.
+    void forgetTable(const std::string& table, bool rolledBack = true) {
         forgetStatements(table);
         knownColumns.erase(table);
         maxBgId.erase(table);
         tableNames.reset();
+        if (rolledBack && search) search->forget();
     }
 
     static bool bind(sqlite3_stmt* stmt, int index, const BGSqlValue& v) {
@@ -623,8 +598,6 @@ struct BGStore::Impl {
         if (known == knownColumns.end()) {
             if (!tableExists(table)) return createTable(table, table, cls, columns);
             known = knownColumns.emplace(table, readColumns(table)).first;
-            // A table from an older version may lack its search index.
-            ensurePrefixIndexes(table, cls, known->second);
         }
         std::set<std::string> wanted = {"BG_bg_id", "BG_bg_createTime", "BG_bg_updateTime"};
         for (const BGColumn& c : columns) wanted.insert("BG_" + c.name);
@@ -644,7 +617,8 @@ struct BGStore::Impl {
             altered = true;
         }
         if (altered) forgetStatements(table);
-        return true;
+        // A table from an older version may not be in the search index yet.
+        return ensureSearchIndex(table, cls, known->second);
     }
 
     // `create` is the name the statement creates; `table` the one whose
@@ -685,23 +659,26 @@ struct BGStore::Impl {
         sql += ")";
         if (!exec(sql.c_str())) return false;
         if (tableNames) tableNames->insert(create);
-        // While a table is rebuilt its indexes are made once it has its name.
-        if (create == table && !ensurePrefixIndexes(table, cls, cols)) return false;
+        // While a table is rebuilt it joins the search index once it has
+        // its name.
+        if (create == table && !ensureSearchIndex(table, cls, cols)) return false;
         knownColumns[table] = std::move(cols);
         return true;
     }
 
-    // The case-folding index of each prefix-searched column of `cls` that
-    // `table` has. A prefix condition reads it through a range (see
-    // prefixRange) instead of running LIKE over every row.
-    bool ensurePrefixIndexes(const std::string& table, const ClassInfo& cls,
-                             const std::set<std::string>& columns) {
+    // Each prefix-searched column of `cls` that `table` has is covered by
+    // the search index; the entries of a column the table has lost go.
+    bool ensureSearchIndex(const std::string& table, const ClassInfo& cls,
+                           const std::set<std::string>& columns) {
+        if (!search) return true;
+        if (const auto* fields = search->fieldsOf(table)) {
+            for (const auto& f : *fields) {
+                if (!columns.count("BG_" + f.field) && !search->eraseTable(f.tid)) return false;
+            }
+        }
         for (const std::string& field : bgPrefixIndexFor(cls)) {
             if (!columns.count("BG_" + field)) continue;
-            std::string sql = "CREATE INDEX IF NOT EXISTS " +
-                              sqlName(prefixIndexName(table, field)) + " ON " + sqlName(table) +
-                              " (" + column(field) + " COLLATE NOCASE)";
-            if (!exec(sql.c_str())) return false;
+            if (!search->cover(table, field)) return false;
         }
         return true;
     }
@@ -735,7 +712,7 @@ struct BGStore::Impl {
         std::string dropOld = "DROP TABLE " + sqlName(table);
         std::string rename = "ALTER TABLE " + sqlName(temp) + " RENAME TO " + sqlName(table);
         if (!exec(copy.c_str()) || !exec(dropOld.c_str()) || !exec(rename.c_str()) ||
-            !ensurePrefixIndexes(table, cls, knownColumns[table])) {
+            !ensureSearchIndex(table, cls, knownColumns[table])) {
             return fail();
         }
         if (!exec("RELEASE bg_rebuild")) return fail();
@@ -805,6 +782,10 @@ struct BGStore::Impl {
             }
         }
         const std::string stamp = now();
+        // The row and its search entries are stored together or not at all.
+        const auto* searched = search ? search->fieldsOf(table) : nullptr;
+        if (searched && !step("SAVEPOINT bg_searched_row")) return false;
+        std::optional<BGChange> change;
         if (mode == BGWriteMode::InsertOrUpdate) {
             std::map<std::string, BGSqlValue> byName;
             std::vector<std::pair<std::string, BGSqlValue>> present;
@@ -814,14 +795,43 @@ struct BGStore::Impl {
                 present.emplace_back(columns[i].name, *values[i]);
             }
             if (auto rowid = findExisting(table, bgKeysFor(cls), byName)) {
-                const bool updated = update(table, *rowid, present, stamp);
-                if (updated) opChanges.emplace_back(table, BGChange::Update);
-                return updated;
+                // A field left nil keeps its stored value, and its entry.
+                if (update(table, *rowid, present, stamp) &&
+                    (!searched || indexRow(*searched, *rowid, columns, values)))
+                    change = BGChange::Update;
+            } else if (insertRow(table, columns, values, stamp) &&
+                       (!searched ||
+                        indexRow(*searched, sqlite3_last_insert_rowid(db), columns, values))) {
+                change = BGChange::Insert;
+            }
+        } else if (insertRow(table, columns, values, stamp) &&
+                   (!searched ||
+                    indexRow(*searched, sqlite3_last_insert_rowid(db), columns, values))) {
+            change = BGChange::Insert;
+        }
+        if (searched) {
+            if (!change) {
+                step("ROLLBACK TO bg_searched_row");
+                maxBgId.erase(table);
+            }
+            step("RELEASE bg_searched_row");
+        }
+        if (change) opChanges.emplace_back(table, *change);
+        return change.has_value();
+    }
+
+    // The search entries of row `rowid` for the values written (a field
+    // without a value was not written and keeps its entry).
+    bool indexRow(const std::vector<BGSearchIndex::Field>& fields, int64_t rowid,
+                  const std::vector<BGColumn>& columns,
+                  const std::vector<std::optional<BGSqlValue>>& values) {
+        for (const auto& f : fields) {
+            for (size_t i = 0; i < columns.size(); ++i) {
+                if (columns[i].name != f.field || !values[i]) continue;
+                if (!search->put(f.tid, rowid, *values[i])) return false;
             }
         }
-        const bool inserted = insertRow(table, columns, values, stamp);
-        if (inserted) opChanges.emplace_back(table, BGChange::Insert);
-        return inserted;
+        return true;
     }
 
     bool update(const std::string& table, int64_t rowid,
@@ -932,7 +942,7 @@ struct BGStore::Impl {
                 args.push_back(std::monostate{});  // LIKE NULL matches nothing
                 continue;
             }
-            if (auto range = prefixRange(*text)) {
+            if (auto range = bgPrefixRange(*text)) {
                 sql += "(" + col + " >= ? COLLATE NOCASE AND " + col + " < ? COLLATE NOCASE AND ";
                 sql += col + " LIKE ? ESCAPE '\\')";
                 args.push_back(std::move(range->first));
@@ -940,13 +950,7 @@ struct BGStore::Impl {
             } else {
                 sql += col + " LIKE ? ESCAPE '\\'";
             }
-            std::string pattern;
-            pattern.reserve(text->size() + 2);
-            for (char ch : *text) {
-                if (ch == '%' || ch == '_' || ch == '\\') pattern += '\\';
-                pattern += ch;
-            }
-            pattern += '%';
+            std::string pattern = bgPrefixPattern(*text);
             // Built in place: GCC 12 at -O2 takes the moved temporary variant
             // for one whose double alternative is read uninitialised.
             args.emplace_back(std::in_place_type<std::string>, std::move(pattern));
@@ -954,12 +958,24 @@ struct BGStore::Impl {
         return true;
     }
 
+    // With `keep` false the statement is made for this read alone: a read
+    // of one row from each of thousands of tables would otherwise fill the
+    // statement cache within one call.
     std::vector<BGRow> select(const std::string& table, const ClassInfo& cls,
-                              const std::string& sql, const std::vector<BGSqlValue>& args) {
+                              const std::string& sql, const std::vector<BGSqlValue>& args,
+                              bool keep = true) {
         std::vector<BGRow> rows;
         // A missing table reads as no rows; finding that out from the
         // prepare spares a schema lookup before every read.
-        sqlite3_stmt* stmt = prepare(table, sql, /*quietWhenMissing=*/true);
+        sqlite3_stmt* stmt = nullptr;
+        if (keep) {
+            stmt = prepare(table, sql, /*quietWhenMissing=*/true);
+        } else if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &stmt, nullptr) !=
+                   SQLITE_OK) {
+            if (!isMissingTableError()) logFailure("prepare", table);
+            sqlite3_finalize(stmt);
+            stmt = nullptr;
+        }
         if (!stmt) return rows;
         for (size_t i = 0; i < args.size(); ++i) bind(stmt, int(i + 1), args[i]);
         const int n = sqlite3_column_count(stmt);
@@ -1015,8 +1031,64 @@ struct BGStore::Impl {
             rows.push_back(std::move(row));
         }
         if (rc != SQLITE_DONE && !isMissingTableError()) logFailure("read", table);
-        sqlite3_reset(stmt);
+        if (keep) {
+            sqlite3_reset(stmt);
+        } else {
+            sqlite3_finalize(stmt);
+        }
         return rows;
+    }
+
+    // See BGStore::searchPrefixAsync. Holding the connection.
+    std::vector<BGPrefixHits> searchPrefix(const std::vector<std::string>& tables,
+                                           const ClassInfo& cls, const std::string& field,
+                                           const std::string& prefix) {
+        std::vector<BGPrefixHits> hits(tables.size());
+        if (!isIdentifier(field)) return hits;
+        if (deferredPragma) exec(std::exchange(deferredPragma, nullptr));
+        // One snapshot for the index and every table.
+        const bool began = exec("BEGIN");
+        std::vector<bool> indexed(tables.size(), false);
+        std::vector<int64_t> firstRow(tables.size(), 0);
+        if (auto covered = BGSearchIndex::coveredTables(db, field)) {
+            std::unordered_map<int64_t, size_t> slotOf;  // number -> place in `tables`
+            for (size_t i = 0; i < tables.size(); ++i) {
+                auto it = covered->find(tables[i]);
+                if (it != covered->end() && slotOf.emplace(it->second, i).second) indexed[i] = true;
+            }
+            const bool found =
+                slotOf.empty() || BGSearchIndex::find(db, prefix, [&](int64_t tid, int64_t rid) {
+                    auto at = slotOf.find(tid);
+                    if (at == slotOf.end()) return;
+                    auto& h = hits[at->second];
+                    if (h.count == 0 || rid < firstRow[at->second]) firstRow[at->second] = rid;
+                    ++h.count;
+                });
+            if (!found) {
+                // The index cannot be read: every table is read on its own.
+                indexed.assign(tables.size(), false);
+                hits.assign(tables.size(), BGPrefixHits{});
+            }
+        }
+        BGQuery q;
+        q.where.push_back(BGCondition{field, prefix, BGMatch::Prefix});
+        for (size_t i = 0; i < tables.size(); ++i) {
+            if (!BGStore::isValidTableName(tables[i])) continue;
+            auto& h = hits[i];
+            std::vector<BGRow> rows;
+            if (indexed[i]) {
+                if (h.count == 0) continue;
+                rows = select(tables[i], cls,
+                              "SELECT rowid, * FROM " + sqlName(tables[i]) + " WHERE rowid = ?",
+                              {BGSqlValue{firstRow[i]}}, /*keep=*/false);
+            } else {
+                rows = query(tables[i], cls, q);
+                h.count = int64_t(rows.size());
+            }
+            if (!rows.empty()) h.first = std::move(rows.front());
+        }
+        if (began && !sqlite3_get_autocommit(db)) exec("COMMIT");
+        return hits;
     }
 
     std::vector<BGRow> query(const std::string& table, const ClassInfo& cls, const BGQuery& q) {
@@ -1141,6 +1213,7 @@ std::shared_ptr<BGStore> BGStore::openConnection(const std::string& path, bool r
     // and compile it again on every new pattern. The prefix range (see
     // prefixRange) serves the index without the pattern's value.
     sqlite3_db_config(impl->db, SQLITE_DBCONFIG_ENABLE_QPSG, 1, nullptr);
+    if (!readOnly) impl->search = std::make_unique<BGSearchIndex>(impl->db);
     impl->dates.setDateFormat(kStoreTimeFormat);
     impl->wholeSeconds.setDateFormat(kStoreSecondFormat);
     impl->dbQueue = dispatch_queue_create("BGStore.db", DISPATCH_QUEUE_SERIAL);
@@ -1379,6 +1452,55 @@ void BGStore::queryEachAsync(std::vector<std::string> tables, const ClassInfo& c
     });
 }
 
+void BGStore::searchPrefixAsync(std::vector<std::string> tables, const ClassInfo& cls,
+                                std::string field, std::string prefix,
+                                std::function<void(std::vector<BGPrefixHits>)> completion) {
+    auto self = shared_from_this();
+    const ClassInfo* c = &cls;
+    enqueue(*impl_, [self, tables = std::move(tables), c, field = std::move(field),
+                     prefix = std::move(prefix), completion = std::move(completion)]() mutable {
+        tCurrentStore = self.get();
+        auto hits = self->impl_->searchPrefix(tables, *c, field, prefix);
+        tCurrentStore = nullptr;
+        deliver(*self->impl_, std::move(hits), std::move(completion));
+    });
+}
+
+void BGStore::upgradeSearchIndexAsync(std::function<void(bool)> completion) {
+    // A batch of tables per turn: calls queued meanwhile run between the
+    // batches instead of waiting for the whole file.
+    constexpr size_t kTablesPerTurn = 200;
+    auto self = shared_from_this();
+    enqueue(*impl_, [self, completion = std::move(completion)]() mutable {
+        Impl& impl = *self->impl_;
+        std::optional<size_t> left;
+        if (impl.search) {
+            tCurrentStore = self.get();
+            left = impl.search->upgrade(kTablesPerTurn);
+            tCurrentStore = nullptr;
+        }
+        if (left && *left > 0) {
+            self->upgradeSearchIndexAsync(std::move(completion));
+            return;
+        }
+        if (!left) LOG_ERROR("%s", "BGStore could not move the search to its one index");
+        if (!completion) return;
+        dispatch_async(impl.workerQueue, [completion = std::move(completion),
+                                          upgraded = left.has_value()] { completion(upgraded); });
+    });
+}
+
+void BGStore::warmUpAsync(std::function<void()> done) {
+    auto self = shared_from_this();
+    enqueue(*impl_, [self, done = std::move(done)]() mutable {
+        Impl& impl = *self->impl_;
+        if (impl.deferredPragma) impl.exec(std::exchange(impl.deferredPragma, nullptr));
+        // Any read of the schema table makes the connection read the schema.
+        sqlite3_exec(impl.db, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
+        if (done) dispatch_async(impl.workerQueue, std::move(done));
+    });
+}
+
 std::vector<BGRow> BGStore::pageBefore(const std::string& table, const ClassInfo& cls,
                                        std::optional<int64_t> beforeRowid, int64_t limit) {
     if (!checkName(table) || limit < 1) return {};
@@ -1407,15 +1529,32 @@ bool BGStore::remove(const std::string& table, const std::vector<BGCondition>& w
     return onQueue(this, *impl_, [&] {
         if (!impl_->tableExists(table)) return false;
         impl_->maxBgId.erase(table);
-        std::string sql = "DELETE FROM " + sqlName(table);
+        std::string filter;
         std::vector<BGSqlValue> args;
-        if (!Impl::whereClause(where, sql, args)) return false;
+        if (!Impl::whereClause(where, filter, args)) return false;
+        const std::string sql = "DELETE FROM " + sqlName(table) + filter;
         sqlite3_stmt* stmt = impl_->prepare(table, sql);
         if (!stmt) return false;
+        // The rows' search entries go with them, or neither does.
+        const auto* searched = impl_->search ? impl_->search->fieldsOf(table) : nullptr;
+        if (searched) {
+            if (!impl_->step("SAVEPOINT bg_searched_delete")) return false;
+            for (const auto& f : *searched) {
+                if (!impl_->search->eraseRows(f.tid, sqlName(table), filter, args)) {
+                    impl_->step("ROLLBACK TO bg_searched_delete");
+                    impl_->step("RELEASE bg_searched_delete");
+                    return false;
+                }
+            }
+        }
         for (size_t i = 0; i < args.size(); ++i) Impl::bind(stmt, int(i + 1), args[i]);
         int rc = sqlite3_step(stmt);
         sqlite3_reset(stmt);
         if (rc != SQLITE_DONE) impl_->logFailure("delete", table);
+        if (searched) {
+            if (rc != SQLITE_DONE) impl_->step("ROLLBACK TO bg_searched_delete");
+            impl_->step("RELEASE bg_searched_delete");
+        }
         if (rc == SQLITE_DONE && sqlite3_changes(impl_->db) > 0) {
             impl_->opChanges.emplace_back(table, BGChange::Delete);
             impl_->announceChanges();
@@ -1446,9 +1585,21 @@ bool BGStore::dropTable(const std::string& table) {
     if (!checkName(table)) return false;
     return onQueue(this, *impl_, [&] {
         const bool existed = impl_->tableExists(table);
-        impl_->forgetTable(table);
+        impl_->forgetTable(table, /*rolledBack=*/false);
         std::string sql = "DROP TABLE IF EXISTS " + sqlName(table);
-        const bool dropped = impl_->exec(sql.c_str());
+        // The table's search entries go with it, or neither does. It stays
+        // covered: a table made again under its name starts empty.
+        const auto* searched = existed && impl_->search ? impl_->search->fieldsOf(table) : nullptr;
+        if (searched && !impl_->step("SAVEPOINT bg_searched_drop")) return false;
+        bool dropped = true;
+        if (searched) {
+            for (const auto& f : *searched) dropped = dropped && impl_->search->eraseTable(f.tid);
+        }
+        dropped = dropped && impl_->exec(sql.c_str());
+        if (searched) {
+            if (!dropped) impl_->step("ROLLBACK TO bg_searched_drop");
+            impl_->step("RELEASE bg_searched_drop");
+        }
         if (dropped && existed) {
             impl_->opChanges.emplace_back(table, BGChange::Drop);
             impl_->announceChanges();

@@ -50,10 +50,11 @@ void bgDeclareKeys(const ClassInfo& cls, BGKeys keys);
 BGKeys bgKeysFor(const ClassInfo& cls);
 
 // Declares the fields of `cls` (and of subclasses that declare none) that
-// prefix conditions search: each table of the class gets an index of that
-// column folded to ASCII lower case, made with the table or, for a table of
-// an older version, on the first write into it in a session. Without the
-// index a prefix condition gives the same rows, by reading every row.
+// prefix searches look for: each table of the class is covered by the
+// store's one search index (see BGSearchIndex.h) from its creation or, for
+// a table of an older version, from the first write into it in a session
+// or the upgrade (upgradeSearchIndexAsync). A table not covered is searched
+// all the same, by reading its rows.
 void bgDeclarePrefixIndex(const ClassInfo& cls, std::vector<std::string> fields);
 std::vector<std::string> bgPrefixIndexFor(const ClassInfo& cls);
 
@@ -64,6 +65,13 @@ struct BGRow {
     int64_t bgId = 0;
     std::string createTime;
     std::string updateTime;
+};
+
+// What a prefix search found in one table: how many rows match, and the
+// first of them in the order of insertion.
+struct BGPrefixHits {
+    int64_t count = 0;
+    std::optional<BGRow> first;
 };
 
 enum class BGMatch {
@@ -168,6 +176,27 @@ class BGStore : public std::enable_shared_from_this<BGStore> {
     // queue hop and a transaction per table.
     void queryEachAsync(std::vector<std::string> tables, const ClassInfo& cls, BGQuery q,
                         std::function<void(std::vector<std::vector<BGRow>>)> completion);
+
+    // The rows of each of `tables` whose `field` begins with `prefix` (the
+    // rules of BGMatch::Prefix): counted, with the first of them; read in
+    // one read transaction on the store's queue and completed once on the
+    // worker queue, in the order of `tables` (none for a missing table or a
+    // refused name). Tables the search index covers are found through it,
+    // however many there are; any other is read on its own.
+    void searchPrefixAsync(std::vector<std::string> tables, const ClassInfo& cls, std::string field,
+                           std::string prefix,
+                           std::function<void(std::vector<BGPrefixHits>)> completion);
+
+    // Moves a file of the earlier layout (a search index per table) to the
+    // one search index, some tables a turn on the store's queue, so calls
+    // made meanwhile run between the turns. Nothing to do once done (the
+    // file is marked). Completes on the worker queue with whether the file
+    // is upgraded.
+    void upgradeSearchIndexAsync(std::function<void(bool)> completion = {});
+
+    // Reads the schema on the store's queue now, so the first call that
+    // needs it does not wait for it; `done` runs on the worker queue.
+    void warmUpAsync(std::function<void()> done = {});
 
     // Keyset paging: at most `limit` rows with a row id below `beforeRowid`
     // (all rows when empty), newest first. Rows inserted meanwhile have

@@ -3,8 +3,10 @@
 // conversation that matched, the texts of one and of several matches, and
 // the completion on the main thread.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 
 #include "Core/MainThread.h"
@@ -12,6 +14,7 @@
 #include "PhoneClient/Modules/Chat/M/Conversations/KBChatManager.h"
 #include "PhoneClient/Modules/Chat/M/Conversations/KBMessageSearchResultModel.h"
 #include "PhoneClient/Modules/Chat/M/Messages/KBChatBaseMessage.h"
+#include "PhoneClient/Modules/Chat/M/Store/BGStore.h"
 #include "Testing/Harness.h"
 
 namespace {
@@ -187,6 +190,60 @@ TEST_F(KBChatSearchTest, LaterSearchesSeeMessagesStoredSinceTheFirst) {
     ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(found["growing"]->text, "共3条 包含keep");
     EXPECT_EQ(found["late"]->message->content, "keep late");
+}
+
+TEST_F(KBChatSearchTest, PreparedSearchIsReadyOnMainAndFindsRows) {
+    room("ready", {"prepared text"});
+    int calls = 0;
+    bool onMain = false;
+    manager->prepareSearch([&] {
+        ++calls;
+        onMain = platform::isMainThread();
+    });
+    platform::testing::runUntilIdle();
+    ASSERT_TRUE(platform::testing::waitFor([&] { return calls == 1; }));
+    EXPECT_TRUE(onMain);
+    EXPECT_EQ(search("prep").rows.size(), 1u);
+}
+
+// A store written before the one search index (a case-folding index per
+// room) gives the same rows before its upgrade, through each room's own
+// read, and after it, through the index.
+TEST_F(KBChatSearchTest, AStoreOfTheEarlierLayoutFindsTheSameBeforeAndAfterItsUpgrade) {
+    const std::string a = room("mixed", {"Hello", "hello world", "HELLO 50%", "50% off", "a_b",
+                                         "中文消息", "😀 smile", "axb"});
+    const std::string b = room("other", {"hello again", "50_50", "中"});
+    const std::vector<std::string> keywords = {"hello", "HeLLo", "50%", "50_", "a_",
+                                               "中",    "😀",     "h",   "zzz"};
+    auto results = [&] {
+        std::map<std::string, std::map<std::string, std::string>> out;
+        for (const auto& k : keywords) {
+            out[k];
+            for (const auto& [title, row] : search(k).byTitle()) out[k][title] = row->text;
+        }
+        return out;
+    };
+    const auto written = results();
+    EXPECT_EQ(written.at("hello").at("mixed"), "共3条 包含hello");
+    EXPECT_NE(written.at("50_").at("other").find("包含50_50"), std::string::npos);
+
+    chat::store::BGStore::closeShared();
+    platform::testing::runUntilIdle();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(chat::store::BGStore::defaultPath().c_str(), &db), SQLITE_OK);
+    std::string sql = "DROP TABLE \"bg.search\"; DROP TABLE \"bg.search.tables\";";
+    for (const auto& id : {a, b})
+        sql += "CREATE INDEX \"BG_" + id + ".bg_nocase_msg\" ON \"BG_" + id +
+               "\" (BG_msg COLLATE NOCASE);";
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    EXPECT_EQ(results(), written);
+
+    std::atomic<int> upgraded{-1};
+    chat::store::BGStore::shared()->upgradeSearchIndexAsync([&](bool ok) { upgraded = ok; });
+    ASSERT_TRUE(platform::testing::waitFor([&] { return upgraded.load() != -1; }));
+    EXPECT_EQ(upgraded.load(), 1);
+    EXPECT_EQ(results(), written);
 }
 
 TEST(KBMessageSearchResultModelTest, InitWithMessageTakesTitleAndContent) {

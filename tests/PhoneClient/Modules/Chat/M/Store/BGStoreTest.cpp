@@ -972,8 +972,8 @@ TEST(BGStoreFileModes, ReopeningTightensAnOpenDatabase) {
     }
 }
 
-// A prefix condition on an indexed column reads through a case-folded range
-// of the index; it must find exactly the rows SQLite's own LIKE rule finds
+// A prefix condition reads through a case-folded range where an index
+// serves it; it must find exactly the rows SQLite's own LIKE rule finds
 // (ASCII letters in either case, every other character as itself, "%", "_"
 // and "\" literal), also at the edges of the folded range.
 TEST_F(BGStoreTest, IndexedPrefixSearchFindsWhatLikeFinds) {
@@ -1030,9 +1030,11 @@ TEST_F(BGStoreTest, IndexedPrefixSearchFindsWhatLikeFinds) {
         ASSERT_TRUE(store->save("BG_r1", makeMsg(std::to_string(i), "r1", texts[i]).get()));
     }
     RawDb raw(path);
+    // The table is in the one search index and has none of its own.
     EXPECT_EQ(raw.one("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = "
                       "'BG_r1' AND sql LIKE '%COLLATE NOCASE%'"),
-              "1");
+              "0");
+    EXPECT_EQ(raw.one("SELECT COUNT(*) FROM \"bg.search.tables\" WHERE name = 'BG_r1'"), "1");
     const std::vector<std::string> keywords = {"ab",     "AB",
                                                "aB",     "Ab",
                                                "a",      "A",
@@ -1092,19 +1094,22 @@ TEST_F(BGStoreTest, IndexedPrefixSearchFindsWhatLikeFinds) {
     }
 }
 
-// A message table of an older version has no search index: it is searched
-// all the same, and gets the index on its next write.
-TEST_F(BGStoreTest, ATableWithoutTheSearchIndexGetsItOnItsNextWrite) {
+// A message table of an older version (its own case-folding index, not in
+// the search index) is searched all the same, and its next write moves it
+// into the search index and drops the old index.
+TEST_F(BGStoreTest, ATableOfTheEarlierLayoutJoinsTheSearchIndexOnItsNextWrite) {
     for (const char* text : {"needle one", "NEEDLE two", "hay"}) {
         ASSERT_TRUE(store->save("BG_r1", makeMsg(text, "r1", text).get()));
     }
     store.reset();
     RawDb raw(path);
-    raw.rows("DROP INDEX \"BG_r1.bg_nocase_msg\"");
+    raw.rows("DELETE FROM \"bg.search\"");
+    raw.rows("DELETE FROM \"bg.search.tables\"");
+    raw.rows("CREATE INDEX \"BG_r1.bg_nocase_msg\" ON BG_r1 (BG_msg COLLATE NOCASE)");
     const std::string indexCount =
         "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'BG_r1' AND sql "
         "IS NOT NULL";
-    ASSERT_EQ(raw.one(indexCount), "0");
+    ASSERT_EQ(raw.one(indexCount), "1");
 
     store = BGStore::open(path);
     ASSERT_TRUE(store);
@@ -1112,7 +1117,8 @@ TEST_F(BGStoreTest, ATableWithoutTheSearchIndexGetsItOnItsNextWrite) {
     EXPECT_EQ(store->count("BG_r1", {cond}), 2);
     EXPECT_EQ(store->query("BG_r1", Msg::classInfo(), {{cond}}).size(), 2u);
     ASSERT_TRUE(store->save("BG_r1", makeMsg("x", "r1", "needle three").get()));
-    EXPECT_EQ(raw.one(indexCount), "1");
+    EXPECT_EQ(raw.one(indexCount), "0");
+    EXPECT_EQ(raw.one("SELECT COUNT(*) FROM \"bg.search\" WHERE text LIKE 'needle%'"), "3");
     EXPECT_EQ(store->count("BG_r1", {cond}), 3);
 }
 
