@@ -491,8 +491,8 @@ TEST_F(ChatMore, RecordingsShorterThanTwoTicksOrCancelledAreNotSent) {
         const size_t voices = countOfType(KBChatMessageTypeVoice);
         chat_->chatBar->voiceRecordButton()->sendActionsForControlEvents(
             UIControlEvents::TouchDown);
-        if (c.seconds == 2.0) shot("chat_voice_recording.png");
         automation::advanceVirtual(c.seconds);
+        if (c.seconds == 2.0) shot("chat_voice_recording.png");
         auto hud = QELChatRecordProgressHUD::sharedView();
         if (c.cancel)
             hud->cancelAction();
@@ -533,6 +533,10 @@ TEST_F(ChatMore, RecordingsShorterThanTwoTicksOrCancelledAreNotSent) {
 
 TEST_F(ChatMore, AnImageTapOpensTheBrowserOnItAndATapClosesIt) {
     open(kFrank);
+    // Frank's picture, then one of Dave's own.
+    chat_->selectPickerSelectedPhotos({photo(300, 200)}, {}, false, nullptr, "", 3);
+    ASSERT_TRUE(waitUntil([&] { return countOfType(KBChatMessageTypeImage) == 2; }));
+    settle(1);
     const auto& messages = list();
     int64_t row = -1;
     for (size_t i = 0; i < messages.size(); ++i)
@@ -542,13 +546,13 @@ TEST_F(ChatMore, AnImageTapOpensTheBrowserOnItAndATapClosesIt) {
     settle(1);
     auto browser = std::dynamic_pointer_cast<ImageBrowser>(presented());
     ASSERT_TRUE(browser);
-    EXPECT_EQ(browser->items().size(), 1u);
-    EXPECT_EQ(browser->currentIndex(), 0u);
+    EXPECT_EQ(browser->items().size(), 2u);
+    EXPECT_EQ(browser->currentIndex(), 1u) << "on the tapped picture";
     shot("chat_image_browser.png");
     ASSERT_TRUE(automation::tap(browser->view()));
     settle(1);
     EXPECT_FALSE(presented());
-    // A row that is not an image, or past the end, opens nothing.
+    // A row past the end opens nothing.
     chat_->browseImageMessageAtIndexPath(NSIndexPath::indexPathForRow(int64_t(messages.size()), 0));
     settle(0.5);
     EXPECT_FALSE(presented());
