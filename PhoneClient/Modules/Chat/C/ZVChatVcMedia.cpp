@@ -60,6 +60,19 @@ class ChatVideoUploadListener : public kits::VODUploadListener {
     void onFailed(const kits::VodUploadFile&, const std::string& code,
                   const std::string& message) override {
         LOG_WARNING("failed code = %s, error message = %s", code.c_str(), message.c_str());
+        failed();
+    }
+    // The credentials are not renewed, so the upload ends here: without
+    // this the overlay would stay up for good.
+    void onTokenExpired(const kits::VodUploadFile&) override {
+        LOG_WARNING("token expired.");
+        failed();
+    }
+    void onRetry(const kits::VodUploadFile&) override { LOG_INFO("manager: retry begin."); }
+    void onRetryResume(const kits::VodUploadFile&) override { LOG_INFO("manager: retry begin."); }
+
+  private:
+    void failed() {
         auto screen = screen_;
         auto sent = message_;
         Dispatch::ui([screen, sent] {
@@ -69,11 +82,7 @@ class ChatVideoUploadListener : public kits::VODUploadListener {
             sent->setSubstate(KBChatMessageSubstateSendFailed);
         });
     }
-    void onTokenExpired(const kits::VodUploadFile&) override { LOG_WARNING("token expired."); }
-    void onRetry(const kits::VodUploadFile&) override { LOG_INFO("manager: retry begin."); }
-    void onRetryResume(const kits::VodUploadFile&) override { LOG_INFO("manager: retry begin."); }
 
-  private:
     Weak<ZVChatVc> screen_;
     Ref<KBChatBaseMessage> message_;
 };

@@ -11,6 +11,8 @@
 #include "Automation/ClockPump.h"
 #include "Automation/Gestures.h"
 #include "Automation/Query.h"
+#include "Component/HUD/RXHUD.h"
+#include "devhost/TestClient.h"
 #include "Foundation/NSFileManager.h"
 #include "PhoneClient/Modules/Chat/C/KBPlayVideoViewController.h"
 #include "PhoneClient/Modules/Chat/C/ZVChatScreensInstall.h"
@@ -356,6 +358,47 @@ TEST_F(ChatMore, ANewVideoIsUploadedAndTheSameVideoAgainIsListedAtOnce) {
     // It plays from the cache: the pushed copy of the first send is there.
     EXPECT_EQ(video->localaddress, DGVideoStrFileHandle::getMyCacheFile(*video->fileKey));
     EXPECT_TRUE(std::filesystem::exists(video->localaddress));
+}
+
+// An upload that ends without success, refused or with its credentials run
+// out (they are not renewed), takes the overlay down, says so and lists
+// nothing.
+TEST_F(ChatMore, AFailedUploadSaysSoAndListsNothing) {
+    open(kEve);
+    const std::string source =
+        platform::testing::testVideoPath(platform::testing::TestVideoKind::Plain);
+    struct Case {
+        const char* name;
+        Json reply;
+    };
+    const Case cases[] = {
+        {"refused", Json{{"Code", "InternalError"}, {"Message", "down"}}},
+        {"credentials expired", Json{{"Code", "SecurityTokenExpired"}, {"Message", "late"}}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        devhost::testing::TestClient client(server_->port());
+        const Json rule{{"match", {{"path_prefix", "/__vod/"}}},
+                        {"count", 1},
+                        {"action", {{"status", n == 0 ? 500 : 403}, {"body", c.reply.dump()}}}};
+        ASSERT_TRUE(
+            client.send("POST", "/__dev/fault", rule.dump(), {{"Content-Type", "application/json"}})
+                .ok);
+        const std::string exported = harness_.home() + "/tmp/fail-" + std::to_string(n++) + ".mp4";
+        std::filesystem::create_directories(harness_.home() + "/tmp");
+        std::filesystem::copy_file(source, exported,
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(source, DGVideoStrFileHandle::tempFilePath(),
+                                   std::filesystem::copy_options::overwrite_existing);
+        auto data = alloc<KBData>();
+        data->time = 2.0;
+        chat_->selectPickerSelectedPhotos({photo(320, 240)}, {}, false, data, exported, 2);
+        ASSERT_TRUE(waitUntil([&] { return showing(ZVChatVc::kUploadFailed); }, 30));
+        EXPECT_TRUE(RXHUD::allHUDsForView(chat_->view()).empty()) << "the overlay is down";
+        EXPECT_EQ(countOfType(KBChatMessageTypeVideo), 0u);
+        settle(3);
+    }
 }
 
 TEST_F(ChatMore, AVideoOverTheLimitIsRefusedBeforeTheGate) {
