@@ -52,6 +52,7 @@ namespace {
 using devhost::Json;
 
 constexpr const char* kPrivateRed = "R000000000101";
+constexpr const char* kGroupRed = "R000000000102";
 
 // The tab's small seed with a private red packet from Eve to Dave (held by
 // the host's money records) and a transfer bubble from Eve.
@@ -70,6 +71,20 @@ Json moreSeed() {
                                     {"msg_type", "red"},
                                     {"body", {{"id", kPrivateRed}, {"remark", "拿去花"}}},
                                     {"age_ms", 900000}});
+    // A group red packet from Eve of which Dave already took his share.
+    seed["money"].push_back(
+        Json{{"record_id", kGroupRed},
+             {"kind", "normal"},
+             {"sender", kEve},
+             {"chatroom", kHike},
+             {"total", 300},
+             {"shares", {Json{{"amount", 100}, {"taker", kDave}, {"age_ms", 800000}}, 100, 100}},
+             {"age_ms", 850000}});
+    seed["messages"].push_back(Json{{"chatroom", kHike},
+                                    {"sender", kEve},
+                                    {"msg_type", "red"},
+                                    {"body", {{"id", kGroupRed}, {"remark", "抢"}}},
+                                    {"age_ms", 850000}});
     auto& messages = seed["messages"];
     std::stable_sort(messages.begin(), messages.end(), [](const Json& a, const Json& b) {
         return a["age_ms"].get<int64_t>() > b["age_ms"].get<int64_t>();
@@ -438,6 +453,25 @@ TEST_F(ChatMore, APrivateRedPacketAsksItsStateThenShowsThePopup) {
     EXPECT_EQ(requestLog("/api/v1/transfer/queryPersonaRedEnvelopeCircumstance").size(), 1u);
     EXPECT_EQ(red->substate(), uint64_t(KBChatMessageSubstateOpened));
     EXPECT_EQ(storedState(red), "47");
+}
+
+// A group red packet whose snatch answers state 2 (already taken) goes on
+// to the receive detail and shows the popup from its amount, in state 2.
+TEST_F(ChatMore, AGroupRedPacketAlreadyTakenShowsTheReceiveDetail) {
+    open(kHike);
+    Ref<KBChatBaseMessage> red;
+    for (const auto& m : list())
+        if (m->type == KBChatMessageTypeRedPacket) red = m;  // the newest: Eve's
+    ASSERT_TRUE(red);
+    chat_->openRedPacketActionMessage(red);
+    ASSERT_TRUE(waitUntil([&] { return !popups.empty(); }));
+    EXPECT_EQ(requestLog("/api/v1/transfer/snatchRedEnvelope").size(), 1u);
+    EXPECT_EQ(requestLog("/api/v1/transfer/queryReceiveRedEnvelope").size(), 1u);
+    EXPECT_EQ(popups.front().first, red);
+    const JsonValue& model = popups.front().second;
+    EXPECT_EQ(model.value("state", -1), 2);
+    EXPECT_TRUE(model.contains("amount"));
+    EXPECT_EQ(red->substate(), uint64_t(KBChatMessageSubstateOpened));
 }
 
 TEST_F(ChatMore, ARefusedRedPacketShowsTheReplyAtTheBottomAndStaysUnopened) {
