@@ -17,6 +17,8 @@
 #include "PhoneClient/Modules/Chat/C/KBPlayVideoViewController.h"
 #include "PhoneClient/Modules/Chat/C/ZVChatScreensInstall.h"
 #include "PhoneClient/Modules/Chat/C/ZVChatVc.h"
+#include "PhoneClient/Modules/Chat/M/Contacts/ZVFriendListModel.h"
+#include "PhoneClient/Modules/Chat/M/Contacts/ZVGroupListModel.h"
 #include "PhoneClient/Modules/Chat/M/Conversations/KBMSGConversation.h"
 #include "PhoneClient/Modules/Chat/M/Messages/KBChatBaseMessage.h"
 #include "PhoneClient/Modules/Chat/M/Messages/KBMsgListItemModel.h"
@@ -232,6 +234,63 @@ TEST_F(ChatMore, ATileTapActsOnlyInTheChatInFront) {
     settle(0.5);
     post(1);
     EXPECT_EQ(opened, 1);
+}
+
+// A card chosen in the picker goes through the gate as a friend card (14)
+// or a group card (15), with the card's fields as its text.
+TEST_F(ChatMore, AChosenFriendOrGroupIsSentAsItsCard) {
+    open(kEve);
+    auto grace = alloc<ZVFriendListModel>();
+    grace->user_id = kGrace;
+    grace->user_name = "Grace";
+    grace->zv_id = "M000000007";
+    auto hike = alloc<ZVGroupListModel>();
+    hike->group_id = kHike;
+    hike->group_name = "周末徒步";
+    hike->group_no = "600002";
+    Ref<RXJSONModel> chosen;
+    ZVOpeners::shared().ZVChatFriendSearchVc.pushFromVC.set(
+        [&](const Ref<UIViewController>&, uint64_t type,
+            std::function<void(int64_t, const Ref<RXJSONModel>&)> success) {
+            EXPECT_EQ(type, 0u);
+            success(0, chosen);
+        });
+    struct Case {
+        Ref<RXJSONModel> record;
+        int64_t sendType;
+        const char* wireType;
+        Json card;
+    };
+    const Case cases[] = {
+        {grace, 14, "friendCard",
+         Json{{"user_id", kGrace}, {"user_name", "Grace"}, {"zv_id", "M000000007"}}},
+        {hike, 15, "groupCard",
+         Json{{"group_id", kHike},
+              {"group_image", ""},
+              {"group_name", "周末徒步"},
+              {"group_no", "600002"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wireType);
+        chosen = c.record;
+        const size_t cards = countOfType(KBChatMessageTypeNameCard);
+        chat_->handleOtherItemIndex(1);
+        ASSERT_TRUE(waitUntil([&] { return countOfType(KBChatMessageTypeNameCard) == cards + 1; }));
+        Ref<KBChatBaseMessage> card;
+        for (const auto& m : list())
+            if (m->type == KBChatMessageTypeNameCard) card = m;
+        EXPECT_EQ(card->sendType, c.sendType);
+        EXPECT_EQ(Json::parse(card->msg), c.card);
+        ASSERT_TRUE(waitUntil([&] {
+            size_t n = 0;
+            server_->withState([&](devhost::State& st) {
+                for (const auto& m : st.rooms.at(kDaveEve).messages)
+                    n += m.msg_type == c.wireType && m.sender == kDave;
+            });
+            return n == 1;
+        }));
+        settle(1);
+    }
 }
 
 // The money tiles read the permissions of this chat; with none kept they ask
