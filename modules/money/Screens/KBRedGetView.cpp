@@ -14,9 +14,12 @@
 #include "Vessa/Networking/Session/KBAccountGetModel.h"
 #include "Vessa/Networking/Session/RXLogonSingleton.h"
 #include "Vessa/Result/VSACast.h"
+#include "UIKit/UINavigationController.h"
+#include "app/Base/ZVAppHooks.h"
 #include "app/Tools/ZVStringTools.h"
 #include "modules/money/Model/KBMoneyAmount.h"
 #include "modules/money/Model/KBMoneyRequests.h"
+#include "modules/money/Screens/KBRedListViewController.h"
 #include "ui/Category/UIColorHex.h"
 #include "ui/RXUIManage/RXUIManage.h"
 
@@ -305,4 +308,11 @@ void KBRedGetView::handleOpenReply(const Ref<NSObject>& value) {
 
 void KBRedGetView::pushPacketAction() {
     dismiss();
+    auto nav = ZVAppHooks::currentNav();
+    if (!nav) return;
+    auto list = alloc<KBRedListViewController>();
+    list->init();
+    list->setModel(message_ ? message_->getContextModel() : nullptr);
+    list->setMessage(message_);
+    nav->pushViewController(list, true);
 }
