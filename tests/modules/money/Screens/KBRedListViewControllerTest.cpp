@@ -51,13 +51,51 @@ devhost::Json listSeed() {
   })");
 }
 
+// A group of 26 and Alice's normal packet of `taken` × 1.00 in 25 shares,
+// taken one by one by the first `taken` other members.
+devhost::Json pagingSeed(int taken) {
+    devhost::Json seed = listSeed();
+    auto& users = seed["users"];
+    auto& members = seed["groups"][0]["members"];
+    for (int i = 4; i <= 26; ++i) {
+        const std::string id = std::to_string(10000000 + i);
+        users.push_back({{"user_id", id},
+                         {"zv_id", "M0000000" + std::to_string(10 + i)},
+                         {"user_name", "U" + std::to_string(i)}});
+        members.push_back({{"user_id", id}, {"role", "3"}});
+    }
+    devhost::Json shares = devhost::Json::array();
+    for (int i = 0; i < 25; ++i) {
+        devhost::Json share{{"amount", "1.00"}};
+        if (i < taken) {
+            share["taker"] = std::to_string(10000002 + i);
+            share["age_ms"] = 40000 - i * 100;
+        }
+        shares.push_back(share);
+    }
+    seed["messages"].push_back(
+        {{"chatroom", "2000000001"},
+         {"sender", "10000001"},
+         {"msg_type", "groupRed"},
+         {"body", {{"remark", ""}, {"id", "R000000000003"}, {"user_id", "10000001"}}},
+         {"age_ms", 45000}});
+    seed["money"].push_back({{"record_id", "R000000000003"},
+                             {"kind", "normal"},
+                             {"sender", "10000001"},
+                             {"chatroom", "2000000001"},
+                             {"total", "25.00"},
+                             {"age_ms", 45000},
+                             {"shares", shares}});
+    return seed;
+}
+
 class KBRedListTest : public vctest::ControllersTest {
   public:
     void SetUp() override {
         vctest::ControllersTest::SetUp();
         ::setenv(RXTransportSettings::kRandomEnv, "a0123456789", 1);
         devhost::ServerOptions options;
-        options.seed = listSeed();
+        options.seed = seed();
         options.controls = true;
         std::string error;
         server_ = devhost::Server::start(options, &error);
@@ -69,6 +107,7 @@ class KBRedListTest : public vctest::ControllersTest {
         kits::installSwipeBack(nav);
         show(nav);
     }
+    virtual devhost::Json seed() const { return listSeed(); }
     void TearDown() override {
         settle(1.0);
         if (server_) server_->stop();
@@ -168,5 +207,45 @@ TEST_F(KBRedListTest, ARefusedFirstPageShowsTheHostsTextAndKeepsTheSummaryEmpty)
     EXPECT_TRUE(vc->kbArry().empty());
     EXPECT_NE(vc->footer()->state(), RefreshState::NoMoreData);
 }
+
+struct PagingCase {
+    int taken;
+    std::vector<size_t> rowsAfterEachLoad;  // the first page, then each load-more
+    int64_t lastIndex;
+};
+
+class KBRedListPaging : public KBRedListTest, public ::testing::WithParamInterface<PagingCase> {
+    devhost::Json seed() const override { return pagingSeed(GetParam().taken); }
+};
+
+TEST_P(KBRedListPaging, PagesOfTenUntilAShortPageEndsTheList) {
+    const auto& c = GetParam();
+    signInAs("10000002", "Bob");
+    auto vc = open("R000000000003", 2);
+    for (size_t load = 0; load < c.rowsAfterEachLoad.size(); ++load) {
+        if (load > 0) {
+            vc->loadMoreData();
+            ASSERT_TRUE(platform::testing::waitFor(
+                [&] { return !vc->loading() && vc->kbArry().size() >= c.rowsAfterEachLoad[load]; },
+                10));
+            settle(0.1);
+        }
+        EXPECT_EQ(vc->kbArry().size(), c.rowsAfterEachLoad[load]) << "load " << load;
+    }
+    EXPECT_EQ(vc->index(), c.lastIndex);
+    EXPECT_EQ(vc->footer()->state(), RefreshState::NoMoreData);
+    // Server order, and the summary from the first page only.
+    for (size_t i = 0; i < vc->kbArry().size(); ++i)
+        EXPECT_EQ(vc->kbArry()[i].muid, std::to_string(10000002 + i));
+    EXPECT_EQ(summary(vc), "已领取" + std::to_string(c.taken) + "/25个,共25.00元");
+    // A normal packet crowns nobody.
+    auto first = row(vc, 1);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->crownLabel()->isHidden());
+}
+
+INSTANTIATE_TEST_SUITE_P(Receivers, KBRedListPaging,
+                         ::testing::Values(PagingCase{7, {7}, 1}, PagingCase{10, {10, 10}, 2},
+                                           PagingCase{23, {10, 20, 23}, 3}));
 
 }  // namespace
