@@ -319,6 +319,30 @@ TEST_F(KBRedGetViewTest, ARefusedOpenShowsTheHostsTextAndCanBeTriedAgain) {
     EXPECT_EQ(opens("/api/v1/transfer/openPersonaRedEnvelope"), 2u);
 }
 
+TEST_F(KBRedGetViewTest, AnOpenedPacketWithoutAUsableAmountNeverReadsZero) {
+    for (const JsonValue& amount : {JsonValue(), JsonValue("lots"), JsonValue(1e20)}) {
+        SCOPED_TRACE(amount.dump());
+        server_->withState([&](devhost::State& st) {
+            st.faults.clear();
+            JsonValue data{{"state", 2}};
+            if (!amount.is_null()) data["amount"] = amount;
+            devhost::FaultRule rule;
+            rule.path = "/api/v1/transfer/openRedEnvelope";
+            rule.action =
+                devhost::Json{{"reply", {{"code", "1"}, {"msg", "success"}, {"data", data}}}};
+            st.faults.push_back(rule);
+        });
+        auto card = open(redMessage(3, "R000000000002"), 2, {{"state", 1}});
+        finger.tap(centerOf(card->openBtn()));
+        ASSERT_TRUE(platform::testing::waitFor([&] { return !card->opening(); }, 10));
+        EXPECT_EQ(card->moneyLabel()->text(), "已领取");
+        EXPECT_TRUE(card->openBtn()->isHidden());
+        EXPECT_FALSE(card->bottomBtn()->isHidden());
+        card->dismiss();
+        settle(0.31);
+    }
+}
+
 TEST_F(KBRedGetViewTest, ARecordIdStillAPlaceholderSendsNothing) {
     auto card = open(redMessage(3, "##RECORDID##"), 2, {{"state", 1}});
     finger.tap(centerOf(card->openBtn()));
