@@ -255,6 +255,16 @@ struct ZVOpeners {
         ZVOpener<Screen(const Records& dataArray)> make{"KBExpressiontEditVc.make"};
     } KBExpressiontEditVc;
 
+    // ---- money ----
+
+    // The open-red-packet popup of a chat message over its state record
+    // (the money reply's "data": "amount", "state", the times, sender and
+    // receiver), shown on the popup stack.
+    struct {
+        ZVOpener<void(const Ref<KBChatBaseMessage>& message, const JsonValue& model)> show{
+            "KBRedGetView.show"};
+    } KBRedGetView;
+
     // ---- plans ----
 
     // The records of a plan (an empty id lists without a plan).

@@ -843,4 +843,45 @@ TEST_F(AppEndToEndTest, GroupsTabCountsNoticesAndLeavesBySwipe) {
     }
 }
 
+// Through the control socket only: the chat's "more" panel opens the red
+// packet screen of a friend who takes red packets, and a voice clip held for
+// more than two overlay ticks goes through the send gate to the host.
+TEST_F(AppEndToEndTest, TheMorePanelOpensTheRedPacketScreenAndAHeldVoiceClipIsSent) {
+    waitFor(kLoginButton);
+    signIn("请填写佐维号", kAccount, "请填写佐维密码", kPassword);
+    waitForTabs();
+    waitFor("Eve");
+    tap("Eve");
+    drive({{"cmd", "wait"}, {"className", "KBChatBar"}, {"timeout", 20}});
+    turns();
+    // Voice mode, then hold to talk: the overlay counts, "发送" sends.
+    drive({{"cmd", "tap"}, {"point", {346, 641}}});
+    waitFor("按住 说话");
+    screenshot("e2e_chat_voice_mode.png");
+    const auto audioMessages = [&] {
+        auto r = devhost::testing::TestClient(port_).send("GET", "/__dev/dump");
+        const auto body = JsonValue::parse(r.body, nullptr, false);
+        size_t n = 0;
+        if (body.is_object() && body.contains("seed"))
+            for (const auto& m : body["seed"].value("messages", JsonValue::array()))
+                n += m.value("msg_type", "") == "audio" && m.value("sender", "") == kUserId;
+        return n;
+    };
+    const size_t before = audioMessages();
+    tap("按住 说话");
+    waitFor("取消");
+    ::usleep(2600 * 1000);  // the overlay ticks on the app's own clock
+    tap("发送");
+    EXPECT_TRUE(platform::testing::waitFor([&] { return audioMessages() == before + 1; }, 20));
+    turns();
+
+    // The bar's "more" button at its left end (375 × 667).
+    drive({{"cmd", "tap"}, {"point", {29, 641}}});
+    waitFor("照片视频");
+    EXPECT_TRUE(shows("转账"));
+    screenshot("e2e_chat_more_panel.png");
+    tap("红包");
+    waitFor("发红包");
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include "Foundation/NSCharacterSet.h"
 #include "Foundation/NSURLPercentEncoding.h"
 #include "Kits/Logging/LogFacade.h"
+#include "Kits/Observation/ObservationController.h"
 #include "PhoneClient/Modules/Chat/M/Contacts/ZVDetermineFriend.h"
 #include "PhoneClient/Modules/Chat/M/Contacts/ZVFriendListModel.h"
 #include "PhoneClient/Modules/Chat/M/Contacts/ZVGroupListModel.h"
@@ -17,6 +18,10 @@
 #include "PhoneClient/Modules/Chat/V/KBChatBar/KBChatCell/KBChatCellNibs.h"
 #include "PhoneClient/Modules/Chat/V/KBChatBar/KBChatExpressionNotification.h"
 #include "PhoneClient/Modules/Chat/V/KBChatBar/KBChatExpressionView.h"
+#include "PhoneClient/Modules/Chat/V/KBChatBar/KBChatOtherView.h"
+#include "PhoneClient/Modules/Chat/V/KBChatBar/QELAudio/QELAudioPlayer/QELAudioPlayer.h"
+#include "PhoneClient/Modules/Chat/V/KBChatBar/QELAudio/QELAudioRecorder/QELAudioRecorder.h"
+#include "modules/money/Model/KBAllowTransRequest.h"
 #include "PhoneClient/Modules/Chat/V/KBChatBar/KBChatTextParser.h"
 #include "PhoneClient/Modules/Chat/V/KBChatBar/KBChatViewModel.h"
 #include "UIKit/Image/UIImage.h"
@@ -195,6 +200,7 @@ void ZVChatVc::viewDidLoad() {
     atArry.clear();
     setupGestures();
     setupDownRefresh();
+    setupVoiceUI();
     ZVFriendListArarryModel::onlyGetFriendListData();
 }
 
@@ -208,11 +214,8 @@ void ZVChatVc::observeNotifications() {
     };
     on(UIKeyboardWillChangeFrameNotification,
        [](ZVChatVc& self, const NSNotification& note) { self.handleKeyboard(note); });
-    on(kOtherItemNotice, [](ZVChatVc& self, const NSNotification&) {
-        // The "more" panel's tiles come with their own screens; this chat
-        // has no tile action of its own yet.
-        if (self.isFrontChat()) LOG_INFO("更多面板的操作尚未提供");
-    });
+    on(kOtherItemNotice,
+       [](ZVChatVc& self, const NSNotification& note) { self.handleOtherItemAction(note); });
     on(kKBChatExpressionNotification,
        [](ZVChatVc& self, const NSNotification& note) { self.handleExpressionChanged(note); });
     on(kKBChatMessageClickedNotification,
@@ -285,6 +288,8 @@ void ZVChatVc::setupUI() {
     const CGFloat width = UIScreen::mainScreen()->bounds().size.width;
     faceView = alloc<KBChatExpressionView>();
     faceView->initWithFrame(CGRectMake(0, 0, width, KBChatBar::panelHeight(bottomInset())));
+    otherView = alloc<KBChatOtherView>();
+    otherView->initWithFrame(CGRectMake(0, 0, width, KBChatBar::panelHeight(bottomInset())), false);
 
     tableView()->setBackgroundColor(ColorWithHexString("#F7F9FB"));
     view()->addSubview(tableView());
@@ -293,8 +298,9 @@ void ZVChatVc::setupUI() {
     headView->initWithFrame(CGRectMake(0, 0, width, 40));
     tableView()->setTableHeaderView(headView);
 
-    // The money switches are asked by the "more" panel's money tiles, which
-    // come with the money screens.
+    // The money switches, asked once; a money tile asks again while none
+    // has arrived.
+    loadAllowTrans();
     if (conversation && conversation->conversationType == 2) loadGroupUser();
 }
 
@@ -445,8 +451,7 @@ void ZVChatVc::chatBarShowingViewDidChanged(uint64_t showingView) {
             break;
         case 2:
         case 3:
-            // The "more" panel comes with its tiles; the emoji panel is here.
-            text->setInputView(showingView == 2 ? Ref<UIView>(faceView) : Ref<UIView>());
+            text->setInputView(showingView == 2 ? Ref<UIView>(faceView) : Ref<UIView>(otherView));
             text->setExtraAccessoryViewHeight(KBChatBar::panelHeight(bottomInset()));
             text->reloadInputViews();
             text->becomeFirstResponder();

@@ -13,6 +13,11 @@
 //                         input with mentions, stickers
 //   ZVChatVcActions.cpp   taps, double taps and long presses on the list,
 //                         the long-press menu, recall and resend
+//   ZVChatVcMore.cpp      the "more" panel's tiles with the money
+//                         permissions, the name card
+//   ZVChatVcMedia.cpp     picked photos and videos, the video upload
+//   ZVChatVcVoice.cpp     voice clips: playing one at a time, recording
+//   ZVChatVcMoney.cpp     taps on red packets and transfers
 //
 // Nothing the user typed is lost to a send that does not get through: the
 // input keeps its text and mentions until the gate has listed the message
@@ -26,6 +31,7 @@
 #include <any>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -36,12 +42,24 @@
 #include "PhoneClient/Modules/Chat/M/Socket/KBMessage.h"
 #include "PhoneClient/Modules/Chat/V/KBChatBar/KBChatBar.h"
 #include "PhoneClient/Modules/Chat/V/KBChatBar/KBChatCell/KBChatCell.h"
+#include "PhoneClient/Modules/Chat/V/KBImagePicker/KBImagePickerManage.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UITableViewProtocols.h"
 #include "app/Base/ZVBasicVc.h"
 
+class KBAllowTransData;
 class KBChatBaseMessage;
 class KBChatExpressionView;
+class KBChatOtherView;
+class KBfileStsGetDataOssinfoModel;
+class KBfileStsGetDataTokenModel;
+class QELAudioPlayer;
+class QELAudioRecorder;
+class RXJSONModel;
+namespace kits {
+class ObservationController;
+class VODUploadClient;
+}  // namespace kits
 class KBChatTest;
 class KBChatViewModel;
 class KBMSGConversation;
@@ -78,7 +96,8 @@ class ZVChatVc : public ZVBasicVc,
                  public KBChatBarDelegate,
                  public RichTextViewDelegate,
                  public KBChatCellDelegate,
-                 public KBMSGMessageDelegate {
+                 public KBMSGMessageDelegate,
+                 public KBImagePickerManageDelegate {
     PF_CLASS(ZVChatVc, ZVBasicVc)
   public:
     static constexpr int32_t kPageSize = 22;
@@ -101,6 +120,17 @@ class ZVChatVc : public ZVBasicVc,
     static constexpr const char* kVideoDownloadNotice = "kVideoDownloadSuccess";
     static constexpr const char* kOtherItemNotice = "com.KBChatOtherItemNotification";
     static constexpr const char* kStickersChangedNotice = "kChangeEMJ";
+    static constexpr const char* kRedOffOwnPrivate = "你已设置关闭红功能";
+    static constexpr const char* kRedOffOwn = "你已设置关闭红包功能";
+    static constexpr const char* kRedOffOther = "对方已设置关闭红包功能";
+    static constexpr const char* kTransferOffOwn = "你已设置关闭转账功能";
+    static constexpr const char* kTransferOffOther = "对方已设置关闭转账功能";
+    static constexpr const char* kVideoTooBig = "文件太大 保持大小100M";
+    static constexpr const char* kUploadDone = "上传成功等后台推送";
+    static constexpr const char* kUploadFailed = "上传失败";
+    static constexpr uint64_t kMaxVideoBytes = 104857600;
+    static constexpr const char* kRecordCanceled = "已取消录音";
+    static constexpr const char* kRecordTooShort = "录音时间太短";
 
     ~ZVChatVc() override;
 
@@ -211,6 +241,58 @@ class ZVChatVc : public ZVBasicVc,
                                  const NSIndexPath& indexPath);
     void angSendMessageStateFailed(const Ref<KBChatBaseMessage>& message);
 
+    // ---- The "more" panel and the money entries ----
+    // Asks the server which money may move in this chat; `then` runs on a
+    // usable reply (kept in `allowTrans`).
+    void loadAllowTrans(std::function<void()> then = {});
+    void handleOtherItemAction(const NSNotification& note);
+    void handleOtherItemIndex(int64_t index);
+    void pushChatOherViewBcard();
+    // Sends a chosen friend (kind 0) or group card through the gate.
+    void sendNameCard(const Ref<RXJSONModel>& record);
+    void pushKBSendMoneyViewController();
+    void pushKBTransferViewController();
+    void transferPrivateTO();
+
+    // ---- Photos and videos ----
+    void selectPickerSelectedPhotos(const std::vector<UIImageRef>& photos,
+                                    const std::vector<Ref<PHAsset>>& assets, bool isOriginalPhoto,
+                                    const Ref<KBData>& data, const std::string& outPutPath,
+                                    int64_t kind) override;
+    // The image message of one picked photo.
+    Ref<KBChatBaseMessage> imageMessageFor(const UIImageRef& photo);
+    // The gate allowed a video: its credentials, then the upload or, for a
+    // video the server has, the message at once.
+    void sendDataForkeyMessage(const Ref<KBChatBaseMessage>& message);
+    void sendForVideoMessage(const Ref<KBChatBaseMessage>& message,
+                             const Ref<KBfileStsGetDataTokenModel>& token,
+                             const Ref<KBfileStsGetDataOssinfoModel>& oss,
+                             const std::string& dataMd5);
+
+    // ---- Voice ----
+    void setupVoiceUI();
+    void handleRecording();
+    void playVoiceMessage(const Ref<KBChatBaseMessage>& message);
+    void stopPlaying();
+    void hanldeRecordFinished();
+    void handleRecordCanceled();
+    void handleReleaseRecordState();
+    void handleCancelRecordState();
+    void clean();
+    const Ref<QELAudioPlayer>& player() const { return player_; }
+    void setPlayer(const Ref<QELAudioPlayer>& player) { player_ = player; }
+    const Ref<QELAudioRecorder>& recorder();
+    bool isCancel() const { return isCancel_; }
+    void setCancel(bool cancel) { isCancel_ = cancel; }
+
+    // ---- Red packets and transfers ----
+    void openRedPacketActionMessage(const Ref<KBChatBaseMessage>& message);
+    void signOpenMessage(const Ref<KBChatBaseMessage>& message);
+    void groupOpenMessage(const Ref<KBChatBaseMessage>& message);
+    void getMoneyOpenMessage(const Ref<KBChatBaseMessage>& message);
+    void openTransferMessage(const Ref<KBChatBaseMessage>& message);
+    void playVideoMessage(const Ref<KBChatBaseMessage>& message);
+
     // UITableViewDelegate
     void didSelectRowAtIndexPath(UITableView& tableView, const NSIndexPath& indexPath) override;
     void scrollViewWillBeginDragging(UIScrollView& scrollView) override;
@@ -232,6 +314,9 @@ class ZVChatVc : public ZVBasicVc,
     std::vector<std::any> atArry;
     std::string attext;
     std::function<void()> block;
+    Ref<KBChatOtherView> otherView;
+    // The money permissions of this chat; nullptr until a reply came.
+    Ref<KBAllowTransData> allowTrans;
 
     const Ref<UIButton>& addButton() const { return addButton_; }
     // The recognisers on the list (for tests and the control socket).
@@ -282,4 +367,10 @@ class ZVChatVc : public ZVBasicVc,
     // first page's conversion made (a rebuild replaces exactly those).
     size_t olderCount_ = 0;
     std::set<Ref<KBChatBaseMessage>> pageItems_;
+    // Voice: the clip playing, the recorder, the overlay's cancel.
+    Ref<QELAudioPlayer> player_;
+    Ref<QELAudioRecorder> recorder_;
+    bool isCancel_ = false;
+    std::shared_ptr<kits::ObservationController> playerObservation_;
+    bool allowTransLoading_ = false;
 };

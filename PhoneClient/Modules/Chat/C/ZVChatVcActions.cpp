@@ -202,17 +202,17 @@ void ZVChatVc::messageCellDidTapContent(const Ref<KBChatCell>& cell) {
         }
         case KBChatMessageTypeRedPacket:
             chatBarShowingViewDidChanged(0);
-            LOG_WARNING("红包：打开流程尚未提供");
+            openRedPacketActionMessage(message);
             break;
         case KBChatMessageTypeTransfer:
-            LOG_WARNING("转账：打开流程尚未提供");
+            openTransferMessage(message);
             break;
         case KBChatMessageTypeVoice:
-            LOG_WARNING("语音：播放器尚未提供");
+            playVoiceMessage(message);
             break;
         case KBChatMessageTypeVideo:
             chatBarShowingViewDidChanged(0);
-            LOG_WARNING("视频：播放画面尚未提供");
+            playVideoMessage(message);
             break;
         default:
             break;
@@ -325,7 +325,8 @@ void ZVChatVc::deleteMessage(const Ref<KBChatBaseMessage>& message) {
     }
     olderCount_ -= std::min(olderCount_, removedOlder);
     rows.push_back(NSIndexPath::indexPathForRow(row, 0));
-    if (message->type == KBChatMessageTypeVoice) LOG_INFO("语音：停止播放");
+    // No clip plays on past its deletion.
+    if (message->type == KBChatMessageTypeVoice) stopPlaying();
     auto table = tableView();
     table->beginUpdates();
     table->deleteRowsAtIndexPaths(rows, UITableViewRowAnimation::Left);

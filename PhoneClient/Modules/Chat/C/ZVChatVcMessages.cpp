@@ -6,6 +6,7 @@
 
 #include "Kits/Logging/LogFacade.h"
 #include "PhoneClient/Modules/Chat/C/ZVChatVc.h"
+#include "PhoneClient/Modules/Chat/V/VideoView/DGCacheVideoPlayer.h"
 #include "PhoneClient/Modules/Chat/M/Conversations/KBMSGConversation.h"
 #include "PhoneClient/Modules/Chat/M/Messages/KBChatBaseMessage.h"
 #include "PhoneClient/Modules/Chat/M/Messages/KBChatinfoData.h"
@@ -255,8 +256,10 @@ void ZVChatVc::removeMessage() {
 }
 
 void ZVChatVc::downloadVideo(const Ref<KBChatBaseMessage>& message) {
-    // The caching video player comes with the media screens.
-    LOG_INFO("视频预下载：缓存播放器尚未提供 (%s)", message ? message->msgID.c_str() : "");
+    // Fetched into the cache ahead of a tap, without playing.
+    if (!message || !message->fileKey || message->fileKey->empty() || message->acurl.empty())
+        return;
+    DGCacheVideoPlayer::shareInstance()->precacheUrl(message->acurl, *message->fileKey);
 }
 
 void ZVChatVc::videoDownloadSuccess() {

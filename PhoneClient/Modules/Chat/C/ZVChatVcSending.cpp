@@ -97,9 +97,8 @@ void ZVChatVc::runGate(const Ref<KBChatBaseMessage>& message, bool fromInput) {
             }
             if (fromInput) self->gateBusy_ = false;
             if (allowed && message && message->type == KBChatMessageTypeVideo) {
-                // The video upload comes with the media screens.
-                RXHUD::hideHUDForView(self->view(), false);
-                LOG_WARNING("视频发送：上传流程尚未提供");
+                // The overlay stays up for the whole video flow.
+                self->sendDataForkeyMessage(message);
                 return;
             }
             RXHUD::hideHUDForView(self->view(), false);

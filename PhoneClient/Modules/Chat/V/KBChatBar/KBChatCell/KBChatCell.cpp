@@ -255,6 +255,11 @@ void KBChatOwnCell::awakeFromNib() {
         backgroundImageView->setHighlightedImage(
             bubble("message_sender_background_highlight", caps));
     }
+    // Round like the other side's: a square picture would show its corners.
+    if (avatarImageView) {
+        avatarImageView->layer()->setCornerRadius(20);
+        avatarImageView->setClipsToBounds(true);
+    }
     if (messageContentViewWConstraint)
         messageContentViewWConstraint->setConstant(0.7 * KBChatScreenWidth());
 }

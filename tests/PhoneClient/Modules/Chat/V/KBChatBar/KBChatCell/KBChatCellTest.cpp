@@ -261,5 +261,18 @@ TEST_F(KBChatCellTest, StretchedBubblePixels) {
     EXPECT_EQ(rendertest::pixel(wide.get(), 4, 40).a, 0) << "below the tail";
 }
 
+// Both sides show the avatar as a circle: a square picture's corners (a light
+// square behind the own avatar) never show.
+TEST_F(KBChatCellTest, AvatarsAreRoundOnBothSides) {
+    auto own = fromNib<KBChatOwnCell>("KBChatOwnCell");
+    auto other = fromNib<KBChatOtherCell>("KBChatOtherCell");
+    ASSERT_TRUE(own && other);
+    for (const auto& avatar : {own->avatarImageView, other->avatarImageView}) {
+        ASSERT_TRUE(avatar);
+        EXPECT_EQ(avatar->layer()->cornerRadius(), 20);
+        EXPECT_TRUE(avatar->clipsToBounds());
+    }
+}
+
 }  // namespace
 }  // namespace celltest
