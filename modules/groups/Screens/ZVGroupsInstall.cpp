@@ -1,6 +1,7 @@
 #include "modules/groups/Screens/ZVGroupsInstall.h"
 
 #include "app/Base/ZVOpeners.h"
+#include "modules/groups/Screens/ZVGroupChartDetailVc.h"
 #include "modules/groups/Screens/ZVGroupMaterialVc.h"
 
 namespace ZVGroupsScreens {
@@ -12,6 +13,16 @@ void install() {
                                           int64_t materialTyp, std::function<void()>) {
         ZVGroupMaterialVc::pushFromVC(from, groupId, materialTyp);
     });
+    // A group reached by a name card (its id) or by its number (search,
+    // the add screen, a scanned code): the number is set before the view
+    // loads, so the lookup goes by number.
+    o.ZVGroupChartDetailVc.pushFromVC.set([](ZVOpeners::From from, const std::string& groupId) {
+        ZVGroupChartDetailVc::pushFromVC(from, groupId);
+    });
+    o.ZVGroupChartDetailVc.pushFromVCWithGroupNo.set(
+        [](ZVOpeners::From from, const std::string& groupNo) {
+            ZVGroupChartDetailVc::pushFromVC(from, "")->setGroupNo(groupNo);
+        });
 }
 
 }  // namespace ZVGroupsScreens
