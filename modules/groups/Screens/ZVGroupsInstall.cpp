@@ -3,6 +3,7 @@
 #include "app/Base/ZVOpeners.h"
 #include "modules/groups/Screens/ZVGroupChartDetailVc.h"
 #include "modules/groups/Screens/ZVGroupMaterialVc.h"
+#include "modules/groups/Screens/ZVGroupQrViewVc.h"
 
 namespace ZVGroupsScreens {
 
@@ -23,6 +24,10 @@ void install() {
         [](ZVOpeners::From from, const std::string& groupNo) {
             ZVGroupChartDetailVc::pushFromVC(from, "")->setGroupNo(groupNo);
         });
+    // The QR card of a group detail record or of a person's record.
+    o.ZVGroupQrViewVc.pushFromVC.set([](ZVOpeners::From from, const Ref<RXJSONModel>& record) {
+        ZVGroupQrViewVc::pushFromVC(from, record);
+    });
 }
 
 }  // namespace ZVGroupsScreens
