@@ -405,6 +405,10 @@ void KBChatManager::clearSql() {
     RXLogonSingleton::shared()->setZv_id(std::string());
     KBMessage::shared()->webSocketClose();
     removeAllItems();
+    // The search's reading connection goes with the account: while it stays
+    // open the store's last close leaves its write-ahead log behind.
+    readers_.clear();
+    readersPath_.clear();
     ++generation_;
 }
 
