@@ -479,16 +479,11 @@ void ZVChatVc::handleKeyhiddenKeybord() {
 
 void ZVChatVc::handleExpressionChanged(const NSNotification& note) {
     if (!isFrontChat()) return;
-    const JsonValue* object = note.objectJson();
-    if (!object || !object->is_object()) return;
-    const auto type = object->find("type");
-    if (type == object->end() || !type->is_number_integer()) return;
-    std::string value;
-    if (auto it = object->find(kKBChatExpressionNotificationDataKey);
-        it != object->end() && it->is_string())
-        value = it->get<std::string>();
+    const auto read = KBReadChatExpression(note);
+    if (!read) return;
+    const std::string& value = read->value;
     auto text = chatBar->textView();
-    switch (type->get<int64_t>()) {
+    switch (read->type) {
         case 0:
             text->insertText(value);
             text->scrollRangeToVisible(NSRange{

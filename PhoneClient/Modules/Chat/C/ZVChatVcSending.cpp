@@ -211,11 +211,7 @@ void ZVChatVc::updateBarForText() {
 
 std::optional<bool> ZVChatVc::textViewShouldBeginEditing(RichTextView& textView) {
     showingViewType = 4;
-    textView.setTextContainerInset(UIEdgeInsets{4, 4, 4, 4});
-    textView.setContentInset(UIEdgeInsets{2, 0, 4, 0});
-    const CGFloat height =
-        KBChatBar::heightForTextHeight(textView.sizeThatFits(textView.bounds().size).height);
-    textView.setScrollEnabled(KBChatBar::scrollsAtHeight(height));
+    KBChatBar::prepareForEditing(textView);
     return true;
 }
 

@@ -317,16 +317,11 @@ void KBChatConversationViewController::handleKeyhiddenKeybord() {
 void KBChatConversationViewController::handleExpressionChanged(const NSNotification& note) {
     // The panel is shared by every screen that shows it: only the top one acts.
     if (!isFrontScreen()) return;
-    const JsonValue* object = note.objectJson();
-    if (!object || !object->is_object()) return;
-    const auto kind = object->find("type");
-    if (kind == object->end() || !kind->is_number_integer()) return;
-    std::string value;
-    if (auto it = object->find(kKBChatExpressionNotificationDataKey);
-        it != object->end() && it->is_string())
-        value = it->get<std::string>();
+    const auto read = KBReadChatExpression(note);
+    if (!read) return;
+    const std::string& value = read->value;
     auto text = chatBar_->textView();
-    switch (kind->get<int64_t>()) {
+    switch (read->type) {
         case 0:
             text->insertText(value);
             text->scrollRangeToVisible(NSRange{
@@ -408,11 +403,7 @@ void KBChatConversationViewController::selectPickerSelectedPhotos(
 std::optional<bool> KBChatConversationViewController::textViewShouldBeginEditing(
     RichTextView& textView) {
     showingViewType = 4;
-    textView.setTextContainerInset(UIEdgeInsets{4, 4, 4, 4});
-    textView.setContentInset(UIEdgeInsets{2, 0, 4, 0});
-    const CGFloat height =
-        KBChatBar::heightForTextHeight(textView.sizeThatFits(textView.bounds().size).height);
-    textView.setScrollEnabled(KBChatBar::scrollsAtHeight(height));
+    KBChatBar::prepareForEditing(textView);
     return true;
 }
 

@@ -166,6 +166,13 @@ void KBChatBar::handleButtonAction(UIButton* sender) {
     if (auto d = delegate()) d->chatBarShowingViewDidChanged(static_cast<uint64_t>(showing));
 }
 
+void KBChatBar::prepareForEditing(RichTextView& textView) {
+    textView.setTextContainerInset(UIEdgeInsets{4, 4, 4, 4});
+    textView.setContentInset(UIEdgeInsets{2, 0, 4, 0});
+    const CGFloat height = heightForTextHeight(textView.sizeThatFits(textView.bounds().size).height);
+    textView.setScrollEnabled(scrollsAtHeight(height));
+}
+
 CGFloat KBChatBar::heightForTextHeight(CGFloat fittingHeight) {
     return std::max(kMinHeight, std::min(kMaxHeight, fittingHeight + 2 * kInputGap));
 }

@@ -92,6 +92,9 @@ class KBChatBar : public UIView {
     static CGFloat panelHeight(CGFloat bottomSafeInset) { return kPanelHeight + bottomSafeInset; }
     // The bar height the text input's current text asks for at its width.
     CGFloat fittingHeight();
+    // Readies the text input as editing begins: its insets, and scrolling
+    // inside itself only when its text fills the largest bar.
+    static void prepareForEditing(RichTextView& textView);
 
     // ---- Keeping what was typed ----
     KBChatBarDraft draft();

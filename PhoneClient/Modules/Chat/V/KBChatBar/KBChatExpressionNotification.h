@@ -24,3 +24,12 @@ enum class KBChatExpressionAction : uint64_t {
 
 void KBPostChatExpression(KBChatExpressionAction type,
                           const std::optional<std::string>& value = std::nullopt);
+
+struct NSNotification;
+// What a posted payload asks: its type number and value (empty when it
+// carries none), or nullopt when the object is not such a payload.
+struct KBChatExpressionRead {
+    int64_t type = 0;
+    std::string value;
+};
+std::optional<KBChatExpressionRead> KBReadChatExpression(const NSNotification& note);

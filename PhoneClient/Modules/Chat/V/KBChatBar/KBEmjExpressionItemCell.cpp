@@ -13,6 +13,18 @@ void KBPostChatExpression(KBChatExpressionAction type, const std::optional<std::
                                                                 NotificationObject(payload));
 }
 
+std::optional<KBChatExpressionRead> KBReadChatExpression(const NSNotification& note) {
+    const JsonValue* object = note.objectJson();
+    if (!object || !object->is_object()) return std::nullopt;
+    const auto type = object->find("type");
+    if (type == object->end() || !type->is_number_integer()) return std::nullopt;
+    KBChatExpressionRead read{type->get<int64_t>(), {}};
+    if (auto it = object->find(kKBChatExpressionNotificationDataKey);
+        it != object->end() && it->is_string())
+        read.value = it->get<std::string>();
+    return read;
+}
+
 // ---- one emoji ----
 
 void KBEmjExpressionItem::initWithFrame(CGRect frame) {
