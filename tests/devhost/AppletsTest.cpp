@@ -113,6 +113,16 @@ TEST_F(AppletsTest, TheAppletLoginIsOnlyForTheCallersOwnAccount) {
     HttpResult anonymous =
         post("/api/srvc/v1/thirdLogin", Json{{"d", {{"zvid", "M000000001"}, {"sourceid", "2"}}}});
     EXPECT_EQ(anonymous.status, 401);
+
+    // The login says where it comes from: another source is the client's mistake.
+    auto violations = [&] { return json(get("/__dev/violations"))["violations"]; };
+    EXPECT_EQ(violations(), Json::array());
+    EXPECT_FALSE(appletToken(kAlice, "M000000001").empty());
+    EXPECT_EQ(violations(), Json::array());
+    Json other =
+        as(kAlice, "/api/srvc/v1/thirdLogin", Json{{"zvid", "M000000001"}, {"sourceid", "1"}});
+    EXPECT_EQ(other["s"], "1");
+    EXPECT_EQ(violations(), Json::array({"thirdLogin without \"sourceid\" \"2\""}));
 }
 
 TEST_F(AppletsTest, AnAppletTokenLastsItsTimeAndTheControlEndsItEarly) {
