@@ -6,6 +6,7 @@
 // sizes.
 #include "Automation/Query.h"
 #include "Kits/Refresh/LoadMoreFooter.h"
+#include "Kits/RemoteImage/RemoteImageViews.h"
 #include "Kits/SwipeBack/SwipeBack.h"
 #include "PhoneClient/Modules/Chat/M/Current/KBChatUtManage.h"
 #include "Testing/Harness.h"
@@ -433,6 +434,47 @@ TEST_F(KBRedRecordTest, ARowShowsTheSenderTheTimeAndTheAmount) {
         EXPECT_EQ(cell->timeLabel()->text(), c.time);
         EXPECT_EQ(cell->moneyLabel()->text(), c.money);
     }
+}
+
+// The received list's header and summary row: the user, his escaped id in
+// the avatar's address, his initials, and the centred line on the light
+// background, also when it is empty.
+TEST_F(KBRedRecordTest, TheHeaderShowsTheUserAndTheGivenTotal) {
+    struct Case {
+        const char *id, *name, *owner, *initials;
+    } cases[] = {
+        {"10000002", "Bob", "10000002", "Bo"},
+        {"1&type=x#y", "欧阳娜娜", "1%26type%3Dx%23y", "欧阳"},
+        {"10000003", "😀😁x", "10000003", "😀"},
+        {"10000004", "", "10000004", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        signInAs(c.id, c.name);
+        auto head = alloc<KBRedHeadListView>();
+        head->initWithFrame(CGRectMake(0, 0, 375, KBRedHeadListView::kHeight));
+        head->updatUItopImage();
+        EXPECT_EQ(head->topImageView()->superview(), nullptr);
+        EXPECT_EQ(head->topImageView()->image(), nullptr);
+        head->updatUItopTopText("12.50元");
+        EXPECT_EQ(head->nameLabel()->text(), "我共收到");
+        EXPECT_EQ(head->moneyLabel()->text(), "12.50元");
+        EXPECT_EQ(head->nameImageLabel()->text(), c.initials);
+        auto url = kits::imageURL(*head->stateImageView());
+        ASSERT_TRUE(url);
+        EXPECT_EQ(url->absoluteString(), AppConfig::shared()->apiHost() +
+                                             "/api/file/v2/get?owner=" + c.owner +
+                                             "&type=user_avatar");
+    }
+    auto cell = alloc<KBRedHeadTableViewCell>();
+    cell->initWithStyle(UITableViewCellStyle::Default, KBRedHeadTableViewCell::kIdentifier);
+    cell->setFrame(CGRectMake(0, 0, 375, 41));
+    cell->fillRecordText("");
+    cell->layoutIfNeeded();
+    EXPECT_EQ(cell->kbtextLabel()->text(), "");
+    EXPECT_EQ(cell->kbtextLabel()->textAlignment(), NSTextAlignment::Center);
+    EXPECT_EQ(cell->contentView()->backgroundColor(), ColorWithHexString("#F8F9FB"));
+    EXPECT_EQ(cell->kbtextLabel()->frame(), CGRectMake(20, 13, 335, 15));
 }
 
 // The window's two ends on the device's calendar (+08:00 in the harness).
