@@ -271,26 +271,46 @@ class KBRedRecordLong : public KBRedRecordTest {
     devhost::Json seed() const override { return recordSeed(25); }
 };
 
-TEST_F(KBRedRecordLong, ARefusedNextPageKeepsTheRowsAndIsAskedForAgain) {
-    auto vc = open();
-    ASSERT_EQ(vc->rows().size(), 10u);
-    fault({{"reply", {{"code", "0"}, {"msg", "系统繁忙"}}}});
-    more(vc);
-    settle(0.2);
-    EXPECT_TRUE(shown("系统繁忙"));
-    EXPECT_EQ(vc->rows().size(), 10u);
-    EXPECT_EQ(vc->index(), 2);
-    // The footer is back, idle: scrolling to the end asks for page 2 again.
-    EXPECT_FALSE(vc->footer()->isHidden());
-    EXPECT_EQ(vc->footer()->state(), RefreshState::Idle);
-    more(vc);
-    EXPECT_EQ(vc->rows().size(), 20u);
-    const auto q = asked();
-    ASSERT_EQ(q.size(), 3u);
-    EXPECT_NE(q[1].find("pageNum=2"), std::string::npos);
-    EXPECT_NE(q[2].find("pageNum=2"), std::string::npos);
-    EXPECT_EQ(vc->rows()[10].amount, 110);
-    EXPECT_EQ(summary(vc), "最近7天佐维收到25个红包");
+TEST_F(KBRedRecordLong, AFailedNextPageKeepsTheRowsAndIsAskedForAgainFromTheEnd) {
+    struct Case {
+        const char* name;
+        devhost::Json action;
+        const char* toast;  // nullptr: nothing shown
+    } cases[] = {
+        {"refused", {{"reply", {{"code", "0"}, {"msg", "系统繁忙"}}}}, "系统繁忙"},
+        {"no reply", {{"drop", "before_reply"}}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto vc = open();
+        ASSERT_EQ(vc->rows().size(), 10u);
+        const size_t before = asked().size();
+        fault(c.action, -1);  // every attempt, a retry of the transport included
+        more(vc);
+        settle(0.2);
+        if (c.toast) {
+            EXPECT_TRUE(shown(c.toast));
+        }
+        EXPECT_EQ(vc->rows().size(), 10u);
+        EXPECT_EQ(vc->index(), 2);
+        EXPECT_EQ(summary(vc), "最近7天佐维收到25个红包");
+        // The footer is back, idle: a drag to the end asks for page 2 again.
+        EXPECT_FALSE(vc->footer()->isHidden());
+        EXPECT_EQ(vc->footer()->state(), RefreshState::Idle);
+        server_->withState([](devhost::State& st) { st.faults.clear(); });
+        settle(2.5);  // the toast goes
+        finger.drag({CGPointMake(187, 600), CGPointMake(187, 100)}, 0.02);
+        ASSERT_TRUE(platform::testing::waitFor(
+            [&] { return !vc->loading() && vc->rows().size() == 20u; }, 10));
+        const auto q = asked();
+        ASSERT_GT(q.size(), before + 1);
+        for (size_t i = before; i < q.size(); ++i)
+            EXPECT_NE(q[i].find("pageNum=2"), std::string::npos) << q[i];
+        EXPECT_EQ(vc->rows()[10].amount, 110);  // page 2, once
+        EXPECT_EQ(vc->rows()[19].amount, 119);
+        nav->popViewControllerAnimated(false);
+        settle(1.5);
+    }
 }
 
 TEST_F(KBRedRecordLong, OnePageAtATime) {
