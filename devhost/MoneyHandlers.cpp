@@ -7,6 +7,7 @@
 #include "devhost/Service.h"
 #include "devhost/Util.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <regex>
 
@@ -274,6 +275,15 @@ Reply openGroup(Call& c) {
     return partnerRefuse("手慢了，红包派完了");
 }
 
+// The first row of page `pageNum` (from 1) of `count` rows, or `count` when
+// the page lies past the end. A page number of up to 18 digits times the
+// page size would overflow a product, so the bound is checked by division.
+size_t pageStart(int64_t pageNum, int64_t pageSize, size_t count) {
+    const uint64_t before = static_cast<uint64_t>(pageNum - 1);
+    if (before >= count / static_cast<uint64_t>(pageSize) + 1) return count;
+    return std::min(count, static_cast<size_t>(before * static_cast<uint64_t>(pageSize)));
+}
+
 Reply receiveDetail(Call& c) {
     expireMoney(c.st);
     MoneyRecord* r = recordOf(c);
@@ -294,7 +304,7 @@ Reply receiveDetail(Call& c) {
         for (const Share* s : taken)
             if (!luckiest || s->amount > luckiest->amount) luckiest = s;
     Json rows = Json::array();
-    for (size_t i = static_cast<size_t>((pageNum - 1) * pageSize);
+    for (size_t i = pageStart(pageNum, pageSize, taken.size());
          i < taken.size() && rows.size() < static_cast<size_t>(pageSize); ++i) {
         const Share* s = taken[i];
         rows.push_back(Json{{"muid", s->taker},
@@ -377,7 +387,7 @@ Reply receivedList(Call& c) {
     std::stable_sort(got.begin(), got.end(),
                      [](const Got& a, const Got& b) { return a.s->time > b.s->time; });
     Json rows = Json::array();
-    for (size_t i = static_cast<size_t>((pageNum - 1) * pageSize);
+    for (size_t i = pageStart(pageNum, pageSize, got.size());
          i < got.size() && rows.size() < static_cast<size_t>(pageSize); ++i) {
         const Got& g = got[i];
         const std::string name = nameOf(c.st, g.r->sender);

@@ -509,6 +509,52 @@ TEST_F(MoneyHost, ReceivedListCountsTheWindowsDays) {
               "日期格式错误");
 }
 
+// Pages of the received list: newest first, the totals on every page, a
+// page past the end empty; a page number too large to multiply by the page
+// size answers an empty page, not a wrapped one.
+TEST_F(MoneyHost, ReceivedListPages) {
+    st_.money.settings.red.dayLimitCount = 1000;
+    for (int i = 0; i < 25; ++i) {
+        const std::string id =
+            recordId(sendPrivateRed(kAlice, kBob, "0.01", "p" + std::to_string(i)));
+        post(kBob, "/api/v1/transfer/openPersonaRedEnvelope",
+             {{"recordId", id}, {"muidTarget", kBob}, {"muid", kAlice}});
+        st_.setClock(st_.now() + 1000);
+    }
+    struct Case {
+        const char *pageNum, *pageSize;
+        size_t rows;
+        double newest;  // the page's first receipt, in seconds after the newest
+    } cases[] = {
+        {"1", "10", 10, 0},
+        {"2", "10", 10, -10},
+        {"3", "10", 5, -20},
+        {"4", "10", 0, 0},
+        {"1", "100", 25, 0},
+        {"2", "24", 1, -24},
+        {"0", "x", 10, 0},  // unusable numbers: the first page of 10
+        {"999999999999999999", "100", 0, 0},
+        {"922337203685477581", "10", 0, 0},
+    };
+    double newestTime = 0;
+    for (const Case& c : cases) {
+        Json r = get(kBob, "/api/v1/transfer/queryFrontReceiveRedEnvelopeByUserid",
+                     {{"startTime", "2000-01-01"},
+                      {"endTime", "2100-01-01"},
+                      {"pageNum", c.pageNum},
+                      {"pageSize", c.pageSize}});
+        SCOPED_TRACE(std::string(c.pageNum) + " × " + c.pageSize);
+        ASSERT_EQ(r["code"], "1");
+        EXPECT_EQ(r["data"]["total"], 25);
+        EXPECT_EQ(r["data"]["totalAmount"], 0.25);
+        ASSERT_EQ(r["data"]["rows"].size(), c.rows);
+        if (c.rows == 0) continue;
+        const double first = r["data"]["rows"][0]["receiveTime"].get<double>();
+        if (newestTime == 0) newestTime = first;
+        EXPECT_NEAR(first - newestTime, c.newest, 0.5);
+    }
+}
+
 // The sum of every balance and of the money open records hold stays the same
 // over random sequences of every money operation, lost replies and clock
 // moves included; no balance goes below zero; every share is at least a cent.

@@ -4,6 +4,10 @@
 #include "PhoneClient/Modules/Chat/M/Messages/KBConverterModel.h"
 #include "UIKit/Image/UIImage.h"
 #include "UIKit/Text/UIFont.h"
+#include "Vessa/Extension/VSAString.h"
+#include "Vessa/Networking/Config/AppConfig.h"
+#include "Vessa/Networking/Session/KBAccountGetModel.h"
+#include "Vessa/Networking/Session/RXLogonSingleton.h"
 #include "app/Tools/ZVStringTools.h"
 #include "ui/Category/UIColorHex.h"
 
@@ -62,6 +66,25 @@ void KBRedHeadListView::updatUItopTopMessage(const Ref<KBChatBaseMessage>& messa
     if (body && body->remark && !body->remark->empty()) moneyLabel_->setText(*body->remark);
 }
 
+void KBRedHeadListView::updatUItopImage() {
+    topImageView_->setImage(nullptr);
+    topImageView_->removeFromSuperview();
+}
+
+void KBRedHeadListView::updatUItopTopText(const std::string& text) {
+    moneyLabel_->setText(text);
+    nameLabel_->setText("我共收到");
+    auto own = RXLogonSingleton::shared()->userModel();
+    const std::string ownId = own && own->user_id ? *own->user_id : "";
+    // The id is escaped so it can never add or change a query parameter.
+    if (!ownId.empty())
+        kits::setImageWithURL(
+            *stateImageView_,
+            NSURL::URLWithString(AppConfig::shared()->apiHost() + "/api/file/v2/get?owner=" +
+                                 vsa_URLEncoded(ownId) + "&type=user_avatar"));
+    nameImageLabel_->setText(relaodUserName(own && own->user_name ? *own->user_name : ""));
+}
+
 void KBRedHeadTableViewCell::initWithStyle(UITableViewCellStyle style,
                                            const std::string& reuseIdentifier) {
     UITableViewCell::initWithStyle(style, reuseIdentifier);
@@ -81,6 +104,12 @@ void KBRedHeadTableViewCell::initWithStyle(UITableViewCellStyle style,
 
 void KBRedHeadTableViewCell::fillText(const std::string& text) {
     kbtextLabel_->setText(text);
+}
+
+void KBRedHeadTableViewCell::fillRecordText(const std::string& text) {
+    kbtextLabel_->setTextAlignment(NSTextAlignment::Center);
+    kbtextLabel_->setText(text);
+    contentView()->setBackgroundColor(ColorWithHexString("#F8F9FB"));
 }
 
 void KBRedHeadTableViewCell::layoutSubviews() {

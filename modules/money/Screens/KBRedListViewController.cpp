@@ -19,6 +19,7 @@
 #include "modules/money/Model/KBMoneyAmount.h"
 #include "modules/money/Model/KBMoneyRequests.h"
 #include "modules/money/Screens/KBRedHeadListView.h"
+#include "modules/money/Screens/KBRedRecordViewController.h"
 #include "ui/Category/UIColorHex.h"
 #include "ui/NavBar/KBNormalNavBarView.h"
 #include "ui/RXUIManage/RXUIManage.h"
@@ -170,6 +171,9 @@ void KBRedListViewController::viewDidLoad() {
     normalNavBarView_->setLeftBtnPressedHandler([weak] {
         if (auto self = weak.lock()) self->defaultNaviBarLeftBtnPressed();
     });
+    normalNavBarView_->setRightBtnPressedHandler([weak] {
+        if (auto self = weak.lock()) self->defaultNaviBarRightBtnPressed();
+    });
     view()->addSubview(normalNavBarView_);
     view()->bringSubviewToFront(normalNavBarView_);
 
@@ -182,6 +186,14 @@ void KBRedListViewController::viewDidLoad() {
 
 void KBRedListViewController::defaultNaviBarLeftBtnPressed() {
     if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
+}
+
+void KBRedListViewController::defaultNaviBarRightBtnPressed() {
+    auto nav = navigationController();
+    if (!nav) return;
+    auto record = alloc<KBRedRecordViewController>();
+    record->init();
+    nav->pushViewController(record, true);
 }
 
 void KBRedListViewController::loadListView() {

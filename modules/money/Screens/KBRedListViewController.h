@@ -57,6 +57,8 @@ class KBRedListViewController : public UIViewController,
     void loadListView();
     void loadMoreData();
     void defaultNaviBarLeftBtnPressed();
+    // "红包记录": a new received list on each press.
+    void defaultNaviBarRightBtnPressed();
 
     int64_t numberOfRowsInSection(UITableView&, int64_t) override;
     Ref<UITableViewCell> cellForRowAtIndexPath(UITableView& table,
