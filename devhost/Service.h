@@ -83,6 +83,8 @@ void addFriendRoutes(RouteTable& routes);
 void addTagRoutes(RouteTable& routes);
 void addPlanRoutes(RouteTable& routes);
 void addGroupRoutes(RouteTable& routes);
+// GET "/zv": the page behind a group's guest link (open, HTML).
+void addGroupPageRoutes(RouteTable& routes);
 
 // The fake video endpoint answers every PUT under this prefix, checked by
 // its own credentials rather than a session token.
