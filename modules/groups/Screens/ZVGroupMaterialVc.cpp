@@ -22,8 +22,11 @@
 #include "app/Tools/ZVStringTools.h"
 #include "modules/friends/Screens/ZVFriendsCommon.h"
 #include "modules/groups/Screens/ZVGroupAccountFlags.h"
+#include "modules/groups/Screens/ZVGroupAllMemberVc.h"
 #include "modules/groups/Screens/ZVGroupMaterialRules.h"
 #include "modules/groups/Screens/ZVGroupNikNameVc.h"
+#include "modules/groups/Screens/ZVGroupTexViewVc.h"
+#include "modules/groups/Screens/ZVGroupsSharLinkVc.h"
 #include "modules/me/Views/ZVInformationCell.h"
 #include "modules/me/Views/ZVPrivateSettingCell.h"
 #include "ui/Category/UIColorHex.h"
@@ -382,8 +385,12 @@ void ZVGroupMaterialVc::headerTapped(int kind, size_t member) {
             if (m && m->role == "3") plain.push_back(m);
         ZVOpeners::shared().ZVFriendDeleteVc.pushForGroup(self, std::any(plain), 5, groupID,
                                                           groupName(), refetch);
+    } else if (kind == 3) {
+        // Member details are open to everyone when the group allows it, and
+        // always to its owner and admins.
+        readCachedFlags();
+        ZVGroupAllMemberVc::pushFromVC(self, members, groupID, allowAdd_ == "1" || manager());
     }
-    // The all-members screen (kind 3) is not built yet.
 }
 
 bool ZVGroupMaterialVc::rowShown(int section, int row) const {
@@ -481,6 +488,8 @@ void ZVGroupMaterialVc::didSelectRowAtIndexPath(UITableView&, const NSIndexPath&
                                          self->meInforModel_->member_alias = alias;
                                          self->myTableView_->reloadData();
                                      });
+    } else if (section == 0 && row == 0 && rowShown(0, 0)) {
+        ZVGroupsSharLinkVc::pushFromVC(me(), groupID);
     } else if (section == 0 && row == 1 && myGroupMode_) {
         ZVOpeners::shared().ZVGroupQrViewVc.pushFromVC(me(), myGroupMode_);
     } else if (section == 0 && (row == 3 || row == 4) && myGroupMode_ && meInforModel_ &&
@@ -488,5 +497,17 @@ void ZVGroupMaterialVc::didSelectRowAtIndexPath(UITableView&, const NSIndexPath&
         zvfriends::toast(row == 3 ? "只有群主或群管理员才能修改群公告"
                                   : "只有群主或群管理员才能修改群介绍",
                          view());
+    } else if (section == 0 && (row == 3 || row == 4) && myGroupMode_ && meInforModel_) {
+        // The editor hands back what it published; the row shows it at once.
+        const Weak<ZVGroupMaterialVc> weakSelf = me();
+        const bool notice = row == 3;
+        ZVGroupTexViewVc::pushFromVC(me(), myGroupMode_, notice ? 1 : 2,
+                                     [weakSelf, notice](const std::string& text) {
+                                         auto self = weakSelf.lock();
+                                         if (!self || !self->myGroupMode_) return;
+                                         (notice ? self->myGroupMode_->group_annc
+                                                 : self->myGroupMode_->group_info) = text;
+                                         self->myTableView_->reloadData();
+                                     });
     }
 }
