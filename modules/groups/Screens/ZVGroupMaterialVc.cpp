@@ -31,6 +31,7 @@
 #include "modules/me/Views/ZVPrivateSettingCell.h"
 #include "ui/Category/UIColorHex.h"
 #include "ui/Labels/ZVListLabels.h"
+#include "ui/UserHeader/ZVUserHeaderView.h"
 #include "ui/ZVShowBoxView/ZVShowBoxView.h"
 
 namespace {
@@ -195,8 +196,14 @@ void ZVGroupMaterialVc::rebuildHeader() {
     headerView_ = alloc<UIView>();
     headerView_->initWithFrame(grid_.header);
     headerView_->setBackgroundColor(ColorWithHexString("#F5F5F9"));
+    // The group's avatar (or its name's first letters) beside its name.
+    auto avatar = alloc<ZVUserHeaderView>();
+    avatar->initWithFrame(CGRectMake(15, 22, 60, 60));
+    avatar->relaodDataWith(myGroupMode_ ? myGroupMode_->group_name : std::nullopt, groupID);
+    headerView_->addSubview(avatar);
     auto title = alloc<UILabel>();
-    title->initWithFrame(CGRectMake(15, 0, zv::screenWidth() - 30, 30));
+    title->initWithFrame(CGRectMake(90, 22, zv::screenWidth() - 105, 60));
+    title->setNumberOfLines(2);
     std::string line = myGroupMode_ ? myGroupMode_->group_name.value_or("") : "";
     if (myGroupMode_ && myGroupMode_->group_no) line += "  佐群号: " + *myGroupMode_->group_no;
     title->setText(line);
@@ -210,8 +217,19 @@ void ZVGroupMaterialVc::rebuildHeader() {
         button->setFrame(tile.frame);
         button->setTag(tile.tag);
         if (tile.member) {
-            button->setTitle(zvGroupTileName(*tile.member), UIControlState::Normal);
-            button->setTitleColor(ColorWithHexString("#333333"), UIControlState::Normal);
+            // The member's avatar, his name under it; taps reach the tile.
+            auto face = alloc<ZVUserHeaderView>();
+            face->initWithFrame(CGRectMake(0, 0, 48, 48));
+            face->setUserInteractionEnabled(false);
+            face->relaodDataWith(zvGroupTileName(*tile.member), tile.member->user_id);
+            button->addSubview(face);
+            auto name = alloc<UILabel>();
+            name->initWithFrame(CGRectMake(-10, 53, 68, 12));
+            name->setFont(UIFont::systemFontOfSize(12));
+            name->setTextColor(ColorWithHexString("#333333"));
+            name->setTextAlignment(NSTextAlignment::Center);
+            name->setText(zvGroupTileName(*tile.member));
+            button->addSubview(name);
             const auto badge = zvGroupRoleBadge(*tile.member);
             if (!badge.text.empty()) {
                 auto label = alloc<UILabel>();

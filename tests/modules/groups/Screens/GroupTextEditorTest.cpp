@@ -247,7 +247,6 @@ TEST_F(GroupTextEditorTest, TheChatInfoRowsOpenTheEditorAndTheShareLink) {
     nav->popViewControllerAnimated(false);
     settle();
     EXPECT_TRUE(shows("周六七点北门集合"));
-
 }
 
 TEST_F(GroupTextEditorTest, AnOrdinaryMemberIsToldAndNoEditorOpens) {
