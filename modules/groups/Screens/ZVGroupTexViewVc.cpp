@@ -1,7 +1,10 @@
 #include "modules/groups/Screens/ZVGroupTexViewVc.h"
 
 #include "UIKit/UIBarButtonItem.h"
+#include "Foundation/NSNotificationCenter.h"
+#include "UIKit/NSValueCGRect.h"
 #include "UIKit/UIButton.h"
+#include "UIKit/UIKeyboard.h"
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UINavigationItem.h"
 #include "UIKit/UITextView.h"
@@ -60,7 +63,42 @@ void ZVGroupTexViewVc::viewDidLoad() {
     placeholder_ = text.empty();
     textView_->setText(placeholder_ ? (notice ? "发布公告" : "发布介绍") : text);
     view()->addSubview(textView_);
+    fullHeight_ = textView_->frame().size.height;
     setEditingMode(false);
+
+    // The text view fills the screen: while the keyboard shows, it ends
+    // above the keyboard instead of the whole screen moving up out of sight.
+    const Weak<ZVGroupTexViewVc> weakSelf = me();
+    auto center = NSNotificationCenter::defaultCenter();
+    center->addObserver(
+        weakSelf, UIKeyboardWillShowNotification, nullptr, [weakSelf](const NSNotification& note) {
+            auto self = weakSelf.lock();
+            if (!self || !note.userInfo.is_object() ||
+                !note.userInfo.contains(UIKeyboardFrameEndUserInfoKey))
+                return;
+            if (auto end = NSValueCGRectValue(note.userInfo[UIKeyboardFrameEndUserInfoKey]))
+                self->fitAboveKeyboard(*end);
+        });
+    center->addObserver(weakSelf, UIKeyboardWillHideNotification, nullptr,
+                        [weakSelf](const NSNotification&) {
+                            if (auto self = weakSelf.lock()) self->fitAboveKeyboard(std::nullopt);
+                        });
+}
+
+ZVGroupTexViewVc::~ZVGroupTexViewVc() {
+    NSNotificationCenter::defaultCenter()->removeObserver(this);
+}
+
+void ZVGroupTexViewVc::fitAboveKeyboard(std::optional<CGRect> keyboardInWindow) {
+    if (!textView_) return;
+    CGRect frame = textView_->frame();
+    frame.size.height = fullHeight_;
+    if (keyboardInWindow && textView_->window()) {
+        const CGRect mine = textView_->convertRectToView(textView_->bounds(), nullptr);
+        const CGFloat room = keyboardInWindow->origin.y - s(10) - mine.origin.y;
+        if (room > 0 && room < fullHeight_) frame.size.height = room;
+    }
+    textView_->setFrame(frame);
 }
 
 bool ZVGroupTexViewVc::editing() const {

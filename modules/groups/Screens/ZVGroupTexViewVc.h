@@ -8,6 +8,7 @@
 // the group's name as the server holds it just then, so an older name held
 // by the opener never undoes a rename made meanwhile.
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/Base/ZVBasicVc.h"
@@ -24,6 +25,7 @@ class ZVGroupTexViewVc : public ZVBasicVc {
     static Ref<ZVGroupTexViewVc> pushFromVC(const Ref<UIViewController>& from,
                                             const Ref<ZVGroupDetailDataModel>& record, int64_t type,
                                             std::function<void(const std::string&)> success);
+    ~ZVGroupTexViewVc() override;
     void viewDidLoad() override;
 
     void actiongClicked();
@@ -44,11 +46,15 @@ class ZVGroupTexViewVc : public ZVBasicVc {
   private:
     Ref<ZVGroupTexViewVc> me();
     void setEditingMode(bool editing);
+    // The text view's height with the keyboard at that place in the
+    // window, or its full height without one.
+    void fitAboveKeyboard(std::optional<CGRect> keyboardInWindow);
     void publish(const Ref<RXJSONPostReuqest>& request, const JsonValue& params,
                  const std::string& text);
 
     Ref<UITextView> textView_;
     Ref<UIButton> button_;
+    CGFloat fullHeight_ = 0;
     bool placeholder_ = false;
     bool sending_ = false;
 };

@@ -3,6 +3,7 @@
 // ordinary member of "读书会"): viewing and editing, the placeholder that is
 // never published, a refusal that keeps editing, one request per tap, and an
 // introduction that never undoes a rename made meanwhile.
+#include "Kits/KeyboardManager/KeyboardManager.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UITextView.h"
@@ -221,6 +222,28 @@ TEST_F(GroupTextEditorTest, TheIntroductionCarriesTheNameTheHostHoldsNow) {
     g = hostGroup(kHike);
     EXPECT_EQ(g.group_info, "再改一次");
     EXPECT_EQ(g.group_name, "周末徒步");
+}
+
+TEST_F(GroupTextEditorTest, EditingKeepsTheTextInSightAboveTheKeyboard) {
+    // As the app runs: the keyboard manager lifts screens over the keyboard.
+    KeyboardManager::shared()->setEnable(true);
+    auto vc = open(record(kHike, "周末徒步", "周六见", ""), 1);
+    const CGRect viewing = vc->textView()->convertRectToView(vc->textView()->bounds(), nullptr);
+    vc->actiongClicked();
+    settle(1);
+    const CGRect editing = vc->textView()->convertRectToView(vc->textView()->bounds(), nullptr);
+    // The text stays where it was, under the navigation bar, and ends above
+    // the keyboard.
+    EXPECT_EQ(editing.origin.y, viewing.origin.y);
+    EXPECT_LT(editing.size.height, viewing.size.height);
+    EXPECT_TRUE(shows("周六见"));
+    screenshot("group_text_keyboard.png");
+    vc->textView()->setText("周日见");
+    vc->actiongClicked();
+    ASSERT_TRUE(until([&] { return !vc->editing(); }));
+    settle(1);
+    EXPECT_EQ(vc->textView()->frame().size.height, viewing.size.height);
+    KeyboardManager::shared()->setEnable(false);
 }
 
 TEST_F(GroupTextEditorTest, TheChatInfoRowsOpenTheEditorAndTheShareLink) {
