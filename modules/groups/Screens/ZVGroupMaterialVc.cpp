@@ -253,7 +253,8 @@ void ZVGroupMaterialVc::rebuildHeader() {
         more->setTitle(grid_.moreTitle, UIControlState::Normal);
         more->setTitleColor(ColorWithHexString("#999999"), UIControlState::Normal);
         more->addTarget(me(), &ZVGroupMaterialVc::moreTapped, UIControlEvents::TouchUpInside);
-        headerView_->addSubview(more);
+        // Under the second row of tiles, inside their white background.
+        background->addSubview(more);
     }
     myTableView_->setTableHeaderView(headerView_);
 }

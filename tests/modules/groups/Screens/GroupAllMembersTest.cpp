@@ -4,6 +4,7 @@
 // group's rule against the local service host.
 #include <any>
 
+#include "Automation/Query.h"
 #include "Foundation/NSStringUtil.h"
 #include "UIKit/UIImageView.h"
 #include "UIKit/UINavigationController.h"
@@ -26,14 +27,27 @@ devhost::Json membersSeed() {
     "settings": {"random_header": "a0123456789"},
     "users": [
       {"user_id": "10000004", "zv_id": "M000000004", "user_name": "Dave"},
-      {"user_id": "10000005", "zv_id": "M000000005", "user_name": "Eve"}
+      {"user_id": "10000005", "zv_id": "M000000005", "user_name": "Eve"},
+      {"user_id": "10000021", "zv_id": "M000000021", "user_name": "Ann"},
+      {"user_id": "10000022", "zv_id": "M000000022", "user_name": "Ben"},
+      {"user_id": "10000023", "zv_id": "M000000023", "user_name": "Cat"},
+      {"user_id": "10000024", "zv_id": "M000000024", "user_name": "Dan"},
+      {"user_id": "10000025", "zv_id": "M000000025", "user_name": "Eli"},
+      {"user_id": "10000026", "zv_id": "M000000026", "user_name": "Fay"},
+      {"user_id": "10000027", "zv_id": "M000000027", "user_name": "Gus"}
     ],
     "groups": [
       {"group_id": "2000000002", "group_no": "600002", "group_name": "周末徒步",
        "members": [{"user_id": "10000004", "role": "1"}, {"user_id": "10000005", "role": "3"}]},
       {"group_id": "2000000003", "group_no": "600003", "group_name": "读书会",
        "flags": {"is_allow_add": "0"},
-       "members": [{"user_id": "10000005", "role": "1"}, {"user_id": "10000004", "role": "3"}]}
+       "members": [{"user_id": "10000005", "role": "1"}, {"user_id": "10000004", "role": "3"}]},
+      {"group_id": "2000000006", "group_no": "600006", "group_name": "摄影外拍",
+       "members": [{"user_id": "10000004", "role": "1"}, {"user_id": "10000005", "role": "3"},
+                   {"user_id": "10000021", "role": "3"}, {"user_id": "10000022", "role": "3"},
+                   {"user_id": "10000023", "role": "3"}, {"user_id": "10000024", "role": "3"},
+                   {"user_id": "10000025", "role": "3"}, {"user_id": "10000026", "role": "3"},
+                   {"user_id": "10000027", "role": "3"}]}
     ]
   })");
 }
@@ -189,6 +203,33 @@ TEST_F(GroupAllMembersTest, TheChatInfoScreenOpensItWithTheGroupsRule) {
         nav->popToRootViewControllerAnimated(false);
         settle();
     }
+}
+
+TEST_F(GroupAllMembersTest, TheMoreButtonUnderAFullGridOpensEveryMember) {
+    auto info = ZVGroupMaterialVc::pushFromVC(nav->topViewController(), "2000000006", 1);
+    ASSERT_TRUE(until([&] { return info->bottomLabel() != nullptr; }));
+    ASSERT_TRUE(info->grid().moreButton);
+    settle();
+    screenshot("group_info_full_grid.png");
+    // The button sits under the second row of tiles, clear of every tile.
+    automation::Query q;
+    q.text = "更多群成员（9）";
+    auto more = automation::find(q);
+    ASSERT_TRUE(more);
+    const CGRect button = more->convertRectToView(more->bounds(), nullptr);
+    for (const auto& tile : info->grid().tiles) {
+        auto view = info->myTableView()->viewWithTag(tile.tag);
+        ASSERT_TRUE(view);
+        const CGRect frame = view->convertRectToView(view->bounds(), nullptr);
+        EXPECT_GE(button.origin.y, CGRectGetMaxY(frame)) << tile.tag;
+    }
+    tap(more);
+    settle();
+    auto all = std::dynamic_pointer_cast<ZVGroupAllMemberVc>(nav->topViewController());
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->dataAr.size(), 9u);
+    EXPECT_TRUE(all->allow);
+    screenshot("group_all_members_from_info.png");
 }
 
 }  // namespace
