@@ -649,6 +649,7 @@ void addGroupRoutes(RouteTable& routes) {
     add("/api/srvc/v1/groupApplyUserGet", groupApplyUserGet);
     add("/api/srvc/v1/applyingStateUpdate", applyingStateUpdate);
     add("/api/srvc/v1/groupNotiGet", groupNotiGet);
+    addGroupPageRoutes(routes);
 }
 
 }  // namespace devhost

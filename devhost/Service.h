@@ -91,6 +91,8 @@ inline constexpr const char* kAppletPagePath = "/__applet/index.html";
 // "POST /__dev/applet/expire" {"user_id"?}: the user's applet tokens (or
 // everyone's) stop being accepted.
 Reply appletExpire(State& st, const Json& body);
+// GET "/zv": the page behind a group's guest link (open, HTML).
+void addGroupPageRoutes(RouteTable& routes);
 
 // The fake video endpoint answers every PUT under this prefix, checked by
 // its own credentials rather than a session token.

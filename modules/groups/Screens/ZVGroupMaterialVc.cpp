@@ -22,12 +22,16 @@
 #include "app/Tools/ZVStringTools.h"
 #include "modules/friends/Screens/ZVFriendsCommon.h"
 #include "modules/groups/Screens/ZVGroupAccountFlags.h"
+#include "modules/groups/Screens/ZVGroupAllMemberVc.h"
 #include "modules/groups/Screens/ZVGroupMaterialRules.h"
 #include "modules/groups/Screens/ZVGroupNikNameVc.h"
+#include "modules/groups/Screens/ZVGroupTexViewVc.h"
+#include "modules/groups/Screens/ZVGroupsSharLinkVc.h"
 #include "modules/me/Views/ZVInformationCell.h"
 #include "modules/me/Views/ZVPrivateSettingCell.h"
 #include "ui/Category/UIColorHex.h"
 #include "ui/Labels/ZVListLabels.h"
+#include "ui/UserHeader/ZVUserHeaderView.h"
 #include "ui/ZVShowBoxView/ZVShowBoxView.h"
 
 namespace {
@@ -192,8 +196,14 @@ void ZVGroupMaterialVc::rebuildHeader() {
     headerView_ = alloc<UIView>();
     headerView_->initWithFrame(grid_.header);
     headerView_->setBackgroundColor(ColorWithHexString("#F5F5F9"));
+    // The group's avatar (or its name's first letters) beside its name.
+    auto avatar = alloc<ZVUserHeaderView>();
+    avatar->initWithFrame(CGRectMake(15, 22, 60, 60));
+    avatar->relaodDataWith(myGroupMode_ ? myGroupMode_->group_name : std::nullopt, groupID);
+    headerView_->addSubview(avatar);
     auto title = alloc<UILabel>();
-    title->initWithFrame(CGRectMake(15, 0, zv::screenWidth() - 30, 30));
+    title->initWithFrame(CGRectMake(90, 22, zv::screenWidth() - 105, 60));
+    title->setNumberOfLines(2);
     std::string line = myGroupMode_ ? myGroupMode_->group_name.value_or("") : "";
     if (myGroupMode_ && myGroupMode_->group_no) line += "  佐群号: " + *myGroupMode_->group_no;
     title->setText(line);
@@ -207,8 +217,19 @@ void ZVGroupMaterialVc::rebuildHeader() {
         button->setFrame(tile.frame);
         button->setTag(tile.tag);
         if (tile.member) {
-            button->setTitle(zvGroupTileName(*tile.member), UIControlState::Normal);
-            button->setTitleColor(ColorWithHexString("#333333"), UIControlState::Normal);
+            // The member's avatar, his name under it; taps reach the tile.
+            auto face = alloc<ZVUserHeaderView>();
+            face->initWithFrame(CGRectMake(0, 0, 48, 48));
+            face->setUserInteractionEnabled(false);
+            face->relaodDataWith(zvGroupTileName(*tile.member), tile.member->user_id);
+            button->addSubview(face);
+            auto name = alloc<UILabel>();
+            name->initWithFrame(CGRectMake(-10, 53, 68, 12));
+            name->setFont(UIFont::systemFontOfSize(12));
+            name->setTextColor(ColorWithHexString("#333333"));
+            name->setTextAlignment(NSTextAlignment::Center);
+            name->setText(zvGroupTileName(*tile.member));
+            button->addSubview(name);
             const auto badge = zvGroupRoleBadge(*tile.member);
             if (!badge.text.empty()) {
                 auto label = alloc<UILabel>();
@@ -232,7 +253,8 @@ void ZVGroupMaterialVc::rebuildHeader() {
         more->setTitle(grid_.moreTitle, UIControlState::Normal);
         more->setTitleColor(ColorWithHexString("#999999"), UIControlState::Normal);
         more->addTarget(me(), &ZVGroupMaterialVc::moreTapped, UIControlEvents::TouchUpInside);
-        headerView_->addSubview(more);
+        // Under the second row of tiles, inside their white background.
+        background->addSubview(more);
     }
     myTableView_->setTableHeaderView(headerView_);
 }
@@ -382,8 +404,12 @@ void ZVGroupMaterialVc::headerTapped(int kind, size_t member) {
             if (m && m->role == "3") plain.push_back(m);
         ZVOpeners::shared().ZVFriendDeleteVc.pushForGroup(self, std::any(plain), 5, groupID,
                                                           groupName(), refetch);
+    } else if (kind == 3) {
+        // Member details are open to everyone when the group allows it, and
+        // always to its owner and admins.
+        readCachedFlags();
+        ZVGroupAllMemberVc::pushFromVC(self, members, groupID, allowAdd_ == "1" || manager());
     }
-    // The all-members screen (kind 3) is not built yet.
 }
 
 bool ZVGroupMaterialVc::rowShown(int section, int row) const {
@@ -481,6 +507,8 @@ void ZVGroupMaterialVc::didSelectRowAtIndexPath(UITableView&, const NSIndexPath&
                                          self->meInforModel_->member_alias = alias;
                                          self->myTableView_->reloadData();
                                      });
+    } else if (section == 0 && row == 0 && rowShown(0, 0)) {
+        ZVGroupsSharLinkVc::pushFromVC(me(), groupID);
     } else if (section == 0 && row == 1 && myGroupMode_) {
         ZVOpeners::shared().ZVGroupQrViewVc.pushFromVC(me(), myGroupMode_);
     } else if (section == 0 && (row == 3 || row == 4) && myGroupMode_ && meInforModel_ &&
@@ -488,5 +516,17 @@ void ZVGroupMaterialVc::didSelectRowAtIndexPath(UITableView&, const NSIndexPath&
         zvfriends::toast(row == 3 ? "只有群主或群管理员才能修改群公告"
                                   : "只有群主或群管理员才能修改群介绍",
                          view());
+    } else if (section == 0 && (row == 3 || row == 4) && myGroupMode_ && meInforModel_) {
+        // The editor hands back what it published; the row shows it at once.
+        const Weak<ZVGroupMaterialVc> weakSelf = me();
+        const bool notice = row == 3;
+        ZVGroupTexViewVc::pushFromVC(me(), myGroupMode_, notice ? 1 : 2,
+                                     [weakSelf, notice](const std::string& text) {
+                                         auto self = weakSelf.lock();
+                                         if (!self || !self->myGroupMode_) return;
+                                         (notice ? self->myGroupMode_->group_annc
+                                                 : self->myGroupMode_->group_info) = text;
+                                         self->myTableView_->reloadData();
+                                     });
     }
 }
