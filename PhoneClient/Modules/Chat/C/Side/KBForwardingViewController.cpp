@@ -5,7 +5,6 @@
 #include <set>
 
 #include "Component/HUD/RXHUD.h"
-#include "Kits/Logging/LogFacade.h"
 #include "PhoneClient/Modules/Chat/M/Contacts/ZVDetermineFriend.h"
 #include "PhoneClient/Modules/Chat/M/Contacts/ZVFriendListModel.h"
 #include "PhoneClient/Modules/Chat/M/Contacts/ZVGroupListModel.h"
