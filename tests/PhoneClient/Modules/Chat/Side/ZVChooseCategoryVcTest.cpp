@@ -249,6 +249,8 @@ TEST_F(CategoryTest, TagsAreTickedCountedAndSearchedAndTheComposerGetsThem) {
             ASSERT_TRUE(cell);
             EXPECT_EQ(cell->chooseBu()->isSelected(),
                       vc->showDataAr()[size_t(row)]->isSelected == "1");
+            // The screen takes the row's taps; the mark only shows the tick.
+            EXPECT_FALSE(cell->chooseBu()->isUserInteractionEnabled());
         }
     }
     tapRow(vc, 1, 0);
