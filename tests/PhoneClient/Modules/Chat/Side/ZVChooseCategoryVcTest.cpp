@@ -19,6 +19,7 @@
 #include "PhoneClient/Modules/Chat/M/Conversations/KBMSGConversation.h"
 #include "PhoneClient/Modules/Chat/M/Messages/KBChatBaseMessage.h"
 #include "UIKit/UILabel.h"
+#include "UIKit/UIScreen.h"
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UINavigationItem.h"
 #include "app/Base/ZVOpeners.h"
@@ -478,6 +479,45 @@ TEST_F(CategoryTest, AFriendListThatArrivesAfterTheScreenLeftIsStoredButNotHande
     settle(1);
     EXPECT_EQ(nav().topViewController(), chooser) << "no composer, no pop";
 }
+
+// The layout on both screen heights: the table stops 12 points short on a
+// screen with a notch, and the bar sits right below it.
+class CategoryLayoutTest : public CategoryTest,
+                           public ::testing::WithParamInterface<platform::ScreenPreset> {
+  protected:
+    void SetUp() override {
+        platform::testing::setScreen(GetParam());
+        CategoryTest::SetUp();
+    }
+};
+
+TEST_P(CategoryLayoutTest, HeaderTableAndBarStackByTheScreenHeight) {
+    const auto& preset = GetParam();
+    const CGFloat H = preset.height;
+    const CGFloat N = H >= 812 ? 88 : 64;
+    const CGFloat table = H - N - 47 - 53 - (H >= 812 ? 12 : 0);
+    ZVChooseCategoryVc::pushFromVC(tab_, JsonValue(), nullptr);
+    settle(1);
+    auto vc = std::dynamic_pointer_cast<ZVChooseCategoryVc>(nav().topViewController());
+    ASSERT_TRUE(vc);
+    EXPECT_TRUE(CGRectEqualToRect(vc->headerView()->frame(), CGRectMake(0, 0, 375, 53)));
+    EXPECT_TRUE(CGRectEqualToRect(vc->myTableView()->frame(), CGRectMake(0, 53, 375, table)))
+        << vc->myTableView()->frame().size.height;
+    EXPECT_TRUE(CGRectEqualToRect(vc->bottomView()->frame(), CGRectMake(0, 53 + table, 375, 47)));
+    EXPECT_EQ(vc->heightForRowAtIndexPath(*vc->myTableView(), NSIndexPath::indexPathForRow(0, 0)),
+              45);
+    EXPECT_EQ(vc->heightForRowAtIndexPath(*vc->myTableView(), NSIndexPath::indexPathForRow(0, 1)),
+              63);
+    EXPECT_EQ(vc->heightForHeaderInSection(*vc->myTableView(), 1), 26);
+    screenshot("category_chooser_" + std::string(preset.name) + ".png");
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, CategoryLayoutTest,
+                         ::testing::Values(platform::Screen375x667, platform::Screen375x812),
+                         [](const auto& info) {
+                             return std::string(
+                                 info.param.name == std::string_view("375x667") ? "H667" : "H812");
+                         });
 
 }  // namespace
 }  // namespace category
