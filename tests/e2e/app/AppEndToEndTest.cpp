@@ -884,4 +884,86 @@ TEST_F(AppEndToEndTest, TheMorePanelOpensTheRedPacketScreenAndAHeldVoiceClipIsSe
     waitFor("发红包");
 }
 
+// The mass-send helper of the global search sends to a whole tag through the
+// category chooser and the composer; the chat's "名片" tile picks a group in
+// the name-card pickers and sends its card. The tag's members and the chat's
+// peer get the messages by push.
+TEST_F(AppEndToEndTest, ATagsMembersGetAMassSendAndAChatGetsAGroupCard) {
+    waitFor(kLoginButton);
+    signIn("请填写佐维号", kAccount, "请填写佐维密码", kPassword);
+    waitForTabs();
+    waitFor("Eve");
+    const auto socketOf = [&](const std::string& userId) {
+        const auto session = host("/__dev/session", {{"user_id", userId}});
+        const std::string token = JsonValue::parse(session.body, nullptr, false).value("token", "");
+        return std::make_unique<devhost::testing::WsClient>(port_, "/ws/v3?token=" + token);
+    };
+    auto eve = socketOf(kFriendId);
+    auto frank = socketOf("10000006");
+    ASSERT_EQ(eve->status(), 101);
+    ASSERT_EQ(frank->status(), 101);
+    const auto received = [](devhost::testing::WsClient& ws, const std::vector<std::string>& parts) {
+        for (auto f = ws.next(15000); f.kind == devhost::testing::WsEvent::Kind::Frame;
+             f = ws.next(3000)) {
+            bool all = true;
+            for (const auto& p : parts) all = all && f.text.find(p) != std::string::npos;
+            if (all) return true;
+        }
+        return false;
+    };
+    // The app runs on the real clock: let a screen's slide end.
+    const auto slid = [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        turns();
+    };
+
+    // "群发助手" → "选择类别" → the tag "徒步队友" (Eve and Frank) → "确认".
+    tap("搜索");
+    waitFor("取消");
+    slid();
+    tap("搜索");
+    drive({{"cmd", "type"}, {"text", "群发"}});
+    waitFor("群发助手");
+    tap("群发助手");
+    waitFor("选择类别");
+    slid();
+    tap("选择类别");
+    waitFor("徒步队友");
+    slid();
+    tap("徒步队友");
+    screenshot("e2e_category_chooser.png");
+    tap("确认");
+    waitFor("你将发送消息给以下标签");
+    slid();
+    drive({{"cmd", "tap"}, {"className", "RichTextView"}});
+    drive({{"cmd", "type"}, {"text", "标签群发到达"}});
+    drive({{"cmd", "return"}});
+    EXPECT_TRUE(received(*eve, {"标签群发到达"}));
+    EXPECT_TRUE(received(*frank, {"标签群发到达"}));
+
+    // Back to the chats, into Eve's chat: "名片" → "选择佐群" → "读书会".
+    drive({{"cmd", "tapBack"}});
+    slid();
+    drive({{"cmd", "tapBack"}});
+    slid();
+    tap("取消");
+    slid();
+    tap("Eve");
+    drive({{"cmd", "wait"}, {"className", "KBChatBar"}, {"timeout", 20}});
+    turns();
+    drive({{"cmd", "tap"}, {"point", {29, 641}}});
+    waitFor("名片");
+    tap("名片");
+    waitFor("选择佐群");
+    slid();
+    tap("选择佐群");
+    waitFor("读书会");
+    slid();
+    screenshot("e2e_card_picker_groups.png");
+    tap("读书会");
+    EXPECT_TRUE(received(*eve, {"groupCard", "读书会"}));
+    drive({{"cmd", "wait"}, {"className", "KBChatBar"}, {"timeout", 20}});
+    EXPECT_FALSE(shows("选择佐友")) << "both pickers closed";
+}
+
 }  // namespace

@@ -5,7 +5,6 @@
 #include <set>
 
 #include "Component/HUD/RXHUD.h"
-#include "Kits/Logging/LogFacade.h"
 #include "PhoneClient/Modules/Chat/M/Contacts/ZVDetermineFriend.h"
 #include "PhoneClient/Modules/Chat/M/Contacts/ZVFriendListModel.h"
 #include "PhoneClient/Modules/Chat/M/Contacts/ZVGroupListModel.h"
@@ -16,6 +15,7 @@
 #include "PhoneClient/Modules/Chat/M/Send/KBMassSendEnvelope.h"
 #include "PhoneClient/Modules/Chat/M/Send/KBMassSendRequests.h"
 #include "PhoneClient/Modules/Chat/C/Side/KBChatConversationViewController.h"
+#include "PhoneClient/Modules/Chat/C/Side/ZVChooseCategoryVc.h"
 #include "PhoneClient/Modules/Chat/C/Side/ZVChooseTagItemCell.h"
 #include "UIKit/Text/UIFont.h"
 #include "UIKit/UILabel.h"
@@ -23,9 +23,11 @@
 #include "UIKit/UINavigationItem.h"
 #include "UIKit/UITabBar.h"
 #include "UIKit/UITabBarController.h"
+#include "UIKit/UIWindow.h"
 #include "app/Base/ZVOpeners.h"
 #include "app/Base/ZVReplies.h"
 #include "app/Base/ZVScreenScale.h"
+#include "modules/contacts/Model/ZVTagRecords.h"
 #include "modules/me/Views/ZVMeSettingCell.h"
 #include "ui/Category/UIColorHex.h"
 #include "ui/Labels/ZVListLabels.h"
@@ -182,8 +184,42 @@ void KBForwardingViewController::didSelectRowAtIndexPath(UITableView& table,
     }
     if (indexPath.row == 0) openPicker(9);
     if (indexPath.row == 1) openPicker(10);
-    if (indexPath.row == 2)
-        LOG_WARNING("forwarding: the category chooser is not available in this build");
+    if (indexPath.row == 2) openCategory();
+}
+
+void KBForwardingViewController::openCategory() {
+    const Weak<KBForwardingViewController> weak = me();
+    ZVChooseCategoryVc::pushFromVC(
+        me(), JsonValue(), [weak](int64_t kind, const std::vector<Ref<RXJSONModel>>& items) {
+            if (auto self = weak.lock()) self->categoryChosen(kind, items);
+        });
+}
+
+void KBForwardingViewController::categoryChosen(int64_t kind,
+                                                const std::vector<Ref<RXJSONModel>>& items) {
+    if (!message_ && !dic_) {
+        // The composer writes the message for the whole category.
+        auto composer = alloc<KBChatConversationViewController>();
+        composer->init();
+        composer->type = uint64_t(kind);
+        if (kind == 3)
+            for (const auto& r : items)
+                if (auto tag = std::dynamic_pointer_cast<ZVTagListItemModel>(r)) {
+                    composer->chatRoomArry.push_back(tag->tag_id.value_or(""));
+                    composer->titleArry.push_back(tag->tag_name.value_or(""));
+                }
+        if (auto nav = navigationController()) nav->pushViewController(composer, true);
+        return;
+    }
+    if (sending_) return;
+    if (!chatRoomArry_.empty()) {
+        RXHUD::showMessageBttom(kCategoryConflict, view());
+        return;
+    }
+    if (kind == 1 || kind == 2)
+        msgSendAllType(kind);
+    else if (!items.empty())
+        msgSendByTagIDsArry(items);
 }
 
 void KBForwardingViewController::openPicker(int64_t mode) {
@@ -354,5 +390,60 @@ void KBForwardingViewController::SendByList() {
         }
         RXHUD::showMessage(std::string(kListSent));
         if (auto nav = self->navigationController()) nav->popViewControllerAnimated(true);
+    });
+}
+
+void KBForwardingViewController::showSentAndClose(const char* text) {
+    // On the window: this screen's own view leaves with the pop and would
+    // take the text with it, and the screen below may have a tab bar over
+    // its bottom edge.
+    Ref<UIView> host = view()->window();
+    RXHUD::showMessageBttom(text, host ? host : view());
+    if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
+}
+
+void KBForwardingViewController::msgSendAllType(int64_t kind) {
+    if (sending_) return;
+    auto c = content();
+    if (!c) return;
+    sending_ = true;
+    RXHUD::showLoadingOn(view());
+    KBSendBody body = KBMassSendEnvelope(*c, {KBMassSendKind::All, {}, kind}, KBSendStamp::next());
+    const auto self = me();
+    alloc<KBMsgSendAll>()->post(body.body, [self, kind](const Ref<VSAResult>& result) {
+        self->finishSend();
+        auto reply = zv::replyOf<RXJSONResponse>(result);
+        if (!zv::succeeded(reply)) {
+            if (auto text = zv::failureText(result, reply)) RXHUD::showMessage(*text);
+            return;
+        }
+        self->showSentAndClose(kind == 1 ? kAllFriendsSent : kAllGroupsSent);
+    });
+}
+
+void KBForwardingViewController::msgSendByTagIDsArry(const std::vector<Ref<RXJSONModel>>& tags) {
+    if (sending_) return;
+    std::vector<std::string> ids;
+    for (const auto& r : tags)
+        if (auto tag = std::dynamic_pointer_cast<ZVTagListItemModel>(r);
+            tag && !tag->tag_id.value_or("").empty())
+            ids.push_back(*tag->tag_id);
+    if (ids.empty()) return;
+    auto c = content();
+    if (!c) return;
+    sending_ = true;
+    RXHUD::showLoadingOn(view());
+    KBSendBody body =
+        KBMassSendEnvelope(*c, {KBMassSendKind::ByTagIDs, ids, 0}, KBSendStamp::next());
+    const auto self = me();
+    alloc<KBMsgSendByTagIDs>()->post(body.body, [self](const Ref<VSAResult>& result) {
+        self->finishSend();
+        auto reply = zv::replyOf<RXJSONResponse>(result);
+        if (!zv::succeeded(reply)) {
+            if (auto text = zv::failureText(result, reply))
+                RXHUD::showMessageBttom(*text, self->view());
+            return;
+        }
+        self->showSentAndClose(kTagsSent);
     });
 }

@@ -3,7 +3,8 @@
 // applet page to share, or (with neither) the recipients of a mass send.
 // Recent chats are ticked in the list; friends and groups come from the
 // contact picker; Next sends to one chat with the single send, to several
-// with one list send.
+// with one list send. A whole category (all friends, all groups, tags) from
+// the category chooser is sent to at once, or handed to the composer.
 //
 // Only content a message can give is sent (a red packet or transfer is
 // refused with a toast before any request), and one send runs at a time.
@@ -35,6 +36,10 @@ class KBForwardingViewController : public ZVBasicVc,
     static constexpr const char* kSingleSent = "发送消息成功";
     static constexpr const char* kListSent = "群发送消息成功";
     static constexpr const char* kRowTitles[3] = {"选择佐友", "选择佐群", "选择类别"};
+    static constexpr const char* kCategoryConflict = "类别和其他不能共同选择";
+    static constexpr const char* kAllFriendsSent = "群发佐友成功";
+    static constexpr const char* kAllGroupsSent = "群发佐群成功";
+    static constexpr const char* kTagsSent = "群发标签成功";
 
     void setMessage(Ref<KBChatBaseMessage> message) { message_ = std::move(message); }
     void setDic(JsonValue dic) { dic_ = std::move(dic); }
@@ -46,6 +51,11 @@ class KBForwardingViewController : public ZVBasicVc,
     // Next.
     void moveButtonAction();
     void SendByList();
+    // kind 1 all friends, any other all groups.
+    void msgSendAllType(int64_t kind);
+    void msgSendByTagIDsArry(const std::vector<Ref<RXJSONModel>>& tags);
+    // The category chooser's answer: kind 1 all friends, 2 all groups, 3 tags.
+    void categoryChosen(int64_t kind, const std::vector<Ref<RXJSONModel>>& items);
     // The chosen one-to-one chats become those of the friend records
     // (the picker hands back its whole choice).
     void updataUserArry(const std::vector<Ref<RXJSONModel>>& records);
@@ -80,8 +90,11 @@ class KBForwardingViewController : public ZVBasicVc,
     std::optional<JsonValue> content();
     void sendSingle(const JsonValue& content, const std::string& room);
     void openPicker(int64_t mode);
+    void openCategory();
     // Hides the overlay and ends the send; true when the screen is to act.
     void finishSend();
+    // A category send's success: the bottom text, then the screen closes.
+    void showSentAndClose(const char* text);
 
     Ref<KBChatBaseMessage> message_;
     std::optional<JsonValue> dic_;

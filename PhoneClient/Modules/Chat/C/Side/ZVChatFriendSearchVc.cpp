@@ -4,7 +4,7 @@
 
 #include "Component/HUD/RXHUD.h"
 #include "Kits/PinyinSearch/PinyinSearch.h"
-#include "PhoneClient/Modules/Chat/M/Contacts/ZVContactRequests.h"
+#include "PhoneClient/Modules/Chat/C/Side/ZVContactListSync.h"
 #include "PhoneClient/Modules/Chat/M/Contacts/ZVFriendListModel.h"
 #include "PhoneClient/Modules/Chat/M/Contacts/ZVGroupListModel.h"
 #include "UIKit/Image/UIImage.h"
@@ -19,7 +19,7 @@
 #include "UIKit/UITextField.h"
 #include "app/Base/ZVReplies.h"
 #include "app/Base/ZVScreenScale.h"
-#include "modules/friends/Views/ZVRootListView.h"
+#include "modules/contacts/Screens/ZVPickerViews.h"
 #include "ui/Category/UIColorHex.h"
 #include "ui/Labels/ZVListLabels.h"
 
@@ -74,22 +74,12 @@ void ZVChatFriendSearchVc::addViews() {
     const CGFloat W = zv::screenWidth(), H = zv::screenHeight();
     const CGFloat N = H >= 812 ? 88 : 64;
 
-    headerView_ = alloc<UIView>();
+    const Weak<ZVChatFriendSearchVc> weak = self;
+    headerView_ = alloc<ZVNewGroupHeaderView>();
     headerView_->initWithFrame(CGRectMake(0, 0, W, s(53)));
-    headerView_->setBackgroundColor(UIColor::whiteColor());
-    searchField_ = alloc<UITextField>();
-    searchField_->initWithFrame(CGRectMake(s(15), s(9), W - s(30), s(35)));
-    searchField_->setBackgroundColor(ColorWithHexString("#F5F5F9"));
-    searchField_->setFont(UIFont::systemFontOfSize(s(14)));
-    searchField_->setPlaceholder("搜索");
-    searchField_->setClearButtonMode(UITextFieldViewMode::WhileEditing);
-    auto pad = alloc<UIView>();
-    pad->initWithFrame(CGRectMake(0, 0, s(10), s(35)));
-    searchField_->setLeftView(pad);
-    searchField_->setLeftViewMode(UITextFieldViewMode::Always);
-    searchField_->addTarget(self, &ZVChatFriendSearchVc::searchChanged,
-                            UIControlEvents::EditingChanged);
-    headerView_->addSubview(searchField_);
+    headerView_->setTextFilelBlock([weak](const std::string& text) {
+        if (auto me = weak.lock()) me->shearchAtion(text);
+    });
     auto line = alloc<UIView>();
     line->initWithFrame(CGRectMake(0, s(53) - 1, W, 1));
     line->setBackgroundColor(ColorWithHexString("#F5F5F9"));
@@ -105,8 +95,8 @@ void ZVChatFriendSearchVc::addViews() {
     myTableView_->setBackgroundColor(ColorWithHexString("#F5F5F9"));
     myTableView_->setDelegate(Weak<UITableViewDelegate>(self));
     myTableView_->setDataSource(Weak<UITableViewDataSource>(self));
-    myTableView_->registerClassForCellReuseIdentifier(ZVRootListViewCell::classInfo(),
-                                                      ZVRootListViewCell::kIdentifier);
+    myTableView_->registerClassForCellReuseIdentifier(ZVNewGroupCell::classInfo(),
+                                                      ZVNewGroupCell::kIdentifier);
     view()->addSubview(myTableView_);
 }
 
@@ -123,8 +113,8 @@ void ZVChatFriendSearchVc::showCount() {
     myTableView_->setTableFooterView(bottomLa());
 }
 
-void ZVChatFriendSearchVc::searchChanged() {
-    shearchAtion(searchField_->text());
+const Ref<UITextField>& ZVChatFriendSearchVc::searchField() const {
+    return headerView_->textFileld();
 }
 
 void ZVChatFriendSearchVc::shearchAtion(const std::string& text) {
@@ -151,37 +141,26 @@ void ZVChatFriendSearchVc::loaded(std::vector<Ref<RXJSONModel>> records) {
 void ZVChatFriendSearchVc::getFriendListData() {
     // The completion keeps the picker until it has run.
     const auto self = me();
-    alloc<ZVFriendListReuqest>()->post(
-        ZVFriendListArarryModel::synchronisationBody(), [self](const Ref<VSAResult>& result) {
-            auto reply = zv::replyOf<ZVFriendListArarryModel>(result);
-            if (!zv::succeeded(reply)) {
-                if (auto text = zv::failureText(result, reply)) RXHUD::showMessage(*text);
-                return;
-            }
-            // Read the cache now: another synchronisation may have saved meanwhile.
-            auto cached = ZVFriendListArarryModel::getData();
-            reply->dataAr = ZVFriendListArarryModel::modelArarryWith(
-                cached ? cached->dataAr : std::vector<Ref<ZVFriendListModel>>{}, reply->dataAr);
-            self->loaded(std::vector<Ref<RXJSONModel>>(reply->dataAr.begin(), reply->dataAr.end()));
-            reply->saveData();
-        });
+    zvside::syncFriendList([self](const Ref<ZVFriendListArarryModel>& merged,
+                                  const Ref<VSAResult>& result) {
+        if (!merged) {
+            zv::showFailure(result, zv::replyOf<RXJSONResponse>(result), self->view());
+            return;
+        }
+        self->loaded(std::vector<Ref<RXJSONModel>>(merged->dataAr.begin(), merged->dataAr.end()));
+    });
 }
 
 void ZVChatFriendSearchVc::getRroupList() {
     const auto self = me();
-    alloc<ZVGroupListReuqest>()->post(
-        ZVGroupListArarryModel::synchronisationBody(), [self](const Ref<VSAResult>& result) {
-            auto reply = zv::replyOf<ZVGroupListArarryModel>(result);
-            if (!zv::succeeded(reply)) {
-                if (auto text = zv::failureText(result, reply)) RXHUD::showMessage(*text);
-                return;
-            }
-            auto cached = ZVGroupListArarryModel::getData();
-            reply->dataAr = ZVGroupListArarryModel::modelArarryWith(
-                cached ? cached->dataAr : std::vector<Ref<ZVGroupListModel>>{}, reply->dataAr);
-            self->loaded(std::vector<Ref<RXJSONModel>>(reply->dataAr.begin(), reply->dataAr.end()));
-            reply->saveData();
-        });
+    zvside::syncGroupList([self](const Ref<ZVGroupListArarryModel>& merged,
+                                 const Ref<VSAResult>& result) {
+        if (!merged) {
+            zv::showFailure(result, zv::replyOf<RXJSONResponse>(result), self->view());
+            return;
+        }
+        self->loaded(std::vector<Ref<RXJSONModel>>(merged->dataAr.begin(), merged->dataAr.end()));
+    });
 }
 
 void ZVChatFriendSearchVc::tapAction() {
@@ -199,11 +178,13 @@ int64_t ZVChatFriendSearchVc::numberOfRowsInSection(UITableView&, int64_t) {
 
 Ref<UITableViewCell> ZVChatFriendSearchVc::cellForRowAtIndexPath(UITableView& table,
                                                                  const NSIndexPath& indexPath) {
-    auto cell = std::dynamic_pointer_cast<ZVRootListViewCell>(
-        table.dequeueReusableCellWithIdentifier(ZVRootListViewCell::kIdentifier));
+    auto cell = std::dynamic_pointer_cast<ZVNewGroupCell>(
+        table.dequeueReusableCellWithIdentifier(ZVNewGroupCell::kIdentifier));
+    // A pick returns at once: the row shows no check mark.
+    cell->chooseBu()->setHidden(true);
     const auto& record = dataAr_[size_t(indexPath.row)];
     if (auto f = std::dynamic_pointer_cast<ZVFriendListModel>(record))
-        cell->setModel(f);
+        cell->reloadDataWithModel(f);
     else if (auto g = std::dynamic_pointer_cast<ZVGroupListModel>(record))
         cell->setGroupModel(g);
     return cell;

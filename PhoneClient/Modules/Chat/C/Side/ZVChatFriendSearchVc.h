@@ -13,6 +13,7 @@
 class RXJSONModel;
 class UITextField;
 class ZVListBottomNumberLa;
+class ZVNewGroupHeaderView;
 
 class ZVChatFriendSearchVc : public ZVBasicVc,
                              public UITableViewDataSource,
@@ -40,7 +41,8 @@ class ZVChatFriendSearchVc : public ZVBasicVc,
     const std::vector<Ref<RXJSONModel>>& baseDataAr() const { return baseDataAr_; }
     const std::vector<Ref<RXJSONModel>>& dataAr() const { return dataAr_; }
     const Ref<UITableView>& myTableView() const { return myTableView_; }
-    const Ref<UITextField>& searchField() const { return searchField_; }
+    const Ref<ZVNewGroupHeaderView>& headerView() const { return headerView_; }
+    const Ref<UITextField>& searchField() const;
     const Ref<ZVListBottomNumberLa>& bottomLa();
 
     int64_t numberOfRowsInSection(UITableView&, int64_t) override;
@@ -53,12 +55,10 @@ class ZVChatFriendSearchVc : public ZVBasicVc,
 
   private:
     Ref<ZVChatFriendSearchVc> me();
-    void searchChanged();
     void loaded(std::vector<Ref<RXJSONModel>> records);
     void showCount();
 
-    Ref<UIView> headerView_;
-    Ref<UITextField> searchField_;
+    Ref<ZVNewGroupHeaderView> headerView_;
     Ref<UITableView> myTableView_;
     Ref<ZVListBottomNumberLa> bottomLa_;
     std::vector<Ref<RXJSONModel>> baseDataAr_;

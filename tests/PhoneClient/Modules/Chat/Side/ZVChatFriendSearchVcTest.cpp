@@ -12,7 +12,10 @@
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UINavigationItem.h"
 #include "UIKit/UITextField.h"
+#include "Foundation/NSStringUtil.h"
+#include "UIKit/UIButton.h"
 #include "app/Base/ZVOpeners.h"
+#include "modules/contacts/Screens/ZVPickerViews.h"
 #include "tests/PhoneClient/Modules/Chat/C/ChatsTabFixture.h"
 #include "ui/Labels/ZVListLabels.h"
 
@@ -137,6 +140,29 @@ TEST_F(CardPickerTest, FriendsAreListedSearchedByPinyinAndPickedOnce) {
     ASSERT_TRUE(eve);
     EXPECT_EQ(eve->user_id, kEve);
     EXPECT_EQ(tab_->navigationController()->topViewController(), tab_);
+}
+
+TEST_F(CardPickerTest, TheSearchHeaderFiltersAsTypedAndRowsShowNoCheckMark) {
+    auto vc = openFriends();
+    ASSERT_TRUE(vc);
+    const size_t all = vc->baseDataAr().size();
+    auto field = vc->headerView()->textFileld();
+    // Typed as a person does: through the field's edit check.
+    vc->headerView()->shouldChangeCharactersInRange(*field, NSRange{0, 0}, "fr");
+    EXPECT_EQ(field->text(), "fr");
+    EXPECT_EQ(names(vc), std::vector<std::string>{"Frank"});
+    EXPECT_FALSE(footerIsCount(vc));
+    vc->headerView()->closeTapped();
+    EXPECT_EQ(field->text(), "");
+    EXPECT_EQ(vc->dataAr().size(), all);
+    EXPECT_TRUE(footerIsCount(vc));
+
+    for (int64_t row = 0; row < int64_t(all); ++row) {
+        auto cell = std::dynamic_pointer_cast<ZVNewGroupCell>(
+            vc->myTableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0)));
+        ASSERT_TRUE(cell) << row;
+        EXPECT_TRUE(cell->chooseBu()->isHidden()) << "a pick returns at once: no mark";
+    }
 }
 
 TEST_F(CardPickerTest, AGroupFromTheSecondPickerClosesBoth) {
