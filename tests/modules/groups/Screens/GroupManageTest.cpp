@@ -136,6 +136,7 @@ struct Picked {
 
 class GroupManageTest : public metest::MeTest {
   protected:
+    virtual const platform::ScreenPreset& screen() const { return platform::Screen375x667; }
     void SetUp() override {
         startHost(manageSeed());
         auto own = alloc<KBAccountGetModel>();
@@ -143,7 +144,7 @@ class GroupManageTest : public metest::MeTest {
         own->user_name = std::string("Dave");
         own->zv_id = std::string("M000000004");
         own->saveData();
-        startWindow();
+        startWindow(screen());
         ZVGroupsScreens::install();
         ZVOpeners::shared().ZVFriendDeleteVc.pushForGroup.set(
             [this](ZVOpeners::From, const std::any& params, int64_t mode,
@@ -188,6 +189,8 @@ class GroupManageTest : public metest::MeTest {
         });
         return role;
     }
+    // The management and privacy lists' frames for this screen.
+    void expectListFrames(CGFloat listHeight, const char* shot);
     std::string recordRole(const std::string& userId) {
         for (const auto& m : info->myGroupMode()->groupUsers)
             if (m->user_id == userId) return m->role.value_or("");
@@ -524,6 +527,34 @@ TEST_F(GroupPrivacyTest, QuickChangesGoOneAfterTheOtherWithBothInTheSecond) {
     EXPECT_TRUE(until([&] { return shows("noPermission"); }));
     ASSERT_TRUE(until([&] { return !vc->updating(); }));
     EXPECT_TRUE(vc->cellNoOrYes(4));
+}
+
+// The lists fill the screen below the navigation bar, which is taller from
+// 812 points up; the privacy list starts 21 points down.
+class GroupManageTallTest : public GroupManageTest {
+  protected:
+    const platform::ScreenPreset& screen() const override { return platform::Screen375x812; }
+};
+
+void GroupManageTest::expectListFrames(CGFloat listHeight, const char* shot) {
+    auto vc = open(kHike);
+    ASSERT_TRUE(vc);
+    EXPECT_EQ(vc->myTableView()->frame(), CGRectMake(0, 0, 375, listHeight));
+    auto privacy = ZVSettingGroupPrivatVc::pushFromVC(vc, kHike);
+    ASSERT_TRUE(until([&] { return privacy->myGroupMode() != nullptr; }));
+    EXPECT_EQ(privacy->myTableView()->frame(), CGRectMake(0, 21, 375, listHeight));
+    settle();
+    if (shot) screenshot(shot);
+    nav->popToRootViewControllerAnimated(false);
+    settle();
+}
+
+TEST_F(GroupManageTest, ListsFillTheScreenBelowTheBar) {
+    expectListFrames(667 - 64, nullptr);
+}
+
+TEST_F(GroupManageTallTest, ListsFillTheScreenBelowTheBar) {
+    expectListFrames(812 - 88, "group_privacy_812.png");
 }
 
 }  // namespace
