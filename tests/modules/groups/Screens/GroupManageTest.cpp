@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <any>
 
+#include "PhoneClient/Modules/Chat/M/Contacts/ZVDetermineFriend.h"
 #include "PhoneClient/Modules/Chat/M/Conversations/KBChatManager.h"
 #include "PhoneClient/Modules/Chat/M/Conversations/KBMSGConversation.h"
 #include "UIKit/Image/UIImage.h"
@@ -462,6 +463,12 @@ TEST_F(GroupPrivacyTest, SwitchesShowTheReadFlagsAndEachChangeSendsAllSix) {
     } held[] = {{"is_allow_find", "0"},    {"is_allow_add", "1"},   {"is_allow_card", "1"},
                 {"is_allow_invited", "1"}, {"is_allow_share", "1"}, {"is_manual_validate", "0"}};
     for (const auto& h : held) EXPECT_EQ(hostFlag(h.flag), h.value) << h.flag;
+    // The cached group list is synchronised, so the other group screens
+    // read the new flag.
+    EXPECT_TRUE(until([&] {
+        auto record = ZVDetermineFriend::getGroupInforWith(kHike);
+        return record && record->is_allow_find == "0";
+    }));
 }
 
 TEST_F(GroupPrivacyTest, ARefusedOrFailedChangeTurnsBackAndIsNeverSentAgain) {
