@@ -433,6 +433,8 @@ Reply groupAbdicate(Call& c) {
     const std::string viewer = c.user->user_id, target = c.param("user_id");
     Membership* heir = target == viewer ? nullptr : st.member(g.group_id, target);
     if (!heir) return c.refuse("targetNotMember");
+    // Only an admin receives the group.
+    if (heir->role != "2") return c.refuse("targetNotAdmin");
     heir->role = "1";
     heir->stamp = st.tick();
     g.ban_list.erase(target);

@@ -405,6 +405,19 @@ TEST_F(GroupsTest, DismissalClosesTheRoomForEveryone) {
 }
 
 TEST_F(GroupsTest, OwnershipTextsPrivacyAndOwnSettings) {
+    // Only an admin can receive the group: the refusals change no role.
+    const struct {
+        const char* heir;
+        const char* outcome;
+    } refusals[] = {{kBob, "targetNotAdmin"}, {kAlice, "targetNotMember"},
+                    {kDave, "targetNotMember"}};
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.heir);
+        EXPECT_EQ(outcome(group(kAlice, "groupAbdicate", {{"group_id", kGroup}, {"user_id", r.heir}})),
+                  r.outcome);
+    }
+    EXPECT_EQ(roleOf(kAlice), "1");
+    EXPECT_EQ(roleOf(kBob), "3");
     // Handing over: the heir owns, the former owner is an ordinary member.
     ASSERT_EQ(outcome(group(kAlice, "groupAbdicate", {{"group_id", kGroup}, {"user_id", kCarol}})),
               "ok");

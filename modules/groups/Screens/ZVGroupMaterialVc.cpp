@@ -23,6 +23,7 @@
 #include "modules/friends/Screens/ZVFriendsCommon.h"
 #include "modules/groups/Screens/ZVGroupAccountFlags.h"
 #include "modules/groups/Screens/ZVGroupAllMemberVc.h"
+#include "modules/groups/Screens/ZVGroupManageVc.h"
 #include "modules/groups/Screens/ZVGroupMaterialRules.h"
 #include "modules/groups/Screens/ZVGroupNikNameVc.h"
 #include "modules/groups/Screens/ZVGroupTexViewVc.h"
@@ -511,6 +512,10 @@ void ZVGroupMaterialVc::didSelectRowAtIndexPath(UITableView&, const NSIndexPath&
         ZVGroupsSharLinkVc::pushFromVC(me(), groupID);
     } else if (section == 0 && row == 1 && myGroupMode_) {
         ZVOpeners::shared().ZVGroupQrViewVc.pushFromVC(me(), myGroupMode_);
+    } else if (section == 0 && row == 2 && myGroupMode_ && manager()) {
+        // The grid's judgement (1 owner, 2 admin) is the screen's only
+        // source for the viewer's role; the members are this screen's.
+        ZVGroupManageVc::pushFromVC(me(), myGroupMode_, grid_.hostType);
     } else if (section == 0 && (row == 3 || row == 4) && myGroupMode_ && meInforModel_ &&
                meInforModel_->role == "3") {
         zvfriends::toast(row == 3 ? "只有群主或群管理员才能修改群公告"

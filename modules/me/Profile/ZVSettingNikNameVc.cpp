@@ -2,12 +2,14 @@
 
 #include "Component/HUD/RXHUD.h"
 #include "Foundation/NSStringUtil.h"
+#include "PhoneClient/Modules/Chat/M/Contacts/ZVGroupListModel.h"
 #include "UIKit/Image/UIImage.h"
 #include "UIKit/Text/UIFont.h"
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UITapGestureRecognizer.h"
 #include "app/Base/ZVScreenScale.h"
 #include "app/Tools/ZVStringTools.h"
+#include "modules/groups/Model/ZVGroupRequests.h"
 #include "modules/me/Profile/ZVUpDataInforReuqest.h"
 #include "modules/me/ZVMeReplies.h"
 #include "modules/me/ZVMeScreens.h"
@@ -40,15 +42,27 @@ Ref<ZVSettingNikNameVc> ZVSettingNikNameVc::pushFromVC(const Ref<UIViewControlle
     return screen;
 }
 
+Ref<ZVSettingNikNameVc> ZVSettingNikNameVc::pushFromVC(const Ref<UIViewController>& from,
+                                                       const Ref<ZVGroupDetailDataModel>& group,
+                                                       Block success) {
+    auto screen = alloc<ZVSettingNikNameVc>();
+    screen->init();
+    screen->groupMoel_ = group;
+    screen->setBlock(std::move(success));
+    if (auto navigation = from ? from->navigationController() : nullptr)
+        navigation->pushViewController(screen, true);
+    return screen;
+}
+
 void ZVSettingNikNameVc::viewDidLoad() {
     ZVBasicVc::viewDidLoad();
     const CGFloat W = zv::screenWidth();
-    setTitle(kTitle);
+    setTitle(groupMode() ? kGroupTitle : kTitle);
     view()->setBackgroundColor(ColorWithHexString("#F5F5F9"));
     done_ = zvme::rightBarButton(*this, "完成");
     done_->addTarget(me(), &ZVSettingNikNameVc::actiongClicked, UIControlEvents::TouchUpInside);
 
-    auto caption = zvme::editorCaption(*view(), kTitle);
+    auto caption = zvme::editorCaption(*view(), groupMode() ? kGroupCaption : kTitle);
 
     auto row = alloc<UIView>();
     row->initWithFrame(CGRectMake(0, CGRectGetMaxY(caption->frame()), W, s(44)));
@@ -72,15 +86,17 @@ void ZVSettingNikNameVc::viewDidLoad() {
     closeIm_->addGestureRecognizer(tap);
     row->addSubview(closeIm_);
 
-    if (myModel_ && myModel_->user_name && !myModel_->user_name->empty())
+    if (groupMode())
+        textFileld_->setText(groupMoel_->group_name.value_or(""));
+    else if (myModel_ && myModel_->user_name && !myModel_->user_name->empty())
         textFileld_->setText(*myModel_->user_name);
-    textFileld_->setPlaceholder(kPlaceholder);
+    textFileld_->setPlaceholder(placeholder());
 }
 
 void ZVSettingNikNameVc::tapActions() {
     textFileld_->setText("");
     closeIm_->setHidden(true);
-    textFileld_->setPlaceholder(kPlaceholder);
+    textFileld_->setPlaceholder(placeholder());
 }
 
 std::optional<ZVSettingNikNameVc::Edit> ZVSettingNikNameVc::edit(const std::string& current,
@@ -112,18 +128,60 @@ std::optional<bool> ZVSettingNikNameVc::shouldChangeCharactersInRange(UITextFiel
         field.setText(change->text);
         closeIm_->setHidden(change->text.empty());
     }
-    field.setPlaceholder(kPlaceholder);
+    field.setPlaceholder(placeholder());
     return change->accept;
 }
 
 void ZVSettingNikNameVc::actiongClicked() {
+    // A save is out: a second tap sends nothing.
+    if (!done_->isEnabled()) return;
     const std::string name = textFileld_->text();
     if (!handleStringIsNull(std::optional<std::string>(name))) {
         zvme::toast(kEmptyName, view());
         return;
     }
     RXHUD::showLoadingOn(view());
-    settingUserName(name);
+    if (groupMode())
+        settingGrooupName(name);
+    else
+        settingUserName(name);
+}
+
+void ZVSettingNikNameVc::closeSelf() {
+    // Only this screen, and only while it is the one shown on its stack.
+    auto navigation = navigationController();
+    if (navigation && navigation->topViewController().get() == this)
+        navigation->popViewControllerAnimated(true);
+}
+
+void ZVSettingNikNameVc::settingGrooupName(const std::string& name) {
+    // One tap, one request.
+    done_->setEnabled(false);
+    // The screen stays alive until the rename has been answered.
+    const auto self = me();
+    const std::string groupId = groupMoel_->group_id.value_or("");
+    alloc<ZVGroupDetailDataReuqest>()->post(
+        JsonValue{{"group_id", groupId}}, [self, name](const Ref<VSAResult>& result) {
+            auto reply = zvme::replyOf<ZVGroupDetailDataModel>(result);
+            std::optional<std::string> info = self->groupMoel_->group_info;
+            if (zvme::succeeded(reply)) info = reply->group_info;
+            self->sendGroupName(name, info);
+        });
+}
+
+void ZVSettingNikNameVc::sendGroupName(const std::string& name,
+                                       const std::optional<std::string>& info) {
+    const auto self = me();
+    const JsonValue params{{"group_id", groupMoel_->group_id.value_or("")},
+                           {"group_info", info.value_or("")},
+                           {"group_name", name}};
+    alloc<ZVGroupInforUpdateReuqest>()->post(params, [self, name](const Ref<VSAResult>& result) {
+        zvme::finishSave(*self, *self->done_, result, [&] {
+            if (self->block_) self->block_(name);
+            self->closeSelf();
+            ZVGroupListArarryModel::onlyGetGroupData();
+        });
+    });
 }
 
 void ZVSettingNikNameVc::settingUserName(const std::string& name) {
@@ -139,8 +197,7 @@ void ZVSettingNikNameVc::settingUserName(const std::string& name) {
         if (!self) return;
         zvme::finishSave(*self, *self->done_, result, [&] {
             if (self->block_) self->block_(name);
-            if (auto navigation = self->navigationController())
-                navigation->popViewControllerAnimated(true);
+            self->closeSelf();
         });
     });
 }

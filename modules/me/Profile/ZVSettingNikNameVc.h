@@ -5,7 +5,12 @@
 // the server took it, the opener hears the new name and the editor goes
 // back. While the request runs the button takes no second tap.
 //
-// The group-name mode of the same screen comes with the group records.
+// In group mode (opened with a group record) the same field renames the
+// group: groupUpdate carries the new name with the group's introduction as
+// the server holds it just then (fetched first, so an introduction changed
+// meanwhile is not overwritten; the held one when the fetch fails). The
+// opener hears the name, the screen goes back, and the cached group list is
+// re-synchronised.
 #include <functional>
 #include <string>
 
@@ -15,6 +20,7 @@
 #include "UIKit/UITextField.h"
 #include "Vessa/Networking/Session/KBAccountGetModel.h"
 #include "app/Base/ZVBasicVc.h"
+#include "modules/groups/Model/ZVGroupRecords.h"
 
 class ZVSettingNikNameVc : public ZVBasicVc, public UITextFieldDelegate {
     PF_CLASS(ZVSettingNikNameVc, ZVBasicVc)
@@ -24,14 +30,22 @@ class ZVSettingNikNameVc : public ZVBasicVc, public UITextFieldDelegate {
     static constexpr const char* kTitle = "设置昵称";
     static constexpr const char* kPlaceholder = "输入新昵称";
     static constexpr const char* kEmptyName = "昵称不能为空!";
+    static constexpr const char* kGroupTitle = "设置群名称";
+    static constexpr const char* kGroupCaption = "佐维名称";
+    static constexpr const char* kGroupPlaceholder = "输入新群名称";
 
     static Ref<ZVSettingNikNameVc> pushFromVC(const Ref<UIViewController>& from,
                                               const Ref<KBAccountGetModel>& record, Block success);
+    // Group mode.
+    static Ref<ZVSettingNikNameVc> pushFromVC(const Ref<UIViewController>& from,
+                                              const Ref<ZVGroupDetailDataModel>& group,
+                                              Block success);
 
     void viewDidLoad() override;
     void tapActions();
     void actiongClicked();
     void settingUserName(const std::string& name);
+    void settingGrooupName(const std::string& name);
 
     // The field's text after replacing `range` with `inserted`, cut to the
     // cap without splitting a character; nothing when the change is
@@ -48,6 +62,8 @@ class ZVSettingNikNameVc : public ZVBasicVc, public UITextFieldDelegate {
 
     const Ref<KBAccountGetModel>& myModel() const { return myModel_; }
     void setMyModel(Ref<KBAccountGetModel> record) { myModel_ = std::move(record); }
+    const Ref<ZVGroupDetailDataModel>& groupMoel() const { return groupMoel_; }
+    bool groupMode() const { return groupMoel_ != nullptr; }
     const Block& block() const { return block_; }
     void setBlock(Block block) { block_ = std::move(block); }
     const Ref<UITextField>& textFileld() const { return textFileld_; }
@@ -56,8 +72,12 @@ class ZVSettingNikNameVc : public ZVBasicVc, public UITextFieldDelegate {
 
   private:
     Ref<ZVSettingNikNameVc> me();
+    const char* placeholder() const { return groupMode() ? kGroupPlaceholder : kPlaceholder; }
+    void sendGroupName(const std::string& name, const std::optional<std::string>& info);
+    void closeSelf();
 
     Ref<KBAccountGetModel> myModel_;
+    Ref<ZVGroupDetailDataModel> groupMoel_;
     Block block_;
     Ref<UITextField> textFileld_;
     Ref<UIImageView> closeIm_;

@@ -47,10 +47,24 @@ Ref<ZVUserHeaderImageVc> ZVUserHeaderImageVc::pushFromVC(const Ref<UIViewControl
     return screen;
 }
 
+Ref<ZVUserHeaderImageVc> ZVUserHeaderImageVc::pushFromVC(const Ref<UIViewController>& from,
+                                                         const Ref<ZVGroupDetailDataModel>& group,
+                                                         const UIImageRef& imageData,
+                                                         Block success) {
+    auto screen = alloc<ZVUserHeaderImageVc>();
+    screen->init();
+    screen->groupModel_ = group;
+    screen->oldeImage_ = imageData;
+    screen->block_ = std::move(success);
+    if (auto navigation = from ? from->navigationController() : nullptr)
+        navigation->pushViewController(screen, true);
+    return screen;
+}
+
 void ZVUserHeaderImageVc::viewDidLoad() {
     ZVBasicVc::viewDidLoad();
     const CGFloat W = zv::screenWidth(), H = zv::screenHeight();
-    setTitle("个人头像");
+    setTitle(groupModel_ ? "群头像" : "个人头像");
     view()->setBackgroundColor(UIColor::blackColor());
 
     auto more = UIButton::buttonWithType(UIButtonType::System);
@@ -67,7 +81,9 @@ void ZVUserHeaderImageVc::viewDidLoad() {
     if (oldeImage_) {
         headerView_->headImage()->setImage(oldeImage_);
     } else {
-        headerView_->relaodDataWith(std::string(), myModel_ ? myModel_->user_id : std::nullopt);
+        headerView_->relaodDataWith(std::string(), groupModel_ ? groupModel_->group_id
+                                                   : myModel_  ? myModel_->user_id
+                                                               : std::nullopt);
     }
 }
 
@@ -163,6 +179,15 @@ void ZVUserHeaderImageVc::uploadImage(const UIImageRef& image) {
     headImageView()->setImage(image);
     RXHUD::showLoadingOn(view());
     const auto self = me();
+    if (groupModel_) {
+        const std::string group = groupModel_->group_id.value_or("");
+        if (group.empty()) {
+            RXHUD::hideHUDForView(view(), true);
+            return;
+        }
+        upload(image, group);
+        return;
+    }
     // The owner must be this session's user: never an id from a profile
     // another account left in the cache.
     zvme::withSessionProfile([self, image](const Ref<KBAccountGetModel>& profile,
@@ -184,7 +209,8 @@ void ZVUserHeaderImageVc::upload(const UIImageRef& image, const std::string& own
         RXHUD::hideHUDForView(view(), true);
         return;
     }
-    const JsonValue fields{{"owner", owner}, {"owners", ""}, {"type", "user_avatar"}};
+    const JsonValue fields{
+        {"owner", owner}, {"owners", ""}, {"type", groupModel_ ? "group_avatar" : "user_avatar"}};
     auto request = alloc<KBPutImageReuqest>();
     // The reply keeps the screen until it has been handled.
     const auto self = me();
@@ -198,7 +224,9 @@ void ZVUserHeaderImageVc::upload(const UIImageRef& image, const std::string& own
         if (self->block_) self->block_(image);
         // Avatar views fetch the new picture the next time they load it.
         ZVDetermineFriend::cleaWebImageWith(owner);
-        if (auto navigation = self->navigationController())
+        // Back only while this screen is the one shown.
+        auto navigation = self->navigationController();
+        if (navigation && navigation->topViewController() == self)
             navigation->popViewControllerAnimated(true);
     });
 }

@@ -6,8 +6,9 @@
 //
 // The owner is this session's own user id (see ZVMeProfile.h): with none
 // known yet the profile is fetched first, and nothing is uploaded without
-// an owner. The group-avatar mode of the same screen comes with the group
-// records.
+// an owner. Opened with a group record, the screen shows and replaces the
+// group's avatar ("群头像"): the owner is the group id and the service
+// decides whether the user may change it.
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 #include "UIKit/UIImageView.h"
 #include "Vessa/Networking/Session/KBAccountGetModel.h"
 #include "app/Base/ZVBasicVc.h"
+#include "modules/groups/Model/ZVGroupRecords.h"
 #include "ui/UserHeader/ZVUserHeaderView.h"
 
 class ZVUserHeaderImageVc : public ZVBasicVc, public UIImagePickerControllerDelegate {
@@ -33,6 +35,10 @@ class ZVUserHeaderImageVc : public ZVBasicVc, public UIImagePickerControllerDele
 
     static Ref<ZVUserHeaderImageVc> pushFromVC(const Ref<UIViewController>& from,
                                                const Ref<KBAccountGetModel>& record,
+                                               const UIImageRef& imageData, Block success);
+    // Group mode.
+    static Ref<ZVUserHeaderImageVc> pushFromVC(const Ref<UIViewController>& from,
+                                               const Ref<ZVGroupDetailDataModel>& group,
                                                const UIImageRef& imageData, Block success);
 
     void viewDidLoad() override;
@@ -51,6 +57,7 @@ class ZVUserHeaderImageVc : public ZVBasicVc, public UIImagePickerControllerDele
     void imagePickerControllerDidCancel(UIImagePickerController& picker) override;
 
     const Ref<KBAccountGetModel>& myModel() const { return myModel_; }
+    const Ref<ZVGroupDetailDataModel>& groupModel() const { return groupModel_; }
     const Ref<ZVUserHeaderView>& headerView() const { return headerView_; }
     const Ref<UIImageView>& headImageView();
 
@@ -59,6 +66,7 @@ class ZVUserHeaderImageVc : public ZVBasicVc, public UIImagePickerControllerDele
     void upload(const UIImageRef& image, const std::string& owner);
 
     Ref<KBAccountGetModel> myModel_;
+    Ref<ZVGroupDetailDataModel> groupModel_;
     Block block_;
     UIImageRef oldeImage_;
     Ref<ZVUserHeaderView> headerView_;

@@ -967,3 +967,101 @@ TEST_F(AppEndToEndTest, ATagsMembersGetAMassSendAndAChatGetsAGroupCard) {
 }
 
 }  // namespace
+
+// Group management as the owner of "周末徒步", through the control socket
+// only: a privacy switch reaches the host and hides the group from a search
+// by number, a refused switch turns back, Frank is made an admin through the
+// picker, and the group is handed to Eve, after which the rows shrink.
+TEST_F(AppEndToEndTest, TheOwnerManagesTheGroupAndHandsItOver) {
+    waitFor(kLoginButton);
+    signIn("请填写佐维号", kAccount, "请填写佐维密码", kPassword);
+    ASSERT_EQ(waitForTabs().size(), 5u);
+    auto groupInDump = [&] {
+        auto dump = devhost::testing::TestClient(port_).send("GET", "/__dev/dump");
+        const auto seed = JsonValue::parse(dump.body, nullptr, false).value("seed", JsonValue());
+        for (const auto& g : seed.value("groups", JsonValue::array()))
+            if (g.value("group_id", "") == "2000000002") return g;
+        return JsonValue();
+    };
+    auto roleOf = [&](const std::string& userId) {
+        for (const auto& m : groupInDump().value("members", JsonValue::array()))
+            if (m.value("user_id", "") == userId) return m.value("role", "");
+        return std::string();
+    };
+    auto switchOn = [&](double y) {
+        const auto tree = drive({{"cmd", "dump"}}).value("tree", "");
+        const std::string at = "UISwitch (313," + std::to_string(int(y)) + ",";
+        const size_t line = tree.find(at);
+        return line != std::string::npos &&
+               tree.substr(line, tree.find('\n', line) - line).find("on=1") != std::string::npos;
+    };
+
+    waitFor("周末徒步");
+    tap("周末徒步");
+    drive({{"cmd", "wait"}, {"className", "KBChatBar"}, {"timeout", 20}});
+    turns(5);
+    drive({{"cmd", "tap"}, {"point", {358, 42}}});
+    waitFor("群管理");
+    turns(10);
+    tap("群管理");
+    waitFor("群转让");
+    turns(10);
+    screenshot("e2e_group_manage.png");
+
+    // Find by number off: stored, and another user's search is refused.
+    tap("设置隐私");
+    waitFor("允许通过群号找到群");
+    for (int i = 0; i < 100 && !switchOn(180); ++i) turns(1);
+    ASSERT_TRUE(switchOn(180));
+    turns(10);  // the push has come to rest
+    drive({{"cmd", "tap"}, {"point", {338, 195}}});
+    for (int i = 0; i < 100 && groupInDump()["flags"].value("is_allow_find", "") != "0"; ++i)
+        turns(1);
+    EXPECT_EQ(groupInDump()["flags"].value("is_allow_find", ""), "0");
+    screenshot("e2e_group_privacy.png");
+    const auto found = host("/__dev/as", {{"user_id", "10000001"},
+                                          {"path", "/api/srvc/v1/findGroupByNumber"},
+                                          {"body", {{"group_no", "600002"}}}});
+    EXPECT_NE(found.body.find("\"s\":\"-1\""), std::string::npos) << found.body;
+
+    // A refused change: the message, and the switch back where it was.
+    host("/__dev/fault", {{"match", {{"path", "/api/srvc/v1/groupPrivateUpdate"}}},
+                          {"count", 1},
+                          {"action", {{"reply", {{"s", "-1"}, {"m", "noPermission"}}}}}});
+    ASSERT_TRUE(switchOn(94));
+    drive({{"cmd", "tap"}, {"point", {338, 109}}});
+    waitFor("noPermission", 10);
+    for (int i = 0; i < 100 && !switchOn(94); ++i) turns(1);
+    EXPECT_TRUE(switchOn(94));
+    EXPECT_EQ(groupInDump()["flags"].value("is_manual_validate", ""), "1");
+    drive({{"cmd", "tap"}, {"label", "Back"}});
+    waitFor("成员禁言");
+    turns(10);
+
+    // Frank joins Eve as an admin.
+    tap("管理员");
+    drive({{"cmd", "wait"}, {"textContains", "已经选择"}, {"timeout", 10}});
+    turns(10);
+    tap("Frank");
+    tap("确认");
+    for (int i = 0; i < 100 && roleOf("10000006") != "2"; ++i) turns(1);
+    EXPECT_EQ(roleOf("10000006"), "2");
+    EXPECT_EQ(roleOf("10000005"), "2");
+    waitFor("群转让");
+    turns(10);
+
+    // Handed to Eve, named as Dave knows her.
+    tap("群转让");
+    waitFor("小E");
+    turns(10);
+    tap("小E");
+    waitFor("确定把“周末徒步”转让给“小E”", 5);
+    tap("确认");
+    for (int i = 0; i < 100 && roleOf("10000005") != "1"; ++i) turns(1);
+    EXPECT_EQ(roleOf("10000005"), "1");
+    EXPECT_EQ(roleOf(kUserId), "3");
+    waitFor("成员禁言");
+    for (int i = 0; i < 100 && shows("群转让"); ++i) turns(1);
+    EXPECT_FALSE(shows("管理员"));
+    screenshot("e2e_group_manage_handed_over.png");
+}
