@@ -80,21 +80,6 @@ Reply invitedListGet(Call& c) {
     return c.ok(list);
 }
 
-Json userDetail(State& st, const std::string& viewer, const User& u) {
-    const FriendEdge* e = st.friendEdge(viewer, u.user_id);
-    return Json{{"zv_id", u.zv_id},
-                {"note", u.note},
-                {"op", ""},
-                {"user_area", u.user_area},
-                {"user_id", u.user_id},
-                {"user_image", u.user_image},
-                {"user_name", u.user_name},
-                {"user_alias", e ? e->user_alias : ""},
-                {"user_sex", u.user_sex},
-                {"mode", ""},
-                {"msg", ""}};
-}
-
 Reply invitedUserGet(Call& c) {
     const std::string target = c.param("target_id");
     const User* u = isUserId(target) ? c.st.userById(target) : nullptr;
@@ -242,6 +227,21 @@ Reply friendDelByList(Call& c) {
 }
 
 }  // namespace
+
+Json userDetail(State& st, const std::string& viewer, const User& u) {
+    const FriendEdge* e = st.friendEdge(viewer, u.user_id);
+    return Json{{"zv_id", u.zv_id},
+                {"note", u.note},
+                {"op", ""},
+                {"user_area", u.user_area},
+                {"user_id", u.user_id},
+                {"user_image", u.user_image},
+                {"user_name", u.user_name},
+                {"user_alias", e ? e->user_alias : ""},
+                {"user_sex", u.user_sex},
+                {"mode", ""},
+                {"msg", ""}};
+}
 
 void addFriendRoutes(RouteTable& routes) {
     auto add = [&](const char* path, Handler fn) {

@@ -140,21 +140,6 @@ void addNotice(State& st, const std::string& recipient, const std::string& group
     st.groupBook.notices.push_back(GroupNoticeRec{recipient, groupId, type, "1", from, done, t, t});
 }
 
-Json userDetail(State& st, const std::string& viewer, const User& u) {
-    const FriendEdge* e = st.friendEdge(viewer, u.user_id);
-    return Json{{"zv_id", u.zv_id},
-                {"note", u.note},
-                {"op", ""},
-                {"user_area", u.user_area},
-                {"user_id", u.user_id},
-                {"user_image", u.user_image},
-                {"user_name", u.user_name},
-                {"user_alias", e ? e->user_alias : ""},
-                {"user_sex", u.user_sex},
-                {"mode", ""},
-                {"msg", ""}};
-}
-
 Json groupDetail(const Group& g) {
     return Json{{"group_no", g.group_no},
                 {"group_id", g.group_id},

@@ -83,6 +83,9 @@ void addFriendRoutes(RouteTable& routes);
 void addTagRoutes(RouteTable& routes);
 void addPlanRoutes(RouteTable& routes);
 void addGroupRoutes(RouteTable& routes);
+// A user's profile as the friend and group lookups answer it, with the
+// viewer's own alias for them.
+Json userDetail(State& st, const std::string& viewer, const User& u);
 void addAppletRoutes(RouteTable& routes);
 
 // The applet test page's own address; `settings.applet.path` may serve it
