@@ -338,3 +338,36 @@ TEST_F(SlipPopupTest, PopupAndEditorScaleOnTheWideScreen) {
     expectPopupGolden(window, "plans/stake-editor-414.png");
     p->leftActionss();
 }
+
+// A slip of many lines: the card stays within the window, so its rows,
+// "  修改", "关闭" and "我要跟投" can all be reached, and the contents
+// scroll in their own box.
+TEST_F(SlipPopupTest, ManyLinedSlipKeepsThePopupWithinTheWindow) {
+    auto body = JsonValue::parse(kSlip);
+    JsonValue lines = JsonValue::array(), detail = JsonValue::array();
+    for (int i = 0; i < 200; ++i) {
+        lines.push_back(body["data"][1]);
+        detail.push_back("第" + std::to_string(i + 1) + "注");
+    }
+    lines[0]["betDetail"] = detail;
+    body["data"] = lines;
+    auto p =
+        ZVShareModifyShowView::initWithWebShareBox(KBShareZDModel::cofigJson(body.dump()), "Eve");
+    settle(0.1);
+    const CGRect card = p->card()->frame();
+    EXPECT_LE(card.size.height, window->bounds().size.height - 40);
+    EXPECT_GE(card.origin.y, 20);
+    ASSERT_TRUE(p->contentsBox());
+    EXPECT_GT(p->contentsBox()->contentSize().height, p->contentsBox()->frame().size.height);
+    for (const char* text : {"分享会员: Ev***e", "  修改", "关闭", "我要跟投"}) {
+        auto v = shown(text);
+        ASSERT_TRUE(v) << text;
+        const CGRect r = v->convertRectToView(v->bounds(), window);
+        EXPECT_TRUE(CGRectContainsRect(window->bounds(), r)) << text;
+    }
+    EXPECT_EQ(p->amountRow()->attributedText()->string(), "投注金额: 200.00元");
+    // The close button still closes it.
+    finger.tap(centerOf(shown("关闭")));
+    settle(0.2);
+    EXPECT_FALSE(popup());
+}
