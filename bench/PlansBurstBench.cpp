@@ -11,6 +11,12 @@
 // bubble of every burst, and "layout_p50_ms" / "layout_p95_ms" for the same
 // frames up to the laid-out window (before the picture is drawn); "received" the bubbles listed per burst, which
 // must be 50 (a dropped message fails the run).
+//
+// Then "中奖记录" of a plan the host holds 500 forecasts for, grown to 500
+// rows page by page: "append_p50_ms" / "append_p95_ms" time each page from
+// asking it to its rows laid out (the loopback round trip included); each
+// iteration then scrolls the list 40 pt with the window laid out and drawn
+// ("p95_ms" per frame).
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -42,6 +48,7 @@
 #include "app/Base/ZVNavigationStyle.h"
 #include "devhost/Server.h"
 #include "devhost/State.h"
+#include "modules/plans/Screens/KBPlanRecordViewController.h"
 #include "modules/plans/Screens/ZVPlansScreens.h"
 
 namespace {
@@ -154,6 +161,15 @@ void BM_BurstOf50PlanPushesIntoAnOpenGroup(benchmark::State& state) {
     window->layoutIfNeeded();
     auto chat = ZVChatVc::pushFromVC(nav->topViewController(), std::string(kRoom), {});
     (void)platform::testing::waitFor([&] { return plansListed(chat) > 0; }, 10);
+    // The room's history from the host may still come in: wait until the
+    // list has been still for a second, so a burst counts only its own.
+    size_t still = plansListed(chat);
+    for (int quiet = 0, turns = 0; quiet < 5 && turns < 50; ++turns) {
+        (void)platform::testing::waitFor([] { return false; }, 0.2);
+        const size_t now = plansListed(chat);
+        quiet = now == still ? quiet + 1 : 0;
+        still = now;
+    }
     window->layoutIfNeeded();
     Renderer::renderWindow(window);
 
@@ -202,8 +218,88 @@ void BM_BurstOf50PlanPushesIntoAnOpenGroup(benchmark::State& state) {
     platform::testing::runUntilIdle();
 }
 
+void BM_Records500ScrollFrame(benchmark::State& state) {
+    std::string why;
+    if (!ensureEnvironment(&why)) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    devhost::Json history = devhost::Json::array();
+    for (int i = 0; i < 500; ++i)
+        history.push_back({{"isPrize", std::to_string(i % 3)},
+                           {"predictionResult", "1 3 5"},
+                           {"lotteryCode", "CQSSC"},
+                           {"issue", std::to_string(20261217000LL + 500 - i)},
+                           {"gameName", "重庆时时彩"},
+                           {"openNumber", "7 1 9 4 8"}});
+    const devhost::Json plan = {
+        {"group_id", kRoom},
+        {"body",
+         {{"playId", "P500"}, {"playName", "长跑"}, {"betPlay", {{{"lotteryName", "重庆时时彩"}}}}}},
+        {"history", history}};
+    if (!post(server->port(), "/__dev/plan", plan.dump())) {
+        state.SkipWithError("the host refused the plan");
+        return;
+    }
+    auto window = alloc<UIWindow>();
+    window->initWithFrame(UIScreen::mainScreen()->bounds());
+    auto root = alloc<UIViewController>();
+    root->init();
+    auto nav = alloc<UINavigationController>();
+    nav->initWithRootViewController(root);
+    zv::styleNavigationBar(nav);
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    auto records = alloc<KBPlanRecordViewController>();
+    records->init();
+    records->setPlayID("P500");
+    nav->pushViewController(records, false);
+    window->layoutIfNeeded();
+    std::vector<double> appends;
+    if (platform::testing::waitFor([&] { return records->dfArry().size() == 10; }, 10)) {
+        for (int page = 2; page <= 50; ++page) {
+            const size_t before = records->dfArry().size();
+            const auto start = std::chrono::steady_clock::now();
+            records->loadMoreData();
+            if (!platform::testing::waitFor([&] { return records->dfArry().size() > before; }, 10))
+                break;
+            window->layoutIfNeeded();
+            appends.push_back(std::chrono::duration<double, std::milli>(
+                                  std::chrono::steady_clock::now() - start)
+                                  .count());
+        }
+    }
+    if (records->dfArry().size() != 500) {
+        const std::string short_ =
+            "only " + std::to_string(records->dfArry().size()) + " rows were paged in";
+        state.SkipWithError(short_.c_str());
+        return;
+    }
+    auto table = records->tableView();
+    CGFloat y = 0;
+    std::vector<double> frames;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        y += 40;
+        if (y > table->maximumContentOffset().y) y = 0;
+        table->setContentOffset(CGPointMake(0, y), false);
+        window->layoutIfNeeded();
+        benchmark::DoNotOptimize(Renderer::renderWindow(window));
+        frames.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+    }
+    state.counters["append_p50_ms"] = percentile(appends, 0.5);
+    state.counters["append_p95_ms"] = percentile(appends, 0.95);
+    state.counters["p95_ms"] = percentile(frames, 0.95);
+    state.counters["rows"] = double(records->dfArry().size());
+    window->setRootViewController(nullptr);
+    platform::testing::runUntilIdle();
+}
+
 }  // namespace
 
+BENCHMARK(BM_Records500ScrollFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BurstOf50PlanPushesIntoAnOpenGroup)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv) {
