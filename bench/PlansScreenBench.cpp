@@ -144,10 +144,14 @@ size_t listed(const Screen& s) {
 void openAndFill(Screen& s) {
     s.chat = ZVChatVc::pushFromVC(s.nav->topViewController(), std::string(kRoom), {});
     (void)platform::testing::waitFor([&] { return listed(s) > 0; }, 10);
+    // A pull before the first page has been counted reloads that page
+    // again: wait until the screen pages older ones, and pull again when a
+    // pull added nothing.
+    (void)platform::testing::waitFor([&] { return s.chat->index > 1; }, 10);
     for (int pulls = 0; pulls < 40 && listed(s) < size_t(kPlans); ++pulls) {
         const size_t before = listed(s);
         s.chat->refreshStateChange(s.chat->control.get());
-        if (!platform::testing::waitFor([&] { return listed(s) > before; }, 10)) break;
+        (void)platform::testing::waitFor([&] { return listed(s) > before; }, 5);
     }
 }
 

@@ -48,7 +48,18 @@ std::string KBChatContentView::stringPlayForModel(const KBPlayHistoryModel& entr
 }
 
 void KBChatContentView::fillModel(const std::optional<KBPlanDataModel>& plan) {
-    if (!plan) return;
+    // A reused bubble starts blank: rows the new plan does not fill must not
+    // keep the previous plan's forecasts.
+    for (size_t i = 0; i < kRows; ++i) {
+        for (Ref<UILabel>* l : {&rows_[i].issue, &rows_[i].play, &rows_[i].result,
+                                &rows_[i].forecast})
+            (*l)->setText("");
+        twoLines_[i] = false;
+    }
+    if (!plan) {
+        layoutRows();
+        return;
+    }
     for (size_t i = 0; i < plan->playHistory.size() && i < kRows; ++i) {
         const KBPlayHistoryModel& e = plan->playHistory[i];
         Row& r = rows_[i];

@@ -1,10 +1,13 @@
 #include "modules/plans/Screens/Share/ZVShareModifyShowView.h"
 
+#include <algorithm>
+
 #include "Component/HUD/RXHUD.h"
 #include "Foundation/NSAttributedString.h"
 #include "UIKit/Text/UIFont.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIScreen.h"
+#include "UIKit/UIScrollView.h"
 #include "UIKit/UITapGestureRecognizer.h"
 #include "UIKit/UIWindow.h"
 #include "app/Base/ZVScreenScale.h"
@@ -100,13 +103,22 @@ void ZVShareModifyShowView::build(const std::string& userName) {
         for (size_t i = 0; i < mo_->betDetail.size(); ++i)
             contents += (i ? "\n" : "") + mo_->betDetail[i];
     const CGFloat h = contents.empty() ? 0 : stringWithStirng(contents, s(16), s(230));
-    auto detail =
-        label(CGRectMake(s(20), s(146), s(230), h + s(16)), helveticaBold(s(16)), "#010101");
+    // A slip of many lines would push the rows and the buttons off the
+    // window (and leave no way to close the popup): the contents scroll in
+    // a box that keeps the card within the window's height less 40.
+    const CGFloat fixed = s(146) + s(20) + 1 + s(45);
+    const CGFloat room = std::max(s(16), bounds().size.height - 40 - fixed);
+    const CGFloat shownHeight = std::min(h + s(16), room);
+    contentsBox_ = alloc<UIScrollView>();
+    contentsBox_->initWithFrame(CGRectMake(s(20), s(146), s(230), shownHeight));
+    contentsBox_->setContentSize(CGSizeMake(s(230), h + s(16)));
+    vie_->addSubview(contentsBox_);
+    auto detail = label(CGRectMake(0, 0, s(230), h + s(16)), helveticaBold(s(16)), "#010101");
     detail->setNumberOfLines(0);
     detail->setText(contents);
-    vie_->addSubview(detail);
+    contentsBox_->addSubview(detail);
 
-    const CGFloat dividerY = s(146) + h + s(16) + s(20);
+    const CGFloat dividerY = s(146) + shownHeight + s(20);
     auto divider = alloc<UIView>();
     divider->initWithFrame(CGRectMake(0, dividerY, s(270), 1));
     divider->setBackgroundColor(ColorWithHexString("#F5F5F9"));

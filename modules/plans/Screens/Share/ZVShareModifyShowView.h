@@ -6,6 +6,7 @@
 #include <string>
 
 #include "UIKit/UILabel.h"
+#include "UIKit/UIScrollView.h"
 #include "UIKit/UIView.h"
 #include "modules/plans/Model/KBShareRecords.h"
 #include "modules/plans/Screens/Share/ZVShareModifyView.h"
@@ -30,6 +31,8 @@ class ZVShareModifyShowView : public UIView {
     const Ref<UIView>& card() const { return vie_; }
     const Ref<UILabel>& amountRow() const { return manoyLa_; }
     const Ref<UILabel>& editLink() const { return editLa_; }
+    // The box the bet contents scroll in.
+    const Ref<UIScrollView>& contentsBox() const { return contentsBox_; }
     const Ref<ZVShareModifyView>& listView() const { return listView_; }
     // Writes the total of the slip into the amount row.
     void showTotal();
@@ -39,5 +42,6 @@ class ZVShareModifyShowView : public UIView {
     std::optional<KBShareZDModel> mo_;
     Ref<UIView> vie_;
     Ref<UILabel> manoyLa_, editLa_;
+    Ref<UIScrollView> contentsBox_;
     Ref<ZVShareModifyView> listView_;
 };

@@ -131,3 +131,29 @@ TEST_F(PlanBubbleTest, RegisteredForPlanMessagesAndDrawn) {
 }
 
 }  // namespace
+
+// A bubble is reused by the chat for the next plan message: rows the new
+// plan leaves empty, or a body that cannot be read, show nothing of the
+// previous plan.
+TEST_F(PlanBubbleTest, AReusedBubbleKeepsNothingOfThePreviousPlan) {
+    struct Case {
+        const char* name;
+        std::string next;
+        size_t filledRows;
+    } cases[] = {{"not json", "not json", 0},
+                 {"one entry", body({entry("0", "0")}, std::nullopt), 1},
+                 {"two entries, one-line", body({entry("0"), entry(nullptr, "2")}, std::nullopt), 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto v = bubble(body({entry("1"), entry("1", "0"), entry("1", "2")}, std::nullopt));
+        ASSERT_EQ(v->contentView->row(2).forecast->text(), "1 3 5");
+        v->fillWithBody(c.next);
+        for (size_t r = 0; r < KBChatContentView::kRows; ++r) {
+            const auto& row = v->contentView->row(r);
+            EXPECT_EQ(row.issue->text().empty(), r >= c.filledRows) << r;
+            EXPECT_EQ(row.result->text().empty(), r >= c.filledRows) << r;
+            EXPECT_EQ(row.forecast->text(), "") << r;
+            EXPECT_EQ(row.forecast->frame().size.height, 0) << r;
+        }
+    }
+}

@@ -5,6 +5,7 @@
 #include "Render/Renderer.h"
 #include "Testing/Golden/GoldenImage.h"
 #include "Testing/Harness.h"
+#include "UIKit/UIScreen.h"
 #include "Vessa/Networking/Config/AppConfig.h"
 #include "Vessa/Networking/Session/RXLogonSingleton.h"
 #include "Vessa/Networking/Transport/RXTransportSettings.h"
@@ -294,3 +295,79 @@ TEST_F(SlipPopupTest, TallEditorIsCappedAndScrollsToItsConfirmLine) {
 }
 
 }  // namespace
+
+// On the 414 × 896 screen every size scales by 414 / 375 but the 1-point
+// lines and the card's first height: the popup and the editor with its
+// three rows, each held against a tolerant golden.
+TEST_F(SlipPopupTest, PopupAndEditorScaleOnTheWideScreen) {
+    platform::testing::setScreen(platform::Screen414x896);
+    window->setFrame(UIScreen::mainScreen()->bounds());
+    settle(0.1);
+    const CGFloat s = 414.0 / 375.0;
+    auto p = ZVShareModifyShowView::initWithWebShareBox(KBShareZDModel::cofigJson(kSlip), "Eve");
+    settle(0.1);
+    ASSERT_EQ(p->frame().size.width, 414);
+    EXPECT_DOUBLE_EQ(p->card()->frame().size.width, 270 * s);
+    EXPECT_DOUBLE_EQ(p->card()->center().x, 207);
+    EXPECT_DOUBLE_EQ(p->card()->center().y, 448);
+    EXPECT_DOUBLE_EQ(p->amountRow()->frame().origin.y, 58 * s + 24 * s * 2);
+    EXPECT_DOUBLE_EQ(p->amountRow()->frame().size.width, 230 * s);
+    ASSERT_TRUE(p->editLink());
+    EXPECT_GT(p->editLink()->frame().origin.x, 25 * s);
+    auto follow = shown("我要跟投");
+    ASSERT_TRUE(follow);
+    EXPECT_DOUBLE_EQ(follow->frame().origin.x, 135 * s);
+    EXPECT_DOUBLE_EQ(follow->frame().size.width, 135 * s - 1);
+    window->layoutIfNeeded();
+    EXPECT_TRUE(window->snapshotPNG(rendertest::outputPath("plans_slip_popup_414.png")));
+    expectPopupGolden(window, "plans/slip-popup-414.png");
+
+    finger.tap(centerOf(p->editLink()));
+    settle(0.2);
+    auto editor = p->listView();
+    ASSERT_TRUE(editor);
+    EXPECT_DOUBLE_EQ(editor->frame().size.height, (85 + 3 * 55) * s);
+    EXPECT_DOUBLE_EQ(editor->frame().size.width, 414);
+    EXPECT_DOUBLE_EQ(editor->center().y, 448);
+    auto* first = rowOf(editor, 0);
+    ASSERT_TRUE(first);
+    EXPECT_DOUBLE_EQ(first->addLa->frame().origin.x, 104 * s);
+    EXPECT_DOUBLE_EQ(first->frame().size.height, 55 * s);
+    window->layoutIfNeeded();
+    EXPECT_TRUE(window->snapshotPNG(rendertest::outputPath("plans_editor_multiple_414.png")));
+    expectPopupGolden(window, "plans/stake-editor-414.png");
+    p->leftActionss();
+}
+
+// A slip of many lines: the card stays within the window, so its rows,
+// "  修改", "关闭" and "我要跟投" can all be reached, and the contents
+// scroll in their own box.
+TEST_F(SlipPopupTest, ManyLinedSlipKeepsThePopupWithinTheWindow) {
+    auto body = JsonValue::parse(kSlip);
+    JsonValue lines = JsonValue::array(), detail = JsonValue::array();
+    for (int i = 0; i < 200; ++i) {
+        lines.push_back(body["data"][1]);
+        detail.push_back("第" + std::to_string(i + 1) + "注");
+    }
+    lines[0]["betDetail"] = detail;
+    body["data"] = lines;
+    auto p =
+        ZVShareModifyShowView::initWithWebShareBox(KBShareZDModel::cofigJson(body.dump()), "Eve");
+    settle(0.1);
+    const CGRect card = p->card()->frame();
+    EXPECT_LE(card.size.height, window->bounds().size.height - 40);
+    EXPECT_GE(card.origin.y, 20);
+    ASSERT_TRUE(p->contentsBox());
+    EXPECT_GT(p->contentsBox()->contentSize().height, p->contentsBox()->frame().size.height);
+    for (const char* text : {"分享会员: Ev***e", "  修改", "关闭", "我要跟投"}) {
+        auto v = shown(text);
+        ASSERT_TRUE(v) << text;
+        const CGRect r = v->convertRectToView(v->bounds(), window);
+        EXPECT_TRUE(CGRectContainsRect(window->bounds(), r)) << text;
+    }
+    EXPECT_EQ(p->amountRow()->attributedText()->string(), "投注金额: 200.00元");
+    // The close button still closes it.
+    finger.tap(centerOf(shown("关闭")));
+    settle(0.2);
+    EXPECT_FALSE(popup());
+}
