@@ -1,6 +1,8 @@
 #include "Automation/Automation.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Core/Clock.h"
 #include "UIKit/UIApplication.h"
@@ -16,6 +18,28 @@ double now() {
     return static_cast<double>(clock().monotonicNs()) / 1e9;
 }
 }  // namespace
+
+Ref<UIWindow> windowForTouch(const Ref<UIWindow>& key, CGPoint point, CGPoint* inWindow) {
+    if (inWindow) *inWindow = point;
+    auto app = UIApplication::existingApplication();
+    if (!key || !app) return key;
+    const CGRect keyFrame = key->frame();
+    const CGPoint onScreen = CGPointMake(point.x + keyFrame.origin.x, point.y + keyFrame.origin.y);
+    std::vector<Ref<UIWindow>> windows(app->windows().rbegin(), app->windows().rend());
+    std::stable_sort(windows.begin(), windows.end(), [](const auto& a, const auto& b) {
+        return a->windowLevel() > b->windowLevel();
+    });
+    for (const Ref<UIWindow>& w : windows) {
+        if (w == key) break;  // the key window takes the rest
+        if (w->isHidden() || !w->isUserInteractionEnabled()) continue;
+        const CGRect f = w->frame();
+        const CGPoint local = CGPointMake(onScreen.x - f.origin.x, onScreen.y - f.origin.y);
+        if (!CGRectContainsPoint(w->bounds(), local) || !w->hitTest(local, nullptr)) continue;
+        if (inWindow) *inWindow = local;
+        return w;
+    }
+    return key;
+}
 
 Automation::Automation(Ref<UIWindow> window, Wait wait)
     : window_(std::move(window)), wait_(std::move(wait)) {}

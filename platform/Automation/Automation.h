@@ -58,4 +58,12 @@ class Automation {
     int64_t lastTapCount_ = 0;
 };
 
+// The window a touch starting at `point` of `key` (in key's coordinates)
+// lands in: a window above key's level whose content is hit there (the
+// keyboard's, with a text field's input view) takes it before `key`, which
+// takes the rest. `inWindow` gets the point in the chosen window. The
+// application's windows front to back: higher level first, the later made
+// among equals.
+Ref<UIWindow> windowForTouch(const Ref<UIWindow>& key, CGPoint point, CGPoint* inWindow);
+
 }  // namespace platform

@@ -43,6 +43,18 @@ Ref<UIWindow> pointWindow() {
     return app->windows().empty() ? nullptr : app->windows().front();
 }
 
+// The finger of the window a touch at `point` of the key window lands in
+// (a window above it, such as the keyboard's with an input view, may take
+// it), and `point` moved into that window's coordinates.
+platform::Automation* fingerAtPoint(CGPoint& point) {
+    Ref<UIWindow> key = pointWindow();
+    if (!key) return nullptr;
+    CGPoint local = point;
+    auto* finger = fingerFor(platform::windowForTouch(key, point, &local));
+    if (finger) point = local;
+    return finger;
+}
+
 // The finger of the view's window and the view's centre there.
 platform::Automation* fingerAt(const Ref<UIView>& view, CGPoint& point) {
     if (!view) return nullptr;
@@ -61,7 +73,7 @@ bool tap(const Ref<UIView>& view) {
 }
 
 bool tap(CGPoint point) {
-    auto* f = fingerFor(pointWindow());
+    auto* f = fingerAtPoint(point);
     if (f) f->tap(point);
     return f;
 }
@@ -74,7 +86,7 @@ bool doubleTap(const Ref<UIView>& view) {
 }
 
 bool doubleTap(CGPoint point) {
-    auto* f = fingerFor(pointWindow());
+    auto* f = fingerAtPoint(point);
     if (f) f->doubleTap(point);
     return f;
 }
@@ -87,14 +99,18 @@ bool longPress(const Ref<UIView>& view, double seconds) {
 }
 
 bool longPress(CGPoint point, double seconds) {
-    auto* f = fingerFor(pointWindow());
+    auto* f = fingerAtPoint(point);
     if (f) f->longPress(point, seconds);
     return f;
 }
 
 bool swipe(CGPoint from, CGPoint to, double seconds, int steps) {
-    auto* f = fingerFor(pointWindow());
+    // The whole drag goes to the window its start lands in, in that
+    // window's coordinates.
+    const CGPoint start = from;
+    auto* f = fingerAtPoint(from);
     if (!f) return false;
+    to = CGPointMake(to.x + from.x - start.x, to.y + from.y - start.y);
     seconds = std::max(0.0, seconds);
     // Whole frames, forgiving the rounding of seconds such as 0.25 × 60.
     const int frames = int(std::ceil(seconds * kTouchRate - 1e-6));

@@ -3,7 +3,9 @@
 // sequences through UIApplication::sendEvent (see Automation.h), so
 // recognisers, controls and scroll views react exactly as to a person. A
 // view is touched at its centre; points are in the coordinates of the key
-// window (else the first window). Pauses run on the clock (ClockPump.h).
+// window (else the first window), and reach whatever is hit there, also in
+// a window above it (the keyboard's, showing a text input's input view).
+// Pauses run on the clock (ClockPump.h).
 #include "CoreGraphics/CGGeometry.h"
 #include "Core/NSObject.h"
 

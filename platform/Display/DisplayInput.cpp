@@ -31,26 +31,7 @@ CGPoint DisplayInput::pointAt(double x, double y) const {
 }
 
 Ref<UIWindow> DisplayInput::windowAt(CGPoint point, CGPoint* inWindow) const {
-    if (inWindow) *inWindow = point;
-    auto app = UIApplication::existingApplication();
-    if (!window_ || !app) return window_;
-    const CGRect key = window_->frame();
-    const CGPoint onScreen = CGPointMake(point.x + key.origin.x, point.y + key.origin.y);
-    // Front to back: the higher level first, the later made among equals.
-    std::vector<Ref<UIWindow>> windows(app->windows().rbegin(), app->windows().rend());
-    std::stable_sort(windows.begin(), windows.end(), [](const auto& a, const auto& b) {
-        return a->windowLevel() > b->windowLevel();
-    });
-    for (const Ref<UIWindow>& w : windows) {
-        if (w == window_) break;  // the key window takes the rest
-        if (w->isHidden() || !w->isUserInteractionEnabled()) continue;
-        const CGRect f = w->frame();
-        const CGPoint local = CGPointMake(onScreen.x - f.origin.x, onScreen.y - f.origin.y);
-        if (!CGRectContainsPoint(w->bounds(), local) || !w->hitTest(local, nullptr)) continue;
-        if (inWindow) *inWindow = local;
-        return w;
-    }
-    return window_;
+    return platform::windowForTouch(window_, point, inWindow);
 }
 
 platform::Automation& DisplayInput::fingerOf(const Ref<UIWindow>& window) {

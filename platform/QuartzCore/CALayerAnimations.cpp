@@ -1,7 +1,9 @@
 #include "QuartzCore/CALayerAnimations.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "Core/Runtime.h"
 #include "Darwin/HostTime.h"
 #include "Foundation/RunLoop/MainLoop.h"
 #include "QuartzCore/CAAnimation.h"
@@ -9,6 +11,34 @@
 #include "QuartzCore/CATransaction.h"
 
 namespace platform::detail {
+namespace {
+
+// The layers that have had animations in this runtime, so that its end can
+// drop what still runs (see the header).
+struct AnimatedLayers {
+    std::vector<Weak<CALayer>> layers;
+    size_t pruneAt = 64;
+
+    void note(const Weak<CALayer>& layer) {
+        if (layers.size() >= pruneAt) {
+            std::erase_if(layers, [](const Weak<CALayer>& l) { return l.expired(); });
+            pruneAt = std::max<size_t>(64, layers.size() * 2);
+        }
+        layers.push_back(layer);
+    }
+
+    void stopWork() {
+        // Dropping an animation may release views and so other layers, or
+        // (through their destructors) note more: take one at a time.
+        while (!layers.empty()) {
+            const Ref<CALayer> layer = layers.back().lock();
+            layers.pop_back();
+            if (layer) layer->animationEngine().abandon();
+        }
+    }
+};
+
+}  // namespace
 
 LayerAnimations::~LayerAnimations() {
     removeAll();
@@ -23,6 +53,7 @@ std::string LayerAnimations::add(const Weak<CALayer>& layer, Ref<CAAnimation> an
     if (anim->beginTime() == 0) anim->setBeginTime(now);
     const double end = anim->beginTime() + anim->activeDuration();
 
+    if (entries_.empty()) platform::Runtime::current().slot<AnimatedLayers>().note(layer);
     Entry entry{key, anim, 0, false, openTransactions()};
     for (auto& g : entry.groups) g->animationAdded();
     if (std::isfinite(end)) {
@@ -56,6 +87,16 @@ void LayerAnimations::notifyStopped(Entry& entry, bool finished) {
         // Innermost first, so nested completions run before their outer one.
         for (auto g = groups.rbegin(); g != groups.rend(); ++g) (*g)->animationStopped();
     });
+}
+
+void LayerAnimations::abandon() {
+    auto gone = std::move(entries_);
+    entries_.clear();
+    for (auto& e : gone) {
+        e.stopped = true;
+        if (e.timer) MainLoop::instance().cancelTimer(e.timer);
+    }
+    // `gone` ends here, with what its transactions held.
 }
 
 void LayerAnimations::remove(const std::string& key) {

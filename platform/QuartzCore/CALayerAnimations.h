@@ -5,6 +5,12 @@
 // removedOnCompletion) and the delegate hears animationDidStop on the next
 // turn. Removal, replacement under the same key and the layer's death stop
 // an animation unfinished. Main thread only.
+//
+// A running animation's transactions may hold, through their completions,
+// the very views whose layers hold the animation (a controller transition
+// waits on its own views' slides). When the runtime ends, every animation
+// still running is dropped without a word to its delegate or transactions,
+// so nothing it holds outlives the runtime.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -41,6 +47,9 @@ class LayerAnimations {
     void applyTo(CALayer& presentation, double now) const;
     // The end timer of `anim` fired.
     void reachedEnd(const CAAnimation* anim);
+    // Drops every animation with its timer, telling no one (the runtime is
+    // ending: nothing may run any more).
+    void abandon();
 
   private:
     struct Entry {

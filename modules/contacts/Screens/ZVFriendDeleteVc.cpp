@@ -16,9 +16,10 @@
 #include "UIKit/UIWindow.h"
 #include "app/Base/ZVReplies.h"
 #include "app/Base/ZVScreenScale.h"
-#include "modules/contacts/Model/ZVPickerRequests.h"
 #include "modules/contacts/Screens/ZVContactsCommon.h"
 #include "modules/contacts/Screens/ZVPickerViews.h"
+#include "modules/friends/Model/ZVFriendRequests.h"
+#include "modules/groups/Model/ZVGroupRequests.h"
 #include "ui/Category/UIColorHex.h"
 #include "ui/Labels/ZVListLabels.h"
 #include "ui/ZVShowBoxView/ZVShowBoxView.h"
@@ -250,16 +251,16 @@ void ZVFriendDeleteVc::getGroupList() {
 
 void ZVFriendDeleteVc::getForbiddenData() {
     const Weak<ZVFriendDeleteVc> weak = me();
-    alloc<ZVPickerBanListGetReuqest>()->post(
+    alloc<ZVGetGroupBanListReuqest>()->post(
         JsonValue{{"group_id", groupId_}}, [weak](const Ref<VSAResult>& result) {
             auto self = weak.lock();
             if (!self) return;
-            auto reply = zv::replyOf<ZVPickerBanListReply>(result);
+            auto reply = zv::replyOf<ZVGetGroupBanListModel>(result);
             if (!zv::succeeded(reply)) {
                 zv::showFailure(result, reply, self->view());
                 return;
             }
-            self->model_.setBanList(reply->ids());
+            self->model_.setBanList(reply->mutedIds());
             self->model_.showMembersUnsectioned();
             self->showListed();
         });
@@ -461,7 +462,7 @@ void ZVFriendDeleteVc::upDataDeteleData() {
     RXHUD::showLoadingHUDOn(view());
     const Weak<ZVFriendDeleteVc> weak = me();
     const auto ids = model_.chosenIds();
-    alloc<ZVPickerFriendDelReuqest>()->post(
+    alloc<ZVDetailFriendMorRequest>()->post(
         model_.requestBody(""), [weak, ids](const Ref<VSAResult>& result) {
             auto self = weak.lock();
             if (!self) return;
@@ -490,26 +491,39 @@ void ZVFriendDeleteVc::sendGroupRequest() {
     const int64_t mode = model_.mode();
     Ref<RXJSONPostReuqest> request;
     if (mode == 4)
-        request = alloc<ZVPickerMembersAddReuqest>();
+        request = alloc<ZVGroupAddFriendReuqest>();
     else if (mode == 5)
-        request = alloc<ZVPickerMembersSubReuqest>();
+        request = alloc<ZVGroupDetailFriendReuqest>();
     else
-        request = alloc<ZVPickerGroupCreateReuqest>();
+        request = alloc<ZVCreateGroupReuqest>();
     const Weak<ZVFriendDeleteVc> weak = me();
     request->post(model_.requestBody(groupId_), [weak, mode](const Ref<VSAResult>& result) {
         auto self = weak.lock();
         if (!self) return;
-        auto reply = zv::replyOf<ZVPickerGroupReply>(result);
+        // A new group's reply also names the group; adding and removing
+        // tell only whom the server left out.
+        Ref<RXJSONResponse> reply;
+        std::vector<std::string> notAllowed;
+        std::string groupId;
+        if (mode == 6) {
+            if (auto created = zv::replyOf<ZVCreateGroupModel>(result)) {
+                notAllowed = created->notAllowIds();
+                groupId = created->group_id.value_or("");
+                reply = created;
+            }
+        } else if (auto changed = zv::replyOf<ZVGroupDetailAddDataModel>(result)) {
+            notAllowed = changed->notAllowIds();
+            reply = changed;
+        }
         if (!zv::succeeded(reply)) {
             self->busy_ = false;
             RXHUD::hideHUDForView(self->view(), true);
             zv::showFailure(result, reply, self->view());
             return;
         }
-        const std::string refused = self->model_.refusedNames(reply->notAllowIds());
+        const std::string refused = self->model_.refusedNames(notAllowed);
         if (mode == 6) {
             ZVGroupListArarryModel::onlyGetGroupData();
-            const std::string groupId = reply->group_id.value_or("");
             dispatch_after(dispatch_time(DISPATCH_TIME_NOW, int64_t(kFinishDelay * NSEC_PER_SEC)),
                            dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0),
                            [self, groupId, refused] {
@@ -544,20 +558,20 @@ void ZVFriendDeleteVc::groupForbidden() {
     busy_ = true;
     RXHUD::showLoadingHUDOn(view());
     const Weak<ZVFriendDeleteVc> weak = me();
-    alloc<ZVPickerBanListSetReuqest>()->post(model_.requestBody(groupId_),
-                                             [weak](const Ref<VSAResult>& result) {
-                                                 auto self = weak.lock();
-                                                 if (!self) return;
-                                                 self->busy_ = false;
-                                                 RXHUD::hideHUDForView(self->view(), true);
-                                                 auto reply = zv::replyOf<RXJSONResponse>(result);
-                                                 if (!zv::succeeded(reply)) {
-                                                     zv::showFailure(result, reply, self->view());
-                                                     return;
-                                                 }
-                                                 self->finished_ = true;
-                                                 zvcontacts::removeFromStack(self, true);
-                                             });
+    alloc<ZVGroupBanListReuqest>()->post(model_.requestBody(groupId_),
+                                         [weak](const Ref<VSAResult>& result) {
+                                             auto self = weak.lock();
+                                             if (!self) return;
+                                             self->busy_ = false;
+                                             RXHUD::hideHUDForView(self->view(), true);
+                                             auto reply = zv::replyOf<RXJSONResponse>(result);
+                                             if (!zv::succeeded(reply)) {
+                                                 zv::showFailure(result, reply, self->view());
+                                                 return;
+                                             }
+                                             self->finished_ = true;
+                                             zvcontacts::removeFromStack(self, true);
+                                         });
 }
 
 void ZVFriendDeleteVc::transferTapped(const Ref<RXJSONModel>& row) {

@@ -19,8 +19,10 @@
 #include "UIKit/Image/UIImage.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UIImageView.h"
+#include "UIKit/UIKeyboard.h"
 #include "UIKit/UIPasteboard.h"
 #include "UIKit/UISwitch.h"
+#include "UIKit/UITextField.h"
 
 using namespace drivingtest;
 
@@ -81,6 +83,54 @@ TEST_F(ControlCommandsTest, NetworkForcesWhatEveryWatchSees) {
     EXPECT_EQ(calls.load(), 1);
     EXPECT_FALSE(last.load() & kSCNetworkReachabilityFlagsReachable);
     SCNetworkReachabilityUnscheduleFromRunLoop(target, NSRunLoop::mainRunLoop(), "default");
+}
+
+// Writes what was pressed into one list.
+class InputViewPresses : public NSObject {
+    PF_CLASS(InputViewPresses, NSObject)
+  public:
+    std::vector<std::string> log;
+    void emoji() { log.push_back("emoji"); }
+    void under() { log.push_back("under"); }
+};
+
+TEST_F(ControlCommandsTest, PointTapReachesTheInputViewAboveTheKeyWindow) {
+    auto presses = alloc<InputViewPresses>();
+    // A button under the whole key window: a touch the keyboard does not
+    // take lands here.
+    auto under = add<UIButton>(window, window->bounds(), "under");
+    under->addTarget(presses, &InputViewPresses::under, UIControlEvents::TouchUpInside);
+    auto field = add<UITextField>(window, CGRectMake(10, 10, 200, 30), "field");
+    auto panel = alloc<UIView>();
+    panel->initWithFrame(CGRectMake(0, 0, 320, 200));
+    auto emoji = add<UIButton>(panel, CGRectMake(20, 20, 44, 44), "emoji");
+    emoji->addTarget(presses, &InputViewPresses::emoji, UIControlEvents::TouchUpInside);
+    field->setInputView(panel);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    platform::testing::runUntilIdle();
+    auto keyboard = platform::Keyboard::current().window();
+    ASSERT_TRUE(keyboard && !keyboard->isHidden());
+
+    // The button's centre in the key window's coordinates (the keyboard
+    // sits at the screen's bottom, which may lie past the key window).
+    const CGPoint inKeyboard = emoji->convertPointToView(CGPointMake(22, 22), nullptr);
+    const CGRect k = keyboard->frame(), w = window->frame();
+    const JsonValue onEmoji = {k.origin.x + inKeyboard.x - w.origin.x,
+                               k.origin.y + inKeyboard.y - w.origin.y};
+    EXPECT_EQ(run({{"cmd", "tap"}, {"point", onEmoji}}), JsonValue::parse(R"({"ok":true})"));
+    EXPECT_EQ(presses->log, (std::vector<std::string>{"emoji"}));
+
+    // Above the keyboard the key window still takes the touch.
+    presses->log.clear();
+    run({{"cmd", "tap"}, {"point", {100, 100}}});
+    EXPECT_EQ(presses->log, (std::vector<std::string>{"under"}));
+
+    // Once the keyboard is down, nothing of it takes touches any more.
+    presses->log.clear();
+    field->resignFirstResponder();
+    platform::testing::runUntilIdle();
+    run({{"cmd", "tap"}, {"point", onEmoji}});
+    EXPECT_TRUE(std::find(presses->log.begin(), presses->log.end(), "emoji") == presses->log.end());
 }
 
 TEST_F(ControlCommandsTest, PasteboardTellsWhatTheAppCopied) {
