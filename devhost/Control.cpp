@@ -197,6 +197,7 @@ Reply dispatch(State& st, const Request& req, const ServerInfo& info, const Json
     if (m == "POST" && path == "/__dev/plan") return planControl(st, body);
     if (m == "POST" && path == "/__dev/freeze") return freeze(st, body);
     if (m == "POST" && path == "/__dev/slider") return slider(st, body);
+    if (m == "POST" && path == "/__dev/applet/expire") return appletExpire(st, body);
     if (m == "GET" && path == "/__dev/dump") {
         expireMoney(st);
         expireApplications(st);

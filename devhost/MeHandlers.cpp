@@ -1,5 +1,5 @@
 // The own profile's updates: the nickname, region and sex, and the
-// signature.
+// signature; and the privacy switches.
 #include "devhost/Service.h"
 #include "devhost/Util.h"
 
@@ -33,6 +33,28 @@ Reply accountNoteUpdate(Call& c) {
     return c.ok(Json::object());
 }
 
+// The caller's privacy switches, every one of them.
+Reply privateGet(Call& c) {
+    Json d = Json::object();
+    for (const char* flag : kPrivacyFlags) d[flag] = c.user->privacy.at(flag);
+    d["user_id"] = c.user->user_id;
+    return c.ok(d);
+}
+
+// Sets the switches sent and keeps the others. Every value is checked before
+// anything changes, so a refused update leaves all of them as they were.
+Reply privateUpdate(Call& c) {
+    std::map<std::string, std::string> changes;
+    for (const char* flag : kPrivacyFlags) {
+        auto it = c.params.find(flag);
+        if (it == c.params.end()) continue;
+        if (!it->is_string() || (*it != "1" && *it != "0")) return c.refuse("badFlag");
+        changes[flag] = it->get<std::string>();
+    }
+    for (auto& [flag, value] : changes) c.user->privacy[flag] = value;
+    return c.ok(Json::object());
+}
+
 }  // namespace
 
 void addMeRoutes(RouteTable& routes) {
@@ -40,6 +62,10 @@ void addMeRoutes(RouteTable& routes) {
         Route{false, BodyKind::Wrapped, true, true, accountUpdate};
     routes[{"POST", "/api/srvc/v1/accountNoteUpdate"}] =
         Route{false, BodyKind::Wrapped, true, true, accountNoteUpdate};
+    routes[{"POST", "/api/srvc/v1/privateGet"}] =
+        Route{false, BodyKind::Wrapped, true, true, privateGet};
+    routes[{"POST", "/api/srvc/v1/privateUpdate"}] =
+        Route{false, BodyKind::Wrapped, true, true, privateUpdate};
 }
 
 }  // namespace devhost

@@ -96,6 +96,7 @@ Service::Service(State& st, bool controls) : st_(st), controls_(controls) {
     });
     addPlanRoutes(routes_);
     addGroupRoutes(routes_);
+    addAppletRoutes(routes_);
 }
 
 size_t Service::bodyLimit(const std::string& target) const {
@@ -159,6 +160,9 @@ Outcome Service::run(const Request& req, const ServerInfo& info, LogEntry& entry
         return out;
     }
     auto it = routes_.find({req.method, path});
+    // The seed may place the applet page at an address of its own.
+    if (it == routes_.end() && req.method == "GET" && path == st_.settings.appletPath)
+        it = routes_.find({"GET", kAppletPagePath});
     static const Route vodRoute{true, BodyKind::None, false, false, vodPut};
     const bool vod = req.method == "PUT" && path.rfind(kVodPrefix, 0) == 0;
     if (!vod && it == routes_.end()) {

@@ -83,6 +83,14 @@ void addFriendRoutes(RouteTable& routes);
 void addTagRoutes(RouteTable& routes);
 void addPlanRoutes(RouteTable& routes);
 void addGroupRoutes(RouteTable& routes);
+void addAppletRoutes(RouteTable& routes);
+
+// The applet test page's own address; `settings.applet.path` may serve it
+// at another one as well.
+inline constexpr const char* kAppletPagePath = "/__applet/index.html";
+// "POST /__dev/applet/expire" {"user_id"?}: the user's applet tokens (or
+// everyone's) stop being accepted.
+Reply appletExpire(State& st, const Json& body);
 
 // The fake video endpoint answers every PUT under this prefix, checked by
 // its own credentials rather than a session token.

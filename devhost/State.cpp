@@ -145,8 +145,22 @@ std::optional<std::string> State::loadSeed(const Json& seed) {
         settings.sliderAfterFailures = intField(*s, "slider_after_failures", 0);
         if (settings.sliderAfterFailures < 0)
             return fail("seed.settings.slider_after_failures: want 0 (never) or more");
-        if (auto t = s->find("tenant"); t != s->end() && t->is_object())
+        if (auto t = s->find("tenant"); t != s->end() && t->is_object()) {
             settings.tenantName = text(*t, "name", settings.tenantName);
+            settings.tenantLogoMobile = text(*t, "logoMobile", settings.tenantLogoMobile);
+            settings.tenantLogoPc = text(*t, "logoPc", settings.tenantLogoPc);
+        }
+        if (auto a = s->find("applet"); a != s->end()) {
+            if (!a->is_object()) return fail("seed.settings.applet: not an object");
+            settings.appletPath = text(*a, "path", settings.appletPath);
+            // A page address of its own, never one of the controls or the API's.
+            if (settings.appletPath.rfind("/__applet/", 0) != 0 ||
+                settings.appletPath.find_first_of("?#") != std::string::npos)
+                return fail("seed.settings.applet.path: want a path below \"/__applet/\"");
+            settings.appletTokenTtlMs = intField(*a, "token_ttl_ms", settings.appletTokenTtlMs);
+            if (settings.appletTokenTtlMs <= 0)
+                return fail("seed.settings.applet.token_ttl_ms: want a positive number");
+        }
         if (auto v = s->find("vod"); v != s->end() && v->is_object()) {
             settings.vodBucket = text(*v, "bucket", settings.vodBucket);
             settings.vodTtlMs = v->value("ttl_ms", settings.vodTtlMs);

@@ -184,6 +184,11 @@ struct Settings {
     // Wrong passwords in a row after which a login needs the slider; 0: never.
     int64_t sliderAfterFailures = 0;
     std::string tenantName = "测试租户";
+    // The tenant's logo paths on this host, as the tenant configuration names them.
+    std::string tenantLogoMobile = "/static/logo.png", tenantLogoPc = "/static/logo.png";
+    // Where the applet test page is served, and how long an applet token lasts.
+    std::string appletPath = "/__applet/index.html";
+    int64_t appletTokenTtlMs = 2LL * 3600 * 1000;
     std::string vodBucket = "devhost-vod";
     int64_t vodTtlMs = 900000;
     bool vodRequireSignature = false;
@@ -314,6 +319,8 @@ class State {
     std::map<std::string, Session> sessions;
     std::map<std::string, OneTimeValue> loginKeys, partnerTokens;
     std::map<std::string, OneTimeValue> identityTokens;  // "v_token" of a forced reset
+    // Applet tokens of the partner page; `used` marks one expired by the control.
+    std::map<std::string, OneTimeValue> appletTokens;
     std::map<std::string, StoredFile> files;
     std::map<std::string, VodCredential> vodCredentials;       // by access key id
     std::map<std::string, std::string> avatars;                // owner → key

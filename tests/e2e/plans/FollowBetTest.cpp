@@ -1,5 +1,13 @@
 // Following a shared slip through the real HTTP layer against the local
 // service host: the lines arrive as sent, and every outcome is told truthfully.
+#include <memory>
+#include <mutex>
+
+#include "Foundation/NSHTTPURLResponse.h"
+#include "Foundation/NSURL.h"
+#include "Foundation/NSURLRequest.h"
+#include "Foundation/URLSession/NSURLSession.h"
+#include "Foundation/URLSession/NSURLSessionTask.h"
 #include "Vessa/Networking/Transport/RXSessionManager.h"
 #include "Vessa/Networking/Transport/RXTransportAlerts.h"
 #include "modules/plans/Model/KBFollowBet.h"
@@ -135,6 +143,60 @@ TEST_F(FollowBetE2ETest, TimeOutShowsOnlyTheTransportsBox) {
     auto slip = KBShareZDModel::cofigJson(kSlip);
     EXPECT_EQ(follow(*slip), "(none)");
     EXPECT_EQ(prompter_->titles, std::vector<std::string>{RXTransportAlerts::kTimeoutTitle});
+}
+
+// The page's text as a browser would fetch it from the host.
+std::string fetchPage(const std::string& url) {
+    struct Fetched {
+        std::mutex lock;
+        bool done = false;
+        std::string body;
+    };
+    auto out = std::make_shared<Fetched>();
+    auto u = NSURL::URLWithString(url);
+    EXPECT_TRUE(u) << url;
+    if (!u) return {};
+    auto task = NSURLSession::sharedSession()->dataTaskWithRequest(
+        NSURLRequest::requestWithURL(*u),
+        [out](const NSData& data, const NSHTTPURLResponse*, const NSError*) {
+            std::lock_guard lock(out->lock);
+            out->body.assign(reinterpret_cast<const char*>(data.bytes()), data.length());
+            out->done = true;
+        });
+    task->resume();
+    EXPECT_TRUE(platform::testing::waitFor([&] {
+        std::lock_guard lock(out->lock);
+        return out->done;
+    }));
+    std::lock_guard lock(out->lock);
+    return out->body;
+}
+
+// What the applet test page posts for one of its triggers, from the block the
+// deterministic web engine reads.
+std::string postedBody(const std::string& html, const std::string& trigger) {
+    const std::string open = "<script type=\"application/x-pf-fake\">";
+    const size_t a = html.find(open), b = html.find("</script>", a);
+    if (a == std::string::npos || b == std::string::npos) return {};
+    auto block =
+        devhost::Json::parse(html.substr(a + open.size(), b - a - open.size()), nullptr, false);
+    if (!block.is_object() || !block["triggers"].contains(trigger)) return {};
+    return block["triggers"][trigger][0].value("body", "");
+}
+
+TEST_F(FollowBetE2ETest, TheSlipTheAppletPageSharesReadsAndFollowsAsItIs) {
+    const std::string html = fetchPage(apiHost() + "/__applet/index.html");
+    const auto slip = KBShareZDModel::cofigJson(postedBody(html, "shareWebChangLongAssistantData"));
+    ASSERT_TRUE(slip) << "the page's slip does not read as a slip";
+    EXPECT_TRUE(slip->followable());
+    EXPECT_TRUE(slip->editable());
+    for (const char* trigger : {"shareWebNoteData", "shareWebRecordData"})
+        EXPECT_TRUE(KBShareDataModel::cofigJson(postedBody(html, trigger))) << trigger;
+    EXPECT_FALSE(KBShareZDModel::cofigJson(postedBody(html, "notJson")));
+
+    EXPECT_EQ(follow(*slip), "跟投成功");
+    ASSERT_EQ(bets().size(), 1u);
+    EXPECT_EQ(bets()[0], devhost::Json::parse(kb_bettingLines(*slip).dump()));
 }
 
 }  // namespace
