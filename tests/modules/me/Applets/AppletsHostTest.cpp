@@ -145,8 +145,11 @@ TEST_F(AppletsHostTest, HostilePagesGetNothingAndBadBodiesAreRefused) {
         SCOPED_TRACE(name);
         trigger(name);
         EXPECT_TRUE(shows(ZVAppletsWebVc::kBadShareText));
+        // It stays for its two seconds.
+        settle(1.5);
+        EXPECT_TRUE(shows(ZVAppletsWebVc::kBadShareText));
         EXPECT_EQ(nav->topViewController(), page);
-        settle(2.5);
+        settle(1);
     }
 
     // A new window opens in the same view.
