@@ -5,6 +5,8 @@
 // the foreign origin).
 #include <gtest/gtest.h>
 
+#include "Render/Renderer.h"
+#include "Testing/Golden/GoldenImage.h"
 #include "Testing/Harness.h"
 #include "UIKit/UIImageView.h"
 #include "WebKit/FakeWebEngine.h"
@@ -135,6 +137,19 @@ TEST_F(AppletsHostTest, CardLoginPageShareAndANewLoginAfterTheTokenEnds) {
     openPage();
     EXPECT_EQ(hostLog(kHostThirdLogin).size(), 2u);
     EXPECT_EQ(root->webPage(), page);
+}
+
+// A tolerant picture of the list: the tenant card with the host's logo.
+TEST_F(AppletsHostTest, ListPicture) {
+    start();
+    ASSERT_TRUE(waitUntil([&] { return card() && card()->mainImageView()->image(); }));
+    settle();
+    window->layoutIfNeeded();
+    RenderOptions options;
+    options.scale = 2;
+    auto picture = Renderer::renderView(window, options);
+    ASSERT_TRUE(picture);
+    PC_EXPECT_GOLDEN(picture.get(), "me/applets_root.png");
 }
 
 TEST_F(AppletsHostTest, HostilePagesGetNothingAndBadBodiesAreRefused) {
