@@ -276,8 +276,8 @@ void ZVLoginVc::cleaLoginData() {
     // so the next account never reopens this one's applet.
     XWFloatingWindowView::remove();
     if (const auto origin = zvapplet::appletOrigin())
-        WKWebsiteDataStore::defaultDataStore()->removeDataOfTypes(
-            {WKWebsiteDataTypeLocalStorage}, *origin, [] {});
+        WKWebsiteDataStore::defaultDataStore()->removeDataOfTypes({WKWebsiteDataTypeLocalStorage},
+                                                                  *origin, [] {});
     if (auto app = UIApplication::existingApplication()) app->setApplicationIconBadgeNumber(0);
 }
 

@@ -22,7 +22,8 @@ std::string apiHostOrigin() {
 }
 
 void replaceAll(std::string& text, const std::string& what, const std::string& with) {
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+    for (size_t at = text.find(what); at != std::string::npos;
+         at = text.find(what, at + with.size()))
         text.replace(at, what.size(), with);
 }
 
@@ -85,7 +86,8 @@ std::optional<std::string> logoAddress(const std::string& path, const AppletSett
 }
 
 std::string jsStringLiteral(const std::string& token) {
-    std::string literal = JsonValue(token).dump(-1, ' ', false, JsonValue::error_handler_t::replace);
+    std::string literal =
+        JsonValue(token).dump(-1, ' ', false, JsonValue::error_handler_t::replace);
     replaceAll(literal, "\xE2\x80\xA8", "\\u2028");
     replaceAll(literal, "\xE2\x80\xA9", "\\u2029");
     return literal;

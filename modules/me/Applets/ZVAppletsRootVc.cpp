@@ -161,7 +161,7 @@ std::optional<CGFloat> ZVAppletsRootVc::heightForRowAtIndexPath(UITableView&, co
 }
 
 void ZVAppletsRootVc::didSelectRowAtIndexPath(UITableView& tableView,
-                                               const NSIndexPath& indexPath) {
+                                              const NSIndexPath& indexPath) {
     // The card stays tappable: a row left selected takes no second tap.
     tableView.deselectRowAtIndexPath(indexPath, false);
     entWebVc();

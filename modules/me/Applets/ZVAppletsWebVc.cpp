@@ -109,7 +109,8 @@ void ZVAppletsWebVc::viewDidLoad() {
     web->scrollView()->setContentInsetAdjustmentBehavior(
         UIScrollViewContentInsetAdjustmentBehavior::Never);
     loadWebView();
-    const Weak<ZVAppletsWebVc> weakSelf = std::static_pointer_cast<ZVAppletsWebVc>(shared_from_this());
+    const Weak<ZVAppletsWebVc> weakSelf =
+        std::static_pointer_cast<ZVAppletsWebVc>(shared_from_this());
     refresh_ = RefreshHeader::headerWithAction([weakSelf] {
         if (auto page = weakSelf.lock()) page->webView()->reload();
     });
@@ -256,8 +257,7 @@ void ZVAppletsWebVc::didFinishNavigation(WKWebView&, const Ref<WKNavigation>&) {
 
 void ZVAppletsWebVc::didFailProvisionalNavigation(WKWebView&, const Ref<WKNavigation>&,
                                                   const NSError& error) {
-    LOG_INFO("applet page: error: (%ld) %s", long(error.code),
-             error.localizedDescription.c_str());
+    LOG_INFO("applet page: error: (%ld) %s", long(error.code), error.localizedDescription.c_str());
     RXHUD::hideHUDForView(view(), true);
     if (refresh_) refresh_->endRefreshing();
     // A load that a reload or a newer load interrupted has not failed.
@@ -319,8 +319,8 @@ void ZVAppletsWebVc::runJavaScriptConfirmPanelWithMessage(WKWebView&, const std:
 }
 
 void ZVAppletsWebVc::runJavaScriptTextInputPanelWithPrompt(
-    WKWebView&, const std::string& prompt, const std::string& defaultText,
-    const WKFrameInfo& frame, std::function<void(std::optional<std::string>)> completion) {
+    WKWebView&, const std::string& prompt, const std::string& defaultText, const WKFrameInfo& frame,
+    std::function<void(std::optional<std::string>)> completion) {
     Once<std::optional<std::string>> once(completion, [completion] { completion(std::nullopt); });
     if (!trusted(frame)) {
         LOG_INFO("applet page: no prompt for another origin");

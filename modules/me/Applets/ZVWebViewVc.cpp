@@ -34,8 +34,8 @@ void ZVWebViewVc::viewDidLoad() {
         webView_->loadRequest(NSURLRequest::requestWithURL(*url));
     else
         LOG_WARNING("web page: the address does not parse");
-    webView_->setNavigationDelegate(Weak<WKNavigationDelegate>(
-        std::static_pointer_cast<ZVWebViewVc>(shared_from_this())));
+    webView_->setNavigationDelegate(
+        Weak<WKNavigationDelegate>(std::static_pointer_cast<ZVWebViewVc>(shared_from_this())));
     webView_->setAllowsBackForwardNavigationGestures(true);
     view()->addSubview(webView_);
     RXHUD::showLoadingOn(view());

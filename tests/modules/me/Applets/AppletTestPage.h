@@ -8,8 +8,7 @@
 namespace applettest {
 
 inline std::string appletPage(int port, const std::string& title = "applet") {
-    const std::string foreign =
-        "http://localhost:" + std::to_string(port) + "/__applet/index.html";
+    const std::string foreign = "http://localhost:" + std::to_string(port) + "/__applet/index.html";
     const std::string other = "http://127.0.0.1:" + std::to_string(port) + "/__applet/other.html";
     return R"(<html><head><title>)" + title + R"(</title>
 <script type="application/x-pf-fake">
@@ -27,8 +26,10 @@ inline std::string appletPage(int port, const std::string& title = "applet") {
   "alert":  [{"alert": "hello"}],
   "confirm": [{"confirm": "sure?"}],
   "prompt": [{"prompt": "name?", "default": "dave"}],
-  "blank":  [{"open": ")" + other + R"("}],
-  "foreign": [{"navigate": ")" + foreign + R"("}]
+  "blank":  [{"open": ")" +
+           other + R"("}],
+  "foreign": [{"navigate": ")" +
+           foreign + R"("}]
 }}
 </script></head><body>applet</body></html>)";
 }

@@ -27,9 +27,8 @@ constexpr const char* kHostTenant = "/v1/management/tenant/getTenantConfig";
 
 devhost::Json hostAppletSeed() {
     auto seed = metest::smallSeed();
-    seed["settings"]["tenant"] = {{"name", "彩虹租户"},
-                                  {"logoMobile", "/static/logo.png"},
-                                  {"logoPc", "/static/logo.png"}};
+    seed["settings"]["tenant"] = {
+        {"name", "彩虹租户"}, {"logoMobile", "/static/logo.png"}, {"logoPc", "/static/logo.png"}};
     seed["settings"]["applet"] = {{"path", "/__applet/index.html"}, {"token_ttl_ms", 600000}};
     return seed;
 }
@@ -105,9 +104,8 @@ TEST_F(AppletsHostTest, CardLoginPageShareAndANewLoginAfterTheTokenEnds) {
     EXPECT_EQ(stored.at("access_token"), page->webToken());
     EXPECT_EQ(stored.at("referrer"), "vantrel");
     bool known = false;
-    server_->withState([&](devhost::State& st) {
-        known = st.appletTokens.count(page->webToken()) == 1;
-    });
+    server_->withState(
+        [&](devhost::State& st) { known = st.appletTokens.count(page->webToken()) == 1; });
     EXPECT_TRUE(known);
 
     // A shared slip: the page closes, the chooser comes 0.25 s later.

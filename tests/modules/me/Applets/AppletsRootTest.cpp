@@ -41,17 +41,18 @@ class AppletsRootTest : public metest::MeTest {
     void start(devhost::Json tenant = tenantOk()) {
         startLoopback();
         const int port = loopback_->port();
-        loopback_->route("/__applet/index.html",
-                         platform::testing::HttpReply{
-                             .status = 200,
-                             .headers = {{"Content-Type", "text/html; charset=utf-8"}},
-                             .body = applettest::appletPage(port)});
+        loopback_->route(
+            "/__applet/index.html",
+            platform::testing::HttpReply{.status = 200,
+                                         .headers = {{"Content-Type", "text/html; charset=utf-8"}},
+                                         .body = applettest::appletPage(port)});
         reply(kTenant, std::move(tenant));
-        reply(metest::kAccountGet,
-              {{"s", "1"},
-               {"m", ""},
-               {"d", {{"user_id", metest::kDaveId}, {"zv_id", metest::kDaveNumber},
-                      {"user_name", "Dave"}}}});
+        reply(metest::kAccountGet, {{"s", "1"},
+                                    {"m", ""},
+                                    {"d",
+                                     {{"user_id", metest::kDaveId},
+                                      {"zv_id", metest::kDaveNumber},
+                                      {"user_name", "Dave"}}}});
         loginReplies({"tok-1"});
         ZVOpeners::shared().KBForwardingViewController.makeForShare.set(
             [this](const JsonValue& dic) -> ZVOpeners::Screen {
@@ -72,14 +73,15 @@ class AppletsRootTest : public metest::MeTest {
     // Successive applet logins answer these tokens in turn.
     void loginReplies(std::vector<std::string> tokens) {
         auto next = std::make_shared<size_t>(0);
-        loopback_->route(kThirdLogin, [tokens, next](const platform::testing::HttpRecordedRequest&) {
-            const std::string token = tokens[std::min(*next, tokens.size() - 1)];
-            ++*next;
-            return platform::testing::HttpReply{
-                .status = 200,
-                .headers = {{"Content-Type", "application/json"}},
-                .body = devhost::Json{{"s", "1"}, {"m", ""}, {"d", {{"Token", token}}}}.dump()};
-        });
+        loopback_->route(
+            kThirdLogin, [tokens, next](const platform::testing::HttpRecordedRequest&) {
+                const std::string token = tokens[std::min(*next, tokens.size() - 1)];
+                ++*next;
+                return platform::testing::HttpReply{
+                    .status = 200,
+                    .headers = {{"Content-Type", "application/json"}},
+                    .body = devhost::Json{{"s", "1"}, {"m", ""}, {"d", {{"Token", token}}}}.dump()};
+            });
     }
     Ref<ZVAppletsRootVcCell> card() {
         root->myTableView()->layoutIfNeeded();
@@ -158,8 +160,9 @@ TEST_F(AppletsRootTest, CardLayoutAndLogoAtTheScreenScale) {
     ASSERT_TRUE(cell);
     const CGFloat w = 375;
     EXPECT_EQ(root->myTableView()->frame(), CGRectMake(0, 9, w, 667 - 64 - 49));
-    EXPECT_EQ(root->heightForRowAtIndexPath(*root->myTableView(), NSIndexPath::indexPathForRow(0, 0)),
-              113);
+    EXPECT_EQ(
+        root->heightForRowAtIndexPath(*root->myTableView(), NSIndexPath::indexPathForRow(0, 0)),
+        113);
     EXPECT_EQ(cell->cardView()->frame(), CGRectMake(10, 0, w - 20, 100));
     EXPECT_EQ(cell->cardView()->layer()->cornerRadius(), 6);
     EXPECT_EQ(cell->mainImageView()->frame(), CGRectMake(10, 30, 200, 40));
@@ -246,7 +249,8 @@ TEST_F(AppletsRootTest, ExpiredTokenMakesTheNextTapSignInAgain) {
     EXPECT_EQ(page->webToken(), "tok-2");
     // The site learns the new token with the next completed load.
     page->webView()->reload();
-    ASSERT_TRUE(waitUntil([&] { return engine()->reloadCount() == 2 && !page->webView()->isLoading(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return engine()->reloadCount() == 2 && !page->webView()->isLoading(); }));
     settle();
     EXPECT_EQ(engine()->storage(*zvapplet::appletOrigin()).at("access_token"), "tok-2");
 }
@@ -265,7 +269,9 @@ TEST_F(AppletsRootTest, LoginFailuresTellTheUserAndKeepNoToken) {
          },
          "zvid不匹配", 1},
         {"no reply",
-         [this] { reply(kThirdLogin, {{"error", "x"}}, 502); },
+         [this] {
+             reply(kThirdLogin, {{"error", "x"}}, 502);
+         },
          "网络异常，请稍后重试", 1},
         {"no own profile",
          [this] {

@@ -40,7 +40,9 @@ class AppletsWebTest : public metest::MeTest {
         page->setBolock([this](const JsonValue& object) { shared.push_back(object); });
         page->setTokenBolock([this](const std::string& text) { missed.push_back(text); });
         push(page);
-        ASSERT_TRUE(waitUntil([&] { return engine() && engine()->reloadCount() == 1 && !page->webView()->isLoading(); }));
+        ASSERT_TRUE(waitUntil([&] {
+            return engine() && engine()->reloadCount() == 1 && !page->webView()->isLoading();
+        }));
         settle();
     }
     FakeWebEngine* engine() const { return FakeWebEngine::of(*page->webView()); }
@@ -79,7 +81,8 @@ TEST_F(AppletsWebTest, FirstLoadWritesTheTokenAndReloadsOnceOnly) {
     settle();
     EXPECT_EQ(storage().at("access_token"), "tok-1");
     page->webView()->reload();
-    ASSERT_TRUE(waitUntil([&] { return engine()->reloadCount() == 2 && !page->webView()->isLoading(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return engine()->reloadCount() == 2 && !page->webView()->isLoading(); }));
     settle();
     EXPECT_EQ(storage().at("access_token"), "tok-2");
     EXPECT_EQ(engine()->reloadCount(), 2) << "no reload of its own after a later load";
@@ -104,7 +107,9 @@ TEST_F(AppletsWebTest, TokenScriptKeepsAnyTokenAsOneStringValue) {
             << c.token;
     }
     start();
-    const std::string hostile = "q'\"\\\xE2\x80\xA8" "end";
+    const std::string hostile =
+        "q'\"\\\xE2\x80\xA8"
+        "end";
     open(hostile);
     EXPECT_EQ(storage().at("access_token"), hostile);
     EXPECT_EQ(storage().size(), 2u);
@@ -115,7 +120,7 @@ TEST_F(AppletsWebTest, SiteMessagesShareOrComplainOrEndTheToken) {
         const char* trigger;
         bool pops;
         std::optional<JsonValue> object;  // what the share closure gets
-        bool complains;                  // "数据有误~"
+        bool complains;                   // "数据有误~"
         bool missed;
     };
     const std::vector<Case> cases = {
@@ -304,8 +309,7 @@ TEST_F(AppletsWebTest, CancelledLoadIsNoFailureOthersShowTheirCode) {
         int64_t code;
         std::optional<std::string> toast;
     };
-    const std::vector<Case> cases = {{-999, std::nullopt},
-                                     {-1004, "加载失败。(错误代码：-1004)"}};
+    const std::vector<Case> cases = {{-999, std::nullopt}, {-1004, "加载失败。(错误代码：-1004)"}};
     start();
     open();
     for (const auto& c : cases) {

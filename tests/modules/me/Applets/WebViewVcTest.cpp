@@ -85,8 +85,8 @@ TEST_F(WebViewVcTest, FailedLoadsShowTheBoxOnceAndItsButtonGoesBack) {
 
 TEST_F(WebViewVcTest, UnreachableAddressAndBadAddressBothTakeTheUserBack) {
     start();
-    for (const std::string& address : {std::string("http://127.0.0.1:1/none.html"),
-                                      std::string("not an address")}) {
+    for (const std::string& address :
+         {std::string("http://127.0.0.1:1/none.html"), std::string("not an address")}) {
         SCOPED_TRACE(address);
         const auto screen = open(address);
         ASSERT_TRUE(waitUntil([&] { return shows(ZVWebViewVc::kFailedTitle); }));
