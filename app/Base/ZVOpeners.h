@@ -248,6 +248,9 @@ struct ZVOpeners {
     struct {
         ZVOpener<Screen(const Ref<KBChatBaseMessage>& message)> make{
             "KBForwardingViewController.make"};
+        // In share mode, for an object the applet page posted.
+        ZVOpener<Screen(const JsonValue& dic)> makeForShare{
+            "KBForwardingViewController.makeForShare"};
     } KBForwardingViewController;
 
     // The sticker editor over the user's sticker records.

@@ -16,13 +16,16 @@
 #include "Vessa/Networking/Transport/RXTransportAlerts.h"
 #include "Vessa/Path/VSADigest.h"
 #include "Vessa/Result/VSACast.h"
+#include "WebKit/WKWebsiteDataStore.h"
 #include "app/Login/ZVLoginRequests.h"
 #include "app/Login/ZVLoginSettings.h"
 #include "app/Login/ZVLoginVc.h"
 #include "app/Slider/ZVAliSilderVerifyView.h"
 #include "app/TabBar/ZVTabBarController.h"
 #include "app/Tools/ZVStringTools.h"
+#include "modules/me/Applets/ZVAppletSettings.h"
 #include "ui/FloatingWindow/XWFloatingAnimator.h"
+#include "ui/FloatingWindow/XWFloatingWindowView.h"
 
 namespace {
 
@@ -268,6 +271,13 @@ void ZVLoginVc::cleaLoginData() {
     // The floating window keeps a picture of the last applet page for its pop
     // animation; that page may show this user's data.
     XWFloatingAnimator::dropKeptPopSnapshot();
+    // Nothing of the applet session outlives the account: the bubble goes
+    // with its page, and the applet origin's storage (its token) is cleared,
+    // so the next account never reopens this one's applet.
+    XWFloatingWindowView::remove();
+    if (const auto origin = zvapplet::appletOrigin())
+        WKWebsiteDataStore::defaultDataStore()->removeDataOfTypes({WKWebsiteDataTypeLocalStorage},
+                                                                  *origin, [] {});
     if (auto app = UIApplication::existingApplication()) app->setApplicationIconBadgeNumber(0);
 }
 

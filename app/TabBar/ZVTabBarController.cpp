@@ -13,6 +13,7 @@
 #include "app/Tabs/ZVTabRoots.h"
 #include "modules/friends/Screens/ZVFriendRootVc.h"
 #include "modules/groups/Screens/ZVGroupRootVc.h"
+#include "modules/me/Applets/ZVAppletsRootVc.h"
 #include "modules/me/ZVMeRootVc.h"
 #include "ui/Category/UIColorHex.h"
 

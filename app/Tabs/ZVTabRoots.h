@@ -4,6 +4,7 @@
 // "me" tab's in modules/me, the friends tab's in modules/friends, the groups
 // tab's in modules/groups). Their content comes with the
 // subsystems that own them; until then each is an empty list under its title.
+// (The applets tab's root lives in modules/me/Applets.)
 #include <string>
 
 #include "Foundation/NSNotificationCenter.h"
@@ -23,10 +24,4 @@ class ZVTabListVc : public ZVBasicVc {
 
   private:
     Ref<UITableView> tableView_;
-};
-
-class ZVAppletsRootVc : public ZVTabListVc {
-    PF_CLASS(ZVAppletsRootVc, ZVTabListVc)
-  protected:
-    std::string screenTitle() const override { return "小程序"; }
 };

@@ -13,6 +13,9 @@
 #include "Vessa/Networking/Session/RXLogonSingleton.h"
 #include "Vessa/Networking/Transport/RXSessionManager.h"
 #include "app/Login/ZVLogoutAlertVc.h"
+#include "WebKit/LocalStorageFiles.h"
+#include "WebKit/WKWebView.h"
+#include "modules/me/Applets/ZVAppletSettings.h"
 #include "modules/me/Applets/ZVAppletsWebVc.h"
 #include "tests/app/Shell/AppShellFixture.h"
 #include "ui/FloatingWindow/XWFloatingAnimator.h"
@@ -85,6 +88,53 @@ TEST_F(SignOutTest, SignOutDropsTheFloatingWindowsPictureOfThePage) {
     ASSERT_TRUE(waitUntil([&] { return loginScreen() != nullptr; }));
     settle();
     EXPECT_EQ(XWFloatingAnimator::keptPopSnapshot(), nullptr);
+}
+
+// Nothing of the applet session outlives the account, on each way out: the
+// bubble goes with its page, and the applet origin's storage (the token)
+// is cleared.
+class AppletSignOutTest : public SignOutTest {
+  protected:
+    void leaveAndCheck(const std::function<void()>& leave) {
+        signInAsAlice();
+        Weak<ZVAppletsWebVc> weakPage;
+        Weak<WKWebView> weakWeb;
+        {
+            auto nav = ZVTabBarController::currentNav();
+            ASSERT_TRUE(nav);
+            auto page = alloc<ZVAppletsWebVc>();
+            page->init();
+            page->setWebToken("applet-token");
+            nav->pushViewController(page, true);
+            ASSERT_TRUE(waitUntil([&] { return page->first() && !page->webView()->isLoading(); }));
+            settle();
+            weakPage = page;
+            weakWeb = page->webView();
+        }
+        const auto origin = zvapplet::appletOrigin();
+        ASSERT_TRUE(origin);
+        ASSERT_EQ(platform::webkit::readLocalStorage(*origin).count("access_token"), 1u);
+        auto bubble = XWFloatingWindowView::sharedBubble();
+        ASSERT_TRUE(bubble && bubble->superview());
+
+        leave();
+        ASSERT_TRUE(waitUntil([&] { return loginScreen() != nullptr; }));
+        settle();
+        EXPECT_FALSE(bubble->superview());
+        EXPECT_TRUE(platform::webkit::readLocalStorage(*origin).empty());
+        platform::testing::runUntilIdle();
+        settle();
+        EXPECT_TRUE(weakPage.expired());
+        EXPECT_TRUE(weakWeb.expired());
+    }
+};
+
+TEST_F(AppletSignOutTest, LogoutLeavesNoAppletBehind) {
+    leaveAndCheck([] { ZVLoginVc::userLogout(); });
+}
+
+TEST_F(AppletSignOutTest, FrozenAccountLeavesNoAppletBehind) {
+    leaveAndCheck([] { ZVLoginVc::userLogoutWith("该账号被冻结"); });
 }
 
 TEST_F(SignOutTest, SheetCancelOnlyClosesItAndLogoutSignsOut) {

@@ -19,6 +19,7 @@
 #include "app/Base/ZVNavigationStyle.h"
 #include "PhoneClient/Modules/Chat/C/ZVChatRootVc.h"
 #include "app/Tabs/ZVTabRoots.h"
+#include "modules/me/Applets/ZVAppletsRootVc.h"
 #include "modules/friends/Screens/ZVFriendRootVc.h"
 #include "modules/groups/Screens/ZVGroupRootVc.h"
 #include "modules/me/ZVMeRootVc.h"

@@ -25,6 +25,12 @@ void install() {
             vc->setMessage(message);
             return vc;
         });
+    o.KBForwardingViewController.makeForShare.set([](const JsonValue& dic) -> ZVOpeners::Screen {
+        auto vc = alloc<KBForwardingViewController>();
+        vc->init();
+        vc->setDic(dic);
+        return vc;
+    });
     o.KBExpressiontEditVc.make.set([](const ZVOpeners::Records& records) -> ZVOpeners::Screen {
         std::vector<Ref<KBExpressionModel>> stickers;
         for (const auto& r : records)

@@ -292,6 +292,24 @@ TEST_F(ForwardingTest, ShareAndMassSendModesAreTitledByWhatWasHandedOver) {
     EXPECT_FALSE(showing("请选择一个聊天"));
 }
 
+// The applet list opens the chooser through its slot with the object the
+// page posted; it goes out as posted, its keys in the page's order.
+TEST_F(ForwardingTest, ShareSlotGivesAShareChooserThatSendsTheObjectAsPosted) {
+    const auto posted = JsonValue::parse(R"({"type":1,"username":"dave","betType":2,"data":[]})");
+    auto vc = std::dynamic_pointer_cast<KBForwardingViewController>(
+        ZVOpeners::shared().KBForwardingViewController.makeForShare(posted));
+    ASSERT_TRUE(vc);
+    tab_->navigationController()->pushViewController(vc, false);
+    settle(0.5);
+    EXPECT_EQ(vc->navigationItem()->title(), "选择一个分享");
+    tick(vc, kDaveGrace);
+    next(vc);
+    const std::string text = R"({"type":1,"username":"dave","betType":2,"data":[]})";
+    ASSERT_TRUE(waitUntil([&] { return !inRoom(kDaveGrace, text).empty(); }));
+    EXPECT_EQ(inRoom(kDaveGrace, text)[0].msg_type, "share");
+    settle(3);
+}
+
 }  // namespace
 }  // namespace forwarding
 }  // namespace chatstab

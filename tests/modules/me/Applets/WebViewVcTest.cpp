@@ -1,0 +1,120 @@
+// The plain web page on the deterministic engine: a page that loads, one
+// that cannot (the prompt box takes the user back), and a cancelled load.
+#include <gtest/gtest.h>
+
+#include "Component/HUD/RXHUD.h"
+#include "Testing/Harness.h"
+#include "WebKit/FakeWebEngine.h"
+#include "WebKit/WKWebView.h"
+#include "modules/me/Applets/ZVWebViewVc.h"
+#include "tests/modules/me/MeFixture.h"
+
+using platform::webkit::FakeWebEngine;
+
+namespace {
+
+class WebViewVcTest : public metest::MeTest {
+  protected:
+    void start() {
+        startLoopback();
+        loopback_->route("/page.html", platform::testing::HttpReply{
+                                           .status = 200,
+                                           .headers = {{"Content-Type", "text/html"}},
+                                           .body = "<html><title>p</title>hello</html>"});
+        startWindow();
+    }
+    Ref<ZVWebViewVc> open(const std::string& address) {
+        auto screen = ZVWebViewVc::pushFromVC(home, address);
+        settle(0.1);
+        return screen;
+    }
+    bool overlayShown(const Ref<ZVWebViewVc>& screen) {
+        return !RXHUD::allHUDsForView(screen->view()).empty();
+    }
+};
+
+TEST_F(WebViewVcTest, PageThatLoadsShowsNoBoxAndLosesTheOverlay) {
+    start();
+    const auto screen = open(loopback_->url("/page.html"));
+    EXPECT_EQ(nav->topViewController(), screen);
+    EXPECT_TRUE(overlayShown(screen));
+    ASSERT_TRUE(waitUntil([&] { return !screen->webView()->isLoading(); }));
+    settle();
+    EXPECT_FALSE(overlayShown(screen));
+    EXPECT_FALSE(shows(ZVWebViewVc::kFailedTitle));
+    EXPECT_EQ(screen->webView()->title(), "p");
+    EXPECT_TRUE(screen->webView()->allowsBackForwardNavigationGestures());
+    // No UI delegate: the page's panels show nothing.
+    EXPECT_FALSE(screen->webView()->UIDelegate());
+    EXPECT_FALSE(nav->isNavigationBarHidden());
+}
+
+TEST_F(WebViewVcTest, FailedLoadsShowTheBoxOnceAndItsButtonGoesBack) {
+    struct Case {
+        const char* name;
+        int64_t code;
+        bool box;
+    };
+    const std::vector<Case> cases = {
+        {"cannot connect", -1004, true},
+        {"cancelled by a newer load", -999, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start();
+        const auto screen = open(loopback_->url("/page.html"));
+        ASSERT_TRUE(waitUntil([&] { return !screen->webView()->isLoading(); }));
+        // A load in flight fails before it commits.
+        screen->webView()->reload();
+        FakeWebEngine::of(*screen->webView())->simulateFailProvisionalNavigation(c.code);
+        settle(0.5);
+        EXPECT_FALSE(overlayShown(screen));
+        EXPECT_EQ(shows(ZVWebViewVc::kFailedTitle), c.box);
+        if (c.box) {
+            ASSERT_TRUE(tapText(ZVWebViewVc::kFailedButton));
+            settle();
+            EXPECT_FALSE(shows(ZVWebViewVc::kFailedTitle));
+            EXPECT_EQ(nav->topViewController(), home);
+        } else {
+            EXPECT_EQ(nav->topViewController(), screen);
+        }
+        TearDown();
+        loopback_.reset();
+    }
+}
+
+TEST_F(WebViewVcTest, UnreachableAddressAndBadAddressBothTakeTheUserBack) {
+    start();
+    for (const std::string& address :
+         {std::string("http://127.0.0.1:1/none.html"), std::string("not an address")}) {
+        SCOPED_TRACE(address);
+        const auto screen = open(address);
+        ASSERT_TRUE(waitUntil([&] { return shows(ZVWebViewVc::kFailedTitle); }));
+        ASSERT_TRUE(tapText(ZVWebViewVc::kFailedButton));
+        settle();
+        EXPECT_EQ(nav->topViewController(), home);
+    }
+}
+
+// The box holds the screen weakly: a screen already gone is not popped, and
+// nothing below it is popped in its place.
+TEST_F(WebViewVcTest, BoxOfAScreenAlreadyGonePopsNothing) {
+    start();
+    auto below = alloc<UIViewController>();
+    below->init();
+    push(below);
+    Weak<ZVWebViewVc> weak;
+    {
+        const auto screen = open("http://127.0.0.1:1/none.html");
+        weak = screen;
+        ASSERT_TRUE(waitUntil([&] { return shows(ZVWebViewVc::kFailedTitle); }));
+        nav->popViewControllerAnimated(false);
+    }
+    settle();
+    EXPECT_TRUE(weak.expired());
+    ASSERT_TRUE(tapText(ZVWebViewVc::kFailedButton));
+    settle();
+    EXPECT_EQ(nav->topViewController(), below);
+}
+
+}  // namespace
