@@ -85,6 +85,7 @@ Service::Service(State& st, bool controls) : st_(st), controls_(controls) {
     addContactRoutes(routes_);
     addPasswordRoutes(routes_);
     addMeRoutes(routes_);
+    addPrivacyRoutes(routes_);
     addMoneyRoutes(routes_);
     addFriendRoutes(routes_);
     addTagRoutes(routes_);

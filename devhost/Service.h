@@ -78,6 +78,7 @@ void addMessageRoutes(RouteTable& routes);
 void addContactRoutes(RouteTable& routes);
 void addPasswordRoutes(RouteTable& routes);
 void addMeRoutes(RouteTable& routes);
+void addPrivacyRoutes(RouteTable& routes);
 void addMoneyRoutes(RouteTable& routes);
 void addFriendRoutes(RouteTable& routes);
 void addTagRoutes(RouteTable& routes);

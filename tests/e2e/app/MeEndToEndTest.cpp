@@ -511,7 +511,7 @@ TEST_F(MeEndToEndTest, RefusedPermissionsAndAMissingCameraShowTheirMessages) {
     waitFor("请开启相册访问权限");
     shot("me_album_denied.png");
     EXPECT_FALSE(shows("照片"));
-    tap("取消");
+    tap("确认");
     settle(0.4);
 
     drive({{"cmd", "camera"}, {"code", "attached"}});
