@@ -672,21 +672,25 @@ TEST_F(MeEndToEndTest, SettingsPagesReadAndChangeTheHostsFlags) {
 // half-done sticks, and the screens stay usable.
 TEST_F(MeEndToEndTest, RefusalsAndLostRepliesAreToldAndTheScreensStayUsable) {
     start();
-    // No privacy record: its three pages do not open, and nothing is said.
+    // No privacy record: the three rows that hand it on do not open, and
+    // nothing is said; the others still work.
     refuse(kPrivateGet, "隐私读取被拒");
     openSettings();
     tap("隐私设置");
     tap("交易管理");
     tap("新消息通知");
-    waitFor("声音");
+    settle();
+    EXPECT_FALSE(shows("允许通过佐维号找到我"));
+    EXPECT_FALSE(shows("打开转账功能"));
+    EXPECT_FALSE(shows("声音"));
+    EXPECT_FALSE(shows("隐私读取被拒"));
+    shot("me_fail_private_get.png");
+    tap("账户安全");
+    waitFor("修改密码");
     settle();
     back();
     waitFor("退出登录");
     settle();
-    EXPECT_FALSE(shows("允许通过佐维号找到我"));
-    EXPECT_FALSE(shows("打开转账功能"));
-    EXPECT_FALSE(shows("隐私读取被拒"));
-    shot("me_fail_private_get.png");
     clearFaults();
     back();
     waitFor(kNumberLine);
@@ -785,8 +789,8 @@ TEST_F(MeEndToEndTest, RefusalsAndLostRepliesAreToldAndTheScreensStayUsable) {
 
     // Frozen while on a settings page: the login screen says why.
     openSettings();
-    tap("新消息通知");
-    waitFor("声音");
+    tap("存储空间");
+    waitFor("清空佐维缓存");
     settle();
     host("POST", "/__dev/freeze", {{"user_id", kUserId}, {"frozen", true}});
     waitFor("该账号被冻结");
