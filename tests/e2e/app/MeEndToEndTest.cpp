@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <filesystem>
@@ -808,17 +809,22 @@ TEST_F(MeEndToEndTest, TheMainScreensKeepTheirLook) {
     struct Screen {
         const char* golden;
         std::function<void()> open;
+        // Covered: what changes from run to run (the time of day, the
+        // tab badges, pictures loaded from the host).
+        std::vector<std::array<double, 4>> covered;
     };
+    const std::array<double, 4> clock = {150, 0, 75, 20};
     const Screen screens[] = {
-        {"e2e_me_tab.png", [] {}},
-        {"e2e_me_information.png", [&] { openInformation(); }},
+        {"e2e_me_tab.png", [] {}, {clock, {0, 618, 225, 49}, {14, 94, 66, 66}}},
+        {"e2e_me_information.png", [&] { openInformation(); }, {clock, {268, 93, 66, 66}}},
         {"e2e_me_settings.png",
          [&] {
              back();
              waitFor(kNumberLine);
              settle();
              openSettings();
-         }},
+         },
+         {clock}},
     };
     bool updated = false;
     for (const Screen& screen : screens) {
@@ -831,10 +837,7 @@ TEST_F(MeEndToEndTest, TheMainScreensKeepTheirLook) {
         ASSERT_EQ(cairo_surface_status(picture.get()), CAIRO_STATUS_SUCCESS);
         cairo_t* cr = cairo_create(picture.get());
         cairo_set_source_rgb(cr, 0.5, 0.5, 0.5);
-        cairo_rectangle(cr, 150, 0, 75, 20);      // the time of day
-        cairo_rectangle(cr, 0, 618, 225, 49);     // the tab badges
-        cairo_rectangle(cr, 14, 94, 66, 66);      // the header's avatar
-        cairo_rectangle(cr, 268, 93, 66, 66);     // the information's avatar
+        for (const auto& r : screen.covered) cairo_rectangle(cr, r[0], r[1], r[2], r[3]);
         cairo_fill(cr);
         cairo_destroy(cr);
         cairo_surface_flush(picture.get());
