@@ -184,8 +184,7 @@ class MeEndToEndTest : public ::testing::Test {
     // Polls pictures until the pixel at (x, y) passes `test`.
     template <typename Test>
     bool waitForPixel(const std::string& name, int x, int y, Test test, double seconds = 10) {
-        return platform::testing::waitFor([&] { return test(pixelAt(shot(name), x, y)); },
-                                          seconds);
+        return platform::testing::waitFor([&] { return test(pixelAt(shot(name), x, y)); }, seconds);
     }
 
     // A tap past the end of the signature's first line: the caret goes to
@@ -200,7 +199,8 @@ class MeEndToEndTest : public ::testing::Test {
     void tapSwitchBeside(const std::string& title) {
         auto label = drive({{"cmd", "find"}, {"text", title}})["views"];
         ASSERT_FALSE(label.empty()) << title;
-        const double y = label[0]["frame"][1].get<double>() + label[0]["frame"][3].get<double>() / 2;
+        const double y =
+            label[0]["frame"][1].get<double>() + label[0]["frame"][3].get<double>() / 2;
         auto switches = drive({{"cmd", "find"}, {"className", "UISwitch"}})["views"];
         for (const auto& s : switches) {
             const auto& f = s["frame"];
@@ -217,9 +217,11 @@ class MeEndToEndTest : public ::testing::Test {
         auto label = drive({{"cmd", "find"}, {"text", title}})["views"];
         EXPECT_FALSE(label.empty()) << title;
         if (label.empty()) return false;
-        const double y = label[0]["frame"][1].get<double>() + label[0]["frame"][3].get<double>() / 2;
+        const double y =
+            label[0]["frame"][1].get<double>() + label[0]["frame"][3].get<double>() / 2;
         const std::string dump = tree();
-        const std::regex line(R"(UISwitch \(([-\d.]+),([-\d.]+),([-\d.]+),([-\d.]+)\)[^\n]*on=(\d))");
+        const std::regex line(
+            R"(UISwitch \(([-\d.]+),([-\d.]+),([-\d.]+),([-\d.]+)\)[^\n]*on=(\d))");
         for (auto it = std::sregex_iterator(dump.begin(), dump.end(), line);
              it != std::sregex_iterator(); ++it) {
             const double top = std::stod((*it)[2]), height = std::stod((*it)[4]);
@@ -363,8 +365,7 @@ TEST_F(MeEndToEndTest, PersonalInformationEditorsChangeTheProfileOnTheHost) {
     EXPECT_EQ(profile().value("user_name", ""), "Dave Li");
     const auto updates = requests(kAccountUpdate);
     ASSERT_EQ(updates.size(), 1u);
-    EXPECT_EQ(updates[0]["body"]["fields"],
-              JsonValue({"user_name", "user_area", "user_sex"}));
+    EXPECT_EQ(updates[0]["body"]["fields"], JsonValue({"user_name", "user_area", "user_sex"}));
     const auto changed = as(kFriendId, "/api/srvc/v1/friendListGet", {{"time", stamp}});
     ASSERT_EQ(changed["d"].size(), 1u) << changed.dump();
     EXPECT_EQ(changed["d"][0].value("user_id", ""), kUserId);
@@ -378,8 +379,8 @@ TEST_F(MeEndToEndTest, PersonalInformationEditorsChangeTheProfileOnTheHost) {
     settle(0.4);
     EXPECT_TRUE(shows("保密"));
     EXPECT_FALSE(shows("男"));
-    EXPECT_TRUE(platform::testing::waitFor(
-        [&] { return profile().value("user_sex", "") == "3"; }, 10));
+    EXPECT_TRUE(
+        platform::testing::waitFor([&] { return profile().value("user_sex", "") == "3"; }, 10));
 
     // The region: 中国, a province, then a city; "完成" asks for the city.
     tap("地区");
@@ -491,8 +492,8 @@ TEST_F(MeEndToEndTest, AnAvatarFromTheAlbumOrTheCameraReachesTheHostAndTheHeader
     shot("me_avatar_camera.png");
     drive({{"cmd", "takePhoto"}});
     EXPECT_TRUE(waitGone("个人头像"));
-    EXPECT_TRUE(platform::testing::waitFor(
-        [&] { return profile().value("user_image", "") != red; }, 10));
+    EXPECT_TRUE(
+        platform::testing::waitFor([&] { return profile().value("user_image", "") != red; }, 10));
     EXPECT_EQ(requests(kFilePut).size(), 2u);
     EXPECT_TRUE(waitForPixel("me_information_green.png", 300, 100, isGreen));
 }
@@ -531,8 +532,8 @@ TEST_F(MeEndToEndTest, RefusedPermissionsAndAMissingCameraShowTheirMessages) {
 TEST_F(MeEndToEndTest, SettingsPagesReadAndChangeTheHostsFlags) {
     start();
     openSettings();
-    for (const char* row : {"新消息通知", "隐私设置", "交易管理", "账户安全", "存储空间",
-                            "关于佐维", "退出登录"})
+    for (const char* row :
+         {"新消息通知", "隐私设置", "交易管理", "账户安全", "存储空间", "关于佐维", "退出登录"})
         EXPECT_TRUE(shows(row)) << row;
     EXPECT_TRUE(attempt({{"cmd", "find"}, {"textContains", "版本 "}})["views"].size() == 1u);
     EXPECT_FALSE(tabBarShown());
@@ -550,7 +551,8 @@ TEST_F(MeEndToEndTest, SettingsPagesReadAndChangeTheHostsFlags) {
     back();
     waitFor("退出登录");
     settle();
-    ASSERT_TRUE(platform::testing::waitFor([&] { return requests(kPrivateUpdate).size() == 1; }, 10));
+    ASSERT_TRUE(
+        platform::testing::waitFor([&] { return requests(kPrivateUpdate).size() == 1; }, 10));
     EXPECT_EQ(privacy().value("is_allow_find_by_id", ""), "0");
     EXPECT_EQ(privacy().value("is_allow_find_by_group", ""), "0");
     EXPECT_EQ(privacy().value("is_manual_validate", ""), "1");
@@ -661,13 +663,13 @@ TEST_F(MeEndToEndTest, SettingsPagesReadAndChangeTheHostsFlags) {
     settle();
     shot("me_logout_sheet.png");
     EXPECT_NE(tree().find("[ZVLogoutAlertVc] (0,482,375,185)"), std::string::npos) << tree();
-    auto buttons = drive({{"cmd", "find"}, {"text", "退出登录"}, {"className", "UIButton"}})["views"];
+    auto buttons =
+        drive({{"cmd", "find"}, {"text", "退出登录"}, {"className", "UIButton"}})["views"];
     ASSERT_EQ(buttons.size(), 1u);
     drive({{"cmd", "tap"}, {"text", "退出登录"}, {"className", "UIButton"}});
     waitFor(kLoginButton);
     EXPECT_FALSE(tabBarShown());
 }
-
 
 // Refusals and lost replies: each is told where the user looks, nothing
 // half-done sticks, and the screens stay usable.
