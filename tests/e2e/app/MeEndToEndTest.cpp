@@ -92,7 +92,8 @@ class MeEndToEndTest : public ::testing::Test {
     // The run command on this test's home, with `permissions` (the
     // answers the app's permission prompts give) when not empty, signed in
     // and on the "我的" tab.
-    void start(const std::string& permissions = "", const std::string& screen = "") {
+    void start(const std::string& permissions = "", const std::string& screen = "",
+               const std::function<void()>& beforeSignIn = nullptr) {
         std::vector<std::string> args = {"/bin/bash",   PC_SOURCE_DIR "/scripts/run.sh",
                                          "--headless",  "--skip-setup",
                                          "--no-build",  "--build-dir",
@@ -118,6 +119,7 @@ class MeEndToEndTest : public ::testing::Test {
         client_ = std::make_unique<automationtest::ControlClient>(socket_);
         ASSERT_TRUE(client_->connected());
 
+        if (beforeSignIn) beforeSignIn();
         waitFor(kLoginButton);
         tap("请填写佐维号");
         drive({{"cmd", "type"}, {"text", kAccount}});
@@ -852,6 +854,41 @@ TEST_F(MeEndToEndTest, TheMainScreensKeepTheirLook) {
             << result.message;
     }
     if (updated) GTEST_SKIP() << "goldens rewritten";
+}
+
+// The profile header where it shows someone else: with a remark, the
+// remark on top, then the number and "昵称: <name>"; a tap on the number
+// copies the bare number.
+TEST_F(MeEndToEndTest, AFriendsHeaderShowsTheRemarkLayoutAndCopiesTheNumber) {
+    start("", "", [&] {
+        as(kUserId, "/api/srvc/v1/friendUpdate", {{"user_id", kFriendId}, {"user_alias", "小E"}});
+    });
+    drive({{"cmd", "tapTab"}, {"index", 1}});
+    waitFor("新的佐友");
+    settle();
+    // The friend sorts under X: the index jumps there.
+    tapPoint(359, 413);
+    waitFor("小E", 5);
+    tap("小E");
+    waitFor("昵称: Eve");
+    settle();
+    shot("me_header_remark.png");
+    // The three lines beside the avatar, top to bottom.
+    auto lineTop = [&](const std::string& text) {
+        const JsonValue found = drive({{"cmd", "find"}, {"text", text}});
+        for (const auto& v : found["views"])
+            if (v["frame"][0].get<double>() > 80) return v["frame"][1].get<double>();
+        ADD_FAILURE() << "no line " << text;
+        return -1.0;
+    };
+    const double remarkTop = lineTop("小E"), numberTop = lineTop("佐维号: M000000005"),
+                 nameTop = lineTop("昵称: Eve");
+    EXPECT_LT(remarkTop, numberTop);
+    EXPECT_LT(numberTop, nameTop);
+
+    tap("佐维号: M000000005");
+    waitFor("已经复制");
+    EXPECT_EQ(drive({{"cmd", "pasteboard"}})["string"], "M000000005");
 }
 
 }  // namespace mee2e
