@@ -154,7 +154,16 @@ class MeEndToEndTest : public ::testing::Test {
     }
     void tap(const std::string& text) { drive({{"cmd", "tap"}, {"text", text}}); }
     void tapPoint(double x, double y) { drive({{"cmd", "tap"}, {"point", {x, y}}}); }
-    void back() { drive({{"cmd", "tapBack"}}); }
+    // The back button, once a push or pop in progress has ended and it
+    // shows again (a loaded machine draws transitions slowly).
+    void back() {
+        EXPECT_TRUE(platform::testing::waitFor(
+            [&] {
+                return attempt({{"cmd", "tapBack"}}).value("ok", false);
+            },
+            10))
+            << "no back button";
+    }
     // Lets pushes, pops and fades end: the running app's clock is real.
     void settle(double seconds = 0.7) {
         std::this_thread::sleep_for(std::chrono::milliseconds(int(seconds * 1000)));
