@@ -341,6 +341,11 @@ const std::map<std::string, Handler>& handlers() {
              if (!pickFromAlbum(size_t(*index))) throw BadCommand{"no picker takes that item"};
              return ok();
          }},
+        {"takePhoto",
+         [](const JsonValue&) {
+             if (!takePhoto()) throw BadCommand{"no camera picker takes a photo"};
+             return ok();
+         }},
         {"cancelPicker",
          [](const JsonValue&) {
              if (!cancelPicker()) throw BadCommand{"no picker on show"};

@@ -14,6 +14,7 @@
 //   {"cmd":"find","className":"UILabel"}               → "views"
 //   {"cmd":"tapAlertAction","title":"确定"}  {"cmd":"tapTab","index":1}
 //   {"cmd":"tapBack"}
+//   {"cmd":"pickFromAlbum","index":0}  {"cmd":"takePhoto"}  {"cmd":"cancelPicker"}
 //   {"cmd":"network","state":"offline"}   online | offline | mobile; → "state"
 //   {"cmd":"pasteboard"}                  → "string" (null when nothing copied)
 //   {"cmd":"camera","show":"/tmp/p.png"}  {"cmd":"camera","code":"text"}

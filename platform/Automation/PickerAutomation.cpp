@@ -29,6 +29,11 @@ bool pickFromAlbum(size_t index) {
     return picker && dynamic_cast<UIMediaPicking*>(picker.get())->pickFromAlbum(index);
 }
 
+bool takePhoto() {
+    auto picker = topPicker();
+    return picker && dynamic_cast<UIMediaPicking*>(picker.get())->takeCameraPhoto();
+}
+
 bool cancelPicker() {
     auto picker = topPicker();
     if (!picker) return false;

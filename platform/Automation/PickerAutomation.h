@@ -8,5 +8,7 @@ namespace automation {
 // False, doing nothing, when no picker is on show.
 bool pickFromAlbum(size_t index);
 bool cancelPicker();
+// The camera picker on show takes a photo of the fake camera's frame.
+bool takePhoto();
 
 }  // namespace automation

@@ -322,6 +322,30 @@ uint64_t TextLayout::characterIndexAtPoint(CGPoint point) const {
     return std::min<uint64_t>(unit, d.text.units() - 1);
 }
 
+uint64_t TextLayout::insertionIndexAtPoint(CGPoint point) const {
+    if (!impl_ || lines_.empty()) return NSNotFound;
+    std::lock_guard lock(TextEngine::shared().lock());
+    const Impl& d = *impl_;
+    size_t i = 0;
+    while (i + 1 < lines_.size() && point.y >= lines_[i].rect.origin.y + lines_[i].rect.size.height)
+        ++i;
+    PangoLayoutLine* line = d.pangoLines[i];
+    PangoRectangle logical;
+    pango_layout_line_get_extents(line, nullptr, &logical);
+    const double lineX = point.x - lines_[i].rect.origin.x + points(logical.x);
+    int index = 0, trailing = 0;
+    pango_layout_line_x_to_index(line, static_cast<int>(lineX * kScale), &index, &trailing);
+    // `trailing` counts the characters of the grapheme when the point lies
+    // on its far half: the boundary is after it.
+    const std::string& text = d.text.utf8;
+    int byte = int(g_utf8_offset_to_pointer(text.data() + index, trailing) - text.data());
+    // Never past the line's own end (its break), except on the last line.
+    const int lineEnd = line->start_index + line->length;
+    if (i + 1 < lines_.size() && byte > lineEnd) byte = lineEnd;
+    if (byte >= int(text.size())) return d.text.units();
+    return d.text.unitAt(byte);
+}
+
 std::vector<CGRect> TextLayout::rectsForRange(NSRange range) const {
     std::vector<CGRect> out;
     if (!impl_ || range.length == 0) return out;

@@ -121,6 +121,10 @@ class TextLayout {
     // The character under `point` (the nearest one on the nearest visible
     // line); NSNotFound for empty text.
     uint64_t characterIndexAtPoint(CGPoint point) const;
+    // The caret position nearest `point`: the boundary before or after the
+    // character under it, whichever edge is closer, so a point past the end
+    // of a line gives the line's end; NSNotFound for empty text.
+    uint64_t insertionIndexAtPoint(CGPoint point) const;
     // The boxes covering `range` on the visible lines, one per line piece.
     std::vector<CGRect> rectsForRange(NSRange range) const;
 

@@ -12,4 +12,7 @@ class UIMediaPicking {
     virtual bool pickFromAlbum(size_t index) = 0;
     // Leaves without picking, as the cancel button does.
     virtual void cancelPicking() = 0;
+    // Takes the camera's current frame as a photo, as the shutter would;
+    // false for a picker that shows no camera.
+    virtual bool takeCameraPhoto() { return false; }
 };

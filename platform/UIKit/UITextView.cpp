@@ -319,7 +319,7 @@ void UITextView::touchesEnded(const std::vector<Ref<UITouch>>& touches, UIEvent*
     // The caret goes to the nearest character boundary under the finger.
     const CGPoint inText =
         CGPointMake(p.x - textContainerInset_.left, p.y - textContainerInset_.top);
-    const uint64_t index = layout().characterIndexAtPoint(inText);
+    const uint64_t index = layout().insertionIndexAtPoint(inText);
     if (index == NSNotFound) return;
     const NSRange tapped = NSMakeRange(std::min<uint64_t>(index, storage_.length()), 0);
     if (tapped == selection_) return;

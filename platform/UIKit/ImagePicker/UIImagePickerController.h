@@ -119,6 +119,7 @@ class UIImagePickerController : public UIViewController, public UIMediaPicking {
     void cancel();
     bool pickFromAlbum(size_t index) override { return choose(index); }
     void cancelPicking() override { cancel(); }
+    bool takeCameraPhoto() override { return takePhoto(); }
 
     // The square the edited image is cut from: the largest centred one.
     static UIImageRef centredSquare(const UIImageRef& image);

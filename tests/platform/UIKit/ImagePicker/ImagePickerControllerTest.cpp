@@ -265,6 +265,24 @@ TEST_F(ImagePickerTest, TheCameraGivesItsFrameAndRecordedVideos) {
     EXPECT_EQ(delegate->info->mediaType, kUTTypeMovie);
     EXPECT_TRUE(fs::equivalent(fs::path(delegate->info->mediaURL->path()).parent_path(),
                                NSTemporaryDirectory()));
+
+    // The control socket's shutter: only a camera picker on show takes it.
+    const auto noCamera = JsonValue::parse(automation::runControlCommand(R"({"cmd":"takePhoto"})"));
+    EXPECT_EQ(noCamera["ok"], false) << noCamera.dump();
+    present(makePicker());
+    EXPECT_EQ(JsonValue::parse(automation::runControlCommand(R"({"cmd":"takePhoto"})"))["ok"],
+              false)
+        << "the album picker has no shutter";
+    automation::cancelPicker();
+    settle();
+    auto shutter = makePicker();
+    shutter->setSourceType(UIImagePickerControllerSourceType::Camera);
+    present(shutter);
+    EXPECT_EQ(JsonValue::parse(automation::runControlCommand(R"({"cmd":"takePhoto"})"))["ok"],
+              true);
+    settle();
+    ASSERT_EQ(delegate->finished, 3);
+    EXPECT_EQ(delegate->info->originalImage->size(), CGSizeMake(640, 480));
 }
 
 }  // namespace

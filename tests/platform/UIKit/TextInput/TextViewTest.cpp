@@ -249,3 +249,31 @@ TEST_F(TextViewEditing, FocusShowsTheKeyboardAndASwappedInputViewReloads) {
     EXPECT_FALSE(textView->isFirstResponder());
     EXPECT_FALSE(platform::Keyboard::current().isVisible());
 }
+
+// A tap puts the caret at the character boundary nearest the finger: past
+// the end of a line is that line's end (never before its last character),
+// below the text is the text's end.
+TEST_F(TextViewEditing, TapPutsTheCaretAtTheNearestBoundary) {
+    textView->setText("demo account\nab");
+    const CGFloat firstLine = 100 + textView->textContainerInset().top + lineHeight() / 2;
+    const CGFloat secondLine = firstLine + lineHeight();
+    struct Case {
+        const char* name;
+        CGPoint point;
+        uint64_t caret;
+    };
+    const Case cases[] = {
+        {"left of the first line", CGPointMake(21, firstLine), 0},
+        {"past the end of the first line", CGPointMake(300, firstLine), 12},
+        {"past the end of the last line", CGPointMake(300, secondLine), 15},
+        {"below the text", CGPointMake(200, 190), 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        finger.tap(c.point);
+        EXPECT_EQ(textView->selectedRange(), NSMakeRange(c.caret, 0));
+        textView->insertText("|");
+        EXPECT_EQ(textView->text().find('|'), size_t(c.caret));
+        textView->deleteBackward();
+    }
+}
