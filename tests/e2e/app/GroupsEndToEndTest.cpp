@@ -362,4 +362,50 @@ TEST_F(GroupsEndToEndTest, ANoticePublishedReachesTheOtherMembers) {
     screenshot("e2e_group_notice.png");
 }
 
+// The host refuses the mute switch: its message shows, the switch turns
+// back and nothing changed on the host. A second try goes through.
+TEST_F(GroupsEndToEndTest, ARefusedMuteSwitchTurnsBack) {
+    signIn();
+    openChatInfo(kHike);
+    scrollTo("消息免打扰");
+    host("/__dev/fault", {{"match", {{"path", "/api/srvc/v1/accountGroupUpdate"}}},
+                          {"count", 1},
+                          {"action", {{"reply", {{"s", "-1"}, {"m", "noPermission"}}}}}});
+    const auto mute = switchBeside("消息免打扰");
+    ASSERT_TRUE(mute);
+    ASSERT_FALSE(mute->second);
+    const double x = mute->first[0] + mute->first[2] / 2, y = mute->first[1] + mute->first[3] / 2;
+    tapAt(x, y);
+    waitFor("noPermission", 10);
+    EXPECT_TRUE(until([&] {
+        const auto now = switchBeside("消息免打扰");
+        return now && !now->second;
+    }));
+    EXPECT_EQ(membershipInDump(kHikeId, kDave).value("is_mute", ""), "0");
+    EXPECT_EQ(calls("/api/srvc/v1/accountGroupUpdate").size(), 1u);
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // the toast goes
+    tapAt(x, y);
+    EXPECT_TRUE(until([&] { return membershipInDump(kHikeId, kDave).value("is_mute", "") == "1"; }));
+}
+
+// "完成" of the alias editor tapped twice quickly sends one request.
+TEST_F(GroupsEndToEndTest, TheAliasDoneTappedTwiceSendsOnce) {
+    signIn();
+    openChatInfo(kHike);
+    scrollTo("我在本群的昵称");
+    tap("我在本群的昵称");
+    waitFor("完成");
+    turns(5);
+    drive({{"cmd", "tap"}, {"className", "UITextField"}});
+    drive({{"cmd", "type"}, {"text", "2"}});
+    drive({{"cmd", "doubleTap"}, {"text", "完成"}});
+    EXPECT_TRUE(until([&] {
+        return membershipInDump(kHikeId, kDave).value("member_alias", "") == "Dave2";
+    }));
+    waitFor("聊天信息");
+    turns(10);
+    EXPECT_EQ(calls("/api/srvc/v1/groupMemberAliasUpdate").size(), 1u);
+}
+
 }  // namespace groups_e2e
