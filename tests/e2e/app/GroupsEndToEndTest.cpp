@@ -408,4 +408,24 @@ TEST_F(GroupsEndToEndTest, TheAliasDoneTappedTwiceSendsOnce) {
     EXPECT_EQ(calls("/api/srvc/v1/groupMemberAliasUpdate").size(), 1u);
 }
 
+// The owner dismisses "周末徒步" from its information screen: the question,
+// back to the list, the group closed on the host and gone from the groups
+// tab after the next sync.
+TEST_F(GroupsEndToEndTest, TheOwnerDismissesTheGroup) {
+    signIn();
+    openChatInfo(kHike);
+    scrollTo("解散");
+    tap("解散");
+    waitFor("是否解散该佐维?", 5);
+    screenshot("e2e_group_dismiss_box.png");
+    tap("确认");
+    EXPECT_TRUE(until([&] { return groupInDump(kHikeId).value("dismissed", false); }));
+    EXPECT_TRUE(until([&] { return find({{"className", "KBChatBar"}}).empty() && !shows("聊天信息"); }));
+    EXPECT_EQ(calls("/api/srvc/v1/groupLeave").size(), 1u);
+    drive({{"cmd", "tapTab"}, {"index", 2}});
+    waitFor("读书会");
+    EXPECT_TRUE(until([&] { return !shows(kHike); }));
+    screenshot("e2e_groups_after_dismiss.png");
+}
+
 }  // namespace groups_e2e
