@@ -172,6 +172,18 @@ class GroupsEndToEndTest : public ::testing::Test {
         waitFor("群二维码");
         turns(10);
     }
+    // Taps the text field or view of class `cls` until it takes typing
+    // (a tap during the push's animation may land before it is there).
+    bool focus(const std::string& cls) {
+        for (int i = 0; i < 20; ++i) {
+            (void)client_->command(JsonValue{{"cmd", "tap"}, {"className", cls}});
+            turns(2);
+            if (client_->command(JsonValue{{"cmd", "delete"}, {"count", 0}}).value("ok", false))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        return false;
+    }
     // Scrolls the open table up until `text` rests above the bottom edge.
     void scrollTo(const std::string& text) {
         for (int i = 0; i < 8; ++i) {
@@ -266,7 +278,7 @@ TEST_F(GroupsEndToEndTest, AnAliasShowsToTheOtherMembersButNotAsTheChatsTitle) {
     tap("我在本群的昵称");
     waitFor("完成");
     turns(5);
-    drive({{"cmd", "tap"}, {"className", "UITextField"}});
+    ASSERT_TRUE(focus("UITextField"));
     drive({{"cmd", "delete"}, {"count", 10}});
     drive({{"cmd", "type"}, {"text", "领队"}});
     tap("完成");
@@ -397,7 +409,7 @@ TEST_F(GroupsEndToEndTest, TheAliasDoneTappedTwiceSendsOnce) {
     tap("我在本群的昵称");
     waitFor("完成");
     turns(5);
-    drive({{"cmd", "tap"}, {"className", "UITextField"}});
+    ASSERT_TRUE(focus("UITextField"));
     drive({{"cmd", "type"}, {"text", "2"}});
     drive({{"cmd", "doubleTap"}, {"text", "完成"}});
     EXPECT_TRUE(until([&] {
