@@ -4,6 +4,7 @@
 // (a stranger, or a friend the cache does not hold yet) gets the member
 // detail, which asks the group for the member's profile and fills in.
 #include <algorithm>
+#include <any>
 
 #include "PhoneClient/Modules/Chat/M/Contacts/ZVFriendListModel.h"
 #include "UIKit/UINavigationController.h"
@@ -36,13 +37,15 @@ devhost::Json seed() {
       {"user_id": "10000001", "zv_id": "M000000001", "user_name": "Alice", "user_sex": "2"},
       {"user_id": "10000004", "zv_id": "M000000004", "user_name": "Dave"},
       {"user_id": "10000005", "zv_id": "M000000005", "user_name": "Eve"},
-      {"user_id": "10000021", "zv_id": "M000000021", "user_name": "Ann"}
+      {"user_id": "10000021", "zv_id": "M000000021", "user_name": "Ann"},
+      {"user_id": "10000031", "zv_id": "M000000031", "user_name": "Ivy", "user_area": "北京"}
     ],
     "friends": [{"a": "10000001", "b": "10000004"}],
     "groups": [
       {"group_id": "2000000006", "group_no": "600006", "group_name": "摄影外拍",
        "members": [{"user_id": "10000005", "role": "1"}, {"user_id": "10000004", "role": "2"},
-                   {"user_id": "10000001", "role": "3"}, {"user_id": "10000021", "role": "3"}]},
+                   {"user_id": "10000001", "role": "3"}, {"user_id": "10000021", "role": "3"}],
+       "applications": [{"user_id": "10000031", "state": "0", "age_ms": 60000}]},
       {"group_id": "2000000003", "group_no": "600003", "group_name": "读书会",
        "flags": {"is_allow_add": "0"},
        "members": [{"user_id": "10000005", "role": "1"}, {"user_id": "10000004", "role": "3"},
@@ -166,6 +169,23 @@ TEST_F(GroupMemberDetailTest, AMemberTheGroupHidesShowsTheRefusalAndStaysEmpty) 
     EXPECT_EQ(hostLog(kMemberGet).size(), 1u);
     EXPECT_FALSE(shows("请求加为好友"));
     EXPECT_EQ(detail->dataAr(), std::vector<std::string>({"性别", "地区"}));
+}
+
+TEST_F(GroupMemberDetailTest, AnApplicantFromTheGroupNoticesFillsIn) {
+    // As the group notices open it: the applicant, the group, the applicant.
+    clearLog();
+    ZVOpeners::shared().ZVNewFriendDetailVc.pushFromVC(
+        nav->topViewController(),
+        std::any(JsonValue{{"apply_id", "10000031"}, {"group_id", kPhoto}, {"target_id", "10000031"}}),
+        false, 4);
+    settle();
+    auto detail = std::dynamic_pointer_cast<ZVNewFriendDetailVc>(nav->topViewController());
+    ASSERT_TRUE(detail);
+    ASSERT_TRUE(until([&] { return detail->userModel() != nullptr; }));
+    settle();
+    EXPECT_EQ(hostLog("/api/srvc/v1/groupApplyUserGet").size(), 1u);
+    EXPECT_EQ(detail->headView()->detailsLabel()->text(), "佐维号: M000000031");
+    EXPECT_EQ(detail->cellDetalStringWithRow(1), "北京");
 }
 
 }  // namespace
