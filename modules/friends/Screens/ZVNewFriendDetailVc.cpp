@@ -12,6 +12,7 @@
 #include "modules/friends/Screens/ZVFriendsCommon.h"
 #include "modules/friends/Screens/ZVInviteThread.h"
 #include "modules/friends/Screens/ZVSendMsgVc.h"
+#include "modules/groups/Model/ZVGroupRequests.h"
 #include "modules/friends/Views/ZVFriendRowViews.h"
 #include "Vessa/Networking/Session/KBAccountGetModel.h"
 #include "modules/me/Views/ZVInformationCell.h"
@@ -92,10 +93,45 @@ void ZVNewFriendDetailVc::load() {
         addBottomView();
         return;
     }
-    if (types_ == 2 || types_ == 4) {
-        // Group members and applications come with the groups' calls.
-        if (types_ == 2 && !postDic_.is_object())
+    if (types_ == 2) {
+        // A member of a group: the group's call gives the member's profile,
+        // which the host shows only to those allowed to see the members.
+        if (!postDic_.is_object()) {
             zvfriends::toast("传参有误!", zvfriends::firstWindow());
+            return;
+        }
+        const Weak<ZVNewFriendDetailVc> weak = me();
+        alloc<ZVGroupListDataTypeReuqest>()->post(postDic_, [weak](const Ref<VSAResult>& result) {
+            auto self = weak.lock();
+            if (!self) return;
+            auto reply = zvfriends::replyOf<ZVNewFriendDetaiModel>(result);
+            self->userModel_ = reply;
+            if (!zvfriends::succeeded(reply)) {
+                zvfriends::showFailure(result, reply, self->view());
+                return;
+            }
+            self->applyRecord(reply);
+        });
+        return;
+    }
+    if (types_ == 4) {
+        // An application to join a group, from the group notices.
+        if (!postDic_.is_object()) return;
+        RXHUD::showLoadingOn(view());
+        const Weak<ZVNewFriendDetailVc> weak = me();
+        alloc<ZVUserInforDetailReuqest>()->post(postDic_, [weak](const Ref<VSAResult>& result) {
+            auto self = weak.lock();
+            if (!self) return;
+            RXHUD::hideHUDForView(self->view(), true);
+            auto reply = zvfriends::replyOf<ZVNewFriendDetaiModel>(result);
+            self->userModel_ = reply;
+            // A reply that did not map leaves the screen as it was.
+            if (!reply) {
+                zvfriends::showFailure(result, reply, self->view());
+                return;
+            }
+            self->applyRecord(reply);
+        });
         return;
     }
     if (userId_.empty()) return;

@@ -3,6 +3,7 @@
 // prefers the friend list's remark, and a copy of the number without the
 // white space it was stored with.
 #include "PhoneClient/Modules/Chat/M/Contacts/ZVFriendListModel.h"
+#include "UIKit/UIImageView.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UINavigationItem.h"

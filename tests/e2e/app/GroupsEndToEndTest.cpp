@@ -1,0 +1,443 @@
+// Groups in the app a person runs: the run command's headless mode (devhost
+// with the default seed on a free loopback port, phoneclient against it),
+// driven only through the control socket, signed in as Dave. The other
+// members act through the host's "as" control; what reached the host is
+// read back from its dump and its request log.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Testing/Harness.h"
+#include "devhost/TestClient.h"
+#include "platform/Automation/ControlClient.h"
+#include "tests/app/Main/SpawnedProgram.h"
+
+namespace groups_e2e {
+
+namespace fs = std::filesystem;
+using apptest::Program;
+using platform::testing::testOutputPath;
+
+constexpr const char* kAccount = "M000000004";
+constexpr const char* kPassword = "test-only-4";
+constexpr const char* kDave = "10000004";
+constexpr const char* kEve = "10000005";
+constexpr const char* kLoginButton = "登 录";
+// Dave owns "周末徒步" (Eve admin) and is an admin of "摄影外拍" (nine
+// members: Alice is no friend of his, Frank is).
+constexpr const char* kHike = "周末徒步";
+constexpr const char* kHikeId = "2000000002";
+constexpr const char* kPhoto = "摄影外拍";
+
+using Frame = std::array<double, 4>;
+
+Frame frameOf(const JsonValue& view) {
+    const auto& f = view["frame"];
+    return {f[0].get<double>(), f[1].get<double>(), f[2].get<double>(), f[3].get<double>()};
+}
+
+class GroupsEndToEndTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const std::vector<std::string> args = {
+            "/bin/bash",  PC_SOURCE_DIR "/scripts/run.sh", "--headless", "--skip-setup",
+            "--no-build", "--build-dir",  PC_BINARY_DIR,   "--port",     "0",
+            "--home",     home_,          "--control",     socket_,      "--web-engine",
+            "fake"};
+        run_ = std::make_unique<Program>();
+        ASSERT_TRUE(run_->spawn(args));
+        const std::string prefix = "devhost: http://127.0.0.1:";
+        const std::string announce = run_->lineStartingWith(prefix);
+        ASSERT_FALSE(announce.empty()) << run_->errors();
+        port_ = uint16_t(std::stoi(announce.substr(prefix.size())));
+        ASSERT_FALSE(run_->lineStartingWith("PHONECLIENT_READY").empty()) << run_->errors();
+        client_ = std::make_unique<automationtest::ControlClient>(socket_);
+        ASSERT_TRUE(client_->connected());
+    }
+    void TearDown() override {
+        client_.reset();
+        if (!run_ || run_->pid() <= 0) return;
+        ASSERT_EQ(::kill(run_->pid(), SIGTERM), 0);
+        EXPECT_EQ(run_->wait(), 0) << "the app ended cleanly: " << run_->errors();
+    }
+
+    JsonValue drive(const JsonValue& command) { return client_->ok(command); }
+    JsonValue waitFor(const std::string& text, double seconds = 20) {
+        return drive({{"cmd", "wait"}, {"text", text}, {"timeout", seconds}});
+    }
+    JsonValue find(JsonValue query) {
+        query["cmd"] = "find";
+        return client_->ok(query).value("views", JsonValue::array());
+    }
+    bool shows(const std::string& text) { return !find({{"text", text}}).empty(); }
+    void tap(const std::string& text) { drive({{"cmd", "tap"}, {"text", text}}); }
+    void tapAt(double x, double y) { drive({{"cmd", "tap"}, {"point", {x, y}}}); }
+    void back() { drive({{"cmd", "tap"}, {"label", "Back"}}); }
+    void turns(int n = 3) {
+        for (int i = 0; i < n; ++i) drive({{"cmd", "find"}, {"className", "UIWindow"}});
+    }
+    // Turns the main loop until `pred` holds (at most about 20 s).
+    bool until(const std::function<bool()>& pred) {
+        for (int i = 0; i < 200; ++i) {
+            if (pred()) return true;
+            turns(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return pred();
+    }
+    std::string screenshot(const std::string& name) {
+        const std::string path = testOutputPath(name);
+        fs::remove(path);
+        drive({{"cmd", "screenshot"}, {"path", path}, {"scale", 1}});
+        EXPECT_TRUE(fs::exists(path)) << path;
+        return path;
+    }
+    std::string pasteboard() {
+        const auto r = drive({{"cmd", "pasteboard"}});
+        return r.value("string", JsonValue()).is_string() ? r["string"].get<std::string>() : "";
+    }
+
+    devhost::testing::HttpResult host(const std::string& path, const JsonValue& body) {
+        auto r = devhost::testing::TestClient(port_).send("POST", path, body.dump());
+        EXPECT_TRUE(r.ok && r.status == 200) << path << ": " << r.error << " " << r.body;
+        return r;
+    }
+    // The reply of `path` called as `userId`.
+    JsonValue as(const std::string& userId, const std::string& path, const JsonValue& params) {
+        const auto r = host("/__dev/as", {{"user_id", userId}, {"path", path}, {"body", params}});
+        const auto body = JsonValue::parse(r.body, nullptr, false);
+        return body.is_object() ? body.value("reply", JsonValue()) : JsonValue();
+    }
+    // The logged calls whose path is `path`, oldest first.
+    std::vector<JsonValue> calls(const std::string& path) {
+        auto r = devhost::testing::TestClient(port_).send("GET", "/__dev/requests");
+        const auto body = JsonValue::parse(r.body, nullptr, false);
+        std::vector<JsonValue> out;
+        if (body.is_object())
+            for (const auto& q : body.value("requests", JsonValue::array())) {
+                const std::string target = q.value("target", "");
+                if (target.substr(0, target.find('?')) == path) out.push_back(q);
+            }
+        return out;
+    }
+    // The group `groupId` as the host's dump writes it.
+    JsonValue groupInDump(const std::string& groupId) {
+        auto dump = devhost::testing::TestClient(port_).send("GET", "/__dev/dump");
+        const auto seed = JsonValue::parse(dump.body, nullptr, false).value("seed", JsonValue());
+        for (const auto& g : seed.value("groups", JsonValue::array()))
+            if (g.value("group_id", "") == groupId) return g;
+        return JsonValue::object();
+    }
+    JsonValue membershipInDump(const std::string& groupId, const std::string& userId) {
+        for (const auto& m : groupInDump(groupId).value("members", JsonValue::array()))
+            if (m.value("user_id", "") == userId) return m;
+        return JsonValue::object();
+    }
+
+    void signIn() {
+        waitFor(kLoginButton);
+        tap("请填写佐维号");
+        drive({{"cmd", "type"}, {"text", kAccount}});
+        tap("请填写佐维密码");
+        drive({{"cmd", "type"}, {"text", kPassword}});
+        tap(kLoginButton);
+        drive({{"cmd", "wait"}, {"className", "UITabBarButton"}, {"timeout", 20}});
+    }
+    // From the chats list: the group's chat, then its information screen
+    // from the bar's "more" button, once its member grid has come.
+    void openChatInfo(const std::string& chat) {
+        waitFor(chat);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        for (int i = 0; i < 3 && find({{"className", "KBChatBar"}}).empty(); ++i) {
+            tap(chat);
+            (void)client_->command(
+                JsonValue{{"cmd", "wait"}, {"className", "KBChatBar"}, {"timeout", 8}});
+        }
+        drive({{"cmd", "wait"}, {"className", "KBChatBar"}, {"timeout", 20}});
+        turns(5);
+        tapAt(358, 42);
+        waitFor("聊天信息");
+        waitFor("群二维码");
+        turns(10);
+    }
+    // Taps the text field or view of class `cls` until it takes typing
+    // (a tap during the push's animation may land before it is there).
+    bool focus(const std::string& cls) {
+        for (int i = 0; i < 20; ++i) {
+            (void)client_->command(JsonValue{{"cmd", "tap"}, {"className", cls}});
+            turns(2);
+            if (client_->command(JsonValue{{"cmd", "delete"}, {"count", 0}}).value("ok", false))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        return false;
+    }
+    // Scrolls the open table up until `text` rests above the bottom edge.
+    void scrollTo(const std::string& text) {
+        for (int i = 0; i < 8; ++i) {
+            const auto views = find({{"text", text}});
+            if (!views.empty()) {
+                const Frame f = frameOf(views[0]);
+                if (f[1] > 64 && f[1] + f[3] < 600) return;
+            }
+            drive({{"cmd", "swipe"}, {"from", {187, 500}}, {"to", {187, 250}}, {"seconds", 0.6}});
+            turns(5);
+        }
+    }
+    // The switch on the row labelled `text`: its frame and state.
+    std::optional<std::pair<Frame, bool>> switchBeside(const std::string& text) {
+        const auto labels = find({{"text", text}});
+        if (labels.empty()) return std::nullopt;
+        const Frame row = frameOf(labels[0]);
+        const double middle = row[1] + row[3] / 2;
+        for (const auto& v : find({{"className", "UISwitch"}})) {
+            const Frame f = frameOf(v);
+            if (std::abs(f[1] + f[3] / 2 - middle) < 20) return std::make_pair(f, v.value("on", false));
+        }
+        return std::nullopt;
+    }
+
+    platform::testing::Harness harness_;
+    std::string home_ = harness_.home() + "/app";
+    std::string socket_ = harness_.home() + "/c.sock";
+    std::unique_ptr<Program> run_;
+    uint16_t port_ = 0;
+    std::unique_ptr<automationtest::ControlClient> client_;
+};
+
+// From a full grid's "more members" button to the list of all nine, a member
+// who is no friend opens the member detail filled from the group's call, and
+// a friend the friend detail filled from the friend's profile.
+TEST_F(GroupsEndToEndTest, AMemberOfTheFullListOpensADetailThatFillsIn) {
+    signIn();
+    openChatInfo(kPhoto);
+    waitFor("更多群成员（9）");
+    tap("更多群成员（9）");
+    waitFor("全部群成员");
+    turns(5);
+
+    tap("Alice");
+    waitFor("请求加为好友");
+    EXPECT_TRUE(shows("佐维号: M000000001"));
+    EXPECT_EQ(calls("/api/srvc/v1/groupMemberUserGet").size(), 1u);
+    screenshot("e2e_group_member_detail.png");
+    back();
+    waitFor("全部群成员");
+    turns(5);
+
+    tap("Frank");
+    waitFor("发送消息");
+    EXPECT_TRUE(shows("佐维号: M000000006"));
+    EXPECT_EQ(calls("/api/srvc/v1/friendUserGet").size(), 1u);
+    EXPECT_EQ(calls("/api/srvc/v1/groupMemberUserGet").size(), 1u);
+}
+
+// The owner's information screen of "周末徒步": the owner's and the admin's
+// badges on the grid, the invite and remove tiles, and the mute switch that
+// reaches the host.
+TEST_F(GroupsEndToEndTest, TheOwnerSeesTheBadgesAndMutesTheGroup) {
+    signIn();
+    openChatInfo(kHike);
+    EXPECT_TRUE(shows("群主"));
+    EXPECT_TRUE(shows("管理"));
+    EXPECT_TRUE(shows("解散") || shows("群管理"));
+    screenshot("e2e_group_info_owner.png");
+
+    scrollTo("消息免打扰");
+    const auto mute = switchBeside("消息免打扰");
+    ASSERT_TRUE(mute);
+    EXPECT_FALSE(mute->second);
+    tapAt(mute->first[0] + mute->first[2] / 2, mute->first[1] + mute->first[3] / 2);
+    EXPECT_TRUE(until([&] { return membershipInDump(kHikeId, kDave).value("is_mute", "") == "1"; }));
+    EXPECT_TRUE(until([&] {
+        const auto now = switchBeside("消息免打扰");
+        return now && now->second;
+    }));
+    // Eve's own setting is untouched.
+    EXPECT_EQ(membershipInDump(kHikeId, kEve).value("is_mute", ""), "0");
+}
+
+// Dave's alias in the group: the row shows it, the other members get it
+// with the member list, and the chat keeps the group's name as its title.
+TEST_F(GroupsEndToEndTest, AnAliasShowsToTheOtherMembersButNotAsTheChatsTitle) {
+    signIn();
+    openChatInfo(kHike);
+    scrollTo("我在本群的昵称");
+    tap("我在本群的昵称");
+    waitFor("完成");
+    turns(5);
+    ASSERT_TRUE(focus("UITextField"));
+    drive({{"cmd", "delete"}, {"count", 10}});
+    drive({{"cmd", "type"}, {"text", "领队"}});
+    tap("完成");
+    EXPECT_TRUE(until([&] {
+        return membershipInDump(kHikeId, kDave).value("member_alias", "") == "领队";
+    }));
+    waitFor("聊天信息");
+    scrollTo("我在本群的昵称");
+    waitFor("领队");
+    EXPECT_EQ(calls("/api/srvc/v1/groupMemberAliasUpdate").size(), 1u);
+
+    const auto members = as(kEve, "/api/srvc/v1/groupMembersGet", {{"group_id", kHikeId}});
+    JsonValue list = members.value("d", JsonValue());
+    if (list.is_object()) list = list.value("group_members", JsonValue::array());
+    std::string seen;
+    for (const auto& m : list)
+        if (m.is_object() && m.value("user_id", "") == kDave) seen = m.value("member_alias", "");
+    EXPECT_EQ(seen, "领队") << members.dump();
+
+    back();
+    waitFor(kHike);
+    turns(5);
+    EXPECT_TRUE(shows(kHike));
+    EXPECT_FALSE(shows("领队"));
+}
+
+// The share link switched on shows the link of the host the app talks to,
+// and a tap copies it exactly; the QR card's number copies trimmed.
+TEST_F(GroupsEndToEndTest, TheShareLinkAndTheCardsNumberAreCopied) {
+    signIn();
+    openChatInfo(kHike);
+    tap("群共享连接");
+    waitFor("通过链接共享群组");
+    turns(5);
+    const auto share = switchBeside("通过链接共享群组");
+    ASSERT_TRUE(share);
+    if (!share->second) {
+        tapAt(share->first[0] + share->first[2] / 2, share->first[1] + share->first[3] / 2);
+        EXPECT_TRUE(until([&] {
+            return groupInDump(kHikeId)["flags"].value("is_allow_share", "") == "1";
+        }));
+    }
+    const std::string link = "http://127.0.0.1:" + std::to_string(port_) +
+                             "/zv?path=chat%3Fguest%26group_id%3D" + kHikeId;
+    waitFor(link);
+    screenshot("e2e_group_share_link.png");
+    tap(link);
+    waitFor("已经复制");
+    EXPECT_EQ(pasteboard(), link);
+    tap("确定");
+    turns(5);
+    back();
+    waitFor("群二维码");
+    turns(5);
+
+    tap("群二维码");
+    waitFor("群二维码名片");
+    turns(5);
+    // The number line on the card (the title bar names the group only).
+    std::optional<Frame> number;
+    for (const auto& v : find({{"text", "佐群号: 600002"}}))
+        if (frameOf(v)[1] > 82 && frameOf(v)[1] < 538) number = frameOf(v);
+    ASSERT_TRUE(number);
+    tapAt((*number)[0] + (*number)[2] / 2, (*number)[1] + (*number)[3] / 2);
+    waitFor("已经复制");
+    EXPECT_EQ(pasteboard(), "600002");
+    screenshot("e2e_group_qr_card.png");
+}
+
+// A notice rewritten by the owner reaches the other members with the group;
+// an emptied notice is refused before anything is sent.
+TEST_F(GroupsEndToEndTest, ANoticePublishedReachesTheOtherMembers) {
+    signIn();
+    openChatInfo(kHike);
+    scrollTo("群公告");
+    tap("群公告");
+    waitFor("编辑");
+    waitFor("集合地点：地铁站 A 口");
+    turns(5);
+    tap("编辑");
+    waitFor("完成");
+    turns(3);
+    drive({{"cmd", "delete"}, {"count", 40}});
+    tap("完成");
+    waitFor("编辑的数据不能为空", 5);
+    EXPECT_TRUE(calls("/api/srvc/v1/groupANNCUpdate").empty());
+    drive({{"cmd", "type"}, {"text", "周六七点集合"}});
+    tap("完成");
+    EXPECT_TRUE(until([&] { return groupInDump(kHikeId).value("group_annc", "") == "周六七点集合"; }));
+    EXPECT_EQ(calls("/api/srvc/v1/groupANNCUpdate").size(), 1u);
+    const auto seen = as(kEve, "/api/srvc/v1/groupGet", {{"group_id", kHikeId}});
+    EXPECT_NE(seen.dump().find("周六七点集合"), std::string::npos) << seen.dump();
+    screenshot("e2e_group_notice.png");
+}
+
+// The host refuses the mute switch: its message shows, the switch turns
+// back and nothing changed on the host. A second try goes through.
+TEST_F(GroupsEndToEndTest, ARefusedMuteSwitchTurnsBack) {
+    signIn();
+    openChatInfo(kHike);
+    scrollTo("消息免打扰");
+    host("/__dev/fault", {{"match", {{"path", "/api/srvc/v1/accountGroupUpdate"}}},
+                          {"count", 1},
+                          {"action", {{"reply", {{"s", "-1"}, {"m", "noPermission"}}}}}});
+    const auto mute = switchBeside("消息免打扰");
+    ASSERT_TRUE(mute);
+    ASSERT_FALSE(mute->second);
+    const double x = mute->first[0] + mute->first[2] / 2, y = mute->first[1] + mute->first[3] / 2;
+    tapAt(x, y);
+    waitFor("noPermission", 10);
+    EXPECT_TRUE(until([&] {
+        const auto now = switchBeside("消息免打扰");
+        return now && !now->second;
+    }));
+    EXPECT_EQ(membershipInDump(kHikeId, kDave).value("is_mute", ""), "0");
+    EXPECT_EQ(calls("/api/srvc/v1/accountGroupUpdate").size(), 1u);
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // the toast goes
+    tapAt(x, y);
+    EXPECT_TRUE(until([&] { return membershipInDump(kHikeId, kDave).value("is_mute", "") == "1"; }));
+}
+
+// "完成" of the alias editor tapped twice quickly sends one request.
+TEST_F(GroupsEndToEndTest, TheAliasDoneTappedTwiceSendsOnce) {
+    signIn();
+    openChatInfo(kHike);
+    scrollTo("我在本群的昵称");
+    tap("我在本群的昵称");
+    waitFor("完成");
+    turns(5);
+    ASSERT_TRUE(focus("UITextField"));
+    drive({{"cmd", "type"}, {"text", "2"}});
+    drive({{"cmd", "doubleTap"}, {"text", "完成"}});
+    EXPECT_TRUE(until([&] {
+        return membershipInDump(kHikeId, kDave).value("member_alias", "") == "Dave2";
+    }));
+    waitFor("聊天信息");
+    turns(10);
+    EXPECT_EQ(calls("/api/srvc/v1/groupMemberAliasUpdate").size(), 1u);
+}
+
+// The owner dismisses "周末徒步" from its information screen: the question,
+// back to the list, the group closed on the host and gone from the groups
+// tab after the next sync.
+TEST_F(GroupsEndToEndTest, TheOwnerDismissesTheGroup) {
+    signIn();
+    openChatInfo(kHike);
+    scrollTo("解散");
+    tap("解散");
+    waitFor("是否解散该佐维?", 5);
+    screenshot("e2e_group_dismiss_box.png");
+    tap("确认");
+    EXPECT_TRUE(until([&] { return groupInDump(kHikeId).value("dismissed", false); }));
+    EXPECT_TRUE(until([&] { return find({{"className", "KBChatBar"}}).empty() && !shows("聊天信息"); }));
+    EXPECT_EQ(calls("/api/srvc/v1/groupLeave").size(), 1u);
+    drive({{"cmd", "tapTab"}, {"index", 2}});
+    waitFor("读书会");
+    EXPECT_TRUE(until([&] { return !shows(kHike); }));
+    screenshot("e2e_groups_after_dismiss.png");
+}
+
+}  // namespace groups_e2e
