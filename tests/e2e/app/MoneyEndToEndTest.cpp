@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -29,6 +30,9 @@ using platform::testing::testOutputPath;
 constexpr const char* kDave = "10000004";
 constexpr const char* kEve = "10000005";
 constexpr const char* kFrank = "10000006";
+constexpr const char* kGrace = "10000007";
+constexpr const char* kGroup = "2000000002";
+constexpr const char* kOpenGroupPath = "/api/v1/transfer/openRedEnvelope";
 constexpr const char* kEveRoom = "1000000410000005";
 constexpr const char* kFrankRoom = "1000000410000006";
 constexpr const char* kEnvelopePath = "/api/platform/trans/v2";
@@ -60,12 +64,19 @@ JsonValue smallSeed() {
        "pay": {"account": "eve", "pin": "123456"}},
       {"user_id": "10000006", "zv_id": "M000000006", "password": "test-only-6",
        "user_name": "Frank", "wallet": {"balance": "500.00"},
-       "pay": {"account": "frank", "pin": "123456"}}
+       "pay": {"account": "frank", "pin": "123456"}},
+      {"user_id": "10000007", "zv_id": "M000000007", "password": "test-only-7",
+       "user_name": "Grace", "wallet": {"balance": "300.00"},
+       "pay": {"account": "grace", "pin": "123456"}}
     ],
+    "groups": [{"group_id": "2000000002", "group_no": "600002", "group_name": "周末徒步",
+                "members": [{"user_id": "10000004", "role": "1"}, {"user_id": "10000005", "role": "3"},
+                            {"user_id": "10000006", "role": "3"}, {"user_id": "10000007", "role": "3"}]}],
     "friends": [{"a": "10000004", "b": "10000005"}, {"a": "10000004", "b": "10000006"}],
     "messages": [
       {"private": ["10000004", "10000005"], "sender": "10000005", "msg": "在吗", "age_ms": 60000},
-      {"private": ["10000004", "10000006"], "sender": "10000006", "msg": "你好", "age_ms": 50000}
+      {"private": ["10000004", "10000006"], "sender": "10000006", "msg": "你好", "age_ms": 50000},
+      {"chatroom": "2000000002", "sender": "10000005", "msg": "出发了", "age_ms": 40000}
     ]
   })");
 }
@@ -268,6 +279,33 @@ class MoneyEndToEndTest : public ::testing::Test {
                          {"d", JsonValue{{"third", third}, {"msgPush", push}}}});
         EXPECT_EQ(reply.value("s", ""), "1") << reply.dump();
         return reply.value("d", JsonValue::object()).value("recordId", "");
+    }
+    // Eve's lucky red packet of `total` in `num` shares into the group.
+    std::string eveSendsLuckyPacket(const std::string& total, const std::string& num) {
+        JsonValue third{{"amount", total}, {"wishingRemark", "出发红包"},
+                        {"muid", kEve},    {"safetyPassword", kEveDigest},
+                        {"num", num},      {"type", "2"}};
+        JsonValue content{{"remark", "出发红包"},
+                          {"id", "##RECORDID##"},
+                          {"user_id", kEve},
+                          {"num", num},
+                          {"type", "2"}};
+        JsonValue push{
+            {"msg_type", "red"}, {"chatroom", kGroup}, {"uuid", "77"}, {"msg", content.dump()}};
+        const JsonValue reply =
+            as(kEve, "POST", kEnvelopePath,
+               JsonValue{{"p", "/v1/transfer/sendRedEnvelopeExternal"},
+                         {"d", JsonValue{{"third", third}, {"msgPush", push}}}});
+        EXPECT_EQ(reply.value("s", ""), "1") << reply.dump();
+        return reply.value("d", JsonValue::object()).value("recordId", "");
+    }
+    JsonValue memberOpens(const std::string& user, const std::string& id) {
+        return as(user, "POST", kOpenGroupPath,
+                  {{"recordId", id}, {"muid", user}, {"vantrelNickname", "x"}});
+    }
+    size_t count(const std::string& text) {
+        auto r = client_->command(JsonValue{{"cmd", "find"}, {"text", text}});
+        return r.value("views", JsonValue::array()).size();
     }
     std::string friendSendsTransfer(const std::string& from, const std::string& digest,
                                     const std::string& room, const std::string& amount) {
@@ -511,6 +549,70 @@ TEST_F(MoneyEndToEndTest, AConnectionDroppedBeforeTheHostActedShowsTheBoxAndMove
     EXPECT_EQ(balance(kDave), 100000);
     EXPECT_EQ(messagesOf(kEveRoom, "red"), 0u);
     EXPECT_FALSE(shows("查看红包"));
+}
+
+TEST_F(MoneyEndToEndTest, AGroupShareWhoseOpenReplyWasLostIsShownOnceOnTheRetry) {
+    openChat("周末徒步");
+    const std::string id = eveSendsLuckyPacket("10", "3");
+    ASSERT_FALSE(id.empty());
+    EXPECT_EQ(memberOpens(kFrank, id).value("code", ""), "1");
+    waitFor("查看红包");
+    tap("查看红包");
+    waitFor("Eve的红包");
+    settle();
+    screenshot("money_e2e_group_card_open_button.png");
+    // The host takes the share but the reply never comes back.
+    fault({{"match", {{"path", kOpenGroupPath}}},
+           {"count", 1},
+           {"action", {{"drop", "after_handler"}}}});
+    // A double tap on the open button sends one open.
+    drive({{"cmd", "tap"}, {"point", kOpenButton}});
+    drive({{"cmd", "tap"}, {"point", kOpenButton}});
+    ASSERT_TRUE(platform::testing::waitFor([&] { return requests(kOpenGroupPath) == 1; }, 20));
+    const int64_t share = balance(kDave) - 100000;
+    ASSERT_GT(share, 0);
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%lld.%02lld元", (long long)(share / 100),
+                  (long long)(share % 100));
+    ::usleep(1500 * 1000);  // the lost reply lands; the button is put back
+    EXPECT_FALSE(shows(shown)) << "nothing shown for an open without a reply";
+    screenshot("money_e2e_group_open_lost.png");
+    // The retry answers the share already taken: shown once, paid once.
+    drive({{"cmd", "tap"}, {"point", kOpenButton}});
+    waitFor(shown);
+    EXPECT_EQ(balance(kDave), 100000 + share);
+    EXPECT_EQ(requests(kOpenGroupPath), 2u);
+    screenshot("money_e2e_group_opened.png");
+
+    // Grace takes the last share: the receivers list crowns exactly one.
+    EXPECT_EQ(memberOpens(kGrace, id).value("code", ""), "1");
+    tap("查看领取详情");
+    waitFor("手气最佳");
+    EXPECT_EQ(count("手气最佳"), 1u);
+    drive({{"cmd", "wait"}, {"textContains", "已领取3/3个"}, {"timeout", 10}});
+    settle();
+    screenshot("money_e2e_group_receivers_crown.png");
+    EXPECT_EQ(dump()["money"]["records"][id].value("held", int64_t(-1)), 0);
+}
+
+TEST_F(MoneyEndToEndTest, ARedPacketWhoseIdWasNeverFilledInAsksTheHostNothing) {
+    openChat("Eve");
+    auto r = devhost::testing::TestClient(port_).send(
+        "POST", "/__dev/message",
+        JsonValue{
+            {"private", {kDave, kEve}},
+            {"sender", kEve},
+            {"msg_type", "red"},
+            {"msg",
+             JsonValue{{"remark", "周末快乐"}, {"id", "##RECORDID##"}, {"user_id", kEve}}.dump()}}
+            .dump());
+    ASSERT_TRUE(r.ok && r.status == 200) << r.body;
+    waitFor("查看红包");
+    tap("查看红包");
+    waitFor("数据异常 请检查");
+    turns();
+    EXPECT_EQ(requests("/api/v1/transfer/queryPersonaRedEnvelopeCircumstance"), 0u);
+    EXPECT_EQ(requests("/api/v1/transfer/openPersonaRedEnvelope"), 0u);
 }
 
 }  // namespace moneye2e
