@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,7 +84,8 @@ JsonValue smallSeed() {
 
 class MoneyEndToEndTest : public ::testing::Test {
   protected:
-    void SetUp() override {
+    void SetUp() override { start(); }
+    void start() {
         const std::string seed = harness_.home() + "/seed.json";
         std::ofstream(seed) << smallSeed().dump();
         std::vector<std::string> args = {"/bin/bash",   PC_SOURCE_DIR "/scripts/run.sh",
@@ -613,6 +615,62 @@ TEST_F(MoneyEndToEndTest, ARedPacketWhoseIdWasNeverFilledInAsksTheHostNothing) {
     turns();
     EXPECT_EQ(requests("/api/v1/transfer/queryPersonaRedEnvelopeCircumstance"), 0u);
     EXPECT_EQ(requests("/api/v1/transfer/openPersonaRedEnvelope"), 0u);
+}
+
+TEST_F(MoneyEndToEndTest, AnExpiredPacketShowsTheTwelveHourTextAndTheMoneyIsBack) {
+    openChat("Eve");
+    sendRedPacket("4");
+    pay("123456", "dave");
+    waitFor("查看红包");
+    EXPECT_EQ(balance(kDave), 100000 - 400);
+    const auto ids = records(kDave, "private");
+    ASSERT_EQ(ids.size(), 1u);
+    auto r = devhost::testing::TestClient(port_).send(
+        "POST", "/__dev/clock", JsonValue{{"advance_ms", 13LL * 3600 * 1000}}.dump());
+    ASSERT_TRUE(r.ok && r.status == 200) << r.body;
+    const JsonValue late = as(kEve, "POST", "/api/v1/transfer/openPersonaRedEnvelope",
+                              {{"recordId", ids[0]}, {"muidTarget", kEve}, {"muid", kDave}});
+    EXPECT_NE(late.value("code", ""), "1") << late.dump();
+    EXPECT_EQ(balance(kEve), 80000);
+    EXPECT_EQ(balance(kDave), 100000) << "the untaken packet went back";
+    tap("查看红包");
+    waitFor("该红包已超过12小时,如已领取可在余额中查看");
+    settle();
+    screenshot("money_e2e_expired_card.png");
+}
+
+// Console logging on: every line the app writes reaches its error stream.
+class MoneyLogEndToEndTest : public MoneyEndToEndTest {
+  protected:
+    void SetUp() override {
+        ::setenv("PHONECLIENT_LOG", "console", 1);
+        start();
+    }
+    void TearDown() override {
+        ::unsetenv("PHONECLIENT_LOG");
+        MoneyEndToEndTest::TearDown();
+    }
+};
+
+TEST_F(MoneyLogEndToEndTest, NoLogHoldsThePinTheAccountOrTheDigest) {
+    openChat("Eve");
+    sendRedPacket("2");
+    pay("123456", "dave");
+    waitFor("查看红包");
+    EXPECT_EQ(balance(kDave), 100000 - 200);
+    client_.reset();
+    ASSERT_EQ(::kill(run_->pid(), SIGTERM), 0);
+    EXPECT_EQ(run_->wait(), 0);
+    std::string logs = run_->errors();
+    ASSERT_FALSE(logs.empty()) << "the console log was captured";
+    for (const auto& entry : fs::recursive_directory_iterator(home_)) {
+        if (entry.path().extension() != ".log") continue;
+        std::ifstream in(entry.path());
+        logs.append(std::istreambuf_iterator<char>(in), {});
+    }
+    const char* secrets[] = {"123456", "dave", "ce8d76a4ca45709dda40567fe3785a29",
+                             "e10adc3949ba59abbe56e057f20f883e", "safetyPassword"};
+    for (const char* secret : secrets) EXPECT_EQ(logs.find(secret), std::string::npos) << secret;
 }
 
 }  // namespace moneye2e
