@@ -44,6 +44,8 @@ constexpr const char* kUnknownRed = "网络异常，红包可能已发出，请�
 
 // The red card's open button at 375 × 667: the card sits at (35.5, 100).
 const JsonValue kOpenButton = {188, 417.5};
+// Its close button under the card.
+const JsonValue kCloseCard = {187.5, 571};
 
 // Dave with two friends, each of whom has written once so the chat list
 // shows their rooms; every wallet and pay account the scenarios use.
@@ -671,6 +673,44 @@ TEST_F(MoneyLogEndToEndTest, NoLogHoldsThePinTheAccountOrTheDigest) {
     const char* secrets[] = {"123456", "dave", "ce8d76a4ca45709dda40567fe3785a29",
                              "e10adc3949ba59abbe56e057f20f883e", "safetyPassword"};
     for (const char* secret : secrets) EXPECT_EQ(logs.find(secret), std::string::npos) << secret;
+}
+
+TEST_F(MoneyEndToEndTest, AGroupNormalPacketDebitsItsTotalAndListsEveryTakerWithoutACrown) {
+    openChat("周末徒步");
+    moreTile("红包");
+    waitFor("可提现金额 1000元");
+    settle();
+    typeInto("0.00", "2.5");
+    typeInto("填写个数", "3");
+    tap("确认");
+    waitFor("¥ 7.50");
+    screenshot("money_e2e_group_pay_popup.png");
+    pay("123456", "dave");
+    waitFor("查看红包");
+    EXPECT_EQ(balance(kDave), 100000 - 750) << "2.5 × 3 debited once";
+    const auto ids = records(kDave, "normal");
+    ASSERT_EQ(ids.size(), 1u);
+
+    // Before all are taken his own card has neither open button nor link.
+    tap("查看红包");
+    waitFor("我的红包");
+    settle();
+    EXPECT_FALSE(shows("查看领取详情"));
+    screenshot("money_e2e_group_own_card.png");
+    drive({{"cmd", "tap"}, {"point", kCloseCard}});
+    settle();
+    for (const char* member : {kEve, kFrank, kGrace})
+        EXPECT_EQ(memberOpens(member, ids[0]).value("code", ""), "1") << member;
+    EXPECT_EQ(balance(kEve), 80000 + 250);
+
+    tap("查看红包");
+    waitFor("查看领取详情");
+    tap("查看领取详情");
+    drive({{"cmd", "wait"}, {"text", "已领取3/3个,共7.50元"}, {"timeout", 20}});
+    settle();
+    EXPECT_EQ(count("手气最佳"), 0u);
+    EXPECT_EQ(count("2.50元"), 3u);
+    screenshot("money_e2e_group_normal_receivers.png");
 }
 
 }  // namespace moneye2e
