@@ -39,6 +39,7 @@ constexpr const char* kFrankRoom = "1000000410000006";
 constexpr const char* kEnvelopePath = "/api/platform/trans/v2";
 // md5hex(account + md5hex("123456")) for the seed's pay accounts.
 constexpr const char* kEveDigest = "d1625996639b5b1859c9d7de75f2cc04";
+constexpr const char* kDaveDigest = "ce8d76a4ca45709dda40567fe3785a29";
 constexpr const char* kFrankDigest = "13df7e971117efb41179b30de61b9da1";
 constexpr const char* kUnknownRed = "网络异常，红包可能已发出，请在聊天中查看，勿重复发送";
 
@@ -70,16 +71,21 @@ JsonValue smallSeed() {
        "pay": {"account": "frank", "pin": "123456"}},
       {"user_id": "10000007", "zv_id": "M000000007", "password": "test-only-7",
        "user_name": "Grace", "wallet": {"balance": "300.00"},
-       "pay": {"account": "grace", "pin": "123456"}}
+       "pay": {"account": "grace", "pin": "123456"}},
+      {"user_id": "10000008", "zv_id": "M000000008", "password": "test-only-8",
+       "user_name": "Heidi", "privacy": {"is_allow_red": "0"}, "wallet": {"balance": "200.00"},
+       "pay": {"account": "heidi", "pin": "123456"}}
     ],
     "groups": [{"group_id": "2000000002", "group_no": "600002", "group_name": "周末徒步",
                 "members": [{"user_id": "10000004", "role": "1"}, {"user_id": "10000005", "role": "3"},
                             {"user_id": "10000006", "role": "3"}, {"user_id": "10000007", "role": "3"}]}],
-    "friends": [{"a": "10000004", "b": "10000005"}, {"a": "10000004", "b": "10000006"}],
+    "friends": [{"a": "10000004", "b": "10000005"}, {"a": "10000004", "b": "10000006"},
+                {"a": "10000004", "b": "10000008"}],
     "messages": [
       {"private": ["10000004", "10000005"], "sender": "10000005", "msg": "在吗", "age_ms": 60000},
       {"private": ["10000004", "10000006"], "sender": "10000006", "msg": "你好", "age_ms": 50000},
-      {"chatroom": "2000000002", "sender": "10000005", "msg": "出发了", "age_ms": 40000}
+      {"chatroom": "2000000002", "sender": "10000005", "msg": "出发了", "age_ms": 40000},
+      {"private": ["10000004", "10000008"], "sender": "10000008", "msg": "早", "age_ms": 30000}
     ]
   })");
 }
@@ -311,6 +317,19 @@ class MoneyEndToEndTest : public ::testing::Test {
         auto r = client_->command(JsonValue{{"cmd", "find"}, {"text", text}});
         return r.value("views", JsonValue::array()).size();
     }
+    // Dave's own transfer to Frank from a second device.
+    JsonValue daveTransfersElsewhere(const std::string& amount) {
+        JsonValue third{{"amount", amount},     {"openUserName", "Frank"},
+                        {"remark", ""},         {"muid", kDave},
+                        {"muidTarget", kFrank}, {"safetyPassword", kDaveDigest}};
+        JsonValue content{{"p", "transfer"},      {"id", "##RECORDID##"}, {"muid", kDave},
+                          {"muidTarget", kFrank}, {"amount", amount},     {"remark", ""},
+                          {"state", "1"}};
+        JsonValue push{{"msg_type", "transfer"}, {"chatroom", kFrankRoom}, {"msg", content.dump()}};
+        return as(kDave, "POST", kEnvelopePath,
+                  JsonValue{{"p", "/v1/transfer/sendTransfer"},
+                            {"d", JsonValue{{"third", third}, {"msgPush", push}}}});
+    }
     std::string friendSendsTransfer(const std::string& from, const std::string& digest,
                                     const std::string& room, const std::string& amount) {
         JsonValue third{{"amount", amount}, {"openUserName", "Dave"}, {"remark", ""},
@@ -489,28 +508,7 @@ TEST_F(MoneyEndToEndTest, AStaleBalanceGetsTheHostsRefusalAndMovesNothing) {
     moreTile("红包");
     waitFor("可提现金额 1000元");
     // Dave spends from a second device while this screen is open.
-    const JsonValue spent =
-        as(kDave, "POST", kEnvelopePath,
-           JsonValue{{"p", "/v1/transfer/sendTransfer"},
-                     {"d",
-                      {{"third",
-                        {{"amount", "999"},
-                         {"openUserName", "Frank"},
-                         {"remark", ""},
-                         {"muid", kDave},
-                         {"muidTarget", kFrank},
-                         {"safetyPassword", "ce8d76a4ca45709dda40567fe3785a29"}}},
-                       {"msgPush",
-                        {{"msg_type", "transfer"},
-                         {"chatroom", kFrankRoom},
-                         {"msg", JsonValue{{"p", "transfer"},
-                                           {"id", "##RECORDID##"},
-                                           {"muid", kDave},
-                                           {"muidTarget", kFrank},
-                                           {"amount", "999"},
-                                           {"remark", ""},
-                                           {"state", "1"}}
-                                     .dump()}}}}}});
+    const JsonValue spent = daveTransfersElsewhere("999");
     ASSERT_EQ(spent.value("s", ""), "1") << spent.dump();
     const int64_t left = balance(kDave);
     settle();
@@ -711,6 +709,32 @@ TEST_F(MoneyEndToEndTest, AGroupNormalPacketDebitsItsTotalAndListsEveryTakerWith
     EXPECT_EQ(count("手气最佳"), 0u);
     EXPECT_EQ(count("2.50元"), 3u);
     screenshot("money_e2e_group_normal_receivers.png");
+}
+
+TEST_F(MoneyEndToEndTest, AWaitingTransferGoesBackToThePayerAfterADay) {
+    openChat("Frank");
+    const JsonValue sent = daveTransfersElsewhere("3");
+    ASSERT_EQ(sent.value("s", ""), "1") << sent.dump();
+    waitFor("¥ 3.00");
+    EXPECT_EQ(balance(kDave), 100000 - 300);
+    auto r = devhost::testing::TestClient(port_).send(
+        "POST", "/__dev/clock", JsonValue{{"advance_ms", 25LL * 3600 * 1000}}.dump());
+    ASSERT_TRUE(r.ok && r.status == 200) << r.body;
+    EXPECT_EQ(balance(kDave), 100000);
+    EXPECT_EQ(balance(kFrank), 50000);
+    tap("¥ 3.00");
+    waitFor("Frank已退还");
+    settle();
+    screenshot("money_e2e_transfer_expired.png");
+}
+
+TEST_F(MoneyEndToEndTest, AFriendWhoSwitchedRedPacketsOffIsNamedBeforeAnythingIsTyped) {
+    openChat("Heidi");
+    moreTile("红包");
+    waitFor("对方已设置关闭红包功能");
+    turns();
+    EXPECT_FALSE(shows("发红包"));
+    EXPECT_EQ(requests(kEnvelopePath), 0u);
 }
 
 }  // namespace moneye2e
