@@ -32,6 +32,7 @@ class KBSendMoneyViewController : public UIViewController,
     int64_t peopleCount = 0;  // group members
 
     void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
 
     std::optional<bool> shouldChangeCharactersInRange(UITextField& textField, NSRange range,
                                                       const std::string& string) override;

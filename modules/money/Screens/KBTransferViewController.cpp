@@ -1,6 +1,7 @@
 #include "modules/money/Screens/KBTransferViewController.h"
 
 #include "Component/HUD/RXHUD.h"
+#include "Vessa/Dispatch/Dispatch.h"
 #include "Foundation/NSDate.h"
 #include "Foundation/NSStringUtil.h"
 #include "UIKit/Text/UIFont.h"
@@ -205,5 +206,20 @@ void KBTransferViewController::cancelTapped() {
 void KBTransferViewController::close() {
     if (stage_ == Stage::Closed) return;
     stage_ = Stage::Closed;
+    // A refusal can answer before the screen has finished sliding in; a
+    // dismissal then would be dropped and leave a dead screen, so it waits
+    // for the slide to end.
+    if (isBeingPresented()) return;
     dismissViewControllerAnimated(true);
+}
+
+void KBTransferViewController::viewDidAppear(bool animated) {
+    UIViewController::viewDidAppear(animated);
+    if (stage_ != Stage::Closed) return;
+    // The slide's own bookkeeping ends after this call: dismiss on the next
+    // turn of the main loop.
+    const Weak<KBTransferViewController> weak = me();
+    Dispatch::after(0, [weak] {
+        if (auto self = weak.lock()) self->dismissViewControllerAnimated(true);
+    });
 }

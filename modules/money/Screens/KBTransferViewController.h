@@ -28,6 +28,7 @@ class KBTransferViewController : public UIViewController, public UITextFieldDele
     std::string name;    // the receiver's display name
 
     void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
     std::optional<bool> shouldChangeCharactersInRange(UITextField& textField, NSRange range,
                                                       const std::string& string) override;
 

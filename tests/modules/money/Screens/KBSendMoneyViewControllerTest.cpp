@@ -222,4 +222,27 @@ TEST_F(KBSendMoneyTest, ALimitsReplyWithoutMaxAmountClosesTheScreen) {
     EXPECT_EQ(vc->stage(), KBSendMoneyViewController::Stage::Closed);
 }
 
+// The refusal can land before the screen has slid in: it still closes.
+TEST_F(KBSendMoneyTest, ALimitsRefusalDuringTheSlideInStillClosesTheScreen) {
+    server_->withState([](devhost::State& st) {
+        devhost::FaultRule rule;
+        rule.path = "/api/v1/transfer/queryConfigurationInformation";
+        rule.action = devhost::Json{{"reply", {{"code", "0"}, {"msg", "type错误"}}}};
+        st.faults.push_back(rule);
+    });
+    auto vc = alloc<KBSendMoneyViewController>();
+    vc->init();
+    vc->chatRoom = kRoomAB;
+    vc->type = 1;
+    vc->foimid = "10000002";
+    vc->peopleCount = 2;
+    screen->presentViewController(vc, true);
+    ASSERT_TRUE(platform::testing::waitFor(
+        [&] { return vc->stage() == KBSendMoneyViewController::Stage::Closed; }, 10));
+    EXPECT_TRUE(vc->isBeingPresented()) << "the reply came during the slide";
+    settle(1.5);
+    EXPECT_EQ(vc->presentingViewController(), nullptr) << "the screen is gone";
+    EXPECT_EQ(vc->view()->window(), nullptr);
+}
+
 }  // namespace

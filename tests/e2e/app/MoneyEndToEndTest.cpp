@@ -1,0 +1,813 @@
+// Red packets and transfers in the app a person runs: the run command's
+// headless mode against the local service host on a small seed of its own,
+// driven only through the control socket. The host's other users act
+// through its puppet control, and every balance is read both where the app
+// shows it and in the host's dump: no money is created, lost or shown as
+// moved when it did not move.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Testing/Harness.h"
+#include "devhost/TestClient.h"
+#include "platform/Automation/ControlClient.h"
+#include "tests/app/Main/SpawnedProgram.h"
+
+namespace moneye2e {
+
+namespace fs = std::filesystem;
+using apptest::Program;
+using platform::testing::testOutputPath;
+
+constexpr const char* kDave = "10000004";
+constexpr const char* kEve = "10000005";
+constexpr const char* kFrank = "10000006";
+constexpr const char* kGrace = "10000007";
+constexpr const char* kGroup = "2000000002";
+constexpr const char* kOpenGroupPath = "/api/v1/transfer/openRedEnvelope";
+constexpr const char* kEveRoom = "1000000410000005";
+constexpr const char* kFrankRoom = "1000000410000006";
+constexpr const char* kEnvelopePath = "/api/platform/trans/v2";
+// md5hex(account + md5hex("123456")) for the seed's pay accounts.
+constexpr const char* kEveDigest = "d1625996639b5b1859c9d7de75f2cc04";
+constexpr const char* kDaveDigest = "ce8d76a4ca45709dda40567fe3785a29";
+constexpr const char* kFrankDigest = "13df7e971117efb41179b30de61b9da1";
+constexpr const char* kUnknownRed = "网络异常，红包可能已发出，请在聊天中查看，勿重复发送";
+
+// The red card's open button at 375 × 667: the card sits at (35.5, 100).
+const JsonValue kOpenButton = {188, 417.5};
+// Its close button under the card.
+const JsonValue kCloseCard = {187.5, 571};
+
+// Dave with two friends, each of whom has written once so the chat list
+// shows their rooms; every wallet and pay account the scenarios use.
+JsonValue smallSeed() {
+    return JsonValue::parse(R"({
+    "version": 1,
+    "settings": {"random_header": "a0123456789", "strict": false, "timezone": "UTC",
+      "random_seed": 7,
+      "money": {"red": {"maxAmount": 200, "dayLimitCount": 50, "dayLimitAmount": 5000},
+                "transfer": {"maxAmount": 50000, "dayLimitCount": 50, "dayLimitAmount": 100000},
+                "red_ttl_ms": 43200000, "transfer_ttl_ms": 86400000,
+                "receive_detail_amount": "own_or_total"}},
+    "users": [
+      {"user_id": "10000004", "zv_id": "M000000004", "password": "test-only-4",
+       "user_name": "Dave", "wallet": {"balance": "1000.00"},
+       "pay": {"account": "dave", "pin": "123456"}},
+      {"user_id": "10000005", "zv_id": "M000000005", "password": "test-only-5",
+       "user_name": "Eve", "wallet": {"balance": "800.00"},
+       "pay": {"account": "eve", "pin": "123456"}},
+      {"user_id": "10000006", "zv_id": "M000000006", "password": "test-only-6",
+       "user_name": "Frank", "wallet": {"balance": "500.00"},
+       "pay": {"account": "frank", "pin": "123456"}},
+      {"user_id": "10000007", "zv_id": "M000000007", "password": "test-only-7",
+       "user_name": "Grace", "wallet": {"balance": "300.00"},
+       "pay": {"account": "grace", "pin": "123456"}},
+      {"user_id": "10000008", "zv_id": "M000000008", "password": "test-only-8",
+       "user_name": "Heidi", "privacy": {"is_allow_red": "0"}, "wallet": {"balance": "200.00"},
+       "pay": {"account": "heidi", "pin": "123456"}}
+    ],
+    "groups": [{"group_id": "2000000002", "group_no": "600002", "group_name": "周末徒步",
+                "members": [{"user_id": "10000004", "role": "1"}, {"user_id": "10000005", "role": "3"},
+                            {"user_id": "10000006", "role": "3"}, {"user_id": "10000007", "role": "3"}]}],
+    "friends": [{"a": "10000004", "b": "10000005"}, {"a": "10000004", "b": "10000006"},
+                {"a": "10000004", "b": "10000008"}],
+    "messages": [
+      {"private": ["10000004", "10000005"], "sender": "10000005", "msg": "在吗", "age_ms": 60000},
+      {"private": ["10000004", "10000006"], "sender": "10000006", "msg": "你好", "age_ms": 50000},
+      {"chatroom": "2000000002", "sender": "10000005", "msg": "出发了", "age_ms": 40000},
+      {"private": ["10000004", "10000008"], "sender": "10000008", "msg": "早", "age_ms": 30000}
+    ]
+  })");
+}
+
+class MoneyEndToEndTest : public ::testing::Test {
+  protected:
+    void SetUp() override { start(); }
+    void start() {
+        const std::string seed = harness_.home() + "/seed.json";
+        std::ofstream(seed) << smallSeed().dump();
+        std::vector<std::string> args = {"/bin/bash",   PC_SOURCE_DIR "/scripts/run.sh",
+                                         "--headless",  "--skip-setup",
+                                         "--no-build",  "--build-dir",
+                                         PC_BINARY_DIR, "--port",
+                                         "0",           "--home",
+                                         home_,         "--control",
+                                         socket_,       "--web-engine",
+                                         "fake",        "--seed",
+                                         seed,          "--fresh"};
+        run_ = std::make_unique<Program>();
+        ASSERT_TRUE(run_->spawn(args));
+        const std::string prefix = "devhost: http://127.0.0.1:";
+        const std::string announce = run_->lineStartingWith(prefix);
+        ASSERT_FALSE(announce.empty()) << run_->errors();
+        port_ = uint16_t(std::stoi(announce.substr(prefix.size())));
+        ASSERT_FALSE(run_->lineStartingWith("PHONECLIENT_READY").empty()) << run_->errors();
+        client_ = std::make_unique<automationtest::ControlClient>(socket_);
+        ASSERT_TRUE(client_->connected());
+        signIn();
+    }
+    void TearDown() override {
+        client_.reset();
+        if (!run_ || run_->pid() <= 0) return;
+        ASSERT_EQ(::kill(run_->pid(), SIGTERM), 0);
+        EXPECT_EQ(run_->wait(), 0) << run_->errors();
+    }
+
+    JsonValue drive(const JsonValue& command) { return client_->ok(command); }
+    JsonValue waitFor(const std::string& text, double seconds = 20) {
+        return drive({{"cmd", "wait"}, {"text", text}, {"timeout", seconds}});
+    }
+    bool shows(const std::string& text) {
+        auto r = client_->command(JsonValue{{"cmd", "find"}, {"text", text}});
+        return !r.value("views", JsonValue::array()).empty();
+    }
+    bool showsSoon(const std::string& text, double seconds = 10) {
+        return platform::testing::waitFor([&] { return shows(text); }, seconds);
+    }
+    // A person's tap: after the slide of whatever just opened.
+    void tap(const std::string& text) {
+        ::usleep(400 * 1000);
+        drive({{"cmd", "tap"}, {"text", text}});
+    }
+    // The money screens' own bar: its back button at the left.
+    void tapBarBack() {
+        settle();
+        drive({{"cmd", "tap"}, {"point", {25, 42}}});
+        settle();
+    }
+    // The front-most view showing `text`: a box's button above the screen's
+    // own button of the same title.
+    void tapFront(const std::string& text) {
+        auto r = client_->command(JsonValue{{"cmd", "find"}, {"text", text}});
+        const size_t n = r.value("views", JsonValue::array()).size();
+        ASSERT_GT(n, 0u) << text;
+        ::usleep(400 * 1000);
+        drive({{"cmd", "tap"}, {"text", text}, {"index", n - 1}});
+    }
+    void type(const std::string& text) { drive({{"cmd", "type"}, {"text", text}}); }
+    void typeInto(const std::string& placeholder, const std::string& text) {
+        tap(placeholder);
+        type(text);
+    }
+    // Real time for a screen's slide to end: taps during a transition are
+    // not delivered.
+    static void settle() { ::usleep(700 * 1000); }
+    void turns(int n = 3) {
+        for (int i = 0; i < n; ++i) drive({{"cmd", "find"}, {"className", "UIWindow"}});
+    }
+    std::string screenshot(const std::string& name) {
+        const std::string path = testOutputPath(name);
+        fs::remove(path);
+        drive({{"cmd", "screenshot"}, {"path", path}});
+        return path;
+    }
+
+    void signIn() {
+        waitFor("登 录");
+        typeInto("请填写佐维号", "M000000004");
+        typeInto("请填写佐维密码", "test-only-4");
+        tap("登 录");
+        drive({{"cmd", "wait"}, {"className", "UITabBarButton"}, {"timeout", 20}});
+    }
+    // Opens the friend's room from the chat list.
+    void openChat(const std::string& name) {
+        waitFor(name);
+        tap(name);
+        drive({{"cmd", "wait"}, {"className", "KBChatBar"}, {"timeout", 20}});
+        turns();
+        settle();
+    }
+    // The bar's "more" panel, then one of its tiles (375 × 667).
+    void moreTile(const std::string& tile) {
+        settle();
+        drive({{"cmd", "tap"}, {"point", {29, 641}}});
+        waitFor("照片视频");
+        tap(tile);
+    }
+    // The pay popup takes the PIN as typed; the account prompt follows.
+    void pay(const std::string& pin, const std::string& account) {
+        type(pin);
+        waitFor("请输入账号名");
+        settle();
+        tapFront("请输入账号名");  // the prompt's field under its message
+        type(account);
+        screenshot("money_e2e_account_prompt.png");
+        tapFront("确定");
+    }
+    // The red packet screen of the open chat: amount, confirm.
+    void sendRedPacket(const std::string& amount) {
+        moreTile("红包");
+        waitFor("发红包");
+        waitFor("可提现金额 1000元", 20);
+        settle();
+        typeInto("0.00", amount);
+        tap("确认");
+    }
+
+    // The host's dump and its money section.
+    JsonValue dump() {
+        auto r = devhost::testing::TestClient(port_).send("GET", "/__dev/dump");
+        EXPECT_TRUE(r.ok && r.status == 200) << r.error;
+        return JsonValue::parse(r.body, nullptr, false);
+    }
+    int64_t balance(const std::string& user) {
+        const JsonValue d = dump();
+        return d["money"]["wallets"][user].value("balance", int64_t(-1));
+    }
+    int64_t totalMoney() { return dump()["money"].value("total", int64_t(-1)); }
+    // The ids of the host's records `sender` made of `kind`, oldest first.
+    std::vector<std::string> records(const std::string& sender, const std::string& kind) {
+        std::vector<std::string> ids;
+        const JsonValue d = dump();
+        for (const auto& [id, r] : d["money"]["records"].items())
+            if (r.value("sender", "") == sender && r.value("kind", "") == kind) ids.push_back(id);
+        return ids;
+    }
+    // The messages of a room carrying `msgType`.
+    size_t messagesOf(const std::string& room, const std::string& msgType) {
+        const JsonValue d = dump();
+        size_t n = 0;
+        for (const auto& m : d["seed"].value("messages", JsonValue::array())) {
+            const auto priv = m.value("private", JsonValue::array());
+            const std::string r = priv.size() == 2
+                                      ? priv[0].get<std::string>() + priv[1].get<std::string>()
+                                      : m.value("chatroom", "");
+            n += r == room && m.value("msg_type", "") == msgType;
+        }
+        return n;
+    }
+    // How many requests the app made to `path`.
+    size_t requests(const std::string& path) {
+        auto r = devhost::testing::TestClient(port_).send("GET", "/__dev/requests?path=" + path);
+        const auto body = JsonValue::parse(r.body, nullptr, false);
+        if (!body.is_object()) return 0;
+        return body.value("requests", JsonValue::array()).size();
+    }
+    void fault(const JsonValue& rule) {
+        auto r = devhost::testing::TestClient(port_).send("POST", "/__dev/fault", rule.dump());
+        ASSERT_TRUE(r.ok && r.status == 200) << r.error << " " << r.body;
+    }
+    // Runs the host's real handler as `user`; its reply.
+    JsonValue as(const std::string& user, const std::string& method, const std::string& path,
+                 const JsonValue& args) {
+        JsonValue body{{"user_id", user}, {"method", method}, {"path", path}};
+        if (method == "GET")
+            body["query"] = args;
+        else if (path == kEnvelopePath)
+            body["body"] = args;
+        else
+            body["form"] = args;
+        auto r = devhost::testing::TestClient(port_).send("POST", "/__dev/as", body.dump());
+        EXPECT_TRUE(r.ok && r.status == 200) << r.error << " " << r.body;
+        const auto reply = JsonValue::parse(r.body, nullptr, false);
+        return reply.is_object() ? reply.value("reply", JsonValue()) : JsonValue();
+    }
+    // A friend's private red packet or transfer to Dave, as the friend's
+    // own client would post it.
+    std::string friendSendsRedPacket(const std::string& from, const std::string& digest,
+                                     const std::string& room, const std::string& amount,
+                                     const std::string& uuid) {
+        JsonValue third{{"amount", amount},       {"wishingRemark", "周末快乐"},
+                        {"muid", from},           {"muidTarget", kDave},
+                        {"vantrelNickname", "x"}, {"safetyPassword", digest}};
+        JsonValue content{{"remark", "周末快乐"}, {"id", "##RECORDID##"}, {"user_id", from}};
+        JsonValue push{
+            {"msg_type", "red"}, {"chatroom", room}, {"uuid", uuid}, {"msg", content.dump()}};
+        const JsonValue reply =
+            as(from, "POST", kEnvelopePath,
+               JsonValue{{"p", "/v1/transfer/sendPersonalRedEnvelope"},
+                         {"d", JsonValue{{"third", third}, {"msgPush", push}}}});
+        EXPECT_EQ(reply.value("s", ""), "1") << reply.dump();
+        return reply.value("d", JsonValue::object()).value("recordId", "");
+    }
+    // Eve's lucky red packet of `total` in `num` shares into the group.
+    std::string eveSendsLuckyPacket(const std::string& total, const std::string& num) {
+        JsonValue third{{"amount", total}, {"wishingRemark", "出发红包"},
+                        {"muid", kEve},    {"safetyPassword", kEveDigest},
+                        {"num", num},      {"type", "2"}};
+        JsonValue content{{"remark", "出发红包"},
+                          {"id", "##RECORDID##"},
+                          {"user_id", kEve},
+                          {"num", num},
+                          {"type", "2"}};
+        JsonValue push{
+            {"msg_type", "red"}, {"chatroom", kGroup}, {"uuid", "77"}, {"msg", content.dump()}};
+        const JsonValue reply =
+            as(kEve, "POST", kEnvelopePath,
+               JsonValue{{"p", "/v1/transfer/sendRedEnvelopeExternal"},
+                         {"d", JsonValue{{"third", third}, {"msgPush", push}}}});
+        EXPECT_EQ(reply.value("s", ""), "1") << reply.dump();
+        return reply.value("d", JsonValue::object()).value("recordId", "");
+    }
+    JsonValue memberOpens(const std::string& user, const std::string& id) {
+        return as(user, "POST", kOpenGroupPath,
+                  {{"recordId", id}, {"muid", user}, {"vantrelNickname", "x"}});
+    }
+    size_t count(const std::string& text) {
+        auto r = client_->command(JsonValue{{"cmd", "find"}, {"text", text}});
+        return r.value("views", JsonValue::array()).size();
+    }
+    // Dave's own transfer to Frank from a second device.
+    JsonValue daveTransfersElsewhere(const std::string& amount) {
+        JsonValue third{{"amount", amount},     {"openUserName", "Frank"},
+                        {"remark", ""},         {"muid", kDave},
+                        {"muidTarget", kFrank}, {"safetyPassword", kDaveDigest}};
+        JsonValue content{{"p", "transfer"},      {"id", "##RECORDID##"}, {"muid", kDave},
+                          {"muidTarget", kFrank}, {"amount", amount},     {"remark", ""},
+                          {"state", "1"}};
+        JsonValue push{{"msg_type", "transfer"}, {"chatroom", kFrankRoom}, {"msg", content.dump()}};
+        return as(kDave, "POST", kEnvelopePath,
+                  JsonValue{{"p", "/v1/transfer/sendTransfer"},
+                            {"d", JsonValue{{"third", third}, {"msgPush", push}}}});
+    }
+    std::string friendSendsTransfer(const std::string& from, const std::string& digest,
+                                    const std::string& room, const std::string& amount) {
+        JsonValue third{{"amount", amount}, {"openUserName", "Dave"}, {"remark", ""},
+                        {"muid", from},     {"muidTarget", kDave},    {"safetyPassword", digest}};
+        JsonValue content{{"p", "transfer"},     {"id", "##RECORDID##"}, {"muid", from},
+                          {"muidTarget", kDave}, {"amount", amount},     {"remark", ""},
+                          {"state", "1"}};
+        JsonValue push{{"msg_type", "transfer"}, {"chatroom", room}, {"msg", content.dump()}};
+        const JsonValue reply =
+            as(from, "POST", kEnvelopePath,
+               JsonValue{{"p", "/v1/transfer/sendTransfer"},
+                         {"d", JsonValue{{"third", third}, {"msgPush", push}}}});
+        EXPECT_EQ(reply.value("s", ""), "1") << reply.dump();
+        return reply.value("d", JsonValue::object()).value("recordId", "");
+    }
+
+    platform::testing::Harness harness_;
+    std::string home_ = harness_.home() + "/app";
+    std::string socket_ = harness_.home() + "/c.sock";
+    std::unique_ptr<Program> run_;
+    uint16_t port_ = 0;
+    std::unique_ptr<automationtest::ControlClient> client_;
+};
+
+TEST_F(MoneyEndToEndTest, APrivateRedPacketIsPaidOnceOpenedByTheFriendAndTracked) {
+    const int64_t total = totalMoney();
+    openChat("Eve");
+    moreTile("红包");
+    waitFor("可提现金额 1000元");
+    settle();
+    typeInto("0.00", "8.8");
+    // A double tap on confirm opens one popup and posts one envelope.
+    tap("确认");
+    client_->command(JsonValue{{"cmd", "tap"}, {"text", "确认"}});
+    pay("123456", "dave");
+    waitFor("查看红包");
+    EXPECT_FALSE(shows("发红包")) << "the screen closed";
+    EXPECT_EQ(requests(kEnvelopePath), 1u);
+    EXPECT_EQ(balance(kDave), 100000 - 880);
+    EXPECT_EQ(messagesOf(kEveRoom, "red"), 1u);
+
+    const auto ids = records(kDave, "private");
+    ASSERT_EQ(ids.size(), 1u);
+    const JsonValue opened = as(kEve, "POST", "/api/v1/transfer/openPersonaRedEnvelope",
+                                {{"recordId", ids[0]}, {"muidTarget", kEve}, {"muid", kDave}});
+    EXPECT_EQ(opened.value("code", ""), "1") << opened.dump();
+    EXPECT_EQ(balance(kEve), 80000 + 880);
+
+    tap("查看红包");
+    waitFor("已领取");
+    waitFor("查看领取详情");
+    screenshot("money_e2e_private_taken_card.png");
+    tap("查看领取详情");
+    waitFor("红包金额8.80元");
+    EXPECT_TRUE(showsSoon("Eve"));
+    screenshot("money_e2e_receivers_private_taken.png");
+    tap("红包记录");
+    waitFor("收到的红包");
+    EXPECT_EQ(totalMoney(), total) << "nothing created or lost";
+}
+
+TEST_F(MoneyEndToEndTest, AnIncomingPrivateRedPacketIsOpenedOnceAndCounted) {
+    openChat("Eve");
+    const std::string id = friendSendsRedPacket(kEve, kEveDigest, kEveRoom, "5.20", "1");
+    ASSERT_FALSE(id.empty());
+    waitFor("查看红包");
+    tap("查看红包");
+    waitFor("Eve的红包");
+    ::usleep(600 * 1000);  // the card slides in
+    screenshot("money_e2e_incoming_card.png");
+    drive({{"cmd", "tap"}, {"point", kOpenButton}});
+    waitFor("5.20元");
+    EXPECT_EQ(requests("/api/v1/transfer/openPersonaRedEnvelope"), 1u);
+    EXPECT_EQ(balance(kDave), 100000 + 520);
+    EXPECT_EQ(balance(kEve), 80000 - 520);
+    screenshot("money_e2e_incoming_opened.png");
+    waitFor("查看领取详情");
+    tap("查看领取详情");
+    waitFor("红包记录");
+    tap("红包记录");
+    waitFor("收到的红包");
+    drive({{"cmd", "wait"}, {"textContains", "收到1个红包"}, {"timeout", 20}});
+    drive({{"cmd", "wait"}, {"textContains", "5.20"}, {"timeout", 20}});
+    screenshot("money_e2e_received_list.png");
+}
+
+TEST_F(MoneyEndToEndTest, ATransferToAFriendWaitsAndShowsWhenHeAccepts) {
+    openChat("Frank");
+    moreTile("转账");
+    drive({{"cmd", "wait"}, {"className", "UITextField"}, {"timeout", 20}});
+    settle();
+    drive({{"cmd", "tap"}, {"className", "UITextField"}, {"index", 0}});
+    type("12.5");
+    tap("确认");
+    pay("123456", "dave");
+    waitFor("¥ 12.50");
+    EXPECT_EQ(requests(kEnvelopePath), 1u);
+    EXPECT_EQ(balance(kDave), 100000 - 1250);
+    tap("¥ 12.50");
+    waitFor("待Frank确认");
+    screenshot("money_e2e_transfer_waiting.png");
+    const auto ids = records(kDave, "transfer");
+    ASSERT_EQ(ids.size(), 1u);
+    const JsonValue accepted =
+        as(kFrank, "POST", "/api/v1/transfer/updateTransfer",
+           {{"recordId", ids[0]}, {"status", "1"}, {"muid", kFrank}, {"muidTarget", kDave}});
+    EXPECT_EQ(accepted.value("code", ""), "1") << accepted.dump();
+    EXPECT_EQ(balance(kFrank), 50000 + 1250);
+    tapBarBack();
+    tap("¥ 12.50");
+    waitFor("Frank已收钱");
+    drive({{"cmd", "wait"}, {"textContains", "收钱时间："}, {"timeout", 10}});
+    screenshot("money_e2e_transfer_received.png");
+}
+
+TEST_F(MoneyEndToEndTest, AnIncomingTransferIsAcceptedOnceByTheReceiver) {
+    openChat("Frank");
+    ASSERT_FALSE(friendSendsTransfer(kFrank, kFrankDigest, kFrankRoom, "7").empty());
+    waitFor("¥ 7.00");
+    tap("¥ 7.00");
+    waitFor("确认收款");
+    screenshot("money_e2e_transfer_to_accept.png");
+    // A double tap sends one update.
+    tap("确认收款");
+    client_->command(JsonValue{{"cmd", "tap"}, {"text", "确认收款"}});
+    drive({{"cmd", "wait"}, {"className", "KBChatBar"}, {"timeout", 20}});
+    settle();
+    EXPECT_EQ(requests("/api/v1/transfer/updateTransfer"), 1u);
+    EXPECT_EQ(balance(kDave), 100000 + 700);
+    EXPECT_EQ(balance(kFrank), 50000 - 700);
+    tap("¥ 7.00");
+    waitFor("已确认");
+}
+
+TEST_F(MoneyEndToEndTest, AnIncomingTransferIsReturnedOnlyAfterTheConfirmation) {
+    openChat("Frank");
+    ASSERT_FALSE(friendSendsTransfer(kFrank, kFrankDigest, kFrankRoom, "9").empty());
+    waitFor("¥ 9.00");
+    tap("¥ 9.00");
+    waitFor("立即退还");
+    tap("立即退还");
+    waitFor("确认退还该笔转账?");
+    tapFront("取消");
+    turns();
+    EXPECT_EQ(requests("/api/v1/transfer/updateTransfer"), 0u) << "the box's 取消 sends nothing";
+    tap("立即退还");
+    waitFor("确认退还该笔转账?");
+    tapFront("确认");
+    (void)platform::testing::waitFor([&] { return balance(kFrank) == 50000; }, 20);
+    EXPECT_EQ(balance(kFrank), 50000);
+    EXPECT_EQ(balance(kDave), 100000);
+    EXPECT_EQ(requests("/api/v1/transfer/updateTransfer"), 1u);
+    tap("¥ 9.00");
+    waitFor("已退还");
+}
+
+TEST_F(MoneyEndToEndTest, AWrongPinIsRefusedAndTheRetrySendsOnce) {
+    openChat("Eve");
+    sendRedPacket("3");
+    pay("654321", "dave");
+    waitFor("支付密码错误");
+    EXPECT_TRUE(shows("发红包")) << "the screen stays";
+    EXPECT_EQ(balance(kDave), 100000);
+    tap("确认");
+    pay("123456", "dave");
+    waitFor("查看红包");
+    EXPECT_EQ(requests(kEnvelopePath), 2u);
+    EXPECT_EQ(balance(kDave), 100000 - 300);
+    EXPECT_EQ(messagesOf(kEveRoom, "red"), 1u);
+}
+
+TEST_F(MoneyEndToEndTest, AStaleBalanceGetsTheHostsRefusalAndMovesNothing) {
+    openChat("Eve");
+    moreTile("红包");
+    waitFor("可提现金额 1000元");
+    // Dave spends from a second device while this screen is open.
+    const JsonValue spent = daveTransfersElsewhere("999");
+    ASSERT_EQ(spent.value("s", ""), "1") << spent.dump();
+    const int64_t left = balance(kDave);
+    settle();
+    typeInto("0.00", "8.8");
+    tap("确认");
+    pay("123456", "dave");
+    waitFor("余额不足");
+    EXPECT_EQ(balance(kDave), left);
+    EXPECT_EQ(messagesOf(kEveRoom, "red"), 0u);
+}
+
+TEST_F(MoneyEndToEndTest, ALostReplyAfterTheHostPaidShowsTheUnknownOutcomeAndPaysOnce) {
+    openChat("Eve");
+    fault({{"match", {{"path", kEnvelopePath}}},
+           {"count", 1},
+           {"action", {{"drop", "after_handler"}}}});
+    sendRedPacket("6");
+    pay("123456", "dave");
+    waitFor(kUnknownRed, 40);
+    screenshot("money_e2e_unknown_outcome.png");
+    tapFront("确认");
+    waitFor("查看红包");
+    EXPECT_FALSE(shows("发红包")) << "the box's button closed the screen";
+    EXPECT_EQ(requests(kEnvelopePath), 1u) << "never resent by itself";
+    EXPECT_EQ(balance(kDave), 100000 - 600);
+    EXPECT_EQ(messagesOf(kEveRoom, "red"), 1u);
+}
+
+TEST_F(MoneyEndToEndTest, AConnectionDroppedBeforeTheHostActedShowsTheBoxAndMovesNothing) {
+    openChat("Eve");
+    fault({{"match", {{"path", kEnvelopePath}}},
+           {"count", 1},
+           {"action", {{"drop", "before_reply"}}}});
+    sendRedPacket("6");
+    pay("123456", "dave");
+    waitFor(kUnknownRed, 40);
+    tapFront("确认");
+    drive({{"cmd", "wait"}, {"className", "KBChatBar"}, {"timeout", 20}});
+    turns();
+    EXPECT_EQ(balance(kDave), 100000);
+    EXPECT_EQ(messagesOf(kEveRoom, "red"), 0u);
+    EXPECT_FALSE(shows("查看红包"));
+}
+
+TEST_F(MoneyEndToEndTest, AGroupShareWhoseOpenReplyWasLostIsShownOnceOnTheRetry) {
+    openChat("周末徒步");
+    const std::string id = eveSendsLuckyPacket("10", "3");
+    ASSERT_FALSE(id.empty());
+    EXPECT_EQ(memberOpens(kFrank, id).value("code", ""), "1");
+    waitFor("查看红包");
+    tap("查看红包");
+    waitFor("Eve的红包");
+    settle();
+    screenshot("money_e2e_group_card_open_button.png");
+    // The host takes the share but the reply never comes back.
+    fault({{"match", {{"path", kOpenGroupPath}}},
+           {"count", 1},
+           {"action", {{"drop", "after_handler"}}}});
+    // (A dropped reply fails at once and puts the still button back, so a
+    // second tap here would be a new, allowed open: one tap.)
+    drive({{"cmd", "tap"}, {"point", kOpenButton}});
+    ASSERT_TRUE(platform::testing::waitFor([&] { return requests(kOpenGroupPath) >= 1; }, 20));
+    ::usleep(500 * 1000);
+    ASSERT_EQ(requests(kOpenGroupPath), 1u);
+    const int64_t share = balance(kDave) - 100000;
+    ASSERT_GT(share, 0);
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%lld.%02lld元", (long long)(share / 100),
+                  (long long)(share % 100));
+    ::usleep(1500 * 1000);  // the lost reply lands; the button is put back
+    EXPECT_FALSE(shows(shown)) << "nothing shown for an open without a reply";
+    screenshot("money_e2e_group_open_lost.png");
+    // The retry answers the share already taken: shown once, paid once.
+    drive({{"cmd", "tap"}, {"point", kOpenButton}});
+    waitFor(shown);
+    EXPECT_EQ(balance(kDave), 100000 + share);
+    EXPECT_EQ(requests(kOpenGroupPath), 2u);
+    screenshot("money_e2e_group_opened.png");
+
+    // Grace takes the last share: the receivers list crowns exactly one.
+    EXPECT_EQ(memberOpens(kGrace, id).value("code", ""), "1");
+    tap("查看领取详情");
+    waitFor("手气最佳");
+    EXPECT_EQ(count("手气最佳"), 1u);
+    drive({{"cmd", "wait"}, {"textContains", "已领取3/3个"}, {"timeout", 10}});
+    settle();
+    screenshot("money_e2e_group_receivers_crown.png");
+    EXPECT_EQ(dump()["money"]["records"][id].value("held", int64_t(-1)), 0);
+}
+
+TEST_F(MoneyEndToEndTest, ARedPacketWhoseIdWasNeverFilledInAsksTheHostNothing) {
+    openChat("Eve");
+    auto r = devhost::testing::TestClient(port_).send(
+        "POST", "/__dev/message",
+        JsonValue{
+            {"private", {kDave, kEve}},
+            {"sender", kEve},
+            {"msg_type", "red"},
+            {"msg",
+             JsonValue{{"remark", "周末快乐"}, {"id", "##RECORDID##"}, {"user_id", kEve}}.dump()}}
+            .dump());
+    ASSERT_TRUE(r.ok && r.status == 200) << r.body;
+    waitFor("查看红包");
+    tap("查看红包");
+    waitFor("数据异常 请检查");
+    turns();
+    EXPECT_EQ(requests("/api/v1/transfer/queryPersonaRedEnvelopeCircumstance"), 0u);
+    EXPECT_EQ(requests("/api/v1/transfer/openPersonaRedEnvelope"), 0u);
+}
+
+TEST_F(MoneyEndToEndTest, AnExpiredPacketShowsTheTwelveHourTextAndTheMoneyIsBack) {
+    openChat("Eve");
+    sendRedPacket("4");
+    pay("123456", "dave");
+    waitFor("查看红包");
+    EXPECT_EQ(balance(kDave), 100000 - 400);
+    const auto ids = records(kDave, "private");
+    ASSERT_EQ(ids.size(), 1u);
+    auto r = devhost::testing::TestClient(port_).send(
+        "POST", "/__dev/clock", JsonValue{{"advance_ms", 13LL * 3600 * 1000}}.dump());
+    ASSERT_TRUE(r.ok && r.status == 200) << r.body;
+    const JsonValue late = as(kEve, "POST", "/api/v1/transfer/openPersonaRedEnvelope",
+                              {{"recordId", ids[0]}, {"muidTarget", kEve}, {"muid", kDave}});
+    EXPECT_NE(late.value("code", ""), "1") << late.dump();
+    EXPECT_EQ(balance(kEve), 80000);
+    EXPECT_EQ(balance(kDave), 100000) << "the untaken packet went back";
+    tap("查看红包");
+    waitFor("该红包已超过12小时,如已领取可在余额中查看");
+    settle();
+    screenshot("money_e2e_expired_card.png");
+}
+
+// Console logging on: every line the app writes reaches its error stream.
+class MoneyLogEndToEndTest : public MoneyEndToEndTest {
+  protected:
+    void SetUp() override {
+        ::setenv("PHONECLIENT_LOG", "console", 1);
+        start();
+    }
+    void TearDown() override {
+        ::unsetenv("PHONECLIENT_LOG");
+        MoneyEndToEndTest::TearDown();
+    }
+};
+
+TEST_F(MoneyLogEndToEndTest, NoLogHoldsThePinTheAccountOrTheDigest) {
+    openChat("Eve");
+    sendRedPacket("2");
+    pay("123456", "dave");
+    waitFor("查看红包");
+    EXPECT_EQ(balance(kDave), 100000 - 200);
+    client_.reset();
+    ASSERT_EQ(::kill(run_->pid(), SIGTERM), 0);
+    EXPECT_EQ(run_->wait(), 0);
+    std::string logs = run_->errors();
+    ASSERT_FALSE(logs.empty()) << "the console log was captured";
+    for (const auto& entry : fs::recursive_directory_iterator(home_)) {
+        if (entry.path().extension() != ".log") continue;
+        std::ifstream in(entry.path());
+        logs.append(std::istreambuf_iterator<char>(in), {});
+    }
+    const char* secrets[] = {"123456", "dave", "ce8d76a4ca45709dda40567fe3785a29",
+                             "e10adc3949ba59abbe56e057f20f883e", "safetyPassword"};
+    for (const char* secret : secrets) EXPECT_EQ(logs.find(secret), std::string::npos) << secret;
+}
+
+TEST_F(MoneyEndToEndTest, AGroupNormalPacketDebitsItsTotalAndListsEveryTakerWithoutACrown) {
+    openChat("周末徒步");
+    moreTile("红包");
+    waitFor("可提现金额 1000元");
+    settle();
+    typeInto("0.00", "2.5");
+    typeInto("填写个数", "3");
+    tap("确认");
+    waitFor("¥ 7.50");
+    screenshot("money_e2e_group_pay_popup.png");
+    pay("123456", "dave");
+    waitFor("查看红包");
+    EXPECT_EQ(balance(kDave), 100000 - 750) << "2.5 × 3 debited once";
+    const auto ids = records(kDave, "normal");
+    ASSERT_EQ(ids.size(), 1u);
+
+    // Before all are taken his own card has neither open button nor link.
+    tap("查看红包");
+    waitFor("我的红包");
+    settle();
+    EXPECT_FALSE(shows("查看领取详情"));
+    screenshot("money_e2e_group_own_card.png");
+    drive({{"cmd", "tap"}, {"point", kCloseCard}});
+    settle();
+    for (const char* member : {kEve, kFrank, kGrace})
+        EXPECT_EQ(memberOpens(member, ids[0]).value("code", ""), "1") << member;
+    EXPECT_EQ(balance(kEve), 80000 + 250);
+
+    tap("查看红包");
+    waitFor("查看领取详情");
+    tap("查看领取详情");
+    drive({{"cmd", "wait"}, {"text", "已领取3/3个,共7.50元"}, {"timeout", 20}});
+    settle();
+    EXPECT_EQ(count("手气最佳"), 0u);
+    EXPECT_EQ(count("2.50元"), 3u);
+    screenshot("money_e2e_group_normal_receivers.png");
+}
+
+TEST_F(MoneyEndToEndTest, AWaitingTransferGoesBackToThePayerAfterADay) {
+    openChat("Frank");
+    const JsonValue sent = daveTransfersElsewhere("3");
+    ASSERT_EQ(sent.value("s", ""), "1") << sent.dump();
+    waitFor("¥ 3.00");
+    EXPECT_EQ(balance(kDave), 100000 - 300);
+    auto r = devhost::testing::TestClient(port_).send(
+        "POST", "/__dev/clock", JsonValue{{"advance_ms", 25LL * 3600 * 1000}}.dump());
+    ASSERT_TRUE(r.ok && r.status == 200) << r.body;
+    EXPECT_EQ(balance(kDave), 100000);
+    EXPECT_EQ(balance(kFrank), 50000);
+    tap("¥ 3.00");
+    waitFor("Frank已退还");
+    settle();
+    screenshot("money_e2e_transfer_expired.png");
+}
+
+TEST_F(MoneyEndToEndTest, AFriendWhoSwitchedRedPacketsOffIsNamedBeforeAnythingIsTyped) {
+    openChat("Heidi");
+    moreTile("红包");
+    waitFor("对方已设置关闭红包功能");
+    turns();
+    EXPECT_FALSE(shows("发红包"));
+    EXPECT_EQ(requests(kEnvelopePath), 0u);
+}
+
+TEST_F(MoneyEndToEndTest, ALimitsReplyWithoutItsMaximumClosesTheScreenWithoutABalance) {
+    openChat("Eve");
+    fault({{"match", {{"path", "/api/v1/transfer/queryConfigurationInformation"}}},
+           {"count", 1},
+           {"action",
+            {{"reply",
+              {{"code", "1"},
+               {"data",
+                {{"amount", 1000},
+                 {"dayLimitCount", 50},
+                 {"dayLimitSendCount", 0},
+                 {"dayLimitAmount", 5000},
+                 {"dayLimitSendAmount", 0}}}}}}}});
+    moreTile("红包");
+    waitFor("数据异常 请检查");
+    EXPECT_FALSE(shows("可提现金额 1000元")) << "no balance from a reply that does not hold";
+    ASSERT_TRUE(platform::testing::waitFor([&] { return !shows("发红包"); }, 10))
+        << "the screen closed";
+    EXPECT_EQ(requests(kEnvelopePath), 0u);
+}
+
+// Receivers pages the client cannot trust: each shows without a crash.
+TEST_F(MoneyEndToEndTest, HostileReceiversPagesShowWithoutACrash) {
+    openChat("Eve");
+    const std::string id = friendSendsRedPacket(kEve, kEveDigest, kEveRoom, "1.50", "9");
+    ASSERT_FALSE(id.empty());
+    waitFor("查看红包");
+    tap("查看红包");
+    waitFor("Eve的红包");
+    settle();
+    drive({{"cmd", "tap"}, {"point", kOpenButton}});
+    waitFor("1.50元");
+    const std::string longName(10000, 'W');
+    const JsonValue pages[] = {
+        {{"code", "1"},
+         {"data",
+          {{"numTotal", 1},
+           {"receiveNum", 1},
+           {"amountTotal", 1.5},
+           {"state", "text"},
+           {"rows", {{"muid", kDave}, {"userName", "x"}}}}}},
+        {{"code", "1"},
+         {"data",
+          {{"numTotal", 2},
+           {"receiveNum", 2},
+           {"amountTotal", 1e20},
+           {"rows",
+            {{{"muid", kDave}, {"userName", longName}, {"amount", -5}, {"luckiest", "yes"}},
+             {{"muid", "../../x?y=1&z#"}, {"userName", longName}, {"amount", 1e300}}}}}}}};
+    fault({{"match", {{"path", "/api/v1/transfer/queryReceiveRedEnvelope"}}},
+           {"count", 1},
+           {"action", {{"reply", pages[0]}}}});
+    tap("查看领取详情");
+    waitFor("佐维红包");
+    settle();
+    screenshot("money_e2e_receivers_rows_object.png");
+    tapBarBack();
+    fault({{"match", {{"path", "/api/v1/transfer/queryReceiveRedEnvelope"}}},
+           {"count", 1},
+           {"action", {{"reply", pages[1]}}}});
+    if (!shows("查看领取详情")) {
+        tap("查看红包");
+        waitFor("查看领取详情");
+    }
+    tap("查看领取详情");
+    waitFor("佐维红包");
+    settle();
+    screenshot("money_e2e_receivers_long_name.png");
+    // Still alive and answering.
+    EXPECT_TRUE(shows("佐维红包"));
+    EXPECT_EQ(balance(kDave), 100000 + 150);
+}
+
+}  // namespace moneye2e
