@@ -127,11 +127,13 @@ class PickersEndToEndTest : public ::testing::Test {
         EXPECT_TRUE(fs::exists(path)) << path;
         return path;
     }
-    // The view tree beside the test's pictures, for reading a failure.
-    std::string tree(const std::string& name = "") {
-        const std::string t = drive({{"cmd", "dump"}}).value("tree", "");
-        if (!name.empty()) std::ofstream(testOutputPath(name)) << t;
-        return t;
+    // Writes the view tree beside the test's pictures, for reading a
+    // failure; the failure message names the file.
+    std::string tree(const std::string& name) {
+        const auto reply = client_->command(JsonValue{{"cmd", "dump"}});
+        const std::string path = testOutputPath(name);
+        std::ofstream(path) << reply.value("tree", "");
+        return "view tree in " + path;
     }
 
     devhost::testing::HttpResult host(const std::string& path, const JsonValue& body) {
