@@ -322,6 +322,9 @@ TEST_F(PickersEndToEndTest, TagsAreMadeEditedAndDeletedFromTheFriendsTab) {
 // number rows opening the account and the group found on the server.
 TEST_F(PickersEndToEndTest, TheGlobalSearchFindsFriendsMessagesAndNumbers) {
     signIn();
+    // The search reads the friends the friends tab cached.
+    drive({{"cmd", "tapTab"}, {"index", 1}});
+    waitFor("阿强");
     tap("佐群");
     waitFor("读书会");
     slid();
@@ -397,7 +400,23 @@ TEST_F(PickersEndToEndTest, TheMemberChooserInsertsTheChosenMembersMention) {
     ASSERT_TRUE(goes("选择群成员")) << tree("e2e_member_chosen.txt");
     slid();
     EXPECT_FALSE(find({{"className", "KBChatBar"}}).empty()) << "back in the chat, once";
-    EXPECT_TRUE(appears("@G ")) << tree("e2e_member_input.txt");
+    // Sent: the text carries the mention and the message names Grace.
+    drive({{"cmd", "tap"}, {"className", "RichTextView"}});
+    type("出发");
+    drive({{"cmd", "return"}});
+    JsonValue sent;
+    (void)platform::testing::waitFor(
+        [&] {
+            for (const auto& m : seed().value("messages", JsonValue::array()))
+                if (m.value("chatroom", "") == kGroupId && m.value("sender", "") == kUserId &&
+                    m.value("msg", "").find("出发") != std::string::npos)
+                    sent = m;
+            return sent.is_object();
+        },
+        15);
+    ASSERT_TRUE(sent.is_object()) << tree("e2e_member_sent.txt");
+    EXPECT_NE(sent.value("msg", "").find("@G 出发"), std::string::npos) << sent.dump();
+    EXPECT_NE(sent["at_uids"].dump().find("10000007"), std::string::npos) << sent.dump();
 }
 
 // The friends tab's "批量删除好友": two friends chosen, the box names them;
