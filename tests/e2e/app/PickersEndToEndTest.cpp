@@ -120,6 +120,17 @@ class PickersEndToEndTest : public ::testing::Test {
         waitFor("删除", 5);
         tap("删除");
     }
+    // Taps back until the global search shows again (a tap while the
+    // screen still slides in is not delivered); true when it did.
+    bool backToSearch() {
+        slid();
+        for (int i = 0; i < 10 && find({{"className", "ZVSearchListView"}}).empty(); ++i) {
+            slid();
+            (void)client_->command(JsonValue{{"cmd", "tapBack"}});
+        }
+        slid();
+        return !find({{"className", "ZVSearchListView"}}).empty();
+    }
     std::string screenshot(const std::string& name) {
         const std::string path = testOutputPath(name);
         fs::remove(path);
@@ -335,10 +346,11 @@ TEST_F(PickersEndToEndTest, TheGlobalSearchFindsFriendsMessagesAndNumbers) {
     EXPECT_TRUE(appears("群发助手")) << tree("e2e_search_group.txt");
     EXPECT_TRUE(shows("功能"));
 
-    search("eve");
-    EXPECT_TRUE(appears("佐友")) << tree("e2e_search_eve.txt");
-    EXPECT_TRUE(shows("小E"));
-    EXPECT_TRUE(shows("M000000005"));
+    // A friend by the initials of his name, his account number below it.
+    search("zs");
+    EXPECT_TRUE(appears("佐友")) << tree("e2e_search_zs.txt");
+    EXPECT_TRUE(shows("张三"));
+    EXPECT_TRUE(shows("M000000041"));
     screenshot("e2e_search_friend.png");
 
     // Eve writes; the message is stored by push, then found by its start.
@@ -352,17 +364,14 @@ TEST_F(PickersEndToEndTest, TheGlobalSearchFindsFriendsMessagesAndNumbers) {
     }
     ASSERT_TRUE(found) << tree("e2e_search_message.txt");
     screenshot("e2e_search_message.png");
-    ASSERT_TRUE(tapUntil("小E", {{"className", "KBChatBar"}})) << tree("e2e_search_tap.txt");
-    EXPECT_TRUE(appears("周六见"));
-    drive({{"cmd", "tapBack"}});
-    slid();
+    ASSERT_TRUE(showsContaining("周六见"));
+    ASSERT_TRUE(tapUntil("Eve", {{"className", "KBChatBar"}})) << tree("e2e_search_tap.txt");
+    ASSERT_TRUE(backToSearch());
 
     search("M000000005");
     ASSERT_TRUE(appears("网络查找佐维号：M000000005")) << tree("e2e_search_account.txt");
     ASSERT_TRUE(tapUntil("网络查找佐维号：M000000005", {{"text", "详细信息"}}));
-    slid();
-    drive({{"cmd", "tapBack"}});
-    slid();
+    ASSERT_TRUE(backToSearch());
 
     search("600001");
     ASSERT_TRUE(appears("网络查找佐群号：600001")) << tree("e2e_search_group_no.txt");
@@ -370,8 +379,7 @@ TEST_F(PickersEndToEndTest, TheGlobalSearchFindsFriendsMessagesAndNumbers) {
         << tree("e2e_search_group_found.txt");
     EXPECT_TRUE(appears("开发群"));
     screenshot("e2e_search_found_group.png");
-    drive({{"cmd", "tapBack"}});
-    slid();
+    ASSERT_TRUE(backToSearch());
 
     tap("取消");
     slid();
