@@ -529,4 +529,49 @@ TEST_F(PickersEndToEndTest, AFriendsTagsAreChosenAndANewOneIsMade) {
     screenshot("e2e_remark_with_tags.png");
 }
 
+// The host refuses to make the group: its message shows, the picker stays
+// with its choice and no group exists; the next "确认" makes it.
+TEST_F(PickersEndToEndTest, ARefusedGroupKeepsThePickerAndItsChoice) {
+    signIn();
+    waitFor("Eve");
+    slid();
+    bool menu = false;
+    for (int i = 0; i < 10 && !menu; ++i) {
+        tapAt(352, 42);
+        menu = client_->command(JsonValue{{"cmd", "wait"}, {"text", "新建佐群"}, {"timeout", 3}})
+                   .value("ok", false);
+    }
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(tapUntil("新建佐群", {{"className", "ZVNewGroupHeaderView"}}));
+    slid();
+    for (const auto& [text, name] : {std::pair{"zs", "张三"}, std::pair{"ls", "李四"}}) {
+        search(text);
+        ASSERT_TRUE(appears(name)) << text;
+        tap(name);
+    }
+    search("");
+    ASSERT_TRUE(appears("已经选择 （2/5000)", 5));
+    const auto groupsBefore = seed().value("groups", JsonValue::array()).size();
+    host("/__dev/fault", {{"match", {{"path", "/api/srvc/v1/groupCreate"}}},
+                          {"count", 1},
+                          {"action", {{"reply", {{"s", "-1"}, {"m", "超过群人数上限"}}}}}});
+    tap("确认");
+    EXPECT_TRUE(appears("超过群人数上限")) << tree("e2e_picker_refused.txt");
+    screenshot("e2e_picker_refused.png");
+    // Past the 2 s finish a success would wait for: still here, still chosen.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    turns(5);
+    EXPECT_FALSE(find({{"className", "ZVNewGroupHeaderView"}}).empty()) << "the picker stays";
+    EXPECT_TRUE(shows("已经选择 （2/5000)"));
+    EXPECT_TRUE(find({{"className", "KBChatBar"}}).empty());
+    EXPECT_EQ(seed().value("groups", JsonValue::array()).size(), groupsBefore);
+
+    tap("确认");
+    ASSERT_TRUE(platform::testing::waitFor(
+        [&] { return !find({{"className", "KBChatBar"}}).empty(); }, 15))
+        << tree("e2e_picker_retry.txt");
+    EXPECT_EQ(seed().value("groups", JsonValue::array()).size(), groupsBefore + 1);
+    EXPECT_EQ(requestsTo("/api/srvc/v1/groupCreate"), 2u);
+}
+
 }  // namespace pickers_e2e
