@@ -574,4 +574,41 @@ TEST_F(PickersEndToEndTest, ARefusedGroupKeepsThePickerAndItsChoice) {
     EXPECT_EQ(requestsTo("/api/srvc/v1/groupCreate"), 2u);
 }
 
+// A tag deletion whose answer never comes, then one the host refuses: the
+// row comes back each time, the refusal's message shows, and the host
+// still holds the tag.
+TEST_F(PickersEndToEndTest, ATagDeletionThatFailsPutsTheRowBack) {
+    signIn();
+    drive({{"cmd", "tapTab"}, {"index", 1}});
+    waitFor("标签");
+    slid();
+    ASSERT_TRUE(tapUntil("标签", {{"text", "新建标签"}}));
+    ASSERT_TRUE(appears("家人"));
+    slid();
+
+    host("/__dev/fault", {{"match", {{"path", "/api/srvc/v1/tagDelete"}}},
+                          {"count", 1},
+                          {"action", {{"drop", "before_reply"}}}});
+    swipeRowOf("家人");
+    EXPECT_TRUE(appears("家人", 20)) << tree("e2e_tag_delete_dropped.txt");
+    EXPECT_EQ(requestsTo("/api/srvc/v1/tagDelete"), 1u);
+    slid();
+
+    host("/__dev/fault", {{"match", {{"path", "/api/srvc/v1/tagDelete"}}},
+                          {"count", 1},
+                          {"action", {{"reply", {{"s", "-1"}, {"m", "标签删除失败"}}}}}});
+    swipeRowOf("家人");
+    EXPECT_TRUE(appears("标签删除失败")) << tree("e2e_tag_delete_refused.txt");
+    EXPECT_TRUE(appears("家人"));
+    EXPECT_FALSE(tagNamed("家人").is_null()) << tagsOfDave().dump();
+    EXPECT_EQ(requestsTo("/api/srvc/v1/tagDelete"), 2u);
+    // The order is kept: "家人" is back between the two tags around it.
+    const auto y = [&](const std::string& text) {
+        const auto views = find({{"text", text}});
+        return views.empty() ? -1.0 : views[0]["frame"][1].get<double>();
+    };
+    EXPECT_LT(y("徒步队友"), y("家人"));
+    EXPECT_LT(y("家人"), y("球友"));
+}
+
 }  // namespace pickers_e2e
