@@ -242,6 +242,41 @@ class ChatEndToEndTest : public ::testing::Test {
     uint16_t port_ = 0;
 };
 
+// Offline, a send keeps the typed text in the input with nothing sent;
+// back online the same text goes out once. The chats tab says when the
+// device is offline.
+TEST_F(ChatEndToEndTest, OfflineSendKeepsTheTextAndSendsItOnceBackOnline) {
+    openEvesChat();
+    auto eve = eveSocket();
+    drive({{"cmd", "network"}, {"state", "offline"}});
+    turns(5);
+
+    const std::string text = "断网时写下的话";
+    typeAndSend(text);
+    waitFor(kOfflineToast, 10);
+    turns(5);
+    EXPECT_EQ(hostCopies(text), 0u);
+    EXPECT_EQ(framesWith(*eve, text, 1500, 500), 0u);
+    EXPECT_FALSE(find({{"className", "RichTextView"}, {"text", text}}).empty())
+        << "the typed text stays in the input";
+
+    drive({{"cmd", "network"}, {"state", "online"}});
+    turns(5);
+    drive({{"cmd", "return"}});
+    EXPECT_EQ(framesWith(*eve, text), 1u);
+    EXPECT_EQ(hostCopies(text), 1u);
+    EXPECT_TRUE(waitForShown({{"className", "RichTextLabel"}, {"textContains", text}}));
+    EXPECT_TRUE(find({{"className", "RichTextView"}, {"text", text}}).empty())
+        << "the input empties once the message is listed";
+
+    drive({{"cmd", "tapBack"}});
+    drive({{"cmd", "network"}, {"state", "offline"}});
+    waitFor(kOfflineBanner);
+    screenshot("e2e_chats_offline.png");
+    drive({{"cmd", "network"}, {"state", "online"}});
+    EXPECT_TRUE(platform::testing::waitFor([&] { return !shows(kOfflineBanner); }, 10));
+}
+
 // A send whose connection drops, before the host handled it or after it
 // stored the message: whichever way, the person ends with one bubble, the
 // host with one message and Eve with one frame. Where the bubble failed,
@@ -287,6 +322,109 @@ TEST_F(ChatEndToEndTest, ADroppedSendEndsAsOneMessageAfterAtMostOneResend) {
         EXPECT_EQ(
             find({{"className", "RichTextLabel"}, {"textContains", c.text}}).size(), 1u);
     }
+}
+
+// While the chat is open Eve writes, including frames no client should
+// trust: a card whose body is not JSON, an image of absurd
+// size, an unknown kind and a script link. The app stays up, stores every
+// message once, and a text after them still arrives.
+TEST_F(ChatEndToEndTest, PushesIntoTheOpenChatSurviveHostileFrames) {
+    openEvesChat();
+    const size_t before = storedIds().size();
+    std::vector<std::string> ids;
+    ids.push_back(eveWrites({{"msg", "打开聊天时收到的第一条"}}));
+    ids.push_back(eveWrites({{"msg_type", "card"}, {"msg", "{not json"}}));
+    ids.push_back(eveWrites(
+        {{"msg_type", "img"}, {"body", {{"src", "nothing"}, {"width", 1e9}, {"height", -5}}}}));
+    ids.push_back(eveWrites({{"msg_type", "hologram"}, {"msg", "未知种类"}}));
+    ids.push_back(eveWrites({{"msg", "javascript:alert(1)"}}));
+    ids.push_back(eveWrites({{"msg", "打开聊天时收到的最后一条"}}));
+    for (const auto& id : ids) ASSERT_FALSE(id.empty());
+    EXPECT_TRUE(waitForShown({{"textContains", "打开聊天时收到的最后一条"}}));
+    // Every one of them reaches the app's store.
+    EXPECT_TRUE(platform::testing::waitFor(
+        [&] {
+            const auto stored = storedIds();
+            return std::all_of(ids.begin(), ids.end(), [&](const std::string& id) {
+                return std::find(stored.begin(), stored.end(), id) != stored.end();
+            });
+        },
+        90));
+    turns(10);
+    screenshot("e2e_chat_hostile_pushes.png");
+    // Each message once, every earlier row kept.
+    const auto stored = storedIds();
+    for (const auto& id : ids) EXPECT_EQ(std::count(stored.begin(), stored.end(), id), 1) << id;
+    EXPECT_EQ(stored.size(), before + ids.size());
+    // Still answering, and the script link opens nothing when tapped.
+    EXPECT_FALSE(find({{"className", "KBChatBar"}}).empty());
+    if (const auto link = find({{"textContains", "javascript:"}}); !link.empty()) {
+        const auto at = centre(link[0]);
+        drive({{"cmd", "tap"}, {"point", {at[0], at[1]}}});
+        turns(5);
+        EXPECT_FALSE(find({{"className", "KBChatBar"}}).empty());
+    }
+}
+
+// Dave recalls his own text: the row turns into the notice and Eve's socket
+// gets the recall frame. Eve recalls hers: that row turns into a notice in
+// place, with no second copy.
+TEST_F(ChatEndToEndTest, RecallsTurnRowsIntoNoticesOnBothSides) {
+    openEvesChat();
+    auto eve = eveSocket();
+    const std::string text = "马上就撤回";
+    typeAndSend(text);
+    ASSERT_EQ(framesWith(*eve, text), 1u);
+    turns(5);
+    const auto bubbles = find({{"className", "KBChatTextMessageView"}});
+    ASSERT_FALSE(bubbles.empty());
+    const auto at = centre(bubbles[bubbles.size() - 1]);
+    drive({{"cmd", "longPress"}, {"point", {at[0], at[1]}}});
+    waitFor("撤回", 10);
+    screenshot("e2e_chat_long_press.png");
+    tap("撤回");
+    EXPECT_TRUE(waitForShown({{"textContains", "您撤回了一条消息"}, {"visibleOnly", false}}));
+    size_t recallFrames = 0;
+    for (auto f = eve->next(10000); f.kind == devhost::testing::WsEvent::Kind::Frame;
+         f = eve->next(2000))
+        recallFrames += f.text.find("\"msgRecall\"") != std::string::npos;
+    EXPECT_EQ(recallFrames, 1u);
+
+    const std::string id = eveWrites({{"msg", "她也要撤回"}});
+    ASSERT_TRUE(waitForStored(id));
+    host("/__dev/as", {{"user_id", kEveId},
+                       {"path", "/api/srvc/v1/msgRecall"},
+                       {"body", {{"chatroom", kEveRoom}, {"msg_id", id}}}});
+    EXPECT_TRUE(platform::testing::waitFor(
+        [&] {
+            return !find({{"textContains", "小E撤回了一条消息"}, {"visibleOnly", false}}).empty();
+        },
+        20));
+    screenshot("e2e_chat_recalled.png");
+    const auto stored = storedIds();
+    EXPECT_EQ(std::count(stored.begin(), stored.end(), id), 1);
+}
+
+// A refused send lists a failed bubble and a notice that acts: the blocked
+// user's notice lifts the block and the next send passes.
+TEST_F(ChatEndToEndTest, RefusalNoticesActAndTheNextSendPasses) {
+    signIn();
+    openChat("Judy");
+    const std::string blocked = "写给被我屏蔽的人";
+    typeAndSend(blocked);
+    const bool notice = waitForShown({{"textContains", "点击 进行解除"}, {"visibleOnly", false}});
+    screenshot("e2e_chat_blacklist_notice.png");
+    ASSERT_TRUE(notice) << client_->command({{"cmd", "dump"}}).dump();
+    EXPECT_TRUE(platform::testing::waitFor(
+        [&] { return !imagesNamed("message_send_failed").empty(); }, 10));
+    EXPECT_EQ(hostCopies(blocked), 0u);
+    const auto unblock =
+        centre(find({{"textContains", "点击 进行解除"}, {"visibleOnly", false}})[0]);
+    drive({{"cmd", "tap"}, {"point", {unblock[0], unblock[1]}}});
+    waitFor("黑名单解除成功");
+    const std::string after = "解除之后再发一条";
+    typeAndSend(after);
+    EXPECT_TRUE(platform::testing::waitFor([&] { return hostCopies(after) == 1; }, 20));
 }
 
 }  // namespace chate2e
