@@ -427,4 +427,70 @@ TEST_F(ChatEndToEndTest, RefusalNoticesActAndTheNextSendPasses) {
     EXPECT_TRUE(platform::testing::waitFor([&] { return hostCopies(after) == 1; }, 20));
 }
 
+// The refusal notice of a friend Dave deleted (who still lists him) sends a
+// friend request, which makes them friends again.
+TEST_F(ChatEndToEndTest, TheNoFriendNoticeSendsAFriendRequest) {
+    signIn();
+    openChat("还在吗？", "Ivan");
+    typeAndSend("还不是朋友的时候");
+    ASSERT_TRUE(waitForShown({{"textContains", "这里马上发送朋友申请"}, {"visibleOnly", false}}));
+    EXPECT_EQ(hostCopies("还不是朋友的时候"), 0u);
+    const auto request =
+        centre(find({{"textContains", "这里马上发送朋友申请"}, {"visibleOnly", false}})[0]);
+    drive({{"cmd", "tap"}, {"point", {request[0], request[1]}}});
+    waitFor("添加佐友");
+    screenshot("e2e_chat_friend_request_alert.png");
+    drive({{"cmd", "tapAlertAction"}, {"title", "确定"}});
+    const auto invited = [&] {
+        auto r = devhost::testing::TestClient(port_).send("GET", "/__dev/dump");
+        const auto body = JsonValue::parse(r.body, nullptr, false);
+        if (!body.is_object() || !body.contains("seed")) return false;
+        // Ivan still lists Dave, so the request passes at once: Dave lists
+        // him again.
+        for (const auto& f : body["seed"].value("friends", JsonValue::array())) {
+            const std::string a = f.value("a", ""), b = f.value("b", "");
+            if ((a == kUserId && b == "10000009") || (a == "10000009" && b == kUserId))
+                return true;
+            if (f.value("owner", "") == kUserId && f.value("friend", "") == "10000009")
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(platform::testing::waitFor(invited, 20));
+}
+
+// Dave deletes his own newest text: the row goes, and neither reopening the
+// chat nor the history the host still holds brings it back.
+TEST_F(ChatEndToEndTest, ADeletedMessageStaysGoneAfterTheChatReopens) {
+    openEvesChat();
+    auto eve = eveSocket();
+    const std::string text = "这条要删掉";
+    typeAndSend(text);
+    ASSERT_EQ(framesWith(*eve, text), 1u);
+    const JsonValue bubble = {{"className", "RichTextLabel"}, {"textContains", text}};
+    ASSERT_TRUE(waitForShown(bubble));
+    const auto bubbles = find({{"className", "KBChatTextMessageView"}});
+    ASSERT_FALSE(bubbles.empty());
+    const auto at = centre(bubbles[bubbles.size() - 1]);
+    drive({{"cmd", "longPress"}, {"point", {at[0], at[1]}}});
+    waitFor("删除", 10);
+    // The sheet takes a touch once it has slid in.
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    tap("删除");
+    waitFor("确认", 10);
+    screenshot("e2e_chat_delete_alert.png");
+    drive({{"cmd", "tapAlertAction"}, {"title", "确认"}});
+    EXPECT_TRUE(platform::testing::waitFor([&] { return find(bubble).empty(); }, 10));
+
+    // Back once the alert has gone.
+    EXPECT_TRUE(platform::testing::waitFor(
+        [&] { return client_->command({{"cmd", "tapBack"}}).value("ok", false); }, 10));
+    openChat("小E", "Eve");
+    // The history sync of the opening runs and answers.
+    drive({{"cmd", "chatSync"}, {"chatroom", kEveRoom}});
+    turns(10);
+    EXPECT_TRUE(find(bubble).empty()) << "the deleted message came back";
+    screenshot("e2e_chat_after_delete.png");
+}
+
 }  // namespace chate2e
