@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "AudioToolbox/AudioSink.h"
 #include "AudioToolbox/PcmSource.h"
@@ -24,6 +25,7 @@
 #include "Automation/ClockPump.h"
 #include "Automation/ControlServer.h"
 #include "Automation/Query.h"
+#include "Automation/TextSources.h"
 #include "Automation/WebTrigger.h"
 #include "Core/Clock.h"
 #include "Core/LoadHooks.h"
@@ -35,6 +37,8 @@
 #include "Foundation/RunLoop/NSRunLoop.h"
 #include "Foundation/URLSession/NSURLSessionDelegate.h"
 #include "Kits/RemoteImage/RemoteImageDownloader.h"
+#include "Kits/RichText/RichTextLabel.h"
+#include "Kits/RichText/RichTextView.h"
 #include "Kits/RemoteImage/RemoteImageManager.h"
 #include "Photos/PhotoAlbum.h"
 #include "Render/RenderHooks.h"
@@ -363,6 +367,14 @@ int runApp(const LaunchOptions& options, const DelegateFactory& makeDelegate) {
 
     std::unique_ptr<automation::ControlServer> control;
     if (!options.controlPath.empty()) {
+        // Rich texts (the chat's bubbles and its input) are found by what
+        // they show, as labels are.
+        automation::registerTextSource(RichTextLabel::classInfo(), [](const UIView& v) {
+            return std::vector<std::string>{static_cast<const RichTextLabel&>(v).text()};
+        });
+        automation::registerTextSource(RichTextView::classInfo(), [](const UIView& v) {
+            return std::vector<std::string>{static_cast<const RichTextView&>(v).text()};
+        });
         std::string why;
         control = automation::ControlServer::open(options.controlPath, &why);
         if (!control) {
