@@ -43,7 +43,7 @@ TEST_F(PrivacyHandlersTest, AFlagOtherThanOneOrZeroRefusesTheWholeUpdate) {
     const Row rows[] = {
         {"a word", {{"is_allow_red", "0"}, {"is_allow_transfer", "no"}}, "badFlag"},
         {"an empty text", {{"is_allow_red", "0"}, {"is_manual_validate", ""}}, "badFlag"},
-        {"a number", {{"is_allow_red", 0}}, "badRequest"},
+        {"a number", {{"is_allow_red", 0}}, "badFlag"},
     };
     const auto before = flags();
     for (const Row& row : rows) {

@@ -74,8 +74,13 @@ class GroupsEndToEndTest : public ::testing::Test {
     }
 
     JsonValue drive(const JsonValue& command) { return client_->ok(command); }
+    // Waits for `text`, then lets a push or pop that brought it end (the
+    // running app's clock is real, and a screen takes no touches while it
+    // moves in).
     JsonValue waitFor(const std::string& text, double seconds = 20) {
-        return drive({{"cmd", "wait"}, {"text", text}, {"timeout", seconds}});
+        JsonValue r = drive({{"cmd", "wait"}, {"text", text}, {"timeout", seconds}});
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        return r;
     }
     JsonValue find(JsonValue query) {
         query["cmd"] = "find";

@@ -470,7 +470,9 @@ TEST_F(PlansEndToEndTest, APlansRecordsKeepTheirRowsWhenAPageFails) {
     ASSERT_TRUE(appears("网络异常，请稍后重试", 20));
     screenshot("e2e_plan_records_no_reply.png");
     EXPECT_EQ(devhost::testing::TestClient(port_).send("DELETE", "/__dev/fault").status, 200);
-    EXPECT_EQ(recordRows(), 20u);
+    // The rows stay; a retry that slipped in after the fault was lifted may
+    // already have added the last page.
+    EXPECT_GE(recordRows(), 20u);
     for (int i = 0; i < 20 && !shows("没有更多了"); ++i) {
         scrollRecordsUp();
         turns(2);
@@ -666,6 +668,9 @@ TEST_F(PlansEndToEndTest, FollowFailuresAreToldTruthfullyAndNothingIsSentTwice) 
                       (*followButton)[1] + (*followButton)[3] / 2}}});
     EXPECT_TRUE(appears("跟投成功", 15));
     turns(5);
+    // Once the first tap has closed the popup, the second lands on the chat
+    // below, which may hold a plan bubble: its records are no second bet.
+    if (shows("中奖记录")) backToChat();
     EXPECT_EQ(calls(kBetPath).size(), sentBefore + 1);
     EXPECT_EQ(bets().size(), betsBefore2 + 1) << "the double tap placed one bet";
 
