@@ -213,9 +213,16 @@ void UIView::displayLayer(CALayer& layer) {
     // than that at its scale (a very long text) is drawn at the largest
     // scale that fits, coarser but whole, rather than not at all; in the
     // usual resize and redraw modes the contents still fill the bounds.
+    // Such a store is kept to the pixels of a 32767 x 1024 strip, so a view
+    // long both ways gets no store of gigabytes.
     constexpr CGFloat kMaxPixels = 32767;
+    constexpr CGFloat kMaxArea = kMaxPixels * 1024;
     const CGFloat longest = std::max(b.size.width, b.size.height);
-    if (longest * scale > kMaxPixels) scale = kMaxPixels / longest;
+    if (longest * scale > kMaxPixels) {
+        scale = kMaxPixels / longest;
+        const CGFloat area = b.size.width * b.size.height;
+        if (area * scale * scale > kMaxArea) scale = std::sqrt(kMaxArea / area);
+    }
     if (b.size.width * scale <= 1e-9 || b.size.height * scale <= 1e-9) {
         // An empty view has nothing to draw (and no image context to draw in).
         layer.setContents(nullptr);

@@ -123,18 +123,18 @@ TEST_P(LongRunTest, WrapsByCharacterIntoFullLines) {
     const size_t step = std::max<size_t>(1, lines.size() / 16);
     for (size_t i = first; i + 1 < lines.size(); i += step) {
         const std::string next = utf16Substring(text, lines[i + 1].range.location, 1);
-        const std::string line = utf16Substring(text, lines[i].range.location, lines[i].range.length);
+        const std::string line =
+            utf16Substring(text, lines[i].range.location, lines[i].range.length);
         EXPECT_GT(oneLineWidth(line + next, 16), width) << "line " << i;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    TextLayout, LongRunTest,
-    ::testing::Values(LongRunCase{"Latin64KiB", "", "x", 64 * 1024},
-                      LongRunCase{"AfterWords", "hi there ", "x", 8 * 1024},
-                      LongRunCase{"AccentedLetters", "", "e\u0301", 3 * 1024},
-                      LongRunCase{"Digits", "", "0123456789", 1000}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(TextLayout, LongRunTest,
+                         ::testing::Values(LongRunCase{"Latin64KiB", "", "x", 64 * 1024},
+                                           LongRunCase{"AfterWords", "hi there ", "x", 8 * 1024},
+                                           LongRunCase{"AccentedLetters", "", "e\u0301", 3 * 1024},
+                                           LongRunCase{"Digits", "", "0123456789", 1000}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TextTest, EmojiSequencesStayWholeUnderCharWrapping) {
     // A family (four people joined by ZWJ, 11 UTF-16 units), a thumb with a

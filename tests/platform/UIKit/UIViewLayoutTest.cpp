@@ -154,9 +154,10 @@ TEST_F(UIViewLayout, ViewsBeyondTheLargestBackingStoreAreDrawnAtALowerScale) {
         CGSize size;
         size_t width, height;  // of the store
     } cases[] = {
-        {CGSizeMake(20, 16000), 40, 32000},     // fits at the screen's scale
-        {CGSizeMake(20, 60000), 11, 32767},     // too tall: about half the scale
-        {CGSizeMake(70000, 10), 32767, 5},      // too wide
+        {CGSizeMake(20, 16000), 40, 32000},      // fits at the screen's scale
+        {CGSizeMake(20, 60000), 11, 32767},      // too tall: about half the scale
+        {CGSizeMake(70000, 10), 32767, 5},       // too wide
+        {CGSizeMake(17000, 17000), 5793, 5793},  // both: within a strip's pixels
     };
     for (const Case& c : cases) {
         auto v = makeView<Swatch>(CGRectMake(0, 0, c.size.width, c.size.height));
