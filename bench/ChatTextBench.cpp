@@ -2,7 +2,8 @@
 // launch from the app's own emotion.json (every emoji drawn once); a
 // 2,000-character message with 50 emoji keys and 5 links parsed and laid out
 // in the bubble's box for the row's size; a keystroke in the input bar
-// holding 2,000 characters; and the first opening of the emoji panel.
+// holding 2,000 characters; the first opening of the emoji panel; and a
+// 64 KiB text that is one word, parsed and laid out in the bubble.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -92,6 +93,26 @@ void BM_ParseAndSizeLongMessage(benchmark::State& state) {
     state.counters["emoji"] = static_cast<double>(images);
 }
 BENCHMARK(BM_ParseAndSizeLongMessage)->Unit(benchmark::kMillisecond);
+
+// A pushed text of 64 KiB that is one word: parsed and laid out in the
+// bubble, where it wraps by characters over thousands of rows.
+void BM_ParseAndSizeUnbrokenText(benchmark::State& state) {
+    ensureEnvironment();
+    auto parser = KBChatTextParser::messageParser();
+    const std::string content(64 * 1024, 'x');
+    const RichTextContainer box = bubble();
+    size_t rows = 0;
+    for (auto _ : state) {
+        NSMutableAttributedString text(content,
+                                       {{NSFontAttributeName, UIFont::systemFontOfSize(16)}});
+        parser->parseText(text, nullptr);
+        auto layout = RichTextLayout::layoutWithContainer(box, text);
+        rows = layout->rowCount();
+        benchmark::DoNotOptimize(layout->textBoundingSize());
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_ParseAndSizeUnbrokenText)->Unit(benchmark::kMillisecond);
 
 // The parse alone, to tell it from the layout.
 void BM_ParseLongMessage(benchmark::State& state) {

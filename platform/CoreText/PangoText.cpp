@@ -63,6 +63,47 @@ void insertColor(PangoAttrList* list, const UIColor& c, bool background, int sta
     }
 }
 
+// Pango wraps a run it cannot break at a word by measuring it again from
+// every line's start to the end of its item, so one long word (a pasted
+// 64 KiB token, say) costs time in the square of its length. Runs without
+// white space longer than kLongRun get an item boundary every kRunPiece
+// bytes, by a rise of 0 that changes nothing drawn; breaking by character
+// then finds the same places within a piece. Ordinary words are never long
+// enough for this to touch their shaping.
+constexpr size_t kLongRun = 1024;
+constexpr size_t kRunPiece = 256;
+
+bool isSpaceByte(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+bool isAscii(char c) {
+    return (static_cast<unsigned char>(c) & 0x80) == 0;
+}
+
+void splitLongRuns(PangoAttrList* list, const std::string& utf8) {
+    size_t i = 0;
+    while (i < utf8.size()) {
+        while (i < utf8.size() && isSpaceByte(utf8[i])) ++i;
+        size_t end = i;
+        while (end < utf8.size() && !isSpaceByte(utf8[end])) ++end;
+        if (end - i > kLongRun) {
+            size_t from = i;
+            while (from < end) {
+                // Only between two ASCII characters, so that no character
+                // nor cluster (a letter and its marks, an emoji sequence) is
+                // ever shaped in two pieces; a run with no such place stays
+                // whole.
+                size_t to = std::min(end, from + kRunPiece);
+                while (to < end && !(isAscii(utf8[to]) && isAscii(utf8[to - 1]))) ++to;
+                insert(list, pango_attr_rise_new(0), static_cast<int>(from), static_cast<int>(to));
+                from = to;
+            }
+        }
+        i = end;
+    }
+}
+
 }  // namespace
 
 int PangoText::byteAt(uint64_t unit) const {
@@ -116,6 +157,7 @@ PangoAttrList* makeAttrList(const NSAttributedString& text, const PangoText& pan
     PangoAttrList* list = pango_attr_list_new();
     // Words broken for lack of room get no hyphen, as on the device.
     insert(list, pango_attr_insert_hyphens_new(FALSE), 0, static_cast<int>(pango.utf8.size()));
+    splitLongRuns(list, pango.utf8);
     text.enumerateAttributesInRange(
         NSMakeRange(0, text.length()), [&](const NSAttributes& attrs, NSRange range, bool*) {
             const int start = pango.byteAt(range.location);

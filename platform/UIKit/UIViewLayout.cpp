@@ -208,7 +208,21 @@ void UIView::displayLayer(CALayer& layer) {
     // layer's own contents (if any).
     if (!respondsToSelector(kUIViewDrawRectSelector)) return;
     const CGRect b = bounds();
-    const CGFloat scale = layer.contentsScale();
+    CGFloat scale = layer.contentsScale();
+    // A backing store is at most 32767 pixels a side. A view taller or wider
+    // than that at its scale (a very long text) is drawn at the largest
+    // scale that fits, coarser but whole, rather than not at all; in the
+    // usual resize and redraw modes the contents still fill the bounds.
+    // Such a store is kept to the pixels of a 32767 x 1024 strip, so a view
+    // long both ways gets no store of gigabytes.
+    constexpr CGFloat kMaxPixels = 32767;
+    constexpr CGFloat kMaxArea = kMaxPixels * 1024;
+    const CGFloat longest = std::max(b.size.width, b.size.height);
+    if (longest * scale > kMaxPixels) {
+        scale = kMaxPixels / longest;
+        const CGFloat area = b.size.width * b.size.height;
+        if (area * scale * scale > kMaxArea) scale = std::sqrt(kMaxArea / area);
+    }
     if (b.size.width * scale <= 1e-9 || b.size.height * scale <= 1e-9) {
         // An empty view has nothing to draw (and no image context to draw in).
         layer.setContents(nullptr);

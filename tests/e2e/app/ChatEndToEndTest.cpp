@@ -326,8 +326,9 @@ TEST_F(ChatEndToEndTest, ADroppedSendEndsAsOneMessageAfterAtMostOneResend) {
 
 // While the chat is open Eve writes, including frames no client should
 // trust: a card whose body is not JSON, an image of absurd
-// size, an unknown kind and a script link. The app stays up, stores every
-// message once, and a text after them still arrives.
+// size, an unknown kind, a script link and a 64 KiB text that is one word.
+// The app stays up, stores every message once, and a text after them still
+// arrives.
 TEST_F(ChatEndToEndTest, PushesIntoTheOpenChatSurviveHostileFrames) {
     openEvesChat();
     const size_t before = storedIds().size();
@@ -338,6 +339,7 @@ TEST_F(ChatEndToEndTest, PushesIntoTheOpenChatSurviveHostileFrames) {
         {{"msg_type", "img"}, {"body", {{"src", "nothing"}, {"width", 1e9}, {"height", -5}}}}));
     ids.push_back(eveWrites({{"msg_type", "hologram"}, {"msg", "未知种类"}}));
     ids.push_back(eveWrites({{"msg", "javascript:alert(1)"}}));
+    ids.push_back(eveWrites({{"msg", std::string(64 * 1024, 'x')}}));
     ids.push_back(eveWrites({{"msg", "打开聊天时收到的最后一条"}}));
     for (const auto& id : ids) ASSERT_FALSE(id.empty());
     EXPECT_TRUE(waitForShown({{"textContains", "打开聊天时收到的最后一条"}}));

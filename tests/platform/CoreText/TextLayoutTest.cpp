@@ -86,6 +86,56 @@ INSTANTIATE_TEST_SUITE_P(
                  {"hello w", "orld"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A word far longer than a line, alone or after other words, wraps by
+// characters into full lines; nothing is cut or lost and every line fits.
+struct LongRunCase {
+    const char* name;
+    std::string prefix;  // words before the run, on a line of their own
+    std::string piece;   // repeated to make the run
+    size_t repeat;
+};
+
+class LongRunTest : public TextTest, public ::testing::WithParamInterface<LongRunCase> {};
+
+TEST_P(LongRunTest, WrapsByCharacterIntoFullLines) {
+    const LongRunCase& c = GetParam();
+    std::string run;
+    for (size_t i = 0; i < c.repeat; ++i) run += c.piece;
+    const std::string text = c.prefix + run;
+    const CGFloat width = 226;
+    TextLayout layout(text, fontAttrs(16), within(width));
+    const auto& lines = layout.lines();
+    ASSERT_GT(lines.size(), 2u);
+    // The lines follow each other over the whole text.
+    uint64_t next = 0;
+    for (const auto& line : lines) {
+        EXPECT_EQ(line.range.location, next);
+        next = line.range.max();
+        EXPECT_LE(line.rect.size.width, width + 0.01);
+    }
+    EXPECT_EQ(next, utf16Length(text));
+    const size_t first = c.prefix.empty() ? 0 : 1;
+    if (first) {
+        EXPECT_EQ(utf16Substring(text, 0, lines[0].range.length), c.prefix);
+    }
+    // Lines of the run are full: their next character would not have fitted
+    // (looked at on a spread of lines, each measured on its own).
+    const size_t step = std::max<size_t>(1, lines.size() / 16);
+    for (size_t i = first; i + 1 < lines.size(); i += step) {
+        const std::string next = utf16Substring(text, lines[i + 1].range.location, 1);
+        const std::string line =
+            utf16Substring(text, lines[i].range.location, lines[i].range.length);
+        EXPECT_GT(oneLineWidth(line + next, 16), width) << "line " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(TextLayout, LongRunTest,
+                         ::testing::Values(LongRunCase{"Latin64KiB", "", "x", 64 * 1024},
+                                           LongRunCase{"AfterWords", "hi there ", "x", 8 * 1024},
+                                           LongRunCase{"AccentedLetters", "", "e\u0301", 3 * 1024},
+                                           LongRunCase{"Digits", "", "0123456789", 1000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(TextTest, EmojiSequencesStayWholeUnderCharWrapping) {
     // A family (four people joined by ZWJ, 11 UTF-16 units), a thumb with a
     // skin tone (4 units) and a flag (4 units), on lines narrower than one emoji.

@@ -147,6 +147,34 @@ TEST_F(UIViewLayout, DrawingViewsGetABackingStoreUntilMarkedAgain) {
     EXPECT_EQ(plain->layer()->contents(), nullptr);
 }
 
+// A view too long for a backing store at its scale is drawn whole at the
+// largest scale that fits, not left blank.
+TEST_F(UIViewLayout, ViewsBeyondTheLargestBackingStoreAreDrawnAtALowerScale) {
+    struct Case {
+        CGSize size;
+        size_t width, height;  // of the store
+    } cases[] = {
+        {CGSizeMake(20, 16000), 40, 32000},      // fits at the screen's scale
+        {CGSizeMake(20, 60000), 11, 32767},      // too tall: about half the scale
+        {CGSizeMake(70000, 10), 32767, 5},       // too wide
+        {CGSizeMake(17000, 17000), 5793, 5793},  // both: within a strip's pixels
+    };
+    for (const Case& c : cases) {
+        auto v = makeView<Swatch>(CGRectMake(0, 0, c.size.width, c.size.height));
+        v->layer()->displayIfNeeded();
+        ASSERT_EQ(v->draws, 1);
+        const CGImageRef store = v->layer()->contents();
+        ASSERT_TRUE(store) << c.size.width << "x" << c.size.height;
+        EXPECT_NEAR(double(store->width()), double(c.width), 1.0);
+        EXPECT_NEAR(double(store->height()), double(c.height), 1.0);
+        // Painted to its far corner (the last pixels are only partly covered
+        // at a fractional scale).
+        const auto& px = store->argb32();
+        EXPECT_EQ(px.front(), 0xFFFF0000u);
+        EXPECT_EQ(px[(store->height() - 2) * store->width() + store->width() - 2], 0xFFFF0000u);
+    }
+}
+
 TEST_F(UIViewLayout, MutatorsOffTheMainThreadAreReportedAndDropped) {
     auto w = makeWindow(CGRectMake(0, 0, 100, 100));
     auto v = makeView(CGRectMake(0, 0, 10, 10));
