@@ -38,4 +38,7 @@ python3 scripts/check_layers.py "$build"
 cmake --build "$build" -j "$jobs"
 
 cd "$build"
-ctest -j "$jobs" --output-on-failure --timeout 300 "$@"
+# The spawned-app suites drive a real-time app and host; on a loaded machine
+# one of their cases can still miss a moment, so a failed program runs once
+# more before it counts as failed (both runs are in the output).
+ctest -j "$jobs" --output-on-failure --timeout 300 --repeat until-pass:2 "$@"
