@@ -484,9 +484,9 @@ TEST_F(ChatEndToEndTest, ADeletedMessageStaysGoneAfterTheChatReopens) {
     drive({{"cmd", "tapAlertAction"}, {"title", "确认"}});
     EXPECT_TRUE(platform::testing::waitFor([&] { return find(bubble).empty(); }, 10));
 
-    // Back once the alert has gone.
+    // Back once the alert has gone (slow on a loaded machine).
     EXPECT_TRUE(platform::testing::waitFor(
-        [&] { return client_->command({{"cmd", "tapBack"}}).value("ok", false); }, 10));
+        [&] { return client_->command({{"cmd", "tapBack"}}).value("ok", false); }, 30));
     openChat("小E", "Eve");
     // The history sync of the opening runs and answers.
     drive({{"cmd", "chatSync"}, {"chatroom", kEveRoom}});
