@@ -22,125 +22,29 @@
 #include "Testing/Harness.h"
 #include "devhost/TestClient.h"
 #include "platform/Automation/ControlClient.h"
-#include "tests/app/Main/SpawnedProgram.h"
+#include "tests/e2e/app/SpawnedApp.h"
 
 namespace groups_e2e {
 
 namespace fs = std::filesystem;
-using apptest::Program;
 using platform::testing::testOutputPath;
 
-constexpr const char* kAccount = "M000000004";
-constexpr const char* kPassword = "test-only-4";
-constexpr const char* kDave = "10000004";
 constexpr const char* kEve = "10000005";
-constexpr const char* kLoginButton = "登 录";
 // Dave owns "周末徒步" (Eve admin) and is an admin of "摄影外拍" (nine
 // members: Alice is no friend of his, Frank is).
 constexpr const char* kHike = "周末徒步";
 constexpr const char* kHikeId = "2000000002";
 constexpr const char* kPhoto = "摄影外拍";
 
-using Frame = std::array<double, 4>;
+using e2eapp::Frame;
+using e2eapp::frameOf;
+using e2eapp::kDave;
 
-Frame frameOf(const JsonValue& view) {
-    const auto& f = view["frame"];
-    return {f[0].get<double>(), f[1].get<double>(), f[2].get<double>(), f[3].get<double>()};
-}
-
-class GroupsEndToEndTest : public ::testing::Test {
+class GroupsEndToEndTest : public e2eapp::SpawnedAppTest {
   protected:
-    void SetUp() override {
-        const std::vector<std::string> args = {
-            "/bin/bash",  PC_SOURCE_DIR "/scripts/run.sh", "--headless", "--skip-setup",
-            "--no-build", "--build-dir",  PC_BINARY_DIR,   "--port",     "0",
-            "--home",     home_,          "--control",     socket_,      "--web-engine",
-            "fake"};
-        run_ = std::make_unique<Program>();
-        ASSERT_TRUE(run_->spawn(args));
-        const std::string prefix = "devhost: http://127.0.0.1:";
-        const std::string announce = run_->lineStartingWith(prefix);
-        ASSERT_FALSE(announce.empty()) << run_->errors();
-        port_ = uint16_t(std::stoi(announce.substr(prefix.size())));
-        ASSERT_FALSE(run_->lineStartingWith("PHONECLIENT_READY").empty()) << run_->errors();
-        client_ = std::make_unique<automationtest::ControlClient>(socket_);
-        ASSERT_TRUE(client_->connected());
-    }
-    void TearDown() override {
-        client_.reset();
-        if (!run_ || run_->pid() <= 0) return;
-        ASSERT_EQ(::kill(run_->pid(), SIGTERM), 0);
-        EXPECT_EQ(run_->wait(), 0) << "the app ended cleanly: " << run_->errors();
-    }
-
-    JsonValue drive(const JsonValue& command) { return client_->ok(command); }
-    // Waits for `text`, then lets a push or pop that brought it end (the
-    // running app's clock is real, and a screen takes no touches while it
-    // moves in).
-    JsonValue waitFor(const std::string& text, double seconds = 20) {
-        JsonValue r = drive({{"cmd", "wait"}, {"text", text}, {"timeout", seconds}});
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
-        return r;
-    }
-    JsonValue find(JsonValue query) {
-        query["cmd"] = "find";
-        return client_->ok(query).value("views", JsonValue::array());
-    }
-    bool shows(const std::string& text) { return !find({{"text", text}}).empty(); }
-    void tap(const std::string& text) { drive({{"cmd", "tap"}, {"text", text}}); }
-    void tapAt(double x, double y) { drive({{"cmd", "tap"}, {"point", {x, y}}}); }
-    void back() { drive({{"cmd", "tap"}, {"label", "Back"}}); }
-    void turns(int n = 3) {
-        for (int i = 0; i < n; ++i) drive({{"cmd", "find"}, {"className", "UIWindow"}});
-    }
-    // Turns the main loop until `pred` holds (at most about 20 s).
-    bool until(const std::function<bool()>& pred) {
-        for (int i = 0; i < 200; ++i) {
-            if (pred()) return true;
-            turns(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return pred();
-    }
-    std::string screenshot(const std::string& name) {
-        const std::string path = testOutputPath(name);
-        fs::remove(path);
-        drive({{"cmd", "screenshot"}, {"path", path}, {"scale", 1}});
-        EXPECT_TRUE(fs::exists(path)) << path;
-        return path;
-    }
-    std::string pasteboard() {
-        const auto r = drive({{"cmd", "pasteboard"}});
-        return r.value("string", JsonValue()).is_string() ? r["string"].get<std::string>() : "";
-    }
-
-    devhost::testing::HttpResult host(const std::string& path, const JsonValue& body) {
-        auto r = devhost::testing::TestClient(port_).send("POST", path, body.dump());
-        EXPECT_TRUE(r.ok && r.status == 200) << path << ": " << r.error << " " << r.body;
-        return r;
-    }
-    // The reply of `path` called as `userId`.
-    JsonValue as(const std::string& userId, const std::string& path, const JsonValue& params) {
-        const auto r = host("/__dev/as", {{"user_id", userId}, {"path", path}, {"body", params}});
-        const auto body = JsonValue::parse(r.body, nullptr, false);
-        return body.is_object() ? body.value("reply", JsonValue()) : JsonValue();
-    }
-    // The logged calls whose path is `path`, oldest first.
-    std::vector<JsonValue> calls(const std::string& path) {
-        auto r = devhost::testing::TestClient(port_).send("GET", "/__dev/requests");
-        const auto body = JsonValue::parse(r.body, nullptr, false);
-        std::vector<JsonValue> out;
-        if (body.is_object())
-            for (const auto& q : body.value("requests", JsonValue::array())) {
-                const std::string target = q.value("target", "");
-                if (target.substr(0, target.find('?')) == path) out.push_back(q);
-            }
-        return out;
-    }
     // The group `groupId` as the host's dump writes it.
     JsonValue groupInDump(const std::string& groupId) {
-        auto dump = devhost::testing::TestClient(port_).send("GET", "/__dev/dump");
-        const auto seed = JsonValue::parse(dump.body, nullptr, false).value("seed", JsonValue());
+        const auto seed = dump().value("seed", JsonValue());
         for (const auto& g : seed.value("groups", JsonValue::array()))
             if (g.value("group_id", "") == groupId) return g;
         return JsonValue::object();
@@ -151,15 +55,6 @@ class GroupsEndToEndTest : public ::testing::Test {
         return JsonValue::object();
     }
 
-    void signIn() {
-        waitFor(kLoginButton);
-        tap("请填写佐维号");
-        drive({{"cmd", "type"}, {"text", kAccount}});
-        tap("请填写佐维密码");
-        drive({{"cmd", "type"}, {"text", kPassword}});
-        tap(kLoginButton);
-        drive({{"cmd", "wait"}, {"className", "UITabBarButton"}, {"timeout", 20}});
-    }
     // From the chats list: the group's chat, then its information screen
     // from the bar's "more" button, once its member grid has come.
     void openChatInfo(const std::string& chat) {
@@ -176,18 +71,6 @@ class GroupsEndToEndTest : public ::testing::Test {
         waitFor("聊天信息");
         waitFor("群二维码");
         turns(10);
-    }
-    // Taps the text field or view of class `cls` until it takes typing
-    // (a tap during the push's animation may land before it is there).
-    bool focus(const std::string& cls) {
-        for (int i = 0; i < 20; ++i) {
-            (void)client_->command(JsonValue{{"cmd", "tap"}, {"className", cls}});
-            turns(2);
-            if (client_->command(JsonValue{{"cmd", "delete"}, {"count", 0}}).value("ok", false))
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        }
-        return false;
     }
     // Scrolls the open table up until `text` rests above the bottom edge.
     void scrollTo(const std::string& text) {
@@ -214,12 +97,6 @@ class GroupsEndToEndTest : public ::testing::Test {
         return std::nullopt;
     }
 
-    platform::testing::Harness harness_;
-    std::string home_ = harness_.home() + "/app";
-    std::string socket_ = harness_.home() + "/c.sock";
-    std::unique_ptr<Program> run_;
-    uint16_t port_ = 0;
-    std::unique_ptr<automationtest::ControlClient> client_;
 };
 
 // From a full grid's "more members" button to the list of all nine, a member
