@@ -129,6 +129,37 @@ awaitable<void> refuseBusy(tcp::socket socket) {
     }
 }
 
+// A reply shaped by a fault rule: the headers as they are (the full
+// length announced), then the body in slices at the rule's rate, cut after
+// the rule's byte count. False when the body was cut: the caller closes
+// the connection, as a network that drops mid-way would.
+template <class Stream>
+awaitable<bool> writeShaped(Stream& stream, http::response<http::string_body>& res,
+                            const Outcome& out) {
+    auto& lowest = beast::get_lowest_layer(stream);
+    http::response_serializer<http::string_body> sr{res};
+    co_await http::async_write_header(stream, sr, use_awaitable);
+    const std::string& body = res.body();
+    const size_t end = std::min(body.size(), out.closeAfterBytes.value_or(body.size()));
+    // Ten slices a second at the rule's rate; all at once without one.
+    constexpr int kSlicesPerSecond = 10;
+    const size_t slice = out.bytesPerSecond > 0
+                             ? std::max<size_t>(1, size_t(out.bytesPerSecond / kSlicesPerSecond))
+                             : std::max<size_t>(1, end);
+    asio::steady_timer timer(co_await asio::this_coro::executor);
+    for (size_t at = 0; at < end;) {
+        const size_t n = std::min(slice, end - at);
+        lowest.expires_after(std::chrono::seconds(30));
+        co_await asio::async_write(stream, asio::buffer(body.data() + at, n), use_awaitable);
+        at += n;
+        if (out.bytesPerSecond > 0 && at < end) {
+            timer.expires_after(std::chrono::milliseconds(1000 / kSlicesPerSecond));
+            co_await timer.async_wait(use_awaitable);
+        }
+    }
+    co_return end == body.size();
+}
+
 }  // namespace
 
 template <class Stream>
@@ -207,7 +238,11 @@ awaitable<bool> Server::Impl::serve(Stream& stream, beast::flat_buffer& buffer) 
         res.keep_alive(req.keep_alive());
         res.prepare_payload();
         lowest.expires_after(idleTimeout);
-        co_await http::async_write(stream, res, use_awaitable);
+        if (out.closeAfterBytes || out.bytesPerSecond > 0) {
+            if (!co_await writeShaped(stream, res, out)) co_return false;
+        } else {
+            co_await http::async_write(stream, res, use_awaitable);
+        }
         if (!res.keep_alive()) co_return false;
     }
 }

@@ -215,6 +215,12 @@ Outcome Service::run(const Request& req, const ServerInfo& info, LogEntry& entry
     }
     if (action) {
         out.delayMs = action->value("delay_ms", int64_t{0});
+        if (auto n = action->find("close_after_bytes");
+            n != action->end() && n->is_number_integer() && n->get<int64_t>() >= 0)
+            out.closeAfterBytes = size_t(n->get<int64_t>());
+        if (auto r = action->find("bytes_per_s");
+            r != action->end() && r->is_number_integer() && r->get<int64_t>() > 0)
+            out.bytesPerSecond = r->get<int64_t>();
         const std::string drop = action->value("drop", "");
         if (drop == "before_reply") {
             out.drop = Outcome::Drop::BeforeReply;

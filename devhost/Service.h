@@ -39,6 +39,11 @@ struct Outcome {
     Reply reply;
     int64_t delayMs = 0;
     Drop drop = Drop::None;
+    // A body cut short: the headers as they are, then only this many body
+    // bytes, then the connection closes (a network that drops mid-way).
+    std::optional<size_t> closeAfterBytes;
+    // A slow network: the body goes out at about this many bytes a second.
+    int64_t bytesPerSecond = 0;
 };
 
 enum class BodyKind { None, Wrapped, Unwrapped, Envelope, Form, Multipart, Query };

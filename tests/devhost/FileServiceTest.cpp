@@ -2,6 +2,13 @@
 // and the video-upload ticket.
 #include "devhost/DevhostFixture.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+
 namespace devhost::testing {
 namespace {
 
@@ -349,6 +356,97 @@ TEST_F(FileServiceTest, UploadSizeIsBounded) {
     EXPECT_TRUE(!huge.ok || huge.status == 413) << huge.status;
     server_->withState([&](State& st) { after = st.files.size(); });
     EXPECT_EQ(after, before);
+}
+
+// What a client reads of one GET on a plain socket, up to the host closing
+// it: the headers and whatever body bytes came, however the reply ends.
+struct CutRead {
+    std::string head, body;
+    bool closed = false;
+};
+CutRead readUntilClosed(uint16_t port, const std::string& target) {
+    CutRead out;
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval wait{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return out;
+    }
+    const std::string req =
+        "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    (void)!::write(fd, req.data(), req.size());
+    std::string all;
+    char buf[8192];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0) {
+            out.closed = n == 0;
+            break;
+        }
+        all.append(buf, size_t(n));
+    }
+    ::close(fd);
+    const size_t split = all.find("\r\n\r\n");
+    out.head = all.substr(0, split);
+    if (split != std::string::npos) out.body = all.substr(split + 4);
+    return out;
+}
+
+// The fault actions a download test needs: the body cut after N bytes with
+// the connection closed (the full length still announced), and the body
+// sent at a set rate. Each applies to the real handler's reply, ranges too.
+TEST_F(FileServiceTest, FaultRulesCutOrSlowAFileBody) {
+    const std::string alice = sessionFor("10000001"), data = bytes(20000);
+    auto put = upload(alice, {{"type", "message"}, {"owner", kAliceBobRoom}}, data);
+    ASSERT_EQ(json(put)["s"], "1") << put.body;
+    const std::string target = "/api/file/v2/get?owner=" + std::string(kAliceBobRoom) +
+                               "&type=message&file_key=" + keyOf(put);
+    const auto fault = [&](const Json& action) {
+        ASSERT_EQ(json(control("/__dev/fault", {{"match", {{"path_prefix", "/api/file/v2/get"}}},
+                                                {"count", 1},
+                                                {"action", action}}))["ok"],
+                  true);
+    };
+
+    struct Case {
+        const char* what;
+        Json action;
+        size_t bodyBytes;
+        double atLeastSeconds;
+    };
+    const Case cases[] = {
+        {"cut after 1000 bytes", {{"close_after_bytes", 1000}}, 1000, 0},
+        {"cut before any body byte", {{"close_after_bytes", 0}}, 0, 0},
+        {"a cut past the end sends it all", {{"close_after_bytes", 50000}}, 20000, 0},
+        // 20,000 bytes at 40,000 a second: half a second at the least.
+        {"paced", {{"bytes_per_s", 40000}}, 20000, 0.4},
+        {"paced, then cut", {{"bytes_per_s", 40000}, {"close_after_bytes", 8000}}, 8000, 0.1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fault(c.action);
+        const auto start = std::chrono::steady_clock::now();
+        const CutRead r = readUntilClosed(server_->port(), target);
+        const double took =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_NE(r.head.find("200 OK"), std::string::npos) << r.head;
+        EXPECT_NE(r.head.find("Content-Length: 20000"), std::string::npos) << r.head;
+        EXPECT_EQ(r.body, data.substr(0, c.bodyBytes));
+        if (c.bodyBytes < data.size()) EXPECT_TRUE(r.closed) << "a cut body closes the connection";
+        EXPECT_GE(took, c.atLeastSeconds);
+    }
+    // A rule spent, the next GET is whole again; a cut range keeps its 206.
+    fault({{"close_after_bytes", 10}});
+    auto ranged = client().send("GET", target, "", {{"Range", "bytes=100-"}});
+    EXPECT_FALSE(ranged.ok) << "a cut body is no complete reply";
+    auto whole = client().send("GET", target);
+    ASSERT_TRUE(whole.ok) << whole.error;
+    EXPECT_EQ(whole.body, data);
 }
 
 }  // namespace
