@@ -200,7 +200,8 @@ class VoiceEndToEndTest : public e2eapp::SpawnedAppTest {
         std::sort(out.begin(), out.end());
         return out;
     }
-    // Waits for the `n`th sound to start, then for it to stop growing.
+    // Waits for the `n`th sound to start, then for its samples to come and
+    // stop growing.
     double soundLength(size_t n) {
         EXPECT_TRUE(until([&] { return played().size() >= n; }, 20)) << "sound " << n;
         if (played().size() < n) return -1;
@@ -211,10 +212,10 @@ class VoiceEndToEndTest : public e2eapp::SpawnedAppTest {
         while (std::chrono::steady_clock::now() < end) {
             turns(1);
             const double now = wavSeconds(file);
-            if (now != last) {
+            if (now != last || now <= 0) {
                 last = now;
                 stableSince = std::chrono::steady_clock::now();
-            } else if (std::chrono::steady_clock::now() - stableSince > std::chrono::seconds(2)) {
+            } else if (std::chrono::steady_clock::now() - stableSince > std::chrono::seconds(1)) {
                 break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -355,8 +356,14 @@ TEST_F(VoiceEndToEndTest, ReceivedClipsPlayStopAndFail) {
     EXPECT_NEAR(soundLength(1), clipSeconds, 0.05) << "played to its end";
 
     // A tap during the play stops it.
+    // (On the real clock the sink gets a clip's samples when it stops or
+    // ends; its file opens when the clip starts.)
+    const auto playFor = [&](size_t n) {
+        ASSERT_TRUE(until([&] { return played().size() >= n; }, 20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    };
     tapVoice(0);
-    ASSERT_TRUE(until([&] { return played().size() >= 2 && wavSeconds(played()[1]) > 0.2; }, 20));
+    playFor(2);
     tapVoice(0);
     const double stopped = soundLength(2);
     EXPECT_GT(stopped, 0.2);
@@ -364,7 +371,7 @@ TEST_F(VoiceEndToEndTest, ReceivedClipsPlayStopAndFail) {
 
     // A tap on Dave's clip while Eve's plays: Eve's stops, Dave's plays.
     tapVoice(0);
-    ASSERT_TRUE(until([&] { return played().size() >= 3 && wavSeconds(played()[2]) > 0.2; }, 20));
+    playFor(3);
     tapVoice(1);
     EXPECT_LT(soundLength(3), clipSeconds - 0.3);
     EXPECT_NEAR(soundLength(4), clipSeconds, 0.05);
@@ -386,9 +393,15 @@ TEST_F(VoiceEndToEndTest, ReceivedClipsPlayStopAndFail) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fault(c.action);
-        const size_t before = played().size();
+        const size_t before = played().size(), gets = calls(kFileGet).size();
         tapVoice(0);
+        // The failure mark stays once set: the request and a moment after
+        // it say that this failure came in.
+        EXPECT_TRUE(until([&] { return calls(kFileGet).size() > gets; }, 20));
         EXPECT_TRUE(until(failedShown, 20)) << "the bubble shows failed";
+        turns(3);
+        settle();
+        EXPECT_EQ(played().size(), before) << "nothing played";
         screenshot(std::string("voice_e2e_clip_failed_") + c.what + ".png");
         tapVoice(0);  // stops the failed player
         turns(5);
