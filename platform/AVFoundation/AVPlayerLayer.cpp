@@ -35,6 +35,10 @@ CGImageRef placeholderImage(CGSize size, double seconds) {
     if (!ctx) return nullptr;
     CGContextSetFillColorWithColor(ctx, CGColorCreateGenericRGB(0.1, 0.1, 0.1, 1));
     CGContextFillRect(ctx, CGRect{{0, 0}, {CGFloat(w), CGFloat(h)}});
+    // A bitmap context starts with its origin at the bottom left; the text
+    // is laid out top-down, as in an image context.
+    ctx->translateCTM(0, CGFloat(h));
+    ctx->scaleCTM(1, -1);
     const std::string text = clockText(seconds);
     NSAttributes attributes{{NSFontAttributeName, UIFont::systemFontOfSize(CGFloat(h) / 8)},
                             {NSForegroundColorAttributeName, UIColor::whiteColor()}};

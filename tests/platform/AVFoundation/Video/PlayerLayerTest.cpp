@@ -6,7 +6,12 @@
 #include <fstream>
 
 #include "AVFoundation/AVPlayerLayer.h"
+#include "CoreGraphics/CGBitmapContext.h"
+#include "CoreGraphics/CGContext.h"
 #include "CoreGraphics/CGImage.h"
+#include "UIKit/Graphics/UIColor.h"
+#include "UIKit/Text/NSStringDrawing.h"
+#include "UIKit/Text/UIFont.h"
 #include "PlayerTestSupport.h"
 #include "platform/Media/VideoFixtures.h"
 
@@ -96,6 +101,59 @@ TEST_F(AVPlayerLayerTest, ShowsADarkPlaceholderWithTheTimeWithoutAFrame) {
     EXPECT_GT(t.dark, 160 * 90 * 8 / 10);
     EXPECT_GT(t.white + t.other, 20);
     EXPECT_EQ(t.red, 0);
+}
+
+// The rows from the first to the last holding a light pixel.
+std::pair<int, int> lightRows(const CGImage& image) {
+    int first = -1, last = -1;
+    for (size_t y = 0; y < image.height(); ++y)
+        for (size_t x = 0; x < image.width(); ++x) {
+            const uint32_t p = image.argb32()[y * image.width() + x];
+            if (((p >> 16) & 0xFF) <= 128) continue;
+            if (first < 0) first = int(y);
+            last = int(y);
+        }
+    return {first, last};
+}
+
+// The time reads the right way up: its ink sits where the same text drawn
+// top-down lands, not mirrored about the middle.
+TEST_F(AVPlayerLayerTest, ThePlaceholdersTimeIsUpright) {
+    const std::string garbage = harness.home() + "/bad.mp4";
+    std::ofstream(garbage) << std::string(1000, 'q');
+    auto player = AVPlayer::playerWithPlayerItem(
+        AVPlayerItem::playerItemWithURL(NSURL::fileURLWithPath(garbage)));
+    auto layer = AVPlayerLayer::playerLayerWithPlayer(player);
+    const CGFloat side = 400;
+    layer->setFrame(CGRect{{0, 0}, {side, side}});
+    runUntilIdle();
+    layer->displayCurrentFrame();
+    ASSERT_TRUE(layer->contents());
+    ASSERT_TRUE(layer->isShowingPlaceholder());
+
+    // The same text, drawn into a context turned to a top-left origin.
+    CGContextRef ctx = CGBitmapContextCreate(
+        nullptr, size_t(side), size_t(side), 8, 0, CGColorSpaceCreateDeviceRGB(),
+        kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little);
+    ASSERT_TRUE(ctx);
+    CGContextSetFillColorWithColor(ctx, CGColorCreateGenericRGB(0.1, 0.1, 0.1, 1));
+    CGContextFillRect(ctx, CGRect{{0, 0}, {side, side}});
+    ctx->translateCTM(0, side);
+    ctx->scaleCTM(1, -1);
+    NSAttributes attributes{{NSFontAttributeName, UIFont::systemFontOfSize(side / 8)},
+                            {NSForegroundColorAttributeName, UIColor::whiteColor()}};
+    const CGSize size = sizeWithAttributes("00:00", attributes);
+    ctx->withCairo([&](cairo_t* cr) {
+        drawAtPoint("00:00", cr, CGPoint{(side - size.width) / 2, (side - size.height) / 2},
+                    attributes);
+    });
+    const auto reference = lightRows(*CGBitmapContextCreateImage(ctx));
+    const auto shown = lightRows(*layer->contents());
+    ASSERT_GE(reference.first, 0);
+    // Off the middle, so a mirrored picture would not match it.
+    ASSERT_GT(std::abs((reference.first + reference.second) - int(side - 1)), 4);
+    EXPECT_NEAR(shown.first, reference.first, 1);
+    EXPECT_NEAR(shown.second, reference.second, 1);
 }
 
 TEST_F(AVPlayerLayerTest, VideoGravityPlacesTheContents) {
