@@ -172,6 +172,15 @@ class VoiceEndToEndTest : public e2eapp::SpawnedAppTest {
         const auto tree = drive({{"cmd", "dump"}, {"all", true}}).value("tree", "");
         return tree.find(text) != std::string::npos;
     }
+    // Polls for `text` in the tree without pausing: the overlay's result
+    // shows for about a second before the overlay goes.
+    bool sawText(const std::string& text, double seconds = 10) {
+        const auto end =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(int64_t(seconds * 1000));
+        while (std::chrono::steady_clock::now() < end)
+            if (treeSays(text)) return true;
+        return false;
+    }
 
     // The chat's voice bubbles, Eve's (left) first, then Dave's.
     std::vector<JsonValue> voiceBubbles() {
@@ -291,13 +300,13 @@ TEST_F(VoiceEndToEndTest, AHeldClipIsRecordedSentAndHeardAsTheTone) {
     tap(kHold);
     waitFor("还可录音: 60秒", 10);
     tap("发送");
-    EXPECT_TRUE(until([&] { return treeSays("录音时间太短"); }, 10));
+    EXPECT_TRUE(sawText("录音时间太短"));
     screenshot("voice_e2e_overlay_too_short.png");
     // Cancelled.
     tap(kHold);
     waitFor("还可录音: 60秒", 10);
     tap("取消");
-    EXPECT_TRUE(until([&] { return treeSays("已取消录音"); }, 10));
+    EXPECT_TRUE(sawText("已取消录音"));
     EXPECT_TRUE(calls(kFilePut).empty()) << "nothing uploaded";
     EXPECT_EQ(recordingsLeft(), 0u) << "no file left behind";
 
@@ -308,7 +317,7 @@ TEST_F(VoiceEndToEndTest, AHeldClipIsRecordedSentAndHeardAsTheTone) {
     waitFor("还可录音: 57秒", 10);
     tap("发送");
     (void)command({{"cmd", "tap"}, {"text", "发送"}});
-    EXPECT_TRUE(until([&] { return treeSays("录音成功"); }, 10));
+    EXPECT_TRUE(sawText("录音成功"));
     screenshot("voice_e2e_overlay_sent.png");
     EXPECT_TRUE(until([&] { return davesClips().size() == 2; }, 20));
     turns(5);
@@ -339,6 +348,20 @@ TEST_F(VoiceEndToEndTest, AHeldClipIsRecordedSentAndHeardAsTheTone) {
         reached = f.text.find(body.value("src", "")) != std::string::npos;
     EXPECT_TRUE(reached) << "Eve's socket got the clip";
     EXPECT_EQ(recordingsLeft(), 1u) << "the sent clip stays as the message's local file";
+
+    // Offline, "发送" keeps the overlay up with the offline toast; back
+    // online, it sends.
+    drive({{"cmd", "network"}, {"state", "offline"}});
+    tap(kHold);
+    waitFor("还可录音: 58秒", 10);
+    tap("发送");
+    waitFor("当前断网断开, 无法发送消息", 10);
+    EXPECT_TRUE(shows("取消")) << "the overlay stays";
+    EXPECT_EQ(davesClips().size(), 2u);
+    drive({{"cmd", "network"}, {"state", "online"}});
+    turns(3);
+    tap("发送");
+    EXPECT_TRUE(until([&] { return davesClips().size() == 3; }, 20)) << "sent once back online";
 }
 
 // Eve's clip plays to its end into the sound output, a second tap stops it,
@@ -438,13 +461,25 @@ TEST_F(VoiceEndToEndTest, AVideoFailsPlaysWhileDownloadingAndReplaysFromTheCache
         settle();
     };
 
-    // The network drops after 4,000 bytes.
-    fault({{"close_after_bytes", 4000}});
-    openVideo();
-    waitFor("视频加载失败", 30);
-    screenshot("voice_e2e_video_failed.png");
-    EXPECT_TRUE(cachedVideos().empty()) << "nothing cached from a cut download";
-    closeVideo();
+    // The network drops after 4,000 bytes; the host fails with a page.
+    struct Failure {
+        const char* what;
+        JsonValue action;
+    };
+    const Failure failures[] = {
+        {"cut", {{"close_after_bytes", 4000}}},
+        {"500", {{"status", 500}, {"body", "<html><body>Internal error</body></html>"}}},
+    };
+    for (const Failure& f : failures) {
+        SCOPED_TRACE(f.what);
+        clearFaults();
+        fault(f.action);
+        openVideo();
+        waitFor("视频加载失败", 30);
+        screenshot(std::string("voice_e2e_video_failed_") + f.what + ".png");
+        EXPECT_TRUE(cachedVideos().empty()) << "nothing cached from a failed download";
+        closeVideo();
+    }
 
     // Slowly (about 3 s for the whole file): it plays while downloading.
     clearFaults();
@@ -462,8 +497,21 @@ TEST_F(VoiceEndToEndTest, AVideoFailsPlaysWhileDownloadingAndReplaysFromTheCache
     clearFaults();
     fault({{"status", 404}, {"body", "404 not found"}});
     const size_t gets = calls(kFileGet).size();
+    // A double tap is the list's own gesture: it never opens two screens.
+    const auto views = find({{"className", "KBChatVideoMessageView"}});
+    ASSERT_EQ(views.size(), 1u);
+    drive({{"cmd", "doubleTap"},
+           {"point", {e2eapp::centre(views[0])[0], e2eapp::centre(views[0])[1]}}});
+    turns(5);
+    settle();
+    size_t screens = 0;
+    for (const auto& v : find({{"className", "UIButton"}}))
+        screens += v.value("image", "") == "Xkey";
+    EXPECT_LE(screens, 1u);
+    if (screens == 1) closeVideo();
     openVideo();
     waitFor("1.00", 30);
+    screenshot("voice_e2e_video_from_cache.png");
     EXPECT_FALSE(shows("视频加载失败"));
     EXPECT_EQ(calls(kFileGet).size(), gets) << "no request for a cached video";
     closeVideo();
