@@ -437,10 +437,11 @@ TEST_F(FileServiceTest, FaultRulesCutOrSlowAFileBody) {
         EXPECT_NE(r.head.find("200 OK"), std::string::npos) << r.head;
         EXPECT_NE(r.head.find("Content-Length: 20000"), std::string::npos) << r.head;
         EXPECT_EQ(r.body, data.substr(0, c.bodyBytes));
-        if (c.bodyBytes < data.size()) EXPECT_TRUE(r.closed) << "a cut body closes the connection";
+        EXPECT_TRUE(r.closed) << "the connection closes (it asked for that)";
         EXPECT_GE(took, c.atLeastSeconds);
     }
-    // A rule spent, the next GET is whole again; a cut range keeps its 206.
+    // A cut range is no complete reply either; the rule spent, the next GET
+    // is whole again.
     fault({{"close_after_bytes", 10}});
     auto ranged = client().send("GET", target, "", {{"Range", "bytes=100-"}});
     EXPECT_FALSE(ranged.ok) << "a cut body is no complete reply";

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -191,9 +192,14 @@ class VoiceEndToEndTest : public e2eapp::SpawnedAppTest {
         });
         return out;
     }
+    // A tap on a message, given time to count as one: the list waits out its
+    // double-tap window (0.3 s) before a single tap acts, and a second tap
+    // inside it would make the two a double tap.
     void tapView(const JsonValue& view) {
         const auto c = e2eapp::centre(view);
         tapAt(c[0], c[1]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        turns(1);
     }
     void tapVoice(size_t index) {
         const auto bubbles = voiceBubbles();
@@ -448,6 +454,23 @@ TEST_F(VoiceEndToEndTest, AVideoFailsPlaysWhileDownloadingAndReplaysFromTheCache
             if (v.value("image", "") == "Xkey") return true;
         return false;
     };
+    // The position the bar shows ("%0.2f" seconds, the left one of the two
+    // time labels at the bottom), or -1 before it shows one.
+    const auto position = [&] {
+        double at = -1, x = 1e9;
+        for (const auto& v : find({{"className", "UILabel"}})) {
+            const auto f = e2eapp::frameOf(v);
+            const auto texts = v.value("texts", JsonValue::array());
+            if (f[1] < 600 || texts.empty() || f[0] >= x) continue;
+            const std::string t = texts[0].get<std::string>();
+            char* end = nullptr;
+            const double value = std::strtod(t.c_str(), &end);
+            if (t.size() < 4 || *end != '\0' || t[t.size() - 3] != '.') continue;
+            at = value;
+            x = f[0];
+        }
+        return at;
+    };
     const auto openVideo = [&] {
         const auto views = find({{"className", "KBChatVideoMessageView"}});
         ASSERT_EQ(views.size(), 1u);
@@ -485,9 +508,9 @@ TEST_F(VoiceEndToEndTest, AVideoFailsPlaysWhileDownloadingAndReplaysFromTheCache
     clearFaults();
     fault({{"bytes_per_s", 3000}});
     openVideo();
-    waitFor("1.00", 30);
+    EXPECT_TRUE(until([&] { return position() >= 1.0; }, 30)) << "it plays while downloading";
     screenshot("voice_e2e_video_playing.png");
-    waitFor("2.00", 10);
+    EXPECT_TRUE(until([&] { return position() >= 2.0; }, 20));
     EXPECT_TRUE(until([&] { return cachedVideos().size() == 1; }, 30));
     closeVideo();
     ASSERT_EQ(cachedVideos().size(), 1u);
@@ -510,7 +533,7 @@ TEST_F(VoiceEndToEndTest, AVideoFailsPlaysWhileDownloadingAndReplaysFromTheCache
     EXPECT_LE(screens, 1u);
     if (screens == 1) closeVideo();
     openVideo();
-    waitFor("1.00", 30);
+    EXPECT_TRUE(until([&] { return position() >= 1.0; }, 30)) << "it plays from the cache";
     screenshot("voice_e2e_video_from_cache.png");
     EXPECT_FALSE(shows("视频加载失败"));
     EXPECT_EQ(calls(kFileGet).size(), gets) << "no request for a cached video";
