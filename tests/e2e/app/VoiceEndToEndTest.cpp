@@ -510,7 +510,16 @@ TEST_F(VoiceEndToEndTest, AVideoFailsPlaysWhileDownloadingAndReplaysFromTheCache
     openVideo();
     EXPECT_TRUE(until([&] { return position() >= 1.0; }, 30)) << "it plays while downloading";
     screenshot("voice_e2e_video_playing.png");
-    EXPECT_TRUE(until([&] { return position() >= 2.0; }, 20));
+    // Two seconds in, or already at its end (the centre button replaces the
+    // bar).
+    const auto ended = [&] {
+        for (const auto& v : find({{"className", "UIButton"}}))
+            if (v.value("image", "") == "bofangqi-0") return true;
+        return false;
+    };
+    EXPECT_TRUE(until([&] { return position() >= 2.0 || ended(); }, 20));
+    EXPECT_TRUE(until(ended, 20)) << "it plays to its end";
+    screenshot("voice_e2e_video_ended.png");
     EXPECT_TRUE(until([&] { return cachedVideos().size() == 1; }, 30));
     closeVideo();
     ASSERT_EQ(cachedVideos().size(), 1u);
