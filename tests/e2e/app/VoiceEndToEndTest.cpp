@@ -439,6 +439,28 @@ TEST_F(VoiceEndToEndTest, ReceivedClipsPlayStopAndFail) {
         EXPECT_NEAR(soundLength(before + 1), clipSeconds, 0.05) << "plays with the fault cleared";
         EXPECT_FALSE(shows(kHold)) << "still in the chat, not in voice mode";
     }
+
+    // A slow download shows the bubble's spinner; a tap during it cancels
+    // the clip, which then never plays.
+    fault({{"bytes_per_s", 1000}});
+    const size_t before = played().size();
+    tapVoice(0);
+    EXPECT_TRUE(until(
+        [&] {
+            return !find({{"className", "UIActivityIndicatorView"}}).empty();
+        },
+        10))
+        << "the bubble shows the clip loading";
+    tapVoice(0);
+    EXPECT_TRUE(until(
+        [&] {
+            return find({{"className", "UIActivityIndicatorView"}}).empty();
+        },
+        10));
+    std::this_thread::sleep_for(std::chrono::seconds(9));  // past the slow download's end
+    turns(3);
+    EXPECT_EQ(played().size(), before) << "the cancelled clip never plays";
+    clearFaults();
 }
 
 // Eve's video: a download cut mid-way shows "视频加载失败" and caches
