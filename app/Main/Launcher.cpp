@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -236,9 +237,14 @@ void seedPhotoAlbum() {
     }
     // Two cards to scan from the album: a person the default seed's Dave
     // has not added yet and a group he is not in that can be found by its
-    // number, each made with the app's own QR generator.
+    // number, each made with the app's own QR generator. Dated an hour and
+    // two before the plain pictures, so the album (newest first) lists them
+    // after those, the person's card first.
+    const auto now = fs::file_time_type::clock::now();
+    int hoursBack = 0;
     for (const char* text :
          {"vantrel://?to=/userInfo?zv_id=M000000023", "vantrel://?to=/userInfo?group_no=600001"}) {
+        ++hoursBack;
         const auto code = ZVToolsObject::generateQRCodeWithString(text, 300);
         if (!code) continue;
         UIGraphicsBeginImageContextWithOptions(CGSizeMake(480, 640), true, 1);
@@ -254,13 +260,9 @@ void seedPhotoAlbum() {
         auto png = image ? UIImagePNGRepresentation(image) : std::nullopt;
         char name[32];
         std::snprintf(name, sizeof name, "IMG_%04d.PNG", ++n);
-        if (png) (void)png->writeToFile((album / name).string(), true);
+        if (png && png->writeToFile((album / name).string(), true))
+            fs::last_write_time(album / name, now - std::chrono::hours(hoursBack), ec);
     }
-    // One time for all, so the album (newest first) lists them by name
-    // however long the writing took.
-    const auto stamp = fs::file_time_type::clock::now();
-    for (const auto& entry : fs::directory_iterator(album, ec))
-        if (entry.is_regular_file(ec)) fs::last_write_time(entry.path(), stamp, ec);
 }
 
 void storeAPIHost(const std::string& host) {
