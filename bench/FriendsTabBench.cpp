@@ -4,6 +4,10 @@
 // the 95th percentile of its frames in "p95_ms". Targets: sections within
 // 30 ms, reply to frame within 100 ms, scroll and index frames within 16 ms.
 //
+// Beside the tab, two screens it leads to: the remark screen laying out 30
+// tag chips (target 2 ms) and the add screen making and drawing the own QR
+// card (target 10 ms).
+//
 // Nothing leaves the machine: the API host is a closed loopback port, so
 // the tab's own fetches fail at once and the reply is handed in directly.
 #include <benchmark/benchmark.h>
@@ -25,7 +29,12 @@
 #include "Vessa/Networking/Session/KBAccountGetModel.h"
 #include "Vessa/Networking/Session/RXLogonSingleton.h"
 #include "app/Base/ZVNavigationStyle.h"
+#include "app/Base/ZVScreenScale.h"
+#include "app/Tools/ZVToolsObject.h"
+#include "modules/contacts/Model/ZVTagRecords.h"
+#include "modules/friends/Screens/ZVCreatZvGroupVc.h"
 #include "modules/friends/Screens/ZVFriendRootVc.h"
+#include "modules/friends/Screens/ZVSettingTagRemarksVc.h"
 
 namespace {
 
@@ -178,12 +187,56 @@ void BM_IndexJumpFrame(benchmark::State& state) {
     state.counters["p95_ms"] = percentile95(ms);
 }
 
+// The remark screen's chips for 30 tags, wrapped into rows, laid out.
+void BM_RemarkChips(benchmark::State& state) {
+    ensureEnvironment();
+    Screen s = showTab();
+    auto screen = ZVSettingTagRemarksVc::pushFromVC(s.tab, {}, "", "30000001", 0, nullptr);
+    platform::testing::runUntilIdle();
+    ZVOpeners::Records tags;
+    for (int i = 0; i < 30; ++i) {
+        auto tag = alloc<ZVTagListItemModel>();
+        tag->tag_id = "T" + std::to_string(i);
+        tag->tag_name = std::string(i % 3 ? "同事" : "大学同学") + std::to_string(i);
+        tags.push_back(tag);
+    }
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        screen->addTagAr(tags);
+        screen->view()->layoutIfNeeded();
+        ms.push_back(since(start));
+    }
+    state.counters["p95_ms"] = percentile95(ms);
+    state.counters["chips"] = double(screen->tagView()->subviews().size());
+}
+
+// The add screen's own card: the QR image of the card text made at its
+// side and drawn.
+void BM_AddScreenCard(benchmark::State& state) {
+    ensureEnvironment();
+    Screen s = showTab();
+    auto screen = ZVCreatZvGroupVc::pushFromVC(s.tab, 1);
+    platform::testing::runUntilIdle();
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        screen->qrView()->setImage(ZVToolsObject::generateQRCodeWithString(
+            ZVCreatZvGroupVc::ownCardText(), zv::s(ZVCreatZvGroupVc::kQrSide)));
+        drawFrame(s.window);
+        ms.push_back(since(start));
+    }
+    state.counters["p95_ms"] = percentile95(ms);
+}
+
 }  // namespace
 
 BENCHMARK(BM_BuildSections)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_ReplyToFrame)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_ScrollFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexJumpFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RemarkChips)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddScreenCard)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

@@ -9,7 +9,7 @@
 #
 #   scripts/run.sh [--headless | --window] [--port N] [--home DIR]
 #                  [--control PATH] [--seed FILE] [--fresh] [--screen 375x812]
-#                  [--voice-input FILE] [--audio-out DIR]
+#                  [--voice-input FILE] [--audio-out DIR] [--camera]
 #                  [--build-dir DIR] [--no-build] [--skip-setup]
 set -euo pipefail
 
@@ -25,6 +25,7 @@ SCREEN=""
 WEB_ENGINE=""
 VOICE_INPUT=""
 AUDIO_OUT=""
+CAMERA=0
 BUILD=1
 SETUP=1
 JOBS="${JOBS:-$(nproc)}"
@@ -47,6 +48,7 @@ while [ $# -gt 0 ]; do
     --web-engine) WEB_ENGINE="${2:?--web-engine needs wpe or fake}"; shift ;;
     --voice-input) VOICE_INPUT="${2:?--voice-input needs a sound file}"; shift ;;
     --audio-out) AUDIO_OUT="${2:?--audio-out needs a folder}"; shift ;;
+    --camera) CAMERA=1 ;;
     --build-dir) BUILD_DIR="${2:?--build-dir needs a folder}"; shift ;;
     --no-build) BUILD=0 ;;
     --skip-setup) SETUP=0 ;;
@@ -161,6 +163,7 @@ ARGS=(--api-host "$API" --home "$HOME_DIR")
 [ -n "$WEB_ENGINE" ] && ARGS+=(--web-engine "$WEB_ENGINE")
 [ -n "$VOICE_INPUT" ] && ARGS+=(--voice-input "$VOICE_INPUT")
 [ -n "$AUDIO_OUT" ] && ARGS+=(--audio-out "$AUDIO_OUT")
+[ "$CAMERA" = 1 ] && ARGS+=(--camera)
 if [ "$MODE" = headless ]; then
   [ -n "$CONTROL" ] || CONTROL="${XDG_RUNTIME_DIR:-$RUN_DIR}/phoneclient.sock"
   ARGS+=(--headless --control "$CONTROL")

@@ -29,7 +29,7 @@ const char* launchUsage() {
     return "usage: phoneclient [--api-host URL] [--home DIR] [--window | --headless]\n"
            "                   [--control PATH] [--screen 375x667|375x812|414x896]\n"
            "                   [--virtual-clock] [--web-engine wpe|fake]\n"
-           "                   [--voice-input FILE] [--audio-out DIR]\n";
+           "                   [--voice-input FILE] [--audio-out DIR] [--camera]\n";
 }
 
 std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& args,
@@ -78,6 +78,8 @@ std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& 
             if (!value(o.voiceInput)) return fail("--voice-input needs a sound file");
         } else if (a == "--audio-out") {
             if (!value(o.audioOut)) return fail("--audio-out needs a folder");
+        } else if (a == "--camera") {
+            o.camera = true;
         } else if (a == "--virtual-clock") {
             o.virtualClock = true;
         } else if (a == "--help" || a == "-h") {

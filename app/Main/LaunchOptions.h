@@ -4,7 +4,7 @@
 //   phoneclient [--api-host URL] [--home DIR] [--window | --headless]
 //               [--control PATH] [--screen 375x667|375x812|414x896]
 //               [--virtual-clock] [--web-engine wpe|fake]
-//               [--voice-input FILE] [--audio-out DIR]
+//               [--voice-input FILE] [--audio-out DIR] [--camera]
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +27,10 @@ struct LaunchOptions {
     // Where played sound goes as WAV files (one per stream); empty: the
     // sound device when there is one.
     std::string audioOut;
+    // A fake camera is attached from the start (what it shows comes from
+    // the control socket's "camera" command); else the device has none
+    // until that command first shows something.
+    bool camera = false;
     bool help = false;
 };
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "AudioToolbox/AudioSink.h"
 #include "AudioToolbox/PcmSource.h"
 #include "AudioToolbox/Sdl/SdlAudioSink.h"
+#include "AVFoundation/CaptureCamera.h"
 #include "Automation/Camera/CameraCommand.h"
 #include "Automation/ClockPump.h"
 #include "Automation/ControlServer.h"
@@ -57,6 +59,7 @@
 #include "app/Main/AppLog.h"
 #include "app/Main/ChatSyncCommand.h"
 #include "app/Main/ScreenInstalls.h"
+#include "app/Tools/ZVToolsObject.h"
 #include "ui/Hooks/ZVUIHooks.h"
 #include "ui/ZVShowBoxView/ZVShowBoxPrompter.h"
 
@@ -232,6 +235,34 @@ void seedPhotoAlbum() {
         std::snprintf(name, sizeof name, "IMG_%04d.PNG", ++n);
         if (png) (void)png->writeToFile((album / name).string(), true);
     }
+    // Two cards to scan from the album: a person the default seed's Dave
+    // has not added yet and a group he is not in that can be found by its
+    // number, each made with the app's own QR generator. Dated an hour and
+    // two before the plain pictures, so the album (newest first) lists them
+    // after those, the person's card first.
+    const auto now = fs::file_time_type::clock::now();
+    int hoursBack = 0;
+    for (const char* text :
+         {"vantrel://?to=/userInfo?zv_id=M000000023", "vantrel://?to=/userInfo?group_no=600001"}) {
+        ++hoursBack;
+        const auto code = ZVToolsObject::generateQRCodeWithString(text, 300);
+        if (!code) continue;
+        UIGraphicsBeginImageContextWithOptions(CGSizeMake(480, 640), true, 1);
+        auto c = UIGraphicsGetCurrentContext();
+        CGContextSetFillColorWithColor(c, CGColor::rgb(1, 1, 1, 1));
+        CGContextFillRect(c, CGRectMake(0, 0, 480, 640));
+        // At its own pixel size, so every module stays a sharp square.
+        const CGSize side = code->size();
+        code->drawInRect(
+            CGRectMake((480 - side.width) / 2, (640 - side.height) / 2, side.width, side.height));
+        auto image = UIImage::imageWithCGImage(UIGraphicsGetImageFromCurrentImageContext());
+        UIGraphicsEndImageContext();
+        auto png = image ? UIImagePNGRepresentation(image) : std::nullopt;
+        char name[32];
+        std::snprintf(name, sizeof name, "IMG_%04d.PNG", ++n);
+        if (png && png->writeToFile((album / name).string(), true))
+            fs::last_write_time(album / name, now - std::chrono::hours(hoursBack), ec);
+    }
 }
 
 void storeAPIHost(const std::string& host) {
@@ -345,6 +376,9 @@ int runApp(const LaunchOptions& options, const DelegateFactory& makeDelegate) {
         answerImageChallenge);
     installAudio(options);
     seedPhotoAlbum();
+    // The fake camera, for a person who drives the scanner or the camera
+    // picker through the control socket's "camera" command.
+    if (options.camera) platform::testing::Camera::attach();
     installWebTrigger();
     automation::installCameraCommand();
     installChatSyncCommand();

@@ -402,13 +402,23 @@ const std::map<std::string, Handler>& handlers() {
              return ok({{"string", text ? JsonValue(*text) : JsonValue(nullptr)}});
          }},
         // {"cmd":"camera","show":"/path/picture.png"} or
-        // {"cmd":"camera","code":"text"}: what the fake camera sees.
+        // {"cmd":"camera","code":"text","rect":[x, y, w, h]}: what the fake
+        // camera sees ("rect", in pixels of the 640 x 480 frame, is where
+        // the code sits; centred when not given).
         {"camera",
          [](const JsonValue& c) {
              const auto show = optString(c, "show");
              const auto code = optString(c, "code");
              if (bool(show) == bool(code)) throw BadCommand{"give either \"show\" or \"code\""};
              if (show && show->empty()) throw BadCommand{"\"show\" is empty"};
+             if (auto rect = c.find("rect"); rect != c.end()) {
+                 if (!code) throw BadCommand{"\"rect\" goes with \"code\""};
+                 bool good = rect->is_array() && rect->size() == 4;
+                 for (size_t i = 0; good && i < 4; ++i)
+                     good = (*rect)[i].is_number() && std::isfinite((*rect)[i].get<double>()) &&
+                            (i < 2 || (*rect)[i].get<double>() > 0);
+                 if (!good) throw BadCommand{"\"rect\" must be [x, y, width, height]"};
+             }
              return hooked("camera", c, "this program has no camera");
          }},
         // {"cmd":"chatSync","chatroom":"…"}: the room's unread and history

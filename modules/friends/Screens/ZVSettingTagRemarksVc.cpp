@@ -243,6 +243,13 @@ void ZVSettingTagRemarksVc::upDataMarks() {
                 return;
             }
             self->markString_ = text;
+            // The friend cache holds the saved remark too: the screen below
+            // reads its record back from it when it shows again, and the
+            // list and the chats name the friend by it.
+            if (auto record = ZVDetermineFriend::getFriendInforWith(self->userID_)) {
+                record->user_alias = text;
+                ZVDetermineFriend::upFrienDataListWithModel(record);
+            }
             if (self->myType_ == 0) {
                 if (self->block_) self->block_(text, self->tagmAr_);
                 self->saved_ = true;

@@ -60,7 +60,11 @@ void installCameraCommand() {
             if (!Camera::present(NSData(std::move(bytes)))) return "not a picture: " + path;
             return {};
         }
-        if (!Camera::showCode(command.at("code").get<std::string>()))
+        CGRect where = CGRectZero;
+        if (auto rect = command.find("rect"); rect != command.end())
+            where = CGRectMake((*rect)[0].get<double>(), (*rect)[1].get<double>(),
+                               (*rect)[2].get<double>(), (*rect)[3].get<double>());
+        if (!Camera::showCode(command.at("code").get<std::string>(), where))
             return "the text fits no QR code";
         return {};
     });

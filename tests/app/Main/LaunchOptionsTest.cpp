@@ -34,6 +34,7 @@ TEST(LaunchOptions, DefaultsComeFromTheEnvironment) {
         EXPECT_EQ(o->screen, "375x667");
         EXPECT_FALSE(o->virtualClock);
         EXPECT_FALSE(o->fakeWebEngine) << "pages run on the real engine";
+        EXPECT_FALSE(o->camera) << "no camera until one is asked for";
         EXPECT_TRUE(o->controlPath.empty());
     }
 }
@@ -43,7 +44,7 @@ TEST(LaunchOptions, EveryFlagIsTaken) {
     auto o = parseLaunchOptions(
         {"--api-host", "http://127.0.0.1:18080", "--home", "/tmp/h", "--headless", "--control",
          "/tmp/c.sock", "--screen", "414x896", "--virtual-clock", "--web-engine", "fake",
-         "--voice-input", "/tmp/tone.mp3", "--audio-out", "/tmp/out"},
+         "--voice-input", "/tmp/tone.mp3", "--audio-out", "/tmp/out", "--camera"},
         {"", "/home/u", true}, &error);
     ASSERT_TRUE(o) << error;
     EXPECT_EQ(o->apiHost, "http://127.0.0.1:18080");
@@ -55,6 +56,7 @@ TEST(LaunchOptions, EveryFlagIsTaken) {
     EXPECT_TRUE(o->fakeWebEngine);
     EXPECT_EQ(o->voiceInput, "/tmp/tone.mp3");
     EXPECT_EQ(o->audioOut, "/tmp/out");
+    EXPECT_TRUE(o->camera);
     auto real = parseLaunchOptions({"--web-engine", "wpe"}, {"", "/home/u", false}, &error);
     ASSERT_TRUE(real) << error;
     EXPECT_FALSE(real->fakeWebEngine);

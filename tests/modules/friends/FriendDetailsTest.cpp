@@ -5,6 +5,8 @@
 #include "modules/friends/Screens/ZVFriendsCommon.h"
 #include "modules/friends/Screens/ZVNewFriendDetailVc.h"
 #include "modules/friends/Screens/ZVSendMsgVc.h"
+#include "PhoneClient/Modules/Chat/M/Contacts/ZVDetermineFriend.h"
+#include "modules/friends/Screens/ZVSettingTagRemarksVc.h"
 #include "modules/friends/Screens/ZVUserInforDetailVc.h"
 #include "Foundation/NSStringUtil.h"
 #include "app/Base/ZVNavigationStyle.h"
@@ -120,6 +122,29 @@ TEST_F(FriendDetailsTest, FriendDetailShowsRemarkNumberNicknameAndRows) {
     } rows[] = {{0, "女"}, {1, "上海/徐汇"}, {2, "hello there"}, {3, ""}};
     for (const auto& r : rows) EXPECT_EQ(detail->cellDetalStringWithRow(r.row), r.text);
     screenshot("friends_friend_detail.png");
+}
+
+// A remark saved from the friend's detail stays in its header once the
+// remark screen has closed (the detail reads its record back from the friend
+// cache when it shows again), and the cache holds it for the other screens.
+TEST_F(FriendDetailsTest, ASavedRemarkStaysInTheHeaderAndTheCache) {
+    open("10000005", 2);
+    auto detail = std::dynamic_pointer_cast<ZVUserInforDetailVc>(top());
+    ASSERT_TRUE(detail);
+    ASSERT_TRUE(until([&] { return shows("发送消息"); }));
+    ASSERT_TRUE(tapText("设置备注与标签"));
+    settle();
+    auto remark = std::dynamic_pointer_cast<ZVSettingTagRemarksVc>(top());
+    ASSERT_TRUE(remark);
+    remark->textFileld()->setText("伊芙");
+    remark->rightButtonClicked();
+    ASSERT_TRUE(until([&] { return top() == detail; }));
+    settle();
+    EXPECT_EQ(detail->headView()->nameLabel()->text(), "伊芙");
+    EXPECT_EQ(detail->headView()->markLa()->text(), "昵称: Eve");
+    auto cached = ZVDetermineFriend::getFriendInforWith("10000005");
+    ASSERT_TRUE(cached);
+    EXPECT_EQ(cached->user_alias, "伊芙");
 }
 
 TEST_F(FriendDetailsTest, RequestByNumberSendsTheGreetingOnce) {

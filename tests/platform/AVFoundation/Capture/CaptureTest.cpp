@@ -343,6 +343,11 @@ TEST_F(CaptureTest, TheControlSocketShowsCodesAndPicturesToTheCamera) {
     EXPECT_EQ(run({{"cmd", "camera"}, {"code", "群名片 group_no=7"}}),
               JsonValue::parse(R"({"ok":true})"));
     EXPECT_EQ(textsSeen(), Texts{"群名片 group_no=7"});
+    // Placed where the caller says, e.g. inside a scanner's area of
+    // interest: only the code's own region holds dark modules.
+    EXPECT_EQ(run({{"cmd", "camera"}, {"code", "角落"}, {"rect", {20, 30, 120, 120}}}),
+              JsonValue::parse(R"({"ok":true})"));
+    EXPECT_EQ(textsSeen(), Texts{"角落"});
 
     // A picture of a code, from a file.
     ASSERT_TRUE(Camera::showCode("从文件来"));
@@ -371,6 +376,12 @@ TEST_F(CaptureTest, TheControlSocketShowsCodesAndPicturesToTheCamera) {
         {{{"cmd", "camera"}}, "give either \"show\" or \"code\""},
         {{{"cmd", "camera"}, {"show", picture}, {"code", "x"}}, "give either \"show\" or \"code\""},
         {{{"cmd", "camera"}, {"code", 5}}, "\"code\" must be a string"},
+        {{{"cmd", "camera"}, {"show", picture}, {"rect", {0, 0, 10, 10}}},
+         "\"rect\" goes with \"code\""},
+        {{{"cmd", "camera"}, {"code", "x"}, {"rect", {0, 0, 10}}},
+         "\"rect\" must be [x, y, width, height]"},
+        {{{"cmd", "camera"}, {"code", "x"}, {"rect", {0, 0, 0, 10}}},
+         "\"rect\" must be [x, y, width, height]"},
     };
     for (const auto& row : rows) {
         const JsonValue r = run(row.command);

@@ -1,0 +1,639 @@
+// Friends in the app a person runs: the run command's headless mode (devhost
+// with the default seed on a free loopback port, phoneclient against it),
+// driven only through the control socket, signed in as Dave. The other
+// people act through the host's "as" control; what reached the host is read
+// back from its dump and its request log, and what it pushed from a push
+// socket of the other person's own.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CoreImage/CIContext.h"
+#include "CoreImage/CIDetector.h"
+#include "CoreImage/CIImage.h"
+#include "Foundation/NSData.h"
+#include "Testing/Golden/GoldenImage.h"
+#include "Testing/Harness.h"
+#include "UIKit/Image/UIImage.h"
+#include "devhost/TestClient.h"
+#include "devhost/WsClient.h"
+#include "platform/Automation/ControlClient.h"
+#include "tests/e2e/app/SpawnedApp.h"
+
+namespace friends_e2e {
+
+using e2eapp::centre;
+using e2eapp::Frame;
+using e2eapp::frameOf;
+using e2eapp::kDave;
+
+// People of the default seed, as Dave sees them.
+constexpr const char* kZhangWei = "10000018";  // asks Dave, waiting, with a thread
+constexpr const char* kWangFang = "10000019";  // asks Dave, waiting
+constexpr const char* kLiLei = "10000016";     // friend, remark "雷哥"
+constexpr const char* kQian = "10000025";      // friend 钱多多
+constexpr const char* kOuyang = "10000013";    // friend 欧阳娜娜
+constexpr const char* kChen = "10000026";      // friend 陈晨, no remark
+constexpr const char* kWuGang = "10000023";    // stranger M000000023
+constexpr const char* kZhaoMin = "10000020";   // takes requests without checking
+
+constexpr const char* kFriendUpdate = "/api/srvc/v1/friendUpdate";
+constexpr const char* kInvite = "/api/srvc/v1/friendInvite";
+constexpr const char* kLookup = "/api/srvc/v1/userDetailGetByM";
+constexpr const char* kNetworkToast = "网络异常，请稍后重试";
+
+// The one-to-one room of two users: the smaller id first.
+std::string roomOf(const std::string& a, const std::string& b) {
+    return a < b ? a + b : b + a;
+}
+
+// The text of the only QR code in the picture at `path`, else "".
+std::string qrTextIn(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    auto image = UIImage::imageWithData(NSData(std::move(bytes)));
+    if (!image) return "";
+    auto detector =
+        CIDetector::detectorOfType(CIDetectorTypeQRCode, CIContext::contextWithOptions());
+    auto features = detector->featuresInImage(CIImage::imageWithCGImage(image->CGImage()));
+    if (features.size() != 1) return "";
+    return std::static_pointer_cast<CIQRCodeFeature>(features[0])->messageString();
+}
+
+class FriendsEndToEndTest : public e2eapp::SpawnedAppTest {
+  protected:
+    void openTab() {
+        drive({{"cmd", "tapTab"}, {"index", 1}});
+        waitFor("新的佐友");
+        waitFor("阿强");
+    }
+    // Taps `text` until `expected` shows (a tap while a screen slides in is
+    // not delivered, as on the phone).
+    bool tapUntil(const std::string& text, const std::string& expected, int tries = 8) {
+        for (int i = 0; i < tries; ++i) {
+            (void)command({{"cmd", "tap"}, {"text", text}});
+            if (command({{"cmd", "wait"}, {"text", expected}, {"timeout", 4}}).value("ok", false)) {
+                settle();
+                return true;
+            }
+        }
+        return false;
+    }
+    void tapBackUntil(const std::string& expected) {
+        for (int i = 0; i < 8; ++i) {
+            (void)command({{"cmd", "tapBack"}});
+            if (command({{"cmd", "wait"}, {"text", expected}, {"timeout", 4}}).value("ok", false)) {
+                settle();
+                return;
+            }
+        }
+        ADD_FAILURE() << "back to " << expected << ": " << screenshot("friends_lost_way.png");
+    }
+    // The friends list scrolled to `section`/`row`; false past its end.
+    bool scrollList(int section, int row) {
+        return command({{"cmd", "scrollTable"},
+                        {"className", "ZVRootListView"},
+                        {"section", section},
+                        {"row", row}})
+            .value("ok", false);
+    }
+    // Whether the friends list holds a row showing `name`: every row is
+    // brought on screen in turn.
+    bool listed(const std::string& name) {
+        for (int section = 0; section < 30; ++section) {
+            if (!scrollList(section, 0)) break;
+            for (int row = 0;; ++row) {
+                if (row > 0 && !scrollList(section, row)) break;
+                turns(1);
+                if (shows(name)) return true;
+            }
+        }
+        return false;
+    }
+    // The friends list's count line ("%ld位佐友" under the last row).
+    std::string countLine() {
+        int last = -1;
+        for (int section = 0; section < 30 && scrollList(section, 0); ++section) last = section;
+        int row = 0;
+        while (scrollList(last, row + 1)) ++row;
+        turns(2);
+        for (const auto& v : find({{"textContains", "位佐友"}}))
+            for (const auto& t : v.value("texts", JsonValue::array()))
+                if (t.is_string() && t.get<std::string>().find("位佐友") != std::string::npos)
+                    return t.get<std::string>();
+        return "";
+    }
+    // Which of `candidates` shows on the same row as `name`.
+    std::string besideOf(const std::string& name, const std::vector<std::string>& candidates) {
+        const auto rows = find({{"text", name}});
+        if (rows.empty()) return "";
+        const double middle = centre(rows[0])[1];
+        for (const auto& c : candidates)
+            for (const auto& v : find({{"text", c}}))
+                if (std::abs(centre(v)[1] - middle) < 35) return c;
+        return "";
+    }
+    // The add-by-number screen from the tab's "more" menu (its own card
+    // and the switch to groups show once it is there).
+    void openAdd() {
+        for (int i = 0; i < 8 && !shows("添加佐群"); ++i) {
+            tapBarRight();
+            (void)command({{"cmd", "wait"}, {"text", "批量删除好友"}, {"timeout", 3}});
+            (void)command({{"cmd", "tap"}, {"text", "添加佐友"}});
+            (void)command({{"cmd", "wait"}, {"text", "添加佐群"}, {"timeout", 4}});
+        }
+        ASSERT_TRUE(shows("添加佐群"));
+        settle();
+    }
+    std::string requestBadge(const std::string& name) {
+        return besideOf(name, {"查看", "已请求", "已拒绝", "被拒绝", "已添加", "已通过", "已过期"});
+    }
+    void openRequests() { ASSERT_TRUE(tapUntil("新的佐友", "已过期")); }
+    // The friends screen's "more" button at the bar's right end.
+    void tapBarRight() { tapAt(352, 42); }
+
+    // The screen held against the tolerant golden `name`, with the rects
+    // of `covered` painted over (what changes from run to run: the time of
+    // day). Answers whether the golden was rewritten.
+    bool keepsItsLook(const std::string& name, std::vector<std::array<double, 4>> covered = {}) {
+        settle();
+        covered.push_back({150, 0, 75, 20});
+        const std::string path = screenshot("actual_" + name);
+        std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> picture(
+            cairo_image_surface_create_from_png(path.c_str()), &cairo_surface_destroy);
+        EXPECT_EQ(cairo_surface_status(picture.get()), CAIRO_STATUS_SUCCESS);
+        if (cairo_surface_status(picture.get()) != CAIRO_STATUS_SUCCESS) return false;
+        cairo_t* cr = cairo_create(picture.get());
+        cairo_set_source_rgb(cr, 0.5, 0.5, 0.5);
+        for (const auto& r : covered) cairo_rectangle(cr, r[0], r[1], r[2], r[3]);
+        cairo_fill(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(picture.get());
+        const auto result = platform::testing::compareWithGolden(
+            picture.get(), platform::testing::goldenPath(name));
+        using Outcome = platform::testing::GoldenResult::Outcome;
+        EXPECT_TRUE(result.outcome == Outcome::Matched || result.outcome == Outcome::Updated ||
+                    result.outcome == Outcome::Skipped)
+            << name << ": " << result.message;
+        return result.outcome == Outcome::Updated;
+    }
+
+    // --- the host's state ---------------------------------------------
+    JsonValue seedSection(const std::string& key) {
+        return dump().value("seed", JsonValue::object()).value(key, JsonValue::array());
+    }
+    std::optional<JsonValue> edge(const std::string& owner, const std::string& other) {
+        for (const auto& e : seedSection("friends"))
+            if (e.value("owner", "") == owner && e.value("friend", "") == other) return e;
+        return std::nullopt;
+    }
+    std::optional<JsonValue> invitation(const std::string& from, const std::string& to) {
+        for (const auto& i : seedSection("invitations"))
+            if (i.value("from", "") == from && i.value("to", "") == to) return i;
+        return std::nullopt;
+    }
+    bool blocked(const std::string& owner, const std::string& target) {
+        for (const auto& b : seedSection("blocks"))
+            if (b.value("owner", "") == owner && b.value("target", "") == target) return true;
+        return false;
+    }
+    void fault(const std::string& path, const JsonValue& action, int count = 1) {
+        host("/__dev/fault", {{"match", {{"path", path}}}, {"count", count}, {"action", action}});
+    }
+    // A push socket of `userId`'s own, on a session the host makes for it.
+    std::unique_ptr<devhost::testing::WsClient> pushSocketOf(const std::string& userId) {
+        const auto r = host("/__dev/session", {{"user_id", userId}});
+        const auto body = JsonValue::parse(r.body, nullptr, false);
+        const std::string token = body.is_object() ? body.value("token", "") : "";
+        EXPECT_FALSE(token.empty()) << r.body;
+        auto ws = std::make_unique<devhost::testing::WsClient>(port_, "/ws/v3?token=" + token);
+        EXPECT_EQ(ws->status(), 101);
+        return ws;
+    }
+    // The next frame on `ws` that holds `api`, else "".
+    static std::string frameWith(devhost::testing::WsClient& ws, const std::string& api,
+                                 int seconds = 20) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            const auto e = ws.next(1000);
+            if (e.kind == devhost::testing::WsEvent::Kind::Frame &&
+                e.text.find(api) != std::string::npos)
+                return e.text;
+            if (e.kind == devhost::testing::WsEvent::Kind::Closed ||
+                e.kind == devhost::testing::WsEvent::Kind::Failed)
+                return "";
+        }
+        return "";
+    }
+};
+
+// Two waiting requests answered from "新的佐友": one read, replied to and
+// accepted after a dropped connection, the other refused.
+TEST_F(FriendsEndToEndTest, WaitingRequestsAreAnsweredBothWays) {
+    auto requester = pushSocketOf(kZhangWei);
+    signIn();
+    openTab();
+    // Covered: the avatars (pictures from the host arrive when they do)
+    // and the other tabs' badges (they count the seed's messages).
+    bool updated = keepsItsLook("e2e_friends_tab.png", {{12, 228, 52, 390}, {0, 618, 225, 49}});
+    const std::string before = countLine();
+    EXPECT_EQ(before, "20位佐友");
+    drive({{"cmd", "scrollTable"}, {"className", "ZVRootListView"}, {"section", 0}, {"row", 0}});
+    openRequests();
+    EXPECT_EQ(requestBadge("张伟"), "查看");
+    EXPECT_EQ(requestBadge("王芳"), "查看");
+
+    // The stranger's detail with the thread in both directions.
+    ASSERT_TRUE(tapUntil("张伟", "通过验证"));
+    EXPECT_TRUE(shows("拒绝邀请"));
+    EXPECT_TRUE(shows("张伟: 你好，我是张伟"));
+    EXPECT_TRUE(shows("我: 你好，我们在哪见过？"));
+    EXPECT_TRUE(shows("张伟: 加个好友吧"));
+    updated = keepsItsLook("e2e_friends_request_thread.png") || updated;
+
+    // A reply joins the thread here and on the host.
+    tap("回复");
+    ASSERT_TRUE(focus("UITextField"));
+    type("明天展会见");
+    tap("确定");
+    waitFor("已发送");
+    tap("确认");
+    waitFor("我: 明天展会见");
+    const auto thread = invitation(kZhangWei, kDave).value_or(JsonValue::object());
+    ASSERT_TRUE(thread.contains("thread")) << thread.dump();
+    EXPECT_EQ(thread["thread"].back().value("sender", ""), kDave);
+    EXPECT_EQ(thread["thread"].back()["msgs"], JsonValue::array({"明天展会见"}));
+
+    // The connection drops on the answer: the message, the bar stays and
+    // nothing changed on the host; the second tap goes through.
+    fault("/api/srvc/v1/invitedUpdate", {{"drop", "before_reply"}});
+    tap("通过验证");
+    waitFor(kNetworkToast);
+    EXPECT_TRUE(shows("通过验证"));
+    EXPECT_FALSE(edge(kDave, kZhangWei).has_value());
+    ASSERT_TRUE(tapUntil("通过验证", "发送消息"));
+    EXPECT_FALSE(shows("拒绝邀请"));
+    EXPECT_TRUE(edge(kDave, kZhangWei).has_value());
+    EXPECT_TRUE(edge(kZhangWei, kDave).has_value());
+    const std::string pushed = frameWith(*requester, "friend_updated");
+    EXPECT_NE(pushed.find(kDave), std::string::npos) << pushed;
+    tapBackUntil("已过期");
+    EXPECT_EQ(requestBadge("张伟"), "已通过");
+
+    // Refused: the screen closes by itself and the row says so.
+    ASSERT_TRUE(tapUntil("王芳", "拒绝邀请"));
+    tap("拒绝邀请");
+    waitFor("已过期");
+    EXPECT_EQ(requestBadge("王芳"), "已拒绝");
+    EXPECT_EQ(invitation(kWangFang, kDave).value_or(JsonValue::object()).value("state", ""),
+              "refused");
+    EXPECT_FALSE(edge(kDave, kWangFang).has_value());
+    screenshot("e2e_friends_requests_answered.png");
+
+    // The friends list gained the accepted one.
+    tapBackUntil("佐友");
+    EXPECT_TRUE(until([&] { return countLine() == "21位佐友"; }, 30)) << countLine();
+    EXPECT_TRUE(listed("张伟"));
+    if (updated) GTEST_SKIP() << "goldens rewritten";
+}
+
+// Adding by number: a stranger asked with the prefilled greeting, one who
+// takes requests at once, and the refusals; the own card beside the field.
+TEST_F(FriendsEndToEndTest, AddByNumberAsksFindsAndRefuses) {
+    signIn();
+    openTab();
+    openAdd();
+    waitFor("佐维号: M000000004");
+
+    // The own card codes exactly the own card text; the number is copied
+    // alone.
+    const std::string card = screenshot("e2e_friends_add.png");
+    EXPECT_EQ(qrTextIn(card), "vantrel://?to=/userInfo?zv_id=M000000004");
+    tap("佐维号: M000000004");
+    waitFor("已经复制");
+    EXPECT_EQ(pasteboard(), "M000000004");
+    tap("确定");
+    settle();
+
+    // Refusals, each a box on the screen with no lookup sent.
+    struct Refusal {
+        std::string typed, box;
+    } refusals[] = {
+        {"", "输入的佐维号不能为空"},
+        {"M00000004", "你输入的佐维号不正确"},
+        {"M000000004", "你不能添加自己到佐友"},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.typed);
+        ASSERT_TRUE(focus("UITextField"));
+        drive({{"cmd", "delete"}, {"count", 20}});
+        if (!r.typed.empty()) type(r.typed);
+        tap("搜索");
+        waitFor(r.box);
+        tap("确定");
+        settle();
+    }
+    EXPECT_TRUE(calls(kLookup).empty());
+
+    // One who hides from number search: the host refuses, the box says so.
+    ASSERT_TRUE(focus("UITextField"));
+    drive({{"cmd", "delete"}, {"count", 20}});
+    type("M000000021");
+    tap("搜索");
+    waitFor("该用户可能设置了隐私设置或与你归属不同运营商");
+    tap("确定");
+    settle();
+    EXPECT_EQ(calls(kLookup).size(), 1u);
+
+    // A friend's number opens the friend's detail without asking the host.
+    ASSERT_TRUE(focus("UITextField"));
+    drive({{"cmd", "delete"}, {"count", 20}});
+    type("M000000012");
+    tap("搜索");
+    waitFor("详细信息");
+    waitFor("佐维号: M000000012");
+    EXPECT_EQ(calls(kLookup).size(), 1u);
+    tapBackUntil("添加佐群");
+
+    // A stranger typed in lower case between blanks: found, asked with the
+    // greeting the verification screen fills in; a double tap sends once.
+    ASSERT_TRUE(focus("UITextField"));
+    drive({{"cmd", "delete"}, {"count", 20}});
+    type("  m000000023 ");
+    tap("搜索");
+    waitFor("请求加为好友");
+    EXPECT_TRUE(shows("佐维号: M000000023"));
+    ASSERT_TRUE(tapUntil("请求加为好友", "朋友验证"));
+    EXPECT_TRUE(shows("我是：Dave"));
+    screenshot("e2e_friends_verification.png");
+    drive({{"cmd", "doubleTap"}, {"text", "完成"}});
+    waitFor("你的好友请求已发成功，送等待对方确认");
+    EXPECT_EQ(calls(kInvite).size(), 1u) << "a double tap sends one request";
+    const auto asked = invitation(kDave, kWuGang).value_or(JsonValue::object());
+    EXPECT_EQ(asked.value("state", ""), "pending") << asked.dump();
+    ASSERT_TRUE(asked.contains("thread"));
+    EXPECT_EQ(asked["thread"].back()["msgs"], JsonValue::array({"我是：Dave"}));
+    tap("确认");
+    settle();
+
+    // One who takes requests at once: the "passed" box opens the chat.
+    tapBackUntil("添加佐群");
+    ASSERT_TRUE(focus("UITextField"));
+    drive({{"cmd", "delete"}, {"count", 20}});
+    type("M000000020");
+    tap("搜索");
+    waitFor("请求加为好友");
+    ASSERT_TRUE(tapUntil("请求加为好友", "朋友验证"));
+    tap("完成");
+    waitFor("你的好友请求已经被通过，现在就能和他聊天啦");
+    EXPECT_TRUE(edge(kDave, kZhaoMin).has_value());
+    EXPECT_TRUE(edge(kZhaoMin, kDave).has_value());
+    tap("确认");
+    drive({{"cmd", "wait"}, {"className", "KBChatBar"}, {"timeout", 20}});
+}
+
+// A friend's detail, the remark from it and from the list's swipe button,
+// then blocking (refused once, then granted) and deleting from the
+// settings; the deleted friend can no longer send.
+TEST_F(FriendsEndToEndTest, RemarksBlockingAndDeletingReachTheHost) {
+    signIn();
+    openTab();
+
+    // 雷哥 is 李雷 with his remark.
+    ASSERT_TRUE(scrollList(5, 0));
+    ASSERT_TRUE(tapUntil("雷哥", "昵称: 李雷"));
+    EXPECT_TRUE(shows("佐维号: M000000016"));
+    EXPECT_TRUE(shows("男"));
+    EXPECT_TRUE(shows("北京/朝阳"));
+    EXPECT_TRUE(shows("设置备注与标签"));
+    const bool updated = keepsItsLook("e2e_friends_detail.png");
+
+    ASSERT_TRUE(tapUntil("设置备注与标签", "通过标签给佐友进行分类"));
+    ASSERT_TRUE(focus("UITextField"));
+    drive({{"cmd", "delete"}, {"count", 20}});
+    type("雷老师");
+    tap("完成");
+    waitFor("昵称: 李雷");
+    EXPECT_TRUE(until([&] { return shows("雷老师"); }));
+    const auto saved = calls(kFriendUpdate);
+    ASSERT_EQ(saved.size(), 1u);
+    for (const char* key : {"user_id", "user_alias", "is_mute", "is_top"})
+        EXPECT_NE(saved[0].dump().find(key), std::string::npos) << key << " " << saved[0].dump();
+    EXPECT_EQ(edge(kDave, kLiLei).value_or(JsonValue::object()).value("alias", ""), "雷老师");
+    tapBackUntil("佐友");
+    EXPECT_TRUE(listed("雷老师"));
+    EXPECT_FALSE(listed("雷哥"));
+
+    // The list's swipe button: an empty remark is refused, a remark saved,
+    // and the screen closes by itself.
+    ASSERT_TRUE(scrollList(1, 0));
+    ASSERT_TRUE(shows("陈晨"));
+    // Swiped from left of the section index, which takes the touches at
+    // the right edge.
+    const double rowY = centre(find({{"text", "陈晨"}})[0])[1];
+    for (int i = 0; i < 5 && !shows("备注"); ++i) {
+        drive({{"cmd", "swipe"}, {"from", {300, rowY}}, {"to", {60, rowY}}, {"seconds", 0.4}});
+        turns(3);
+    }
+    ASSERT_TRUE(tapUntil("备注", "添加备注名"));
+    tap("完成");
+    waitFor("输入的备注不能为空");
+    ASSERT_TRUE(focus("UITextField"));
+    type("晨晨");
+    tap("完成");
+    waitFor("设置备注成功");
+    EXPECT_TRUE(shows("添加备注名") || shows("晨晨")) << "still open right after the save";
+    waitFor("佐友", 10);
+    EXPECT_EQ(edge(kDave, kChen).value_or(JsonValue::object()).value("alias", ""), "晨晨");
+    EXPECT_TRUE(listed("晨晨"));
+
+    // Blocking 钱多多: the host refuses once, the switch goes back.
+    ASSERT_TRUE(listed("钱多多"));
+    ASSERT_TRUE(tapUntil("钱多多", "佐维号: M000000025"));
+    tapBarRight();
+    waitFor("加入黑名单");
+    fault("/api/srvc/v1/friendBlacklistUpdate", {{"reply", {{"s", "0"}, {"m", "暂时不能拉黑"}}}});
+    drive({{"cmd", "tap"}, {"className", "UISwitch"}});
+    waitFor("暂时不能拉黑");
+    EXPECT_TRUE(until([&] {
+        const auto sw = find({{"className", "UISwitch"}});
+        return !sw.empty() && !sw[0].value("on", true);
+    })) << "the refused switch goes back";
+    EXPECT_FALSE(blocked(kDave, kQian));
+    drive({{"cmd", "tap"}, {"className", "UISwitch"}});
+    EXPECT_TRUE(until([&] { return blocked(kDave, kQian); }));
+    screenshot("e2e_friends_settings.png");
+    tapBackUntil("佐维号: M000000025");
+    tapBackUntil("佐友");
+    EXPECT_TRUE(until([&] { return !listed("钱多多"); }, 30));
+
+    // Deleting 欧阳娜娜: one tap, back at the tab, gone here and on the
+    // host, who pushes her the change; her next message is refused.
+    auto peer = pushSocketOf(kOuyang);
+    ASSERT_TRUE(listed("欧阳娜娜"));
+    ASSERT_TRUE(tapUntil("欧阳娜娜", "佐维号: M000000013"));
+    tapBarRight();
+    waitFor("加入黑名单");
+    tap("删除");
+    waitFor("佐友");
+    EXPECT_FALSE(edge(kDave, kOuyang).has_value());
+    EXPECT_TRUE(edge(kOuyang, kDave).has_value()) << "deleting is one-sided";
+    const std::string removed = frameWith(*peer, "friend_updated");
+    EXPECT_NE(removed.find("\"0\""), std::string::npos) << removed;
+    const auto gate = as(kOuyang, "/api/srvc/v1/allowSend", {{"chatroom", roomOf(kDave, kOuyang)}});
+    EXPECT_EQ(gate.value("m", ""), "noFriend") << gate.dump();
+    EXPECT_TRUE(until([&] { return !listed("欧阳娜娜"); }, 30));
+    EXPECT_EQ(countLine(), "18位佐友");
+    if (updated) GTEST_SKIP() << "goldens rewritten";
+}
+
+// Hostile replies: a request list of ten thousand rows with an unknown
+// state, a name of five thousand characters and repeated ids, a thread
+// whose texts are no array, and a number lookup without an id. The app
+// shows what it can, keeps its friends and does not fall over.
+TEST_F(FriendsEndToEndTest, HostileRepliesShowWhatTheyCanAndLoseNothing) {
+    JsonValue rows = JsonValue::array();
+    std::string longName;
+    for (int i = 0; i < 5000; ++i) longName += "长";
+    rows.push_back({{"user_id", "10000018"},
+                    {"user_name", "状态不明"},
+                    {"invite_state", "42"},
+                    {"msg", "你好"},
+                    {"time", "1700000000000"}});
+    rows.push_back({{"user_id", "10000019"},
+                    {"user_name", longName},
+                    {"invite_state", "1"},
+                    {"msg", "名字很长"},
+                    {"time", "1700000000000"}});
+    for (int i = 0; i < 10000; ++i)
+        rows.push_back({{"user_id", std::to_string(20000000 + i % 5000)},
+                        {"user_name", "重复" + std::to_string(i % 5000)},
+                        {"invite_state", "1"}});
+    fault("/api/srvc/v1/invitedListGet",
+          {{"reply", {{"s", "1"}, {"m", "success"}, {"t", "1700000000000"}, {"d", rows}}}}, -1);
+    fault(
+        "/api/srvc/v1/invitedMsgListGet",
+        {{"reply",
+          {{"s", "1"}, {"m", "success"}, {"d", {{{"sender", "10000018"}, {"msgs", "不是数组"}}}}}}},
+        -1);
+    signIn();
+    openTab();
+    waitFor("99+");
+    EXPECT_FALSE(find({{"text", "99+"}}).empty()) << "on the requests row";
+    screenshot("e2e_friends_hostile_tab.png");
+    EXPECT_EQ(countLine(), "20位佐友") << "the friends stay";
+    drive({{"cmd", "scrollTable"}, {"className", "ZVRootListView"}, {"section", 0}, {"row", 0}});
+
+    ASSERT_TRUE(tapUntil("新的佐友", "状态不明", 10));
+    screenshot("e2e_friends_hostile_requests.png");
+    EXPECT_EQ(requestBadge("状态不明"), "") << "an unknown state shows no badge";
+    ASSERT_TRUE(tapUntil("状态不明", "佐维号: M000000018"));
+    turns(5);
+    EXPECT_FALSE(find({{"className", "UITableView"}}).empty());
+    screenshot("e2e_friends_hostile_thread.png");
+    tapBackUntil("新的佐友");
+    tapBackUntil("佐友");
+
+    // A lookup reply without the person's id.
+    fault(kLookup, {{"reply",
+                     {{"s", "1"},
+                      {"m", "success"},
+                      {"d", {{"user_name", "无号之人"}, {"zv_id", "M000000023"}}}}}});
+    openAdd();
+    ASSERT_TRUE(focus("UITextField"));
+    type("M000000023");
+    tap("搜索");
+    EXPECT_TRUE(until([&] {
+        return shows("该用户可能设置了隐私设置或与你归属不同运营商") || shows("请求加为好友");
+    }));
+    screenshot("e2e_friends_hostile_lookup.png");
+    EXPECT_TRUE(calls(kInvite).empty());
+}
+
+// The scanner from the chats tab's "+" menu: cards shown to the fake camera
+// and picked from the album, an address and an invalid text.
+TEST_F(FriendsEndToEndTest, TheScannerReadsCardsFromTheCameraAndTheAlbum) {
+    signIn();
+    // The camera is there before the scanner looks for it, showing a
+    // picture without a code. A session that starts (again) reads what the
+    // camera shows already, so each code is taken away before going on.
+    const std::string plain = home_ + "/Media/DCIM/IMG_0001.PNG";
+    auto blank = [&] { drive({{"cmd", "camera"}, {"show", plain}}); };
+    // Codes sit inside the scanner's square as the camera sees it.
+    auto showCode = [&](const std::string& text) {
+        drive({{"cmd", "camera"}, {"code", text}, {"rect", {140, 120, 180, 180}}});
+    };
+    blank();
+    auto openScanner = [&] {
+        for (int i = 0; i < 8 && !shows("将二维码放入框内，即可自动扫描"); ++i) {
+            tapAt(352, 42);
+            (void)command({{"cmd", "wait"}, {"text", "扫一扫"}, {"timeout", 3}});
+            (void)command({{"cmd", "tap"}, {"text", "扫一扫"}});
+            (void)command(
+                {{"cmd", "wait"}, {"text", "将二维码放入框内，即可自动扫描"}, {"timeout", 4}});
+        }
+        ASSERT_TRUE(shows("将二维码放入框内，即可自动扫描"));
+        settle();
+    };
+    openScanner();
+    screenshot("e2e_friends_scanner.png");
+
+    // A friend's card: the friend's detail, no lookup.
+    showCode("vantrel://?to=/userInfo?zv_id=M000000012");
+    waitFor("佐维号: M000000012");
+    EXPECT_TRUE(calls(kLookup).empty());
+    blank();
+    tapBackUntil("将二维码放入框内，即可自动扫描");
+
+    // An address is offered with the address under the question; an ftp
+    // text is an invalid code.
+    showCode("https://example.com/a");
+    waitFor("前往");
+    EXPECT_TRUE(find({{"textContains", "https://example.com/a"}}).size() >= 1u);
+    blank();
+    tap("取消");
+    settle();
+    showCode("ftp://example.com/a");
+    waitFor("识别无效二维码");
+    EXPECT_FALSE(shows("前往"));
+    blank();
+    tap("确认");
+    settle();
+
+    // A stranger's card from the album: the number lookup's detail.
+    ASSERT_TRUE(tapUntil("相册", "照片"));
+    drive({{"cmd", "pickFromAlbum"}, {"index", 6}});
+    waitFor("请求加为好友");
+    EXPECT_TRUE(shows("佐维号: M000000023"));
+    EXPECT_EQ(calls(kLookup).size(), 1u);
+    tapBackUntil("将二维码放入框内，即可自动扫描");
+
+    // A stranger's card to the camera does the same.
+    showCode("vantrel://?to=/userInfo?zv_id=M000000022&x=1");
+    waitFor("请求加为好友");
+    EXPECT_TRUE(shows("佐维号: M000000022"));
+    blank();
+    tapBackUntil("将二维码放入框内，即可自动扫描");
+
+    // The group card of the album opens the group found by its number.
+    ASSERT_TRUE(tapUntil("相册", "照片"));
+    drive({{"cmd", "pickFromAlbum"}, {"index", 7}});
+    EXPECT_TRUE(platform::testing::waitFor(
+        [&] { return !calls("/api/srvc/v1/findGroupByNumber").empty(); }, 20));
+    settle();
+    screenshot("e2e_friends_scanned_group.png");
+}
+
+}  // namespace friends_e2e
