@@ -86,8 +86,7 @@ void ZVGroupMaterialVc::viewDidLoad() {
     myTableView_->setDataSource(Weak<UITableViewDataSource>(self));
     myTableView_->registerClassForCellReuseIdentifier(ZVInformationCell::classInfo(),
                                                       ZVInformationCell::kIdentifier);
-    myTableView_->registerClassForCellReuseIdentifier(ZVInformationCell::classInfo(),
-                                                      kTextCell);
+    myTableView_->registerClassForCellReuseIdentifier(ZVInformationCell::classInfo(), kTextCell);
     myTableView_->registerClassForCellReuseIdentifier(ZVPrivateSettingCell::classInfo(),
                                                       ZVPrivateSettingCell::kIdentifier);
     view()->addSubview(myTableView_);
@@ -140,6 +139,13 @@ void ZVGroupMaterialVc::getData() {
                 self->refusedBox(result, reply);
                 return;
             }
+            if (reply->group_id.value_or("").empty()) {
+                // A "d" that is no group record maps to an empty one: the
+                // screen keeps what it shows and says the fetch failed.
+                RXHUD::hideHUDForView(self->view(), true);
+                zvfriends::showFailure(result, nullptr, self->view());
+                return;
+            }
             if (self->myGroupMode_) reply->groupUsers = self->myGroupMode_->groupUsers;
             self->myGroupMode_ = reply;
             self->getArraryData();
@@ -177,8 +183,7 @@ void ZVGroupMaterialVc::getArraryData() {
         });
 }
 
-void ZVGroupMaterialVc::refusedBox(const Ref<VSAResult>& result,
-                                   const Ref<RXJSONResponse>& reply) {
+void ZVGroupMaterialVc::refusedBox(const Ref<VSAResult>& result, const Ref<RXJSONResponse>& reply) {
     const Weak<ZVGroupMaterialVc> weakSelf = me();
     zvfriends::promptBox(zvfriends::failureText(result, reply).value_or(""), "确认", [weakSelf] {
         auto self = weakSelf.lock();
@@ -418,8 +423,9 @@ bool ZVGroupMaterialVc::rowShown(int section, int row) const {
 }
 
 std::string ZVGroupMaterialVc::rowText(int row) const {
-    if (row == 3) return zvGroupMaterialText(myGroupMode_ != nullptr,
-                                             myGroupMode_ ? myGroupMode_->group_annc : std::nullopt);
+    if (row == 3)
+        return zvGroupMaterialText(myGroupMode_ != nullptr,
+                                   myGroupMode_ ? myGroupMode_->group_annc : std::nullopt);
     return zvGroupMaterialText(myGroupMode_ != nullptr,
                                myGroupMode_ ? myGroupMode_->group_info : std::nullopt);
 }
@@ -449,8 +455,9 @@ Ref<UITableViewCell> ZVGroupMaterialVc::cellForRowAtIndexPath(UITableView& table
         return cell;
     }
     const bool textRow = section == 0 && row >= 3;
-    auto cell = std::dynamic_pointer_cast<ZVInformationCell>(table.dequeueReusableCellWithIdentifier(
-        textRow ? kTextCell : ZVInformationCell::kIdentifier));
+    auto cell =
+        std::dynamic_pointer_cast<ZVInformationCell>(table.dequeueReusableCellWithIdentifier(
+            textRow ? kTextCell : ZVInformationCell::kIdentifier));
     std::string detail;
     if (section == 0 && row >= 3) detail = rowText(row);
     if (section == 1 && row == 0 && meInforModel_) detail = zvGroupTileName(*meInforModel_);
@@ -518,20 +525,19 @@ void ZVGroupMaterialVc::didSelectRowAtIndexPath(UITableView&, const NSIndexPath&
         ZVGroupManageVc::pushFromVC(me(), myGroupMode_, grid_.hostType);
     } else if (section == 0 && (row == 3 || row == 4) && myGroupMode_ && meInforModel_ &&
                meInforModel_->role == "3") {
-        zvfriends::toast(row == 3 ? "只有群主或群管理员才能修改群公告"
-                                  : "只有群主或群管理员才能修改群介绍",
-                         view());
+        zvfriends::toast(
+            row == 3 ? "只有群主或群管理员才能修改群公告" : "只有群主或群管理员才能修改群介绍",
+            view());
     } else if (section == 0 && (row == 3 || row == 4) && myGroupMode_ && meInforModel_) {
         // The editor hands back what it published; the row shows it at once.
         const Weak<ZVGroupMaterialVc> weakSelf = me();
         const bool notice = row == 3;
-        ZVGroupTexViewVc::pushFromVC(me(), myGroupMode_, notice ? 1 : 2,
-                                     [weakSelf, notice](const std::string& text) {
-                                         auto self = weakSelf.lock();
-                                         if (!self || !self->myGroupMode_) return;
-                                         (notice ? self->myGroupMode_->group_annc
-                                                 : self->myGroupMode_->group_info) = text;
-                                         self->myTableView_->reloadData();
-                                     });
+        ZVGroupTexViewVc::pushFromVC(
+            me(), myGroupMode_, notice ? 1 : 2, [weakSelf, notice](const std::string& text) {
+                auto self = weakSelf.lock();
+                if (!self || !self->myGroupMode_) return;
+                (notice ? self->myGroupMode_->group_annc : self->myGroupMode_->group_info) = text;
+                self->myTableView_->reloadData();
+            });
     }
 }
