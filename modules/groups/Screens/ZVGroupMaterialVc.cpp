@@ -86,7 +86,8 @@ void ZVGroupMaterialVc::viewDidLoad() {
     myTableView_->setDataSource(Weak<UITableViewDataSource>(self));
     myTableView_->registerClassForCellReuseIdentifier(ZVInformationCell::classInfo(),
                                                       ZVInformationCell::kIdentifier);
-    myTableView_->registerClassForCellReuseIdentifier(ZVInformationCell::classInfo(), kTextCell);
+    myTableView_->registerClassForCellReuseIdentifier(ZVInformationCell::classInfo(),
+                                                      kTextCell);
     myTableView_->registerClassForCellReuseIdentifier(ZVPrivateSettingCell::classInfo(),
                                                       ZVPrivateSettingCell::kIdentifier);
     view()->addSubview(myTableView_);
@@ -183,7 +184,8 @@ void ZVGroupMaterialVc::getArraryData() {
         });
 }
 
-void ZVGroupMaterialVc::refusedBox(const Ref<VSAResult>& result, const Ref<RXJSONResponse>& reply) {
+void ZVGroupMaterialVc::refusedBox(const Ref<VSAResult>& result,
+                                   const Ref<RXJSONResponse>& reply) {
     const Weak<ZVGroupMaterialVc> weakSelf = me();
     zvfriends::promptBox(zvfriends::failureText(result, reply).value_or(""), "确认", [weakSelf] {
         auto self = weakSelf.lock();
@@ -423,9 +425,8 @@ bool ZVGroupMaterialVc::rowShown(int section, int row) const {
 }
 
 std::string ZVGroupMaterialVc::rowText(int row) const {
-    if (row == 3)
-        return zvGroupMaterialText(myGroupMode_ != nullptr,
-                                   myGroupMode_ ? myGroupMode_->group_annc : std::nullopt);
+    if (row == 3) return zvGroupMaterialText(myGroupMode_ != nullptr,
+                                             myGroupMode_ ? myGroupMode_->group_annc : std::nullopt);
     return zvGroupMaterialText(myGroupMode_ != nullptr,
                                myGroupMode_ ? myGroupMode_->group_info : std::nullopt);
 }
@@ -455,9 +456,8 @@ Ref<UITableViewCell> ZVGroupMaterialVc::cellForRowAtIndexPath(UITableView& table
         return cell;
     }
     const bool textRow = section == 0 && row >= 3;
-    auto cell =
-        std::dynamic_pointer_cast<ZVInformationCell>(table.dequeueReusableCellWithIdentifier(
-            textRow ? kTextCell : ZVInformationCell::kIdentifier));
+    auto cell = std::dynamic_pointer_cast<ZVInformationCell>(table.dequeueReusableCellWithIdentifier(
+        textRow ? kTextCell : ZVInformationCell::kIdentifier));
     std::string detail;
     if (section == 0 && row >= 3) detail = rowText(row);
     if (section == 1 && row == 0 && meInforModel_) detail = zvGroupTileName(*meInforModel_);
@@ -525,19 +525,20 @@ void ZVGroupMaterialVc::didSelectRowAtIndexPath(UITableView&, const NSIndexPath&
         ZVGroupManageVc::pushFromVC(me(), myGroupMode_, grid_.hostType);
     } else if (section == 0 && (row == 3 || row == 4) && myGroupMode_ && meInforModel_ &&
                meInforModel_->role == "3") {
-        zvfriends::toast(
-            row == 3 ? "只有群主或群管理员才能修改群公告" : "只有群主或群管理员才能修改群介绍",
-            view());
+        zvfriends::toast(row == 3 ? "只有群主或群管理员才能修改群公告"
+                                  : "只有群主或群管理员才能修改群介绍",
+                         view());
     } else if (section == 0 && (row == 3 || row == 4) && myGroupMode_ && meInforModel_) {
         // The editor hands back what it published; the row shows it at once.
         const Weak<ZVGroupMaterialVc> weakSelf = me();
         const bool notice = row == 3;
-        ZVGroupTexViewVc::pushFromVC(
-            me(), myGroupMode_, notice ? 1 : 2, [weakSelf, notice](const std::string& text) {
-                auto self = weakSelf.lock();
-                if (!self || !self->myGroupMode_) return;
-                (notice ? self->myGroupMode_->group_annc : self->myGroupMode_->group_info) = text;
-                self->myTableView_->reloadData();
-            });
+        ZVGroupTexViewVc::pushFromVC(me(), myGroupMode_, notice ? 1 : 2,
+                                     [weakSelf, notice](const std::string& text) {
+                                         auto self = weakSelf.lock();
+                                         if (!self || !self->myGroupMode_) return;
+                                         (notice ? self->myGroupMode_->group_annc
+                                                 : self->myGroupMode_->group_info) = text;
+                                         self->myTableView_->reloadData();
+                                     });
     }
 }
