@@ -173,6 +173,18 @@ class GroupsAdminEndToEndTest : public e2eapp::SpawnedAppTest {
         if (!text.empty()) type(text);
         turns();
     }
+    // Taps the picker's "确认" once its bar has slid in, again while the
+    // tap landed before the bar did, until `path` was called (the picker
+    // ignores taps while its request is out, so one call is expected).
+    bool confirmUntilCalled(const std::string& name) {
+        if (!until([&] { return shows("确认"); }, 5)) return false;
+        settle();
+        for (int i = 0; i < 5; ++i) {
+            (void)command({{"cmd", "tap"}, {"text", "确认"}});
+            if (until([&] { return callCount(name) > 0; }, 3)) return true;
+        }
+        return false;
+    }
     // Waits until the 2 s toast that may be showing has gone.
     void toastGone(const std::string& text) {
         EXPECT_TRUE(until([&] { return !shows(text); }, 8)) << text;
@@ -238,7 +250,7 @@ TEST_F(GroupsAdminEndToEndTest, TheOwnerInvitesAndRemovesAndRefusedSwitchesTurnB
     EXPECT_TRUE(until([&] {
         return !find({{"textContains", "已经选择 （2/"}}).empty();
     })) << tree("e2e_admin_invite_two.txt");
-    tap("确认");
+    EXPECT_TRUE(confirmUntilCalled("groupMembersAdd"));
     // The host left 王五 out: he is named, Heidi joined.
     EXPECT_TRUE(until([&] { return shows("王五,设置隐私加入失败"); }, 10))
         << tree("e2e_admin_invite_refused.txt");
@@ -260,10 +272,10 @@ TEST_F(GroupsAdminEndToEndTest, TheOwnerInvitesAndRemovesAndRefusedSwitchesTurnB
     ASSERT_TRUE(until([&] { return shows("Heidi"); }));
     tap("Heidi");
     turns(2);
-    EXPECT_TRUE(until([&] { return shows("确认"); }, 5)) << tree("e2e_admin_remove_chosen.txt");
-    tap("确认");
+    EXPECT_TRUE(confirmUntilCalled("groupMembersSub")) << tree("e2e_admin_remove_chosen.txt");
     EXPECT_TRUE(until([&] { return shows("成员删除成功"); }, 10));
     EXPECT_TRUE(until([&] { return !isMember(kHikeId, kHeidi); }));
+    EXPECT_EQ(callCount("groupMembersSub"), 1u);
     EXPECT_TRUE(until([&] { return shows("聊天信息") && tileCount() == 6; }, 15));
     settle();
 
@@ -340,14 +352,14 @@ TEST_F(GroupsAdminEndToEndTest, TheOwnerRenamesMutesAMemberAndHandsTheGroupOver)
     ASSERT_TRUE(until([&] { return shows("Frank"); })) << tree("e2e_admin_ban_list.txt");
     tap("Frank");
     turns(2);
-    EXPECT_TRUE(until([&] { return shows("确认"); }, 5)) << tree("e2e_admin_ban_chosen.txt");
-    tap("确认");
+    EXPECT_TRUE(confirmUntilCalled("groupBanListSet")) << tree("e2e_admin_ban_chosen.txt");
     EXPECT_TRUE(until([&] {
         for (const auto& id : groupInDump(kHikeId).value("ban_list", JsonValue::array()))
             if (id == "10000006") return true;
         return false;
     })) << groupInDump(kHikeId).dump()
         << tree("e2e_admin_ban_sent.txt");
+    EXPECT_EQ(callCount("groupBanListSet"), 1u);
     EXPECT_TRUE(until([&] { return shows("群转让"); }));
     settle();
 
