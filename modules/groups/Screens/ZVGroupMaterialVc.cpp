@@ -140,6 +140,13 @@ void ZVGroupMaterialVc::getData() {
                 self->refusedBox(result, reply);
                 return;
             }
+            if (reply->group_id.value_or("").empty()) {
+                // A "d" that is no group record maps to an empty one: the
+                // screen keeps what it shows and says the fetch failed.
+                RXHUD::hideHUDForView(self->view(), true);
+                zvfriends::showFailure(result, nullptr, self->view());
+                return;
+            }
             if (self->myGroupMode_) reply->groupUsers = self->myGroupMode_->groupUsers;
             self->myGroupMode_ = reply;
             self->getArraryData();
