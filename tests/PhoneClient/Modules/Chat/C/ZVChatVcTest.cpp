@@ -180,7 +180,7 @@ class ChatScreen : public ChatsTabTest {
 };
 
 TEST_F(ChatScreen, ARowTapOpensTheChatWithItsNewestPageUnderATimeLabel) {
-    openChat("Eve", kDaveEve);
+    openChat("小E", kDaveEve);
     EXPECT_EQ(chat_->title(), "小E");
     EXPECT_EQ(chat_->chatMode(), 1);
     ASSERT_FALSE(list().empty());
@@ -203,7 +203,7 @@ TEST_F(ChatScreen, ARowTapOpensTheChatWithItsNewestPageUnderATimeLabel) {
 // Nothing stored yet: the server's newest page is stored and listed, each
 // message once, whichever of the store and the server answers last.
 TEST_F(ChatScreen, OnAFreshDeviceTheServersNewestPageShowsEachMessageOnce) {
-    openChat("Eve");
+    openChat("小E");
     ASSERT_TRUE(waitUntil([&] { return contents().size() == 20; }));
     settle(1);
     const auto shown = contents();
@@ -217,7 +217,7 @@ TEST_F(ChatScreen, OnAFreshDeviceTheServersNewestPageShowsEachMessageOnce) {
 }
 
 TEST_F(ChatScreen, PullingDownAddsOlderPagesEachMessageOnceUntilTheControlGoes) {
-    openChat("Eve", kDaveEve);
+    openChat("小E", kDaveEve);
     std::vector<size_t> sizes;
     for (int pulls = 0; pulls < 5 && chat_->control->superview(); ++pulls) {
         chat_->refreshStateChange(chat_->control.get());
@@ -236,7 +236,7 @@ TEST_F(ChatScreen, PullingDownAddsOlderPagesEachMessageOnceUntilTheControlGoes) 
 }
 
 TEST_F(ChatScreen, TextGoesThroughTheGateAndTheServersEchoLeavesOneBubble) {
-    openChat("Eve");
+    openChat("小E");
     // Eve's own push socket: the other side of the chat.
     std::string eveToken;
     server_->withState(
@@ -263,7 +263,7 @@ TEST_F(ChatScreen, TextGoesThroughTheGateAndTheServersEchoLeavesOneBubble) {
 }
 
 TEST_F(ChatScreen, ASecondReturnWhileTheGateDecidesSendsNothingMore) {
-    openChat("Eve");
+    openChat("小E");
     fault(Json{{"match", {{"path", "/api/srvc/v1/allowSend"}}},
                {"count", 1},
                {"action", {{"delay_ms", 1500}}}});
@@ -314,7 +314,7 @@ TEST_F(ChatScreen, TheSendGateListsRefusalsAndKeepsTheTextOtherwise) {
         {"another word", {{"s", "-1"}, {"m", "稍后再试"}}, false, false, "", "", "稍后再试"},
         {"offline", nullptr, true, false, "", "", "当前断网断开, 无法发送消息"},
     };
-    openChat("Eve");
+    openChat("小E");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         clearFaults();
@@ -357,7 +357,7 @@ TEST_F(ChatScreen, TheSendGateListsRefusalsAndKeepsTheTextOtherwise) {
 }
 
 TEST_F(ChatScreen, PushedMessagesAppearAtTheBottomInOrderWithoutTimeLabels) {
-    openChat("Eve");
+    openChat("小E");
     const size_t before = list().size();
     sends(kEve, kDaveEve, "第一条");
     sends(kEve, kDaveEve, "第二条");
@@ -378,7 +378,7 @@ Ref<KBChatBaseMessage> sentBubble(std::vector<Ref<KBChatBaseMessage>>& list,
 }
 
 TEST_F(ChatScreen, ALongPressOnABubbleOffersItsEntriesAndCopyPutsTheTextOnThePasteboard) {
-    openChat("Eve", kDaveEve);
+    openChat("小E", kDaveEve);
     auto table = chat_->tableView();
     const auto at = std::find_if(list().begin(), list().end(),
                                  [](const auto& m) { return m->content == "晚上吃饭？"; });
@@ -406,7 +406,7 @@ TEST_F(ChatScreen, ALongPressOnABubbleOffersItsEntriesAndCopyPutsTheTextOnThePas
 }
 
 TEST_F(ChatScreen, RecallTurnsTheOwnBubbleIntoANoticeInPlace) {
-    openChat("Eve");
+    openChat("小E");
     typeAndSend("撤回我");
     ASSERT_TRUE(waitUntil([&] { return sentBubble(list(), "撤回我") != nullptr; }));
     auto bubble = sentBubble(list(), "撤回我");
@@ -431,7 +431,7 @@ TEST_F(ChatScreen, RecallTurnsTheOwnBubbleIntoANoticeInPlace) {
 // Deleting asks first; the time label above goes only with nothing under
 // it, and the row stays gone when the chat opens again.
 TEST_F(ChatScreen, DeletingKeepsATimeLabelThatStillDatesARow) {
-    openChat("Eve", kDaveEve);
+    openChat("小E", kDaveEve);
     // The first old text has more old texts under its label: the label
     // stays. "在吗" has the next label right under it, and "我的消息" ends
     // the list: each takes its label along.
@@ -479,7 +479,7 @@ TEST_F(ChatScreen, DeletingKeepsATimeLabelThatStillDatesARow) {
 }
 
 TEST_F(ChatScreen, AFailedBubbleResendsOnceUnderItsOwnId) {
-    openChat("Eve");
+    openChat("小E");
     // The host refuses the first post.
     fault(Json{{"match", {{"path", "/api/srvc/v2/msgSend"}}},
                {"count", 1},
@@ -574,7 +574,7 @@ TEST_F(ChatScreen, MentionsInAGroupGoOutWithTheirIdsAndDeleteAsOne) {
 }
 
 TEST_F(ChatScreen, AStickerIsSentOnceAndARefusedOneListsNothing) {
-    openChat("Eve");
+    openChat("小E");
     fault(Json{{"match", {{"path", "/api/file/v2/set"}}},
                {"count", -1},
                {"action", {{"reply", {{"s", "-1"}, {"m", "noFile"}}}}}});
