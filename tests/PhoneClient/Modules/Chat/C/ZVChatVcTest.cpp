@@ -23,7 +23,9 @@
 #include "PhoneClient/Modules/Chat/V/KBChatBar/KBChatExpressionNotification.h"
 #include "app/Base/ZVOpeners.h"
 #include "PhoneClient/Modules/Chat/V/KBChatBar/KBChatViewModel.h"
+#include "UIKit/UIAlertController.h"
 #include "UIKit/UIApplication.h"
+#include "UIKit/UIKeyboard.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UIPasteboard.h"
@@ -367,6 +369,57 @@ TEST_F(ChatScreen, PushedMessagesAppearAtTheBottomInOrderWithoutTimeLabels) {
     EXPECT_EQ(list()[before]->content, "第一条");
     EXPECT_EQ(list()[before + 1]->content, "第二条");
     EXPECT_EQ(list()[before]->owner, KBChatMessageOwnerOther);
+}
+
+// The notice of a refused text offers the friend request while the
+// keyboard is still up from typing: the alert sits above the keys, so a
+// finger reaches both of its buttons, and "确定" sends the request.
+TEST_F(ChatScreen, TheFriendRequestAlertOfANoticeSitsAboveTheKeyboard) {
+    openChat("小E");
+    fault(Json{{"match", {{"path", "/api/srvc/v1/allowSend"}}},
+               {"count", 1},
+               {"action", {{"reply", {{"s", "-1"}, {"m", "noFriend"}}}}}});
+    typeAndSend("在吗");
+    ASSERT_TRUE(waitUntil([&] { return !chat_->isGateBusy(); }));
+    settle(0.5);
+    ASSERT_EQ(list().back()->msg, "noFriend");
+    const auto& keyboard = platform::Keyboard::current();
+    ASSERT_TRUE(keyboard.isVisible());
+    auto table = chat_->tableView();
+    const auto last = NSIndexPath::indexPathForRow(int64_t(list().size()) - 1, 0);
+    auto notice = std::dynamic_pointer_cast<KBChatSystemCell>(table->cellForRowAtIndexPath(last));
+    ASSERT_TRUE(notice && notice->tapBtn);
+    ASSERT_TRUE(automation::tap(notice->tapBtn));
+    settle(1);
+    Ref<UIAlertController> alert;
+    for (auto vc = tab_->navigationController()->presentedViewController(); vc && !alert;
+         vc = vc->presentedViewController())
+        alert = std::dynamic_pointer_cast<UIAlertController>(vc);
+    if (!alert)
+        alert = std::dynamic_pointer_cast<UIAlertController>(
+            window_->rootViewController()->presentedViewController());
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "添加佐友");
+    ASSERT_TRUE(keyboard.isVisible());
+    const CGFloat keysTop = CGRectGetMinY(keyboard.frame());
+    Ref<UIButton> confirm;
+    for (const auto& action : alert->actions()) {
+        SCOPED_TRACE(action->title());
+        auto button = alert->buttonForAction(action);
+        ASSERT_TRUE(button);
+        const CGRect onScreen = button->convertRectToView(button->bounds(), nullptr);
+        EXPECT_LE(CGRectGetMaxY(onScreen), keysTop);
+        if (action->title() == "确定") confirm = button;
+    }
+    ASSERT_TRUE(confirm);
+    screenshot("chat_friend_request_over_keyboard.png");
+    // A finger at the button's place on the screen, through whatever window
+    // lies on top there.
+    const size_t invitesBefore = requestLog("/api/srvc/v1/friendInvite").size();
+    const CGRect onScreen = confirm->convertRectToView(confirm->bounds(), nullptr);
+    ASSERT_TRUE(automation::tap(CGPointMake(CGRectGetMidX(onScreen), CGRectGetMidY(onScreen))));
+    EXPECT_TRUE(
+        eventually([&] { return requestLog("/api/srvc/v1/friendInvite").size() > invitesBefore; }));
 }
 
 // The own bubble of `text`, once listed with its server id.
