@@ -371,6 +371,44 @@ TEST_F(ChatScreen, PushedMessagesAppearAtTheBottomInOrderWithoutTimeLabels) {
     EXPECT_EQ(list()[before]->owner, KBChatMessageOwnerOther);
 }
 
+// Each pushed message adds its own row at the end: the bubbles already on
+// screen keep their cells (nothing of them is drawn again) and the list
+// stays scrolled to its end, showing the newest bubble.
+TEST_F(ChatScreen, PushedMessagesAddTheirRowsAndKeepTheShownCells) {
+    openChat("小E", kDaveEve);
+    auto table = chat_->tableView();
+    ASSERT_TRUE(waitUntil([] { return KBMessage::shared()->socketStatus() == 1; }));
+    settle(0.5);
+    table->clearRecordedUpdates();
+    const size_t before = list().size();
+    const auto lastBefore = NSIndexPath::indexPathForRow(int64_t(before) - 1, 0);
+    const auto kept = table->cellForRowAtIndexPath(lastBefore);
+    ASSERT_TRUE(kept);
+    const char* texts[] = {"一", "二", "三", "四", "五"};
+    for (const char* text : texts) sends(kEve, kDaveEve, text);
+    ASSERT_TRUE(waitUntil([&] { return list().size() >= before + std::size(texts); }));
+    settle(0.5);
+    ASSERT_EQ(list().size(), before + std::size(texts));
+    EXPECT_EQ(table->numberOfRowsInSection(0), int64_t(list().size()));
+
+    const auto& updates = table->recordedUpdates();
+    ASSERT_EQ(updates.size(), std::size(texts));
+    for (size_t i = 0; i < updates.size(); ++i) {
+        EXPECT_EQ(updates[i].kind, UITableView::RecordedUpdate::Kind::InsertRows);
+        EXPECT_EQ(updates[i].rows,
+                  std::vector<NSIndexPath>{NSIndexPath::indexPathForRow(int64_t(before + i), 0)});
+    }
+    // The bubble that was last is still shown, in the same cell.
+    EXPECT_EQ(table->cellForRowAtIndexPath(lastBefore), kept);
+    // At the end, the newest bubble in full view.
+    EXPECT_NEAR(table->contentOffset().y, std::max<CGFloat>(0, table->maximumContentOffset().y),
+                0.5);
+    const auto newest = NSIndexPath::indexPathForRow(int64_t(list().size()) - 1, 0);
+    const CGRect rect = table->rectForRowAtIndexPath(newest);
+    EXPECT_LE(CGRectGetMaxY(rect), table->contentOffset().y + table->bounds().size.height + 0.5);
+    EXPECT_EQ(list().back()->content, "五");
+}
+
 // The notice of a refused text offers the friend request while the
 // keyboard is still up from typing: the alert sits above the keys, so a
 // finger reaches both of its buttons, and "确定" sends the request.
