@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "Core/MainThreadChecker.h"
+#include "Foundation/NSNotificationCenter.h"
 #include "UIKit/UIButton.h"
+#include "UIKit/UIKeyboard.h"
+#include "UIKit/UIKitDefaults.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UIPresentationTransition.h"
 #include "UIKit/UITextField.h"
@@ -279,9 +282,24 @@ CGRect UIAlertPresentationController::frameOfPresentedViewInContainerView() cons
         return UIPresentationController::frameOfPresentedViewInContainerView();
     const CGRect bounds = container->bounds();
     const CGSize size = alert->preferredCardSize(bounds.size);
-    if (alert->preferredStyle() == UIAlertControllerStyle::Alert)
+    if (alert->preferredStyle() == UIAlertControllerStyle::Alert) {
+        // The keyboard's window lies above every app window: the card is
+        // centred in what it leaves free (never above the container's top).
+        CGFloat freeHeight = bounds.size.height;
+        const auto& keyboard = platform::Keyboard::current();
+        if (keyboard.isVisible()) {
+            CGRect inWindow = container->convertRectToView(bounds, nullptr);
+            if (auto window = container->window()) {
+                inWindow.origin.x += window->frame().origin.x;
+                inWindow.origin.y += window->frame().origin.y;
+            }
+            const CGFloat covered = CGRectGetMaxY(inWindow) - CGRectGetMinY(keyboard.frame());
+            if (covered > 0) freeHeight = std::max<CGFloat>(0, freeHeight - covered);
+        }
         return CGRectMake((bounds.size.width - size.width) / 2,
-                          (bounds.size.height - size.height) / 2, size.width, size.height);
+                          std::max<CGFloat>(0, (freeHeight - size.height) / 2), size.width,
+                          size.height);
+    }
     CGFloat bottomInset = 0;
     if (auto window = container->window()) bottomInset = window->safeAreaInsets().bottom;
     return CGRectMake(kSheetMargin, bounds.size.height - bottomInset - kSheetMargin - size.height,
@@ -301,6 +319,32 @@ void UIAlertPresentationController::presentationTransitionWillBegin() {
         container->insertSubviewAtIndex(dimmingView_, 0);
     });
     UIView::animateWithDuration(kDimmingFadeDuration, [&] { dimmingView_->setAlpha(1); });
+
+    const Weak<UIAlertPresentationController> weakSelf =
+        std::static_pointer_cast<UIAlertPresentationController>(shared_from_this());
+    auto center = NSNotificationCenter::defaultCenter();
+    center->addObserver(weakSelf, UIKeyboardWillChangeFrameNotification, nullptr,
+                        [weakSelf](const NSNotification&) {
+                            if (auto self = weakSelf.lock()) self->keyboardDidMove();
+                        });
+}
+
+void UIAlertPresentationController::keyboardDidMove() {
+    auto view = presentedView();
+    if (!view || !containerView()) return;
+    const CGRect to = frameOfPresentedViewInContainerView();
+    if (CGRectEqualToRect(view->frame(), to)) return;
+    // The card stays usable while it moves: a tap on its next field right
+    // after the first one brought the keyboard up still lands.
+    UIView::animateWithDuration(
+        platform::uikit::kKeyboardAnimationDuration, 0,
+        UIViewAnimationOptions(UIViewAnimationOptionAllowUserInteraction |
+                               UIViewAnimationOptionBeginFromCurrentState),
+        [&] { view->setFrame(to); }, nullptr);
+}
+
+void UIAlertPresentationController::dismissalTransitionDidEnd(bool completed) {
+    if (completed) NSNotificationCenter::defaultCenter()->removeObserver(this);
 }
 
 void UIAlertPresentationController::dismissalTransitionWillBegin() {

@@ -103,15 +103,21 @@ class UIAlertController : public UIViewController, public UIViewControllerTransi
 };
 
 // Presents an alert: a dimming view over the container and the card in the
-// middle (alert) or at the bottom (action sheet).
+// middle (alert) or at the bottom (action sheet). An alert is centred in the
+// part of the container the keyboard leaves free, and moves with the
+// keyboard while it is shown, so its buttons are never under the keys.
 class UIAlertPresentationController : public UIPresentationController {
     PF_CLASS(UIAlertPresentationController, UIPresentationController)
   public:
     CGRect frameOfPresentedViewInContainerView() const override;
     void presentationTransitionWillBegin() override;
     void dismissalTransitionWillBegin() override;
+    void dismissalTransitionDidEnd(bool completed) override;
     const Ref<UIView>& dimmingView() const { return dimmingView_; }
 
   private:
+    // The keyboard came, went or changed its height: the card follows.
+    void keyboardDidMove();
+
     Ref<UIView> dimmingView_;
 };

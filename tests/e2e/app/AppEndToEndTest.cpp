@@ -569,8 +569,8 @@ TEST_F(AppEndToEndTest, AChatOpensFromTheChatsTabAndItsTextReachesTheFriend) {
     ASSERT_EQ(eve.status(), 101);
 
     // Eve's row, pinned at the top.
-    waitFor("Eve");
-    tap("Eve");
+    waitFor("小E");
+    tap("小E");
     drive({{"cmd", "wait"}, {"className", "KBChatBar"}, {"timeout", 20}});
     turns(5);
     screenshot("e2e_chat_eve.png");
@@ -850,8 +850,8 @@ TEST_F(AppEndToEndTest, TheMorePanelOpensTheRedPacketScreenAndAHeldVoiceClipIsSe
     waitFor(kLoginButton);
     signIn("请填写佐维号", kAccount, "请填写佐维密码", kPassword);
     waitForTabs();
-    waitFor("Eve");
-    tap("Eve");
+    waitFor("小E");
+    tap("小E");
     drive({{"cmd", "wait"}, {"className", "KBChatBar"}, {"timeout", 20}});
     turns();
     // Voice mode, then hold to talk: the overlay counts, "发送" sends.
@@ -892,7 +892,7 @@ TEST_F(AppEndToEndTest, ATagsMembersGetAMassSendAndAChatGetsAGroupCard) {
     waitFor(kLoginButton);
     signIn("请填写佐维号", kAccount, "请填写佐维密码", kPassword);
     waitForTabs();
-    waitFor("Eve");
+    waitFor("小E");
     const auto socketOf = [&](const std::string& userId) {
         const auto session = host("/__dev/session", {{"user_id", userId}});
         const std::string token = JsonValue::parse(session.body, nullptr, false).value("token", "");
@@ -948,7 +948,7 @@ TEST_F(AppEndToEndTest, ATagsMembersGetAMassSendAndAChatGetsAGroupCard) {
     slid();
     tap("取消");
     slid();
-    tap("Eve");
+    tap("小E");
     drive({{"cmd", "wait"}, {"className", "KBChatBar"}, {"timeout", 20}});
     turns();
     drive({{"cmd", "tap"}, {"point", {29, 641}}});

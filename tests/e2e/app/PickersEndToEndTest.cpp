@@ -213,7 +213,7 @@ class PickersEndToEndTest : public ::testing::Test {
 // its chat opens.
 TEST_F(PickersEndToEndTest, AGroupMadeThroughThePickerOpensItsChat) {
     signIn();
-    waitFor("Eve");
+    waitFor("小E");
     slid();
     // The "+" at the right of the navigation bar.
     bool menu = false;
@@ -366,7 +366,7 @@ TEST_F(PickersEndToEndTest, TheGlobalSearchFindsFriendsMessagesAndNumbers) {
     ASSERT_TRUE(found) << tree("e2e_search_message.txt");
     screenshot("e2e_search_message.png");
     ASSERT_TRUE(showsContaining("周六见"));
-    ASSERT_TRUE(tapUntil("Eve", {{"className", "KBChatBar"}})) << tree("e2e_search_tap.txt");
+    ASSERT_TRUE(tapUntil("小E", {{"className", "KBChatBar"}})) << tree("e2e_search_tap.txt");
     ASSERT_TRUE(backToSearch());
 
     search("M000000005");
@@ -534,7 +534,7 @@ TEST_F(PickersEndToEndTest, AFriendsTagsAreChosenAndANewOneIsMade) {
 // with its choice and no group exists; the next "确认" makes it.
 TEST_F(PickersEndToEndTest, ARefusedGroupKeepsThePickerAndItsChoice) {
     signIn();
-    waitFor("Eve");
+    waitFor("小E");
     slid();
     bool menu = false;
     for (int i = 0; i < 10 && !menu; ++i) {

@@ -703,7 +703,7 @@ TEST_F(PlansEndToEndTest, FollowFailuresAreToldTruthfullyAndNothingIsSentTwice) 
 
 // The stake-mode slip of the Dave–Eve chat and Frank's report.
 TEST_F(PlansEndToEndTest, AStakeModeSlipRecountsAndAReportOpensNothing) {
-    signInAndOpen("Eve");
+    signInAndOpen("小E");
     ASSERT_TRUE(appears("北京赛车", 10)) << "the Dave–Eve chat is open";
     openSlip(kSlipButton);
     EXPECT_TRUE(shows("投注金额: 16.00元"));

@@ -119,13 +119,14 @@ void ZVChatRootVc::viewDidLoad() {
         if (auto self = weakSelf.lock()) self->loadMsgData();
     });
     // Names, pins and mutes come from the cached lists, which may have been
-    // empty at the first merge on a fresh device.
+    // empty at the first merge on a fresh device, and change with a remark,
+    // a pin or a mute set anywhere: the rows follow at once.
     center->addObserver(weakSelf, kZVContactListsChanged, nullptr,
                         [weakSelf](const NSNotification&) {
                             auto self = weakSelf.lock();
                             if (!self) return;
-                            KBChatManager::sharedManager()->retakeContactFlags();
-                            self->reloadList();
+                            if (KBChatManager::sharedManager()->retakeContactFlags())
+                                self->reloadList();
                         });
 }
 

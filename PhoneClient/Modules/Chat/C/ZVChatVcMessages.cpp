@@ -242,9 +242,20 @@ void ZVChatVc::onReceiveMessage(const Ref<NSObject>& object) {
             }
         }
     }
+    // Only the new row is added: the rows already shown keep their cells
+    // and what they drew, so a burst of pushes redraws one bubble each.
+    auto table = tableView();
+    const int64_t shown = table->numberOfRowsInSection(0);
     list.push_back(message);
     if (message->type == KBChatMessageTypeVideo) downloadVideo(message);
-    tableViewReloadData();
+    if (shown != int64_t(list.size()) - 1) {
+        // The table was not in step with the list: read it all again.
+        tableViewReloadData();
+        return;
+    }
+    table->insertRowsAtIndexPaths({NSIndexPath::indexPathForRow(shown, 0)},
+                                  UITableViewRowAnimation::None);
+    scrollBottom(false);
 }
 
 void ZVChatVc::removeMessage() {

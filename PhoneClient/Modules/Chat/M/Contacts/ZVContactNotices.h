@@ -1,5 +1,5 @@
 #pragma once
-// Posted (no object, main thread) when a friend-list or group-list
-// synchronisation has stored changed records in the cached list: names,
+// Posted (no object, main thread) whenever the cached friend list or group
+// list is stored, by whichever screen or synchronisation stored it: names,
 // pins and mutes drawn from the cache may be out of date.
 inline constexpr const char* kZVContactListsChanged = "kZVContactListsChanged";

@@ -9,6 +9,7 @@
 #include "PhoneClient/Modules/Chat/M/Contacts/ZVContactRequests.h"
 #include "PhoneClient/Modules/Chat/M/Contacts/ZVListMerge.h"
 #include "Vessa/Cache/JTCacheKeys.h"
+#include "Vessa/Dispatch/Dispatch.h"
 #include "Vessa/Result/VSAResult.h"
 
 std::string ZVFriendListModel::nikeName() const {
@@ -31,6 +32,13 @@ Ref<ZVFriendListArarryModel> ZVFriendListArarryModel::getData() {
 
 void ZVFriendListArarryModel::saveData() const {
     zv::detail::storeReply(*this, JTCacheKeys::kFriendDataKey);
+    // Every writer of the cached list comes through here (the tabs' own
+    // fetches, the profile screens, the synchronisations): whatever draws
+    // names, pins or mutes from it hears of the change, on the main thread.
+    Dispatch::ui([] {
+        NSNotificationCenter::defaultCenter()->postNotificationName(kZVContactListsChanged,
+                                                                    nullptr);
+    });
 }
 
 std::vector<Ref<ZVFriendListModel>> ZVFriendListArarryModel::modelArarryWith(
@@ -74,14 +82,10 @@ void ZVFriendListArarryModel::onlyGetFriendListData(std::function<void(bool)> do
                     if (done) done(false);
                     return;
                 }
-                const bool changed = !reply->dataAr.empty();
                 reply->dataAr = modelArarryWith(
                     cached ? cached->dataAr : std::vector<Ref<ZVFriendListModel>>{}, reply->dataAr);
                 reply->saveData();
                 saved = true;
-                if (changed)
-                    NSNotificationCenter::defaultCenter()->postNotificationName(
-                        kZVContactListsChanged, nullptr);
             }
             if (done) done(saved);
         });

@@ -8,6 +8,7 @@
 #include "PhoneClient/Modules/Chat/M/Contacts/ZVContactRequests.h"
 #include "PhoneClient/Modules/Chat/M/Contacts/ZVListMerge.h"
 #include "Vessa/Cache/JTCacheKeys.h"
+#include "Vessa/Dispatch/Dispatch.h"
 #include "Vessa/Result/VSAResult.h"
 
 JsonValue ZVGroupListArarryModel::keyMapperDictionary() const {
@@ -20,6 +21,13 @@ Ref<ZVGroupListArarryModel> ZVGroupListArarryModel::getData() {
 
 void ZVGroupListArarryModel::saveData() const {
     zv::detail::storeReply(*this, JTCacheKeys::kGruopListDataKey);
+    // Every writer of the cached list comes through here (the tabs' own
+    // fetches, the profile screens, the synchronisations): whatever draws
+    // names, pins or mutes from it hears of the change, on the main thread.
+    Dispatch::ui([] {
+        NSNotificationCenter::defaultCenter()->postNotificationName(kZVContactListsChanged,
+                                                                    nullptr);
+    });
 }
 
 std::vector<Ref<ZVGroupListModel>> ZVGroupListArarryModel::modelArarryWith(
@@ -53,14 +61,10 @@ void ZVGroupListArarryModel::onlyGetGroupData(std::function<void(bool)> done) {
                 // Read the cache again: another synchronisation may have
                 // saved since this one started.
                 auto cached = getData();
-                const bool changed = !reply->dataAr.empty();
                 reply->dataAr = modelArarryWith(
                     cached ? cached->dataAr : std::vector<Ref<ZVGroupListModel>>{}, reply->dataAr);
                 reply->saveData();
                 saved = true;
-                if (changed)
-                    NSNotificationCenter::defaultCenter()->postNotificationName(
-                        kZVContactListsChanged, nullptr);
             }
             if (done) done(saved);
         });

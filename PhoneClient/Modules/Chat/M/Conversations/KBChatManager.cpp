@@ -194,13 +194,20 @@ namespace {
 
 // Title, pin and mute of the conversation of `chatroom` by the unread
 // merge's rules: from the cached group, else the cached friend; a
-// one-to-one conversation's title is then the friend's user name found by
-// `mappingKey`, or "" for someone not in the cache.
+// one-to-one conversation's title is then the name the user gave the
+// friend found by `mappingKey` (the remark), else her own name, or "" for
+// someone not in the cache. The open chat titles itself the same way, so
+// the row reads the same before and after the chat was opened.
 Ref<KBMSGConversation> contactFlagsFor(const std::string& chatroom, const RXText& mappingKey) {
     auto c = KBMSGConversation::conversationWithTarget(chatroom);
     if (c->conversationType == 1) {
         auto peer = ZVDetermineFriend::getFriendInforWith(mappingKey.value_or(""));
-        c->title = peer ? peer->user_name : RXText(std::string());
+        if (!peer)
+            c->title = std::string();
+        else if (peer->user_alias && !peer->user_alias->empty())
+            c->title = peer->user_alias;
+        else
+            c->title = peer->user_name;
     }
     return c;
 }

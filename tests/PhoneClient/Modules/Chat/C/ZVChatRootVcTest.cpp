@@ -10,6 +10,8 @@
 #include "Foundation/NSNotificationCenter.h"
 #include "Kits/Logging/LogFacade.h"
 #include "PhoneClient/Modules/Chat/C/ZVChatVcOpening.h"
+#include "PhoneClient/Modules/Chat/M/Contacts/ZVDetermineFriend.h"
+#include "PhoneClient/Modules/Chat/M/Contacts/ZVFriendListModel.h"
 #include "PhoneClient/Modules/Chat/M/Conversations/KBChatManager.h"
 #include "PhoneClient/Modules/Chat/M/Conversations/KBMSGConversation.h"
 #include "PhoneClient/Modules/Chat/M/Store/BGStore.h"
@@ -23,6 +25,7 @@
 #include "Vessa/Networking/Session/RXLogonSingleton.h"
 #include "app/Base/ZVAppHooks.h"
 #include "app/Base/ZVOpeners.h"
+#include "devhost/TestClient.h"
 #include "tests/PhoneClient/Modules/Chat/C/ChatsTabFixture.h"
 #include "ui/Category/UIColorHex.h"
 #include "ui/Labels/ZVListLabels.h"
@@ -62,9 +65,9 @@ TEST_F(ChatsTab, ShowsTheSeededRoomsWithTitlesPreviewsBadgesPinsAndMutes) {
         bool pinned;
     };
     // Pinned first, then the newest first. One-to-one titles are the
-    // friends' user names (the merge's rule), the group's its name.
+    // remarks Dave gave his friends, else their names; the group's its name.
     const Row expected[] = {
-        {"Eve", "晚上吃饭？", "2", false, true},
+        {"小E", "晚上吃饭？", "2", false, true},
         {"Grace", "路上注意安全", "", false, false},  // the last message is Dave's own
         {"Frank", "[视频]", "2", false, false},
         {"周末徒步", "[红包]", "2", false, false},
@@ -179,7 +182,7 @@ TEST_F(ChatsTab, ARowTapClearsItsBadgeMarksItReadAndOpensTheChatOnce) {
             from->navigationController()->pushViewController(chat, true);
         });
     const size_t receiptsBefore = requestLog("/api/srvc/v1/msgRead").size();
-    auto eve = rowTitled("Eve");
+    auto eve = rowTitled("小E");
     ASSERT_TRUE(eve);
     ASSERT_EQ(badgeOf(eve), "2");
     // Two selections in one turn, as two quick taps land before the push
@@ -379,14 +382,14 @@ TEST_F(ChatsTab, ADeletedConversationComesBackWithTheNextMessage) {
     settle();
     ASSERT_TRUE(automation::tapAlertAction(ZVChatRootView::kDeleteConversationOnly));
     settle(1);
-    ASSERT_FALSE(rowTitled("Eve"));
+    ASSERT_FALSE(rowTitled("小E"));
     ASSERT_TRUE(waitUntil([] { return KBMessage::shared()->socketStatus() == 1; }));
     const size_t unreadCalls = requestLog("/api/srvc/v2/unreadListGet").size();
     sends(kEve, kDaveEve, "又是我");
-    ASSERT_TRUE(waitUntil([&] { return rowTitled("Eve") != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return rowTitled("小E") != nullptr; }));
     // One push, one unread request.
     EXPECT_EQ(requestLog("/api/srvc/v2/unreadListGet").size(), unreadCalls + 1);
-    auto eve = rowTitled("Eve");
+    auto eve = rowTitled("小E");
     EXPECT_EQ(eve->detailsLabel()->text(), "又是我");
     EXPECT_EQ(rows().front(), eve);
 }
@@ -402,7 +405,7 @@ TEST_F(ChatsTab, APushedMessageRaisesTheBadgeThroughOneUnreadRequest) {
     EXPECT_EQ(requestLog("/api/srvc/v2/unreadListGet").size(), unreadCalls + 1);
     EXPECT_EQ(tabBadge(), std::optional<std::string>("8"));
     // The newest conversation moves up behind the pinned one.
-    EXPECT_EQ(titles(), (std::vector<std::string>{"Eve", "Heidi", "Grace", "Frank", "周末徒步"}));
+    EXPECT_EQ(titles(), (std::vector<std::string>{"小E", "Heidi", "Grace", "Frank", "周末徒步"}));
 }
 
 TEST_F(ChatsTab, DataWaitsForTheAccountNumberAndSurvivesARelaunch) {
@@ -461,18 +464,65 @@ TEST_F(ChatsTab, RowsTakeTitlesPinsAndMutesWhenTheContactListsArrive) {
     EXPECT_FALSE(pinnedLook(rows().front()));
 
     syncContacts();
-    ASSERT_TRUE(waitUntil([&] { return rowTitled("Eve") != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return rowTitled("小E") != nullptr; }));
     settle();
-    EXPECT_EQ(titles(), (std::vector<std::string>{"Eve", "Grace", "Frank", "周末徒步", "Heidi"}));
+    EXPECT_EQ(titles(), (std::vector<std::string>{"小E", "Grace", "Frank", "周末徒步", "Heidi"}));
     EXPECT_TRUE(pinnedLook(rows().front()));
     EXPECT_FALSE(rowTitled("Heidi")->closeImage()->isHidden());
     // Stored too: a relaunch shows them at once.
     auto stored = KBChatManager::sharedManager()->getConversationForChatRoom(kDaveEve);
     ASSERT_TRUE(waitUntil([&] {
         stored = KBChatManager::sharedManager()->getConversationForChatRoom(kDaveEve);
-        return stored && stored->title == "Eve";
+        return stored && stored->title == "小E";
     }));
     EXPECT_EQ(stored->is_top, "1");
+}
+
+// A remark changes while the list is on screen: the row takes it at once,
+// whichever way the cached friend list learns of it (the friend-list sync,
+// or a screen that stores the edited record itself), with no new visit of
+// the tab. The stored row follows, and a cleared remark gives her name.
+TEST_F(ChatsTab, AFriendsRowFollowsHerRemarkWhileTheListIsShown) {
+    signIn();
+    syncContacts();
+    showTab(5);
+    ASSERT_TRUE(waitUntil([&] { return rowTitled("小E") != nullptr; }));
+    auto eveRow = [&] {
+        for (const auto& row : rows())
+            if (row->model() && row->model()->chatroom == kDaveEve) return row;
+        return Ref<ZVChatRootCell>();
+    };
+
+    // Set on another device: the host has it, the sync brings it.
+    devhost::testing::TestClient client(server_->port());
+    auto reply =
+        client.send("POST", "/api/srvc/v1/friendUpdate",
+                    devhost::Json{{"d", {{"user_id", kEve}, {"user_alias", "E姐"}}}}.dump(),
+                    {{"Content-Type", "application/json"},
+                     {"random", "a0123456789"},
+                     {"pAuthorization", token_}});
+    ASSERT_TRUE(reply.ok && reply.status == 200) << reply.body;
+    syncContacts();
+    ASSERT_TRUE(waitUntil([&] { return rowTitled("E姐") != nullptr; }));
+    EXPECT_EQ(rowTitled("E姐"), eveRow());
+    EXPECT_FALSE(rowTitled("小E"));
+    EXPECT_TRUE(pinnedLook(eveRow()));
+    ASSERT_TRUE(waitUntil([&] {
+        auto stored = KBChatManager::sharedManager()->getConversationForChatRoom(kDaveEve);
+        return stored && stored->title == "E姐";
+    }));
+
+    // Stored by a profile screen without a sync: the remark cleared.
+    auto cached = ZVFriendListArarryModel::getData();
+    ASSERT_TRUE(cached);
+    Ref<ZVFriendListModel> eve;
+    for (const auto& r : cached->dataAr)
+        if (r && r->user_id == kEve) eve = r;
+    ASSERT_TRUE(eve);
+    eve->user_alias = std::string();
+    ZVDetermineFriend::upFrienDataListWithModel(eve);
+    ASSERT_TRUE(waitUntil([&] { return eveRow() && eveRow()->nameLabel()->text() == "Eve"; }));
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Eve", "Grace", "Frank", "周末徒步", "Heidi"}));
 }
 
 }  // namespace

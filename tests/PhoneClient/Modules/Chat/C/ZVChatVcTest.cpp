@@ -23,7 +23,9 @@
 #include "PhoneClient/Modules/Chat/V/KBChatBar/KBChatExpressionNotification.h"
 #include "app/Base/ZVOpeners.h"
 #include "PhoneClient/Modules/Chat/V/KBChatBar/KBChatViewModel.h"
+#include "UIKit/UIAlertController.h"
 #include "UIKit/UIApplication.h"
+#include "UIKit/UIKeyboard.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UIPasteboard.h"
@@ -180,7 +182,7 @@ class ChatScreen : public ChatsTabTest {
 };
 
 TEST_F(ChatScreen, ARowTapOpensTheChatWithItsNewestPageUnderATimeLabel) {
-    openChat("Eve", kDaveEve);
+    openChat("小E", kDaveEve);
     EXPECT_EQ(chat_->title(), "小E");
     EXPECT_EQ(chat_->chatMode(), 1);
     ASSERT_FALSE(list().empty());
@@ -203,7 +205,7 @@ TEST_F(ChatScreen, ARowTapOpensTheChatWithItsNewestPageUnderATimeLabel) {
 // Nothing stored yet: the server's newest page is stored and listed, each
 // message once, whichever of the store and the server answers last.
 TEST_F(ChatScreen, OnAFreshDeviceTheServersNewestPageShowsEachMessageOnce) {
-    openChat("Eve");
+    openChat("小E");
     ASSERT_TRUE(waitUntil([&] { return contents().size() == 20; }));
     settle(1);
     const auto shown = contents();
@@ -217,7 +219,7 @@ TEST_F(ChatScreen, OnAFreshDeviceTheServersNewestPageShowsEachMessageOnce) {
 }
 
 TEST_F(ChatScreen, PullingDownAddsOlderPagesEachMessageOnceUntilTheControlGoes) {
-    openChat("Eve", kDaveEve);
+    openChat("小E", kDaveEve);
     std::vector<size_t> sizes;
     for (int pulls = 0; pulls < 5 && chat_->control->superview(); ++pulls) {
         chat_->refreshStateChange(chat_->control.get());
@@ -236,7 +238,7 @@ TEST_F(ChatScreen, PullingDownAddsOlderPagesEachMessageOnceUntilTheControlGoes) 
 }
 
 TEST_F(ChatScreen, TextGoesThroughTheGateAndTheServersEchoLeavesOneBubble) {
-    openChat("Eve");
+    openChat("小E");
     // Eve's own push socket: the other side of the chat.
     std::string eveToken;
     server_->withState(
@@ -263,7 +265,7 @@ TEST_F(ChatScreen, TextGoesThroughTheGateAndTheServersEchoLeavesOneBubble) {
 }
 
 TEST_F(ChatScreen, ASecondReturnWhileTheGateDecidesSendsNothingMore) {
-    openChat("Eve");
+    openChat("小E");
     fault(Json{{"match", {{"path", "/api/srvc/v1/allowSend"}}},
                {"count", 1},
                {"action", {{"delay_ms", 1500}}}});
@@ -314,7 +316,7 @@ TEST_F(ChatScreen, TheSendGateListsRefusalsAndKeepsTheTextOtherwise) {
         {"another word", {{"s", "-1"}, {"m", "稍后再试"}}, false, false, "", "", "稍后再试"},
         {"offline", nullptr, true, false, "", "", "当前断网断开, 无法发送消息"},
     };
-    openChat("Eve");
+    openChat("小E");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         clearFaults();
@@ -357,7 +359,7 @@ TEST_F(ChatScreen, TheSendGateListsRefusalsAndKeepsTheTextOtherwise) {
 }
 
 TEST_F(ChatScreen, PushedMessagesAppearAtTheBottomInOrderWithoutTimeLabels) {
-    openChat("Eve");
+    openChat("小E");
     const size_t before = list().size();
     sends(kEve, kDaveEve, "第一条");
     sends(kEve, kDaveEve, "第二条");
@@ -369,6 +371,95 @@ TEST_F(ChatScreen, PushedMessagesAppearAtTheBottomInOrderWithoutTimeLabels) {
     EXPECT_EQ(list()[before]->owner, KBChatMessageOwnerOther);
 }
 
+// Each pushed message adds its own row at the end: the bubbles already on
+// screen keep their cells (nothing of them is drawn again) and the list
+// stays scrolled to its end, showing the newest bubble.
+TEST_F(ChatScreen, PushedMessagesAddTheirRowsAndKeepTheShownCells) {
+    openChat("小E", kDaveEve);
+    auto table = chat_->tableView();
+    ASSERT_TRUE(waitUntil([] { return KBMessage::shared()->socketStatus() == 1; }));
+    settle(0.5);
+    table->clearRecordedUpdates();
+    const size_t before = list().size();
+    const auto lastBefore = NSIndexPath::indexPathForRow(int64_t(before) - 1, 0);
+    const auto kept = table->cellForRowAtIndexPath(lastBefore);
+    ASSERT_TRUE(kept);
+    const char* texts[] = {"一", "二", "三", "四", "五"};
+    for (const char* text : texts) sends(kEve, kDaveEve, text);
+    ASSERT_TRUE(waitUntil([&] { return list().size() >= before + std::size(texts); }));
+    settle(0.5);
+    ASSERT_EQ(list().size(), before + std::size(texts));
+    EXPECT_EQ(table->numberOfRowsInSection(0), int64_t(list().size()));
+
+    const auto& updates = table->recordedUpdates();
+    ASSERT_EQ(updates.size(), std::size(texts));
+    for (size_t i = 0; i < updates.size(); ++i) {
+        EXPECT_EQ(updates[i].kind, UITableView::RecordedUpdate::Kind::InsertRows);
+        EXPECT_EQ(updates[i].rows,
+                  std::vector<NSIndexPath>{NSIndexPath::indexPathForRow(int64_t(before + i), 0)});
+    }
+    // The bubble that was last is still shown, in the same cell.
+    EXPECT_EQ(table->cellForRowAtIndexPath(lastBefore), kept);
+    // At the end, the newest bubble in full view.
+    EXPECT_NEAR(table->contentOffset().y, std::max<CGFloat>(0, table->maximumContentOffset().y),
+                0.5);
+    const auto newest = NSIndexPath::indexPathForRow(int64_t(list().size()) - 1, 0);
+    const CGRect rect = table->rectForRowAtIndexPath(newest);
+    EXPECT_LE(CGRectGetMaxY(rect), table->contentOffset().y + table->bounds().size.height + 0.5);
+    EXPECT_EQ(list().back()->content, "五");
+}
+
+// The notice of a refused text offers the friend request while the
+// keyboard is still up from typing: the alert sits above the keys, so a
+// finger reaches both of its buttons, and "确定" sends the request.
+TEST_F(ChatScreen, TheFriendRequestAlertOfANoticeSitsAboveTheKeyboard) {
+    openChat("小E");
+    fault(Json{{"match", {{"path", "/api/srvc/v1/allowSend"}}},
+               {"count", 1},
+               {"action", {{"reply", {{"s", "-1"}, {"m", "noFriend"}}}}}});
+    typeAndSend("在吗");
+    ASSERT_TRUE(waitUntil([&] { return !chat_->isGateBusy(); }));
+    settle(0.5);
+    ASSERT_EQ(list().back()->msg, "noFriend");
+    const auto& keyboard = platform::Keyboard::current();
+    ASSERT_TRUE(keyboard.isVisible());
+    auto table = chat_->tableView();
+    const auto last = NSIndexPath::indexPathForRow(int64_t(list().size()) - 1, 0);
+    auto notice = std::dynamic_pointer_cast<KBChatSystemCell>(table->cellForRowAtIndexPath(last));
+    ASSERT_TRUE(notice && notice->tapBtn);
+    ASSERT_TRUE(automation::tap(notice->tapBtn));
+    settle(1);
+    Ref<UIAlertController> alert;
+    for (auto vc = tab_->navigationController()->presentedViewController(); vc && !alert;
+         vc = vc->presentedViewController())
+        alert = std::dynamic_pointer_cast<UIAlertController>(vc);
+    if (!alert)
+        alert = std::dynamic_pointer_cast<UIAlertController>(
+            window_->rootViewController()->presentedViewController());
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "添加佐友");
+    ASSERT_TRUE(keyboard.isVisible());
+    const CGFloat keysTop = CGRectGetMinY(keyboard.frame());
+    Ref<UIButton> confirm;
+    for (const auto& action : alert->actions()) {
+        SCOPED_TRACE(action->title());
+        auto button = alert->buttonForAction(action);
+        ASSERT_TRUE(button);
+        const CGRect onScreen = button->convertRectToView(button->bounds(), nullptr);
+        EXPECT_LE(CGRectGetMaxY(onScreen), keysTop);
+        if (action->title() == "确定") confirm = button;
+    }
+    ASSERT_TRUE(confirm);
+    screenshot("chat_friend_request_over_keyboard.png");
+    // A finger at the button's place on the screen, through whatever window
+    // lies on top there.
+    const size_t invitesBefore = requestLog("/api/srvc/v1/friendInvite").size();
+    const CGRect onScreen = confirm->convertRectToView(confirm->bounds(), nullptr);
+    ASSERT_TRUE(automation::tap(CGPointMake(CGRectGetMidX(onScreen), CGRectGetMidY(onScreen))));
+    EXPECT_TRUE(
+        eventually([&] { return requestLog("/api/srvc/v1/friendInvite").size() > invitesBefore; }));
+}
+
 // The own bubble of `text`, once listed with its server id.
 Ref<KBChatBaseMessage> sentBubble(std::vector<Ref<KBChatBaseMessage>>& list,
                                   const std::string& text) {
@@ -378,7 +469,7 @@ Ref<KBChatBaseMessage> sentBubble(std::vector<Ref<KBChatBaseMessage>>& list,
 }
 
 TEST_F(ChatScreen, ALongPressOnABubbleOffersItsEntriesAndCopyPutsTheTextOnThePasteboard) {
-    openChat("Eve", kDaveEve);
+    openChat("小E", kDaveEve);
     auto table = chat_->tableView();
     const auto at = std::find_if(list().begin(), list().end(),
                                  [](const auto& m) { return m->content == "晚上吃饭？"; });
@@ -406,7 +497,7 @@ TEST_F(ChatScreen, ALongPressOnABubbleOffersItsEntriesAndCopyPutsTheTextOnThePas
 }
 
 TEST_F(ChatScreen, RecallTurnsTheOwnBubbleIntoANoticeInPlace) {
-    openChat("Eve");
+    openChat("小E");
     typeAndSend("撤回我");
     ASSERT_TRUE(waitUntil([&] { return sentBubble(list(), "撤回我") != nullptr; }));
     auto bubble = sentBubble(list(), "撤回我");
@@ -431,7 +522,7 @@ TEST_F(ChatScreen, RecallTurnsTheOwnBubbleIntoANoticeInPlace) {
 // Deleting asks first; the time label above goes only with nothing under
 // it, and the row stays gone when the chat opens again.
 TEST_F(ChatScreen, DeletingKeepsATimeLabelThatStillDatesARow) {
-    openChat("Eve", kDaveEve);
+    openChat("小E", kDaveEve);
     // The first old text has more old texts under its label: the label
     // stays. "在吗" has the next label right under it, and "我的消息" ends
     // the list: each takes its label along.
@@ -479,7 +570,7 @@ TEST_F(ChatScreen, DeletingKeepsATimeLabelThatStillDatesARow) {
 }
 
 TEST_F(ChatScreen, AFailedBubbleResendsOnceUnderItsOwnId) {
-    openChat("Eve");
+    openChat("小E");
     // The host refuses the first post.
     fault(Json{{"match", {{"path", "/api/srvc/v2/msgSend"}}},
                {"count", 1},
@@ -574,7 +665,7 @@ TEST_F(ChatScreen, MentionsInAGroupGoOutWithTheirIdsAndDeleteAsOne) {
 }
 
 TEST_F(ChatScreen, AStickerIsSentOnceAndARefusedOneListsNothing) {
-    openChat("Eve");
+    openChat("小E");
     fault(Json{{"match", {{"path", "/api/file/v2/set"}}},
                {"count", -1},
                {"action", {{"reply", {{"s", "-1"}, {"m", "noFile"}}}}}});

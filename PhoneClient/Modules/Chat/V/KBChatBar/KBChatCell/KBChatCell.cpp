@@ -1,6 +1,7 @@
 #include "PhoneClient/Modules/Chat/V/KBChatBar/KBChatCell/KBChatCell.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 
 #include "Foundation/NSAttributedString.h"
@@ -39,6 +40,24 @@ bool drawsOwnFrame(uint64_t type) {
     }
 }
 
+// The largest scale, up to `scale`, at which a picture of `size` fits a
+// backing store: at most 32767 pixels a side and the pixels of a 32767 x 1024
+// strip. A bubble taller than that (a very long text) is drawn coarser but
+// whole, rather than left as the unstretched image.
+CGFloat fittingScale(CGSize size, CGFloat scale) {
+    constexpr CGFloat kMaxPixels = 32767;
+    constexpr CGFloat kMaxArea = kMaxPixels * 1024;
+    const CGFloat longest = std::max(size.width, size.height);
+    // Kept a little inside the limit: the store's sides are rounded up, and
+    // a store at the very limit is dropped when it is drawn scaled with
+    // filtering.
+    constexpr CGFloat kFittedPixels = kMaxPixels - 767;
+    if (std::ceil(longest * scale) > kMaxPixels) scale = kFittedPixels / longest;
+    const CGFloat area = size.width * size.height;
+    if (area * scale * scale > kMaxArea) scale = std::sqrt(kMaxArea / area) * 0.999;
+    return scale;
+}
+
 }  // namespace
 
 void KBChatBubbleImageView::layoutSubviews() {
@@ -70,7 +89,7 @@ void KBChatBubbleImageView::redrawStretched() {
     if (!shown || UIEdgeInsetsEqualToEdgeInsets(shown->capInsets(), UIEdgeInsetsZero) ||
         size.width <= 0 || size.height <= 0)
         return;
-    const CGFloat scale = UIScreen::mainScreen()->scale();
+    const CGFloat scale = fittingScale(size, UIScreen::mainScreen()->scale());
     UIGraphicsBeginImageContextWithOptions(size, false, scale);
     shown->drawInRect(CGRectMake(0, 0, size.width, size.height));
     CGImageRef pixels = UIGraphicsGetImageFromCurrentImageContext();

@@ -191,7 +191,7 @@ TEST_F(KBChatManagerTest, ConversationWithTargetTakesGroupThenFriend) {
     EXPECT_EQ(storedRows(), 0);  // nothing is saved
 }
 
-TEST_F(KBChatManagerTest, GetForDataCopiesTheRowAndNamesOneToOneByNickname) {
+TEST_F(KBChatManagerTest, GetForDataCopiesTheRowAndNamesOneToOneByRemarkElseNickname) {
     convtest::cacheContacts({convtest::person("10000002", "Remark", "Bob")},
                             {convtest::group("2000000001", "Team")});
     auto row = alloc<KBUnreadListData>();
@@ -210,11 +210,17 @@ TEST_F(KBChatManagerTest, GetForDataCopiesTheRowAndNamesOneToOneByNickname) {
     row->msg_type = "msg";
     row->msg_ver = "9";
     auto c = manager->getForData(*row);
-    EXPECT_EQ(c->toDictionary(), JsonValue::parse(R"({"index":0,"title":"Bob","conversationType":1,
+    EXPECT_EQ(c->toDictionary(),
+              JsonValue::parse(R"({"index":0,"title":"Remark","conversationType":1,
         "chatroom":"1000000210000005","unread":"4","msg_id":"1042","sender":"10000002",
         "msg":"hi","time":1767225600123.0,"ref_g":"g","is_at":"1","name":"Bob","uuid":"ios1",
         "role":"3","msg_type":"msg","msg_ver":"9","mapping_key":"10000002"})"))
         << c->toDictionary().dump();
+
+    // Without a remark the friend's own name, as the open chat shows it.
+    convtest::cacheContacts({convtest::person("10000002", "", "Bob")},
+                            {convtest::group("2000000001", "Team")});
+    EXPECT_EQ(manager->getForData(*row)->title, "Bob");
 
     row->mapping_key = "10000077";  // no such friend: no title
     EXPECT_EQ(manager->getForData(*row)->title, "");

@@ -261,6 +261,30 @@ TEST_F(KBChatCellTest, StretchedBubblePixels) {
     EXPECT_EQ(rendertest::pixel(wide.get(), 4, 40).a, 0) << "below the tail";
 }
 
+// A bubble taller than a backing store may be (20000 points is 40000 pixels
+// here, a very long text) is still drawn stretched, coarser, over its whole
+// size: the body reaches both sides in the middle and the corners stay
+// rounded, rather than the unstretched picture smeared down a column.
+TEST_F(KBChatCellTest, AVeryTallBubbleIsStillStretchedWhole) {
+    auto cell = fromNib<KBChatCell>("KBChatOtherCell");
+    ASSERT_TRUE(cell);
+    auto bubble = alloc<KBChatBubbleImageView>();
+    bubble->initWithFrame(CGRectMake(0, 0, 200, 20000));
+    bubble->setImage(cell->backgroundImageView->image());
+    bubble->redrawStretched();
+    const auto& contents = bubble->layer()->contents();
+    ASSERT_TRUE(contents);
+    EXPECT_LE(contents->height(), 32767u);
+    EXPECT_NEAR(double(contents->width()) / double(contents->height()), 200.0 / 20000.0, 0.001);
+    auto rendered = rendertest::render(bubble->layer());
+    ASSERT_TRUE(rendered);
+    for (int x : {40, 100, 190}) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(rendertest::pixel(rendered.get(), x, 10000), (RGBA{255, 255, 255, 255}));
+    }
+    EXPECT_EQ(rendertest::pixel(rendered.get(), 199, 19999).a, 0) << "rounded corner";
+}
+
 // Both sides show the avatar as a circle: a square picture's corners (a light
 // square behind the own avatar) never show.
 TEST_F(KBChatCellTest, AvatarsAreRoundOnBothSides) {
