@@ -362,7 +362,8 @@ void QELAudioRunLoop::handlePlayer(const Ref<QELAudioPlayer>& player) {
     const uint32_t result = decoder->decodeOnce();
     switch (result) {
         case QELAudioDecoder::kFailed:
-            return setError(player, 2);
+            // A download that broke while decoding is the provider's failure.
+            return setError(player, provider->isFailed() ? 1 : 2);
         case QELAudioDecoder::kEndOfFile:
             // What the ring holds is the end of the clip: play it out.
             renderer_->drain();

@@ -12,6 +12,8 @@
 #include "AVFoundation/AudioSession.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "Foundation/NSPathUtilities.h"
+#include "Foundation/NSUserDefaults.h"
+#include "Darwin/RealtimeScheduling.h"
 #include "PhoneClient/Modules/Chat/V/KBChatBar/QELAudio/QELAudioPlayer/QELAudioDecoder.h"
 #include "PhoneClient/Modules/Chat/V/KBChatBar/QELAudio/QELAudioPlayer/QELAudioFileProvider.h"
 #include "PhoneClient/Modules/Chat/V/KBChatBar/QELAudio/QELAudioPlayer/QELAudioPlaybackItem.h"
@@ -392,12 +394,62 @@ TEST_F(QELAudioEngineTest, TheLoopsOwnFieldsAndItsRelease) {
     EXPECT_FALSE(p->fileProvider());
     loop->setCurrentPlayer(nullptr);
 
-    // A loop of its own ends its thread through the finalize event.
+    // A loop of its own: a stored volume is its first volume, a refused
+    // real-time priority leaves it playing on the normal scheduler, and it
+    // ends its thread through the finalize event.
+    NSUserDefaults::standardUserDefaults()->setDouble(0.25, kQELAudioPlayerVolumeKey);
+    pt::refuseNextRealtimeRequest(EPERM);
     auto own = alloc<QELAudioRunLoop>();
     own->start();
-    own->sendEvent(QELAudioRunLoop::kEventPause);
+    EXPECT_DOUBLE_EQ(own->volume(), 0.25);
+    auto clip = makePlayer(NSURL::fileURLWithPath(writeFile("tone.mp3", streamtest::mp3Tone(0.3))));
+    own->setCurrentPlayer(clip);
+    ASSERT_TRUE(pt::waitFor([&] { return own->drivenPlayer() == clip; }));
+    own->play();
+    ASSERT_TRUE(waitStatus(clip, {QELAudioPlayer::kFinished, QELAudioPlayer::kError}));
+    EXPECT_EQ(clip->status(), QELAudioPlayer::kFinished);
+    // The volume reached the samples: a quarter of the 0.5 amplitude tone.
+    const auto out = played();
+    int peak = 0;
+    for (int16_t v : out.samples) peak = std::max(peak, std::abs(int(v)));
+    EXPECT_NEAR(peak, 0.125 * 32767, 0.03 * 32767);
     own.reset();  // joins; a hang here fails the test by its time-out
-    SUCCEED();
+}
+
+TEST_F(QELAudioEngineTest, AHintDownloadsAfterTheCurrentDownloadAndIsTakenWhole) {
+    const auto mp3 = streamtest::mp3Tone(0.3);
+    const std::string body(mp3.begin(), mp3.end());
+    pt::HttpReply slow{200, {{"Content-Type", "audio/mpeg"}}, body};
+    slow.delivery = pt::HttpReply::Delivery::Drip;
+    slow.dripChunk = 512;
+    slow.dripInterval = 0.02;
+    server.route("/a.mp3", slow);
+    server.route("/b.mp3", pt::HttpReply{200, {{"Content-Type", "audio/mpeg"}}, body});
+    auto count = [&](const std::string& path) {
+        size_t n = 0;
+        for (const auto& r : server.requests()) n += r.path() == path;
+        return n;
+    };
+    auto a = std::make_shared<TestAudioFile>(*NSURL::URLWithString(server.url("/a.mp3")));
+    auto b = std::make_shared<TestAudioFile>(*NSURL::URLWithString(server.url("/b.mp3")));
+    auto first = QELAudioFileProvider::fileProviderWithAudioFile(a);
+    ASSERT_TRUE(first);
+    QELAudioFileProvider::setHintWithAudioFile(b);
+    QELAudioFileProvider::setHintWithAudioFile(b);  // the same file again: nothing more
+    // A local file is never hinted.
+    QELAudioFileProvider::setHintWithAudioFile(
+        std::make_shared<TestAudioFile>(NSURL::fileURLWithPath(harness.home() + "/x.mp3")));
+    EXPECT_FALSE(first->isFinished());
+    EXPECT_EQ(count("/b.mp3"), 0u);  // waits for the current download
+    ASSERT_TRUE(pt::waitFor([&] { return first->isFinished(); }, 20));
+    ASSERT_TRUE(pt::waitFor([&] { return count("/b.mp3") == 1; }));
+    // The hinted file's provider is the one already downloading it.
+    auto second = QELAudioFileProvider::fileProviderWithAudioFile(
+        std::make_shared<TestAudioFile>(*NSURL::URLWithString(server.url("/b.mp3"))));
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(pt::waitFor([&] { return second->isFinished(); }));
+    EXPECT_EQ(count("/b.mp3"), 1u);
+    EXPECT_EQ(second->mappedData(), std::vector<uint8_t>(mp3.begin(), mp3.end()));
 }
 
 TEST(QELAudioDecoderAMRTest, FrameSizesDurationAndResynchronisation) {
