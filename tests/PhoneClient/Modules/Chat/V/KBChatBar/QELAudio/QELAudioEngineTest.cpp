@@ -488,6 +488,39 @@ TEST(QELAudioDecoderAMRTest, FrameSizesDurationAndResynchronisation) {
     EXPECT_EQ(pcm.size(), 10u * 320);
 }
 
+TEST(QELAudioDecoderTest, ASeekLandsOnThePacketOfItsTime) {
+    pt::Harness harness;
+    // One second at 440 Hz, then one at 880 Hz.
+    auto pcm = audiotest::tone(440, 44100, 1, 1.0);
+    const auto high = audiotest::tone(880, 44100, 1, 1.0);
+    pcm.insert(pcm.end(), high.begin(), high.end());
+    const std::string path = harness.home() + "/two.mp3";
+    audiotest::writeFile(path, audiotest::encodeMp3(pcm, 44100, 1, 128));
+    auto provider = QELAudioFileProvider::fileProviderWithAudioFile(
+        std::make_shared<TestAudioFile>(NSURL::fileURLWithPath(path)));
+    auto item = QELAudioPlaybackItem::playbackItemWithFileProvider(provider);
+    ASSERT_TRUE(item->open());
+    auto decoder = QELAudioDecoder::decoderWithPlaybackItem(item, 35280);
+    ASSERT_TRUE(decoder && decoder->setup());
+    auto block = [&] {
+        EXPECT_EQ(decoder->decodeOnce(), QELAudioDecoder::kSucceeded);
+        void* bytes = nullptr;
+        uint64_t length = 0;
+        EXPECT_TRUE(decoder->lpcm()->readBytes(&bytes, &length));
+        std::vector<int16_t> out(static_cast<int16_t*>(bytes),
+                                 static_cast<int16_t*>(bytes) + length / 2);
+        std::free(bytes);
+        return out;
+    };
+    block();  // the start: priming
+    EXPECT_NEAR(audiotest::zeroCrossingFrequency(block(), 44100, 2), 440, 440 * 0.02);
+    // 1,000 ms is packet 38 of 1,152 frames (0.993 s): the next blocks are
+    // the second tone.
+    decoder->seekToTime(1000);
+    block();
+    EXPECT_NEAR(audiotest::zeroCrossingFrequency(block(), 44100, 2), 880, 880 * 0.02);
+}
+
 TEST(QELAudioFileProviderTest, CacheNamesAndHints) {
     pt::Harness harness;
     const NSURL a = *NSURL::URLWithString("http://127.0.0.1:9/Clip.mp3");
