@@ -40,10 +40,11 @@ void QELAudioRunLoop::start() {
     setupThread();
 }
 
+// The notification entries hold the loop weakly and go with it, so release
+// needs no call into the notification center (which may already be gone
+// when the process's state ends).
 QELAudioRunLoop::~QELAudioRunLoop() {
     shutdown();
-    auto center = NSNotificationCenter::defaultCenter();
-    center->removeObserver(this);
 }
 
 void QELAudioRunLoop::shutdown() {
