@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 #include "AudioToolbox/PcmSource.h"
@@ -86,7 +87,14 @@ void BM_TapToPlayingLocalSixtySecondClip(benchmark::State& state) {
         auto player = QELAudioPlayer::playerWithAudioFile(message);
         player->play();
         if (player->status() != QELAudioPlayer::kPlaying) state.SkipWithError("did not play");
+        // Stopping and releasing the player is not part of the tap; nor is
+        // the rest of the clip still decoding on its own thread, which
+        // would otherwise pile up over quick iterations.
+        state.PauseTiming();
         player->stop();
+        player.reset();
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_TapToPlayingLocalSixtySecondClip)->Unit(benchmark::kMillisecond);

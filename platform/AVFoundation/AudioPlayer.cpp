@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -30,7 +31,29 @@ AVAudioPlayer::~AVAudioPlayer() {
     unfollowClock();
 }
 
+// Clips above twice this size start from a decoded head of this many bytes
+// (about a second of a voice clip) while the whole decodes on its own thread.
+constexpr size_t kHeadBytes = 16 * 1024;
+
 Ref<AVAudioPlayer> AVAudioPlayer::make(const uint8_t* bytes, size_t size, NSError* error) {
+    if (size > 2 * kHeadBytes) {
+        auto head = platform::audio::decodeAudio(bytes, kHeadBytes);
+        if (head.status == noErr && head.pcm.frames() > 0) {
+            auto player = alloc<AVAudioPlayer>();
+            player->pcm_ = std::make_shared<const platform::audio::PcmBuffer>(std::move(head.pcm));
+            player->truncated_ = true;  // until the whole says otherwise
+            // A thread of its own that nobody joins: a player released
+            // while its clip still decodes never waits for it.
+            auto copy = std::make_shared<std::vector<uint8_t>>(bytes, bytes + size);
+            auto promise = std::make_shared<std::promise<platform::audio::DecodedAudio>>();
+            player->whole_ = promise->get_future();
+            std::thread([copy, promise] {
+                promise->set_value(platform::audio::decodeAudio(copy->data(), copy->size()));
+            }).detach();
+            return player;
+        }
+        // A head that does not decode: the whole decides, as for any clip.
+    }
     auto decoded = platform::audio::decodeAudio(bytes, size);
     if (decoded.status != noErr) {
         setError(error, statusError(decoded.status));
@@ -40,6 +63,25 @@ Ref<AVAudioPlayer> AVAudioPlayer::make(const uint8_t* bytes, size_t size, NSErro
     player->pcm_ = std::make_shared<const platform::audio::PcmBuffer>(std::move(decoded.pcm));
     player->truncated_ = decoded.truncated;
     return player;
+}
+
+void AVAudioPlayer::adoptWhole(bool wait) const {
+    if (!whole_) return;
+    if (!wait && whole_->wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    auto whole = whole_->get();
+    whole_.reset();
+    // A whole that fails to decode (over the limits) plays as a clip cut
+    // short after its head.
+    if (whole.status == noErr && whole.pcm.frames() >= pcm_->frames() &&
+        whole.pcm.sampleRate == pcm_->sampleRate && whole.pcm.channels == pcm_->channels) {
+        pcm_ = std::make_shared<const platform::audio::PcmBuffer>(std::move(whole.pcm));
+        truncated_ = whole.truncated;
+    }
+}
+
+double AVAudioPlayer::knownDuration() const {
+    adoptWhole(false);
+    return pcm_->duration();
 }
 
 Ref<AVAudioPlayer> AVAudioPlayer::initWithContentsOfURL(const NSURL& url, NSError* error) {
@@ -60,12 +102,16 @@ Ref<AVAudioPlayer> AVAudioPlayer::initWithData(const NSData& data, NSError* erro
 }
 
 double AVAudioPlayer::duration() const {
+    adoptWhole(true);
     return pcm_->duration();
 }
 
 double AVAudioPlayer::currentTime() const {
     if (!playing_) return position_;
-    return std::min(position_ + double(nowNs() - playStartNs_) / 1e9, duration());
+    const double at = position_ + double(nowNs() - playStartNs_) / 1e9;
+    // Past the decoded head (a jump of the clock), the whole decides.
+    adoptWhole(at > pcm_->duration());
+    return std::min(at, pcm_->duration());
 }
 
 int64_t AVAudioPlayer::framesAt(double seconds) const {
@@ -81,7 +127,7 @@ bool AVAudioPlayer::prepareToPlay() {
 bool AVAudioPlayer::play() {
     if (playing_) return true;
     if (!prepareToPlay()) return false;
-    if (position_ >= duration()) {
+    if (position_ > 0 && position_ >= duration()) {
         position_ = 0;
         sentFrames_ = 0;
     }
@@ -128,6 +174,7 @@ void AVAudioPlayer::setVolume(float volume) {
 }
 
 void AVAudioPlayer::flushTo(double seconds) {
+    adoptWhole(seconds > pcm_->duration());
     const int64_t end = framesAt(seconds);
     if (!stream_ || end <= sentFrames_) return;
     const size_t channels = size_t(pcm_->channels);
@@ -145,7 +192,7 @@ void AVAudioPlayer::flushTo(double seconds) {
 
 void AVAudioPlayer::scheduleEnd() {
     cancelEnd();
-    const double left = std::max(0.0, duration() - position_);
+    const double left = std::max(0.0, knownDuration() - position_);
     Weak<AVAudioPlayer> weak = std::static_pointer_cast<AVAudioPlayer>(shared_from_this());
     endTimer_ = platform::detail::MainLoop::instance().addTimer(
         playStartNs_ + int64_t(std::ceil(left * 1e9)), [weak] {
@@ -163,6 +210,16 @@ void AVAudioPlayer::cancelEnd() {
 
 void AVAudioPlayer::reachedEnd() {
     if (!playing_) return;
+    // The end of the head is not the end of the clip: wait for the whole
+    // (decoding runs far ahead of playing) and go on to its end.
+    if (whole_) {
+        const double headEnd = pcm_->duration();
+        adoptWhole(true);
+        if (pcm_->duration() > headEnd) {
+            scheduleEnd();
+            return;
+        }
+    }
     flushTo(duration());
     // The delegate may release the player: keep it alive through the call.
     auto self = std::static_pointer_cast<AVAudioPlayer>(shared_from_this());

@@ -1,12 +1,15 @@
 #pragma once
-// AVAudioPlayer: plays one clip from a file or from bytes. The clip is
-// decoded whole when the player is made, by content (a voice clip named
-// ".wav" that holds MP3 plays as MP3). Playing moves with the clock: the
-// samples reach the audio sink as time passes, and the delegate hears of
-// the end once the decoded duration has passed — of a decode error instead
-// when the clip was cut short, at the point where it breaks. Delegate calls
-// arrive on the main thread; the player is used from the main thread.
+// AVAudioPlayer: plays one clip from a file or from bytes, decoded by
+// content (a voice clip named ".wav" that holds MP3 plays as MP3). A short
+// clip is decoded whole when the player is made; of a longer one only its
+// first seconds are, and the rest is decoded on a thread of its own while
+// it plays, so play starts at once (the duration waits for the whole). Playing moves with the
+// clock: the samples reach the audio sink as time passes, and the delegate hears of the end once
+// the decoded duration has passed — of a decode error instead when the clip was cut short, at the
+// point where it breaks. Delegate calls arrive on the main thread; the player is used from the main
+// thread.
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -66,6 +69,10 @@ class AVAudioPlayer : public NSObject {
 
   private:
     static Ref<AVAudioPlayer> make(const uint8_t* bytes, size_t size, NSError* error);
+    // Takes the whole clip's samples once its decoding ended; `wait` waits
+    // for that. The samples decoded first are the start of the whole.
+    void adoptWhole(bool wait) const;
+    double knownDuration() const;
     int64_t framesAt(double seconds) const;
     // Sends the samples up to `seconds` not yet sent to the sink.
     void flushTo(double seconds);
@@ -78,8 +85,9 @@ class AVAudioPlayer : public NSObject {
     void followClock();
     void unfollowClock();
 
-    std::shared_ptr<const platform::audio::PcmBuffer> pcm_;
-    bool truncated_ = false;
+    mutable std::shared_ptr<const platform::audio::PcmBuffer> pcm_;
+    mutable bool truncated_ = false;
+    mutable std::optional<std::future<platform::audio::DecodedAudio>> whole_;
     std::optional<NSURL> url_;
     std::optional<NSData> data_;
     Weak<AVAudioPlayerDelegate> delegate_;

@@ -23,6 +23,17 @@ struct AudioFileReader {
     std::vector<AudioStreamPacketDescription> packets;
     uint64_t pcmPackets = 0;
     UInt32 maxPacket = 0;
+    // A file whose bytes are still arriving (a download): the client's
+    // callbacks and the parser stay, so packets past the ones known at open
+    // are found when a read reaches them and the client has more bytes.
+    void* client = nullptr;
+    AudioFile_ReadProc readProc = nullptr;
+    AudioFile_GetSizeProc getSizeProc = nullptr;
+    AudioFileStreamID stream = nullptr;
+    std::unique_ptr<struct Collector> collector;
+
+    ~AudioFileReader();
+    void catchUp();
 
     bool pcm() const { return format.mBytesPerPacket > 0; }
     uint64_t packetCount() const { return pcm() ? pcmPackets : packets.size(); }
@@ -40,18 +51,19 @@ struct AudioFileReader {
     }
 };
 
-}  // namespace platform::audio
-
-using platform::audio::AudioFileReader;
-
-namespace {
-
 // Packets from the stream parser, with their offsets turned from "inside
 // this callback's bytes" into "inside the file".
 struct Collector {
     AudioFileReader* reader = nullptr;
     AudioFileStreamID stream = nullptr;
 };
+
+}  // namespace platform::audio
+
+using platform::audio::AudioFileReader;
+using platform::audio::Collector;
+
+namespace {
 
 void onProperty(void*, AudioFileStreamID, AudioFileStreamPropertyID,
                 AudioFileStreamPropertyFlags*) {}
@@ -171,6 +183,9 @@ OSStatus AudioFileOpenWithCallbacks(void* inClientData, AudioFile_ReadProc readP
     if (size <= 0 || uint64_t(size) > platform::audio::DecodeLimits{}.maxInputBytes)
         return kAudioFileInvalidFileError;
     auto reader = std::make_shared<AudioFileReader>();
+    reader->client = inClientData;
+    reader->readProc = readProc;
+    reader->getSizeProc = getSizeProc;
     reader->bytes.resize(size_t(size));
     size_t got = 0;
     while (got < reader->bytes.size()) {
@@ -184,7 +199,8 @@ OSStatus AudioFileOpenWithCallbacks(void* inClientData, AudioFile_ReadProc readP
     }
     reader->bytes.resize(got);
 
-    Collector collector{reader.get()};
+    reader->collector = std::make_unique<Collector>(Collector{reader.get()});
+    Collector& collector = *reader->collector;
     AudioFileStreamID stream = nullptr;
     AudioFileStreamOpen(&collector, onProperty, onPackets, typeHint, &stream);
     collector.stream = stream;
@@ -214,8 +230,11 @@ OSStatus AudioFileOpenWithCallbacks(void* inClientData, AudioFile_ReadProc readP
         if (!reader->pcm() && reader->duration() > 0)
             reader->bitRate = UInt32(double(reader->dataBytes()) * 8 / reader->duration());
     }
-    AudioFileStreamClose(stream);
-    if (status != noErr) return status;
+    if (status != noErr) {
+        AudioFileStreamClose(stream);
+        return status;
+    }
+    reader->stream = stream;
     if (reader->packetCount() == 0) return kAudioFileInvalidFileError;
     auto* id = new OpaqueAudioFileID;
     id->format = reader->format;
@@ -223,6 +242,33 @@ OSStatus AudioFileOpenWithCallbacks(void* inClientData, AudioFile_ReadProc readP
     *outAudioFile = id;
     return noErr;
 }
+
+namespace platform::audio {
+
+AudioFileReader::~AudioFileReader() {
+    if (stream) AudioFileStreamClose(stream);
+}
+
+void AudioFileReader::catchUp() {
+    if (!stream || !getSizeProc || !readProc) return;
+    const SInt64 size = getSizeProc(client);
+    if (size <= SInt64(bytes.size()) || uint64_t(size) > DecodeLimits{}.maxInputBytes) return;
+    const size_t from = bytes.size();
+    bytes.resize(size_t(size));
+    size_t got = from;
+    while (got < bytes.size()) {
+        UInt32 actual = 0;
+        const UInt32 want = UInt32(std::min<size_t>(bytes.size() - got, 1u << 16));
+        if (readProc(client, SInt64(got), want, bytes.data() + got, &actual) != noErr ||
+            actual == 0)
+            break;
+        got += std::min<size_t>(actual, want);
+    }
+    bytes.resize(got);
+    if (got > from) AudioFileStreamParseBytes(stream, UInt32(got - from), bytes.data() + from, 0);
+}
+
+}  // namespace platform::audio
 
 OSStatus AudioFileGetPropertyInfo(AudioFileID file, AudioFilePropertyID id, UInt32* outSize,
                                   UInt32* isWritable) {
@@ -248,8 +294,9 @@ OSStatus AudioFileReadPacketData(AudioFileID file, bool, UInt32* ioNumBytes,
                                  UInt32* ioNumPackets, void* outBuffer) {
     if (!file || !file->reader || !ioNumBytes || !ioNumPackets || !outBuffer || startPacket < 0)
         return kAudio_ParamError;
-    const auto& r = *file->reader;
+    auto& r = *file->reader;
     auto* out = static_cast<uint8_t*>(outBuffer);
+    if (uint64_t(startPacket) + *ioNumPackets > r.packetCount()) r.catchUp();
     const uint64_t total = r.packetCount();
     if (uint64_t(startPacket) >= total) {
         *ioNumBytes = 0;

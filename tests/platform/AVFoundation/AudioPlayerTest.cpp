@@ -173,6 +173,42 @@ TEST_F(AudioPlayerTest, PauseHoldsThePositionAndTheSinkGetsOnlyWhatPlayed) {
     EXPECT_EQ(audiotest::readSoundFile(sink->files().at(0)).frames(), 16000u);
 }
 
+// A long clip plays from its first decoded seconds while the rest decodes:
+// the sink still gets every sample of the whole, and a clip whose later part
+// is broken still reports the break where it is.
+TEST_F(AudioPlayerTest, LongClipStartsBeforeItIsDecodedWholeAndPlaysToItsEnd) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        double seconds;
+        const char* event;
+    };
+    const Bytes whole = audiotest::encodeMp3(audiotest::tone(440, 44100, 1, 30.0), 44100, 1, 64);
+    const Case cases[] = {
+        {"whole", whole, 30.0, "finished"},
+        {"cut in its last part", cutShort(whole, 1000), 29.9, "decode-error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sink = std::make_shared<platform::audio::WavFileSink>(harness.home() + "/" + c.name);
+        platform::audio::setAudioSink(sink);
+        delegate = std::make_shared<RecordingDelegate>();
+        auto player = AVAudioPlayer::initWithData(NSData(c.bytes.data(), c.bytes.size()));
+        ASSERT_TRUE(player);
+        player->setDelegate(delegate);
+        ASSERT_TRUE(player->play());
+        pt::advance(0.5);
+        EXPECT_NEAR(player->currentTime(), 0.5, 1e-6);
+        EXPECT_NEAR(player->duration(), c.seconds, 0.15);
+        pt::advance(c.seconds + 1);
+        EXPECT_EQ(delegate->events, std::vector<std::string>{c.event});
+        player.reset();
+        const auto played = audiotest::readSoundFile(sink->files().at(0));
+        EXPECT_NEAR(double(played.frames()) / 44100, c.seconds, 0.15);
+        EXPECT_NEAR(audiotest::zeroCrossingFrequency(played.samples, 44100, 1), 440, 440 * 0.02);
+    }
+}
+
 TEST_F(AudioPlayerTest, StopEndsWithoutDelegateAndVolumeScalesSamples) {
     const Bytes wav = audiotest::encodeWav(std::vector<int16_t>(8000, 1000), 8000, 1);
     auto player = AVAudioPlayer::initWithData(NSData(wav.data(), wav.size()));

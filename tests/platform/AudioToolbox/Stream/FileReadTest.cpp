@@ -212,4 +212,37 @@ TEST(AudioFileRead, GlobalInfoNamesTypesForMimeAndExtension) {
     }
 }
 
+// A file still downloading: opened with the bytes that arrived, it finds
+// the packets of later bytes when a read reaches past the ones it knew.
+TEST(AudioFileRead, PacketsOfBytesThatArriveAfterOpeningAreFound) {
+    const Bytes whole = audiotest::encodeMp3(audiotest::tone(440, 44100, 1, 1.0), 44100, 1, 128);
+    Memory full{whole};
+    AudioFileID reference = nullptr;
+    ASSERT_EQ(open(full, 0, &reference), noErr);
+    const auto total = get<uint64_t>(reference, kAudioFilePropertyAudioDataPacketCount);
+    AudioFileClose(reference);
+
+    Memory growing{Bytes(whole.begin(), whole.begin() + long(whole.size() / 3))};
+    AudioFileID file = nullptr;
+    ASSERT_EQ(open(growing, 0, &file), noErr);
+    const auto early = get<uint64_t>(file, kAudioFilePropertyAudioDataPacketCount);
+    EXPECT_LT(early, total);
+    Bytes buffer(4096);
+    AudioStreamPacketDescription descs[8];
+    UInt32 bytes = UInt32(buffer.size()), packets = 1;
+    // Past what arrived: the end, for now.
+    EXPECT_EQ(
+        AudioFileReadPacketData(file, false, &bytes, descs, SInt64(early), &packets, buffer.data()),
+        kAudioFileEndOfFileError);
+    growing.bytes = whole;
+    bytes = UInt32(buffer.size());
+    packets = 1;
+    EXPECT_EQ(
+        AudioFileReadPacketData(file, false, &bytes, descs, SInt64(early), &packets, buffer.data()),
+        noErr);
+    EXPECT_EQ(packets, 1u);
+    EXPECT_EQ(get<uint64_t>(file, kAudioFilePropertyAudioDataPacketCount), total);
+    AudioFileClose(file);
+}
+
 }  // namespace

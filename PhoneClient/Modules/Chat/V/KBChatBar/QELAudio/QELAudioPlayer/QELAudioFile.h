@@ -2,10 +2,13 @@
 // What a voice player plays: a URL (a file URL for a local clip, a web URL
 // otherwise) and hints about it. Only the URL is required.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "Foundation/NSURL.h"
+
+class QELAudioFilePreprofessor;
 
 class QELAudioFile {
   public:
@@ -15,4 +18,9 @@ class QELAudioFile {
     virtual std::optional<std::string> audioFileHost() const { return std::nullopt; }
     // A four-character audio file type hint for parsing; 0 when unknown.
     virtual uint32_t fileTypeID() const { return 0; }
+    // Transforms the bytes as they are read (for example, to undo a
+    // scrambling); none for plain files.
+    virtual std::shared_ptr<QELAudioFilePreprofessor> audioFilePreprocessor() const {
+        return nullptr;
+    }
 };

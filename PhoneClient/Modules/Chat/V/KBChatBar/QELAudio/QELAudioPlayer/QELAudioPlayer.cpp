@@ -1,5 +1,12 @@
 #include "PhoneClient/Modules/Chat/V/KBChatBar/QELAudio/QELAudioPlayer/QELAudioPlayer.h"
 
+#include <utility>
+
+#include "PhoneClient/Modules/Chat/V/KBChatBar/QELAudio/QELAudioPlayer/QELAudioDecoder.h"
+#include "PhoneClient/Modules/Chat/V/KBChatBar/QELAudio/QELAudioPlayer/QELAudioFileProvider.h"
+#include "PhoneClient/Modules/Chat/V/KBChatBar/QELAudio/QELAudioPlayer/QELAudioPlaybackItem.h"
+#include "PhoneClient/Modules/Chat/V/KBChatBar/QELAudio/QELAudioPlayer/QELAudioRunLoop.h"
+
 #include "AVFoundation/AudioSession.h"
 #include "Foundation/NSLog.h"
 #include "PhoneClient/Modules/Chat/M/Messages/KBChatBaseMessage.h"
@@ -156,4 +163,88 @@ void QELAudioPlayer::audioPlayerDecodeErrorDidOccur(AVAudioPlayer&, const NSErro
     NSLog("audioPlayerDecodeErrorDidOccur");
     stopPlayingNow();
     setStatus(kError);
+}
+
+// ---- The streaming engine's fields and forwarders ----
+
+std::optional<NSError> QELAudioPlayer::error() const {
+    std::lock_guard lock(engineMutex_);
+    return error_;
+}
+void QELAudioPlayer::setError(std::optional<NSError> error) {
+    std::lock_guard lock(engineMutex_);
+    error_ = std::move(error);
+}
+Ref<QELAudioFileProvider> QELAudioPlayer::fileProvider() const {
+    std::lock_guard lock(engineMutex_);
+    return fileProvider_;
+}
+void QELAudioPlayer::setFileProvider(Ref<QELAudioFileProvider> provider) {
+    std::lock_guard lock(engineMutex_);
+    fileProvider_ = std::move(provider);
+}
+Ref<QELAudioPlaybackItem> QELAudioPlayer::playbackItem() const {
+    std::lock_guard lock(engineMutex_);
+    return playbackItem_;
+}
+void QELAudioPlayer::setPlaybackItem(Ref<QELAudioPlaybackItem> item) {
+    Ref<QELAudioPlaybackItem> old;
+    std::lock_guard lock(engineMutex_);
+    old = std::exchange(playbackItem_, std::move(item));
+}
+Ref<QELAudioDecoder> QELAudioPlayer::decoder() const {
+    std::lock_guard lock(engineMutex_);
+    return decoder_;
+}
+void QELAudioPlayer::setDecoder(Ref<QELAudioDecoder> decoder) {
+    std::lock_guard lock(engineMutex_);
+    decoder_ = std::move(decoder);
+}
+
+double QELAudioPlayer::currentTime() const {
+    auto loop = QELAudioRunLoop::sharedLoop();
+    return loop->currentPlayer().get() == this ? loop->currentTime() : 0;
+}
+void QELAudioPlayer::setCurrentTime(double seconds) {
+    auto loop = QELAudioRunLoop::sharedLoop();
+    if (loop->currentPlayer().get() == this) loop->setCurrentTime(seconds);
+}
+double QELAudioPlayer::classVolume() {
+    return QELAudioRunLoop::sharedLoop()->volume();
+}
+void QELAudioPlayer::setClassVolume(double volume) {
+    QELAudioRunLoop::sharedLoop()->setVolume(volume);
+}
+std::vector<std::shared_ptr<QELAudioAnalyzer>> QELAudioPlayer::classAnalyzers() {
+    return QELAudioRunLoop::sharedLoop()->analyzers();
+}
+void QELAudioPlayer::setClassAnalyzers(std::vector<std::shared_ptr<QELAudioAnalyzer>> analyzers) {
+    QELAudioRunLoop::sharedLoop()->setAnalyzers(std::move(analyzers));
+}
+std::string QELAudioPlayer::cachedPath() const {
+    auto p = fileProvider();
+    return p ? p->cachedPath() : std::string();
+}
+std::optional<NSURL> QELAudioPlayer::cachedURL() const {
+    auto p = fileProvider();
+    return p ? p->cachedURL() : std::nullopt;
+}
+std::string QELAudioPlayer::sha256() const {
+    auto p = fileProvider();
+    return p ? p->sha256() : std::string();
+}
+uint64_t QELAudioPlayer::expectedLength() const {
+    auto p = fileProvider();
+    return p ? p->expectedLength() : 0;
+}
+uint64_t QELAudioPlayer::receivedLength() const {
+    auto p = fileProvider();
+    return p ? p->receivedLength() : 0;
+}
+uint64_t QELAudioPlayer::downloadSpeed() const {
+    auto p = fileProvider();
+    return p ? p->downloadSpeed() : 0;
+}
+void QELAudioPlayer::setHintWithAudioFile(const std::shared_ptr<QELAudioFile>& audioFile) {
+    QELAudioFileProvider::setHintWithAudioFile(audioFile);
 }

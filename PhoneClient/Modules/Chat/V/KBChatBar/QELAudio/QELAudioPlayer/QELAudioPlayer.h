@@ -11,6 +11,9 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
 #include <string>
 
 #include "AVFoundation/AudioPlayer.h"
@@ -21,6 +24,10 @@
 class AVAudioSession;
 class KBChatBaseMessage;
 class QELAudioClipDownload;
+class QELAudioDecoder;
+class QELAudioFileProvider;
+class QELAudioPlaybackItem;
+class QELAudioAnalyzer;
 
 class QELAudioPlayer : public NSObject, public AVAudioPlayerDelegate {
     PF_CLASS(QELAudioPlayer, NSObject)
@@ -48,6 +55,7 @@ class QELAudioPlayer : public NSObject, public AVAudioPlayerDelegate {
 
     const Ref<NSObject>& audioFile() const { return audioFileObject_; }
     const QELAudioFile& audioFileInterface() const { return *audioFile_; }
+    const std::shared_ptr<QELAudioFile>& audioFileInterfacePointer() const { return audioFile_; }
     std::optional<NSURL> url() const { return audioFile_->audioFileURL(); }
 
     uint64_t status() const { return status_.load(); }
@@ -72,6 +80,48 @@ class QELAudioPlayer : public NSObject, public AVAudioPlayerDelegate {
 
     std::any valueForKey(const std::string& key) const override;
 
+    // ---- The streaming engine's fields. The engine's run loop writes them
+    // (and `status`) from its own thread when this player is its current
+    // player; the clip's own play, pause and stop never touch them.
+    std::optional<NSError> error() const;
+    void setError(std::optional<NSError> error);
+    double duration() const { return duration_.load(); }
+    void setDuration(double seconds) { duration_ = seconds; }
+    int64_t timingOffset() const { return timingOffset_.load(); }
+    void setTimingOffset(int64_t milliseconds) { timingOffset_ = milliseconds; }
+    Ref<QELAudioFileProvider> fileProvider() const;
+    void setFileProvider(Ref<QELAudioFileProvider> provider);
+    Ref<QELAudioPlaybackItem> playbackItem() const;
+    void setPlaybackItem(Ref<QELAudioPlaybackItem> item);
+    Ref<QELAudioDecoder> decoder() const;
+    void setDecoder(Ref<QELAudioDecoder> decoder);
+    double bufferingRatio() const { return bufferingRatio_.load(); }
+    void setBufferingRatio(double ratio) { bufferingRatio_ = ratio; }
+    bool isPausedByInterruption() const { return pausedByInterruption_.load(); }
+    void setPausedByInterruption(bool paused) { pausedByInterruption_ = paused; }
+
+    // Forwarders to the engine. Each one that asks the shared run loop
+    // creates it (and its thread) on first use.
+    double currentTime() const;
+    void setCurrentTime(double seconds);
+    double volume() const { return classVolume(); }
+    void setVolume(double volume) { setClassVolume(volume); }
+    std::vector<std::shared_ptr<QELAudioAnalyzer>> analyzers() const { return classAnalyzers(); }
+    void setAnalyzers(std::vector<std::shared_ptr<QELAudioAnalyzer>> analyzers) {
+        setClassAnalyzers(std::move(analyzers));
+    }
+    static double classVolume();
+    static void setClassVolume(double volume);
+    static std::vector<std::shared_ptr<QELAudioAnalyzer>> classAnalyzers();
+    static void setClassAnalyzers(std::vector<std::shared_ptr<QELAudioAnalyzer>> analyzers);
+    std::string cachedPath() const;
+    std::optional<NSURL> cachedURL() const;
+    std::string sha256() const;
+    uint64_t expectedLength() const;
+    uint64_t receivedLength() const;
+    uint64_t downloadSpeed() const;
+    static void setHintWithAudioFile(const std::shared_ptr<QELAudioFile>& audioFile);
+
     // AVAudioPlayerDelegate
     void audioPlayerDidFinishPlaying(AVAudioPlayer& player, bool successfully) override;
     void audioPlayerDecodeErrorDidOccur(AVAudioPlayer& player, const NSError& error) override;
@@ -93,4 +143,14 @@ class QELAudioPlayer : public NSObject, public AVAudioPlayerDelegate {
     Ref<AVAudioPlayer> audioPlayer_;
     std::string previousCategory_;
     Ref<QELAudioClipDownload> download_;
+
+    mutable std::mutex engineMutex_;  // the engine's object fields and error
+    std::optional<NSError> error_;
+    std::atomic<double> duration_{0};
+    std::atomic<int64_t> timingOffset_{0};
+    Ref<QELAudioFileProvider> fileProvider_;
+    Ref<QELAudioPlaybackItem> playbackItem_;
+    Ref<QELAudioDecoder> decoder_;
+    std::atomic<double> bufferingRatio_{0};
+    std::atomic<bool> pausedByInterruption_{false};
 };
