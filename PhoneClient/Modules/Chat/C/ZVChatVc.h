@@ -330,7 +330,10 @@ class ZVChatVc : public ZVBasicVc,
     void listRefusal(const Ref<KBChatBaseMessage>& message, const std::string& code);
     void observeNotifications();
     void handOn(const Ref<KBChatBaseMessage>& message);
-    void runGate(const Ref<KBChatBaseMessage>& message, bool fromInput);
+    // `decided` runs once the gate has answered (or could not be asked),
+    // whatever it said.
+    void runGate(const Ref<KBChatBaseMessage>& message, bool fromInput,
+                 std::function<void()> decided = nullptr);
     // Empties the input once the gate has listed what it held (only when it
     // still holds exactly that); true when it did.
     bool takeInputAfterListing(bool keepForMentionPost);

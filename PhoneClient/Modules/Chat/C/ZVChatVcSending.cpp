@@ -74,9 +74,11 @@ void ZVChatVc::getsendMessage(const Ref<KBChatBaseMessage>& message) {
     runGate(message, false);
 }
 
-void ZVChatVc::runGate(const Ref<KBChatBaseMessage>& message, bool fromInput) {
+void ZVChatVc::runGate(const Ref<KBChatBaseMessage>& message, bool fromInput,
+                       std::function<void()> decided) {
     if (!ZVAppHooks::haveInternet()) {
         RXHUD::showMessage(std::string(kOfflineText));
+        if (decided) decided();
         return;
     }
     RXHUD::showLoadingOn(view());
@@ -84,7 +86,14 @@ void ZVChatVc::runGate(const Ref<KBChatBaseMessage>& message, bool fromInput) {
     const Weak<ZVChatVc> weakSelf = weakFrom(this).lock();
     alloc<KBAllowSend>()->post(
         KBAllowSend::parametersFor(chatRoom()),
-        [weakSelf, message, fromInput](const Ref<VSAResult>& result) {
+        [weakSelf, message, fromInput, decided](const Ref<VSAResult>& result) {
+            // Runs when this answer has been handled, on every road below.
+            struct Decided {
+                const std::function<void()>& run;
+                ~Decided() {
+                    if (run) run();
+                }
+            } done{decided};
             auto reply = replyAs<RXJSONResponse>(result);
             const std::string code = reply ? reply->m.value_or("") : std::string();
             const bool allowed = reply && reply->s == "1";
@@ -371,10 +380,10 @@ void ZVChatVc::sendKBChatExpressionGIFkey(const std::string& fileKey) {
     RXHUD::showLoadingOn(view());
     auto self = weakFrom(this).lock();
     alloc<KBSetFileRequest>()->postNoD(params, [self, fileKey](const Ref<VSAResult>& result) {
-        self->stickersSending_.erase(fileKey);
         RXHUD::hideHUDForView(self->view(), true);
         auto reply = replyAs<KBSetFileKey>(result);
         if (!reply || reply->s != "1") {
+            self->stickersSending_.erase(fileKey);
             RXHUD::showMessage(failureText(result, reply));
             return;
         }
@@ -388,6 +397,12 @@ void ZVChatVc::sendKBChatExpressionGIFkey(const std::string& fileKey) {
         }
         message->width = width;
         message->height = height;
-        self->getsendMessage(message);
+        // The send runs on through the gate: a tap on the same sticker
+        // before the gate has answered (the second tap of a double tap)
+        // sends nothing more.
+        const Weak<ZVChatVc> weakSelf = self;
+        self->runGate(message, false, [weakSelf, fileKey] {
+            if (auto chat = weakSelf.lock()) chat->stickersSending_.erase(fileKey);
+        });
     });
 }
