@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "Testing/Golden/GoldenImage.h"
 #include "Testing/Harness.h"
 #include "devhost/TestClient.h"
 #include "platform/Automation/ControlClient.h"

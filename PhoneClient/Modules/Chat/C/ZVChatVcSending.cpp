@@ -1,6 +1,7 @@
 // The chat screen's sending: the send gate every message passes, with the
 // refusal notices it lists; the input's text with its mentions; stickers.
 #include "Component/HUD/RXHUD.h"
+#include "Darwin/HostTime.h"
 #include "Foundation/NSDate.h"
 #include "Foundation/NSRegularExpression.h"
 #include "Kits/Logging/LogFacade.h"
@@ -24,6 +25,9 @@
 #include "ui/Popup/JTPopupView.h"
 
 namespace {
+
+// Two taps on one sticker closer than this are one double tap.
+constexpr double kStickerDoubleTapSeconds = 0.4;
 
 template <class T>
 Ref<T> replyAs(const Ref<VSAResult>& result) {
@@ -374,8 +378,14 @@ void ZVChatVc::sendToUser() {
 // ---- Stickers ----
 
 void ZVChatVc::sendKBChatExpressionGIFkey(const std::string& fileKey) {
-    // A second tap on the same sticker while it is on its way sends nothing.
+    // A second tap on the same sticker while it is on its way, or as the
+    // second tap of a double tap, sends nothing.
+    const double now = CACurrentMediaTime();
+    if (auto last = stickersTapped_.find(fileKey);
+        last != stickersTapped_.end() && now - last->second < kStickerDoubleTapSeconds)
+        return;
     if (!stickersSending_.insert(fileKey).second) return;
+    stickersTapped_[fileKey] = now;
     const JsonValue params = KBFileParams::sendSticker(fileKey, ownId(), chatRoom());
     RXHUD::showLoadingOn(view());
     auto self = weakFrom(this).lock();
