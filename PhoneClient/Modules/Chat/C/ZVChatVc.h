@@ -367,8 +367,9 @@ class ZVChatVc : public ZVBasicVc,
     std::optional<KBChatBarDraft> lastMentionDraft_;
     // Sticker file keys whose send is running.
     std::set<std::string> stickersSending_;
-    // When each sticker was last sent from a tap (CACurrentMediaTime):
-    // the second tap of a double tap sends nothing more.
+    // When each sticker was last tapped or its gate answered
+    // (CACurrentMediaTime): the second tap of a double tap sends nothing
+    // more.
     std::map<std::string, double> stickersTapped_;
     // How many rows at the top came from older pages, and the messages the
     // first page's conversion made (a rebuild replaces exactly those).

@@ -411,8 +411,13 @@ void ZVChatVc::sendKBChatExpressionGIFkey(const std::string& fileKey) {
         // before the gate has answered (the second tap of a double tap)
         // sends nothing more.
         const Weak<ZVChatVc> weakSelf = self;
+        // The double tap's window runs from the tap and again from the
+        // gate's answer: on a slow device the second tap can come after it.
         self->runGate(message, false, [weakSelf, fileKey] {
-            if (auto chat = weakSelf.lock()) chat->stickersSending_.erase(fileKey);
+            if (auto chat = weakSelf.lock()) {
+                chat->stickersSending_.erase(fileKey);
+                chat->stickersTapped_[fileKey] = CACurrentMediaTime();
+            }
         });
     });
 }
