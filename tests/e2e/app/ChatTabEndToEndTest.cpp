@@ -322,10 +322,15 @@ TEST_F(ChatTabEndToEndTest, TheChatsTabShowsRoomsBadgesPinsAndMutesAndSwipesOneA
             for (const auto& v : inside(*f, "UIImageView"))
                 muted = muted || v.value("image", "") == "miandarao";
             EXPECT_EQ(muted, std::string(row.title) == "Heidi");
+            bool timed = false;
             for (const auto& l : inside(*f, "UILabel")) {
                 const Frame lf = frameOf(l);
                 if (lf[0] == 75 && lf[1] > (*f)[1] + 20) previews.insert(textOf(l));
+                // The time of the last message ("HH:mm" today, a day's
+                // name or a date before).
+                timed = timed || (lf[0] == 209 && !textOf(l).empty());
             }
+            EXPECT_TRUE(timed) << "the row's time";
         }
         if (seen.size() < std::size(kRows)) swipeList(true);
     }
@@ -392,7 +397,9 @@ TEST_F(ChatTabEndToEndTest, EvesChatEmojiStickersCopyBrowserAndAFriendWhoLeaves)
     // Text, then an emoji from the panel, then "发送".
     typeText("你好");
     openPanel();
-    screenshot("e2e_chat_emoji_panel.png");
+    // The panel with its first emoji page and the bar above it, against a
+    // tolerant golden (the list above is covered).
+    expectGolden("e2e_chat_emoji_panel.png", {{0, 0, 375, 400}});
     tapAt(37, 476);  // the first emoji of the first page
     turns(3);
     tap("发送");
