@@ -31,6 +31,7 @@
 #include <any>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -330,7 +331,10 @@ class ZVChatVc : public ZVBasicVc,
     void listRefusal(const Ref<KBChatBaseMessage>& message, const std::string& code);
     void observeNotifications();
     void handOn(const Ref<KBChatBaseMessage>& message);
-    void runGate(const Ref<KBChatBaseMessage>& message, bool fromInput);
+    // `decided` runs once the gate has answered (or could not be asked),
+    // whatever it said.
+    void runGate(const Ref<KBChatBaseMessage>& message, bool fromInput,
+                 std::function<void()> decided = nullptr);
     // Empties the input once the gate has listed what it held (only when it
     // still holds exactly that); true when it did.
     bool takeInputAfterListing(bool keepForMentionPost);
@@ -363,6 +367,10 @@ class ZVChatVc : public ZVBasicVc,
     std::optional<KBChatBarDraft> lastMentionDraft_;
     // Sticker file keys whose send is running.
     std::set<std::string> stickersSending_;
+    // When each sticker was last tapped or its gate answered
+    // (CACurrentMediaTime): the second tap of a double tap sends nothing
+    // more.
+    std::map<std::string, double> stickersTapped_;
     // How many rows at the top came from older pages, and the messages the
     // first page's conversion made (a rebuild replaces exactly those).
     size_t olderCount_ = 0;

@@ -1,6 +1,7 @@
 // The chat screen's sending: the send gate every message passes, with the
 // refusal notices it lists; the input's text with its mentions; stickers.
 #include "Component/HUD/RXHUD.h"
+#include "Darwin/HostTime.h"
 #include "Foundation/NSDate.h"
 #include "Foundation/NSRegularExpression.h"
 #include "Kits/Logging/LogFacade.h"
@@ -24,6 +25,9 @@
 #include "ui/Popup/JTPopupView.h"
 
 namespace {
+
+// Two taps on one sticker closer than this are one double tap.
+constexpr double kStickerDoubleTapSeconds = 0.4;
 
 template <class T>
 Ref<T> replyAs(const Ref<VSAResult>& result) {
@@ -74,9 +78,11 @@ void ZVChatVc::getsendMessage(const Ref<KBChatBaseMessage>& message) {
     runGate(message, false);
 }
 
-void ZVChatVc::runGate(const Ref<KBChatBaseMessage>& message, bool fromInput) {
+void ZVChatVc::runGate(const Ref<KBChatBaseMessage>& message, bool fromInput,
+                       std::function<void()> decided) {
     if (!ZVAppHooks::haveInternet()) {
         RXHUD::showMessage(std::string(kOfflineText));
+        if (decided) decided();
         return;
     }
     RXHUD::showLoadingOn(view());
@@ -84,7 +90,14 @@ void ZVChatVc::runGate(const Ref<KBChatBaseMessage>& message, bool fromInput) {
     const Weak<ZVChatVc> weakSelf = weakFrom(this).lock();
     alloc<KBAllowSend>()->post(
         KBAllowSend::parametersFor(chatRoom()),
-        [weakSelf, message, fromInput](const Ref<VSAResult>& result) {
+        [weakSelf, message, fromInput, decided](const Ref<VSAResult>& result) {
+            // Runs when this answer has been handled, on every road below.
+            struct Decided {
+                const std::function<void()>& run;
+                ~Decided() {
+                    if (run) run();
+                }
+            } done{decided};
             auto reply = replyAs<RXJSONResponse>(result);
             const std::string code = reply ? reply->m.value_or("") : std::string();
             const bool allowed = reply && reply->s == "1";
@@ -365,16 +378,22 @@ void ZVChatVc::sendToUser() {
 // ---- Stickers ----
 
 void ZVChatVc::sendKBChatExpressionGIFkey(const std::string& fileKey) {
-    // A second tap on the same sticker while it is on its way sends nothing.
+    // A second tap on the same sticker while it is on its way, or as the
+    // second tap of a double tap, sends nothing.
+    const double now = CACurrentMediaTime();
+    if (auto last = stickersTapped_.find(fileKey);
+        last != stickersTapped_.end() && now - last->second < kStickerDoubleTapSeconds)
+        return;
     if (!stickersSending_.insert(fileKey).second) return;
+    stickersTapped_[fileKey] = now;
     const JsonValue params = KBFileParams::sendSticker(fileKey, ownId(), chatRoom());
     RXHUD::showLoadingOn(view());
     auto self = weakFrom(this).lock();
     alloc<KBSetFileRequest>()->postNoD(params, [self, fileKey](const Ref<VSAResult>& result) {
-        self->stickersSending_.erase(fileKey);
         RXHUD::hideHUDForView(self->view(), true);
         auto reply = replyAs<KBSetFileKey>(result);
         if (!reply || reply->s != "1") {
+            self->stickersSending_.erase(fileKey);
             RXHUD::showMessage(failureText(result, reply));
             return;
         }
@@ -388,6 +407,17 @@ void ZVChatVc::sendKBChatExpressionGIFkey(const std::string& fileKey) {
         }
         message->width = width;
         message->height = height;
-        self->getsendMessage(message);
+        // The send runs on through the gate: a tap on the same sticker
+        // before the gate has answered (the second tap of a double tap)
+        // sends nothing more.
+        const Weak<ZVChatVc> weakSelf = self;
+        // The double tap's window runs from the tap and again from the
+        // gate's answer: on a slow device the second tap can come after it.
+        self->runGate(message, false, [weakSelf, fileKey] {
+            if (auto chat = weakSelf.lock()) {
+                chat->stickersSending_.erase(fileKey);
+                chat->stickersTapped_[fileKey] = CACurrentMediaTime();
+            }
+        });
     });
 }

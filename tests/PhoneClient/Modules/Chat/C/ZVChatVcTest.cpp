@@ -266,6 +266,10 @@ TEST_F(ChatScreen, TextGoesThroughTheGateAndTheServersEchoLeavesOneBubble) {
 
 TEST_F(ChatScreen, ASecondReturnWhileTheGateDecidesSendsNothingMore) {
     openChat("小E");
+    // The sticker's copy into the room answers at once; the gate is slow.
+    fault(Json{{"match", {{"path", "/api/file/v2/set"}}},
+               {"count", -1},
+               {"action", {{"reply", {{"s", "1"}, {"m", ""}, {"file_key", "sticker-copy"}}}}}});
     fault(Json{{"match", {{"path", "/api/srvc/v1/allowSend"}}},
                {"count", 1},
                {"action", {{"delay_ms", 1500}}}});
@@ -681,6 +685,30 @@ TEST_F(ChatScreen, AStickerIsSentOnceAndARefusedOneListsNothing) {
     EXPECT_EQ(requestLog("/api/file/v2/set").size(), 1u);
     EXPECT_EQ(requestLog("/api/srvc/v1/allowSend").size(), gateBefore);
     EXPECT_EQ(list().size(), before);
+}
+
+// The second tap of a double tap can come after the sticker's file has
+// answered but while the send gate still decides: it sends nothing more.
+TEST_F(ChatScreen, AStickerTappedAgainWhileTheGateDecidesIsSentOnce) {
+    openChat("小E");
+    // The sticker's copy into the room answers at once; the gate is slow.
+    fault(Json{{"match", {{"path", "/api/file/v2/set"}}},
+               {"count", -1},
+               {"action", {{"reply", {{"s", "1"}, {"m", ""}, {"file_key", "sticker-copy"}}}}}});
+    fault(Json{{"match", {{"path", "/api/srvc/v1/allowSend"}}},
+               {"count", 1},
+               {"action", {{"delay_ms", 1500}}}});
+    const size_t sends = requestLog("/api/srvc/v2/msgSend").size();
+    KBPostChatExpression(KBChatExpressionAction::Sticker, std::string("sticker-1"));
+    ASSERT_TRUE(waitUntil([&] { return requestLog("/api/srvc/v1/allowSend").size() >= 1; }));
+    KBPostChatExpression(KBChatExpressionAction::Sticker, std::string("sticker-1"));
+    ASSERT_TRUE(waitUntil([&] { return requestLog("/api/srvc/v2/msgSend").size() == sends + 1; }));
+    settle(1);
+    EXPECT_EQ(requestLog("/api/file/v2/set").size(), 1u);
+    EXPECT_EQ(requestLog("/api/srvc/v2/msgSend").size(), sends + 1);
+    // Once the gate has answered, a new tap is a new send.
+    KBPostChatExpression(KBChatExpressionAction::Sticker, std::string("sticker-1"));
+    EXPECT_TRUE(waitUntil([&] { return requestLog("/api/srvc/v2/msgSend").size() == sends + 2; }));
 }
 
 // The long-press entries by type, owner and age.
