@@ -52,6 +52,7 @@ TEST_F(AppLaunchStoreTest, NothingReadsTheStoreOnTheMainThreadAndTheStoredRowsWi
             c->conversationType = 2;
             c->time = 1767225600000.0 + i;
             c->msg = "stored " + std::to_string(i);
+            c->msg_type = "msg";
             c->loginState = kAlice;
             ASSERT_TRUE(store->save(kAlice, c.get()));
         }
@@ -62,6 +63,7 @@ TEST_F(AppLaunchStoreTest, NothingReadsTheStoreOnTheMainThreadAndTheStoredRowsWi
     stale->conversationType = 2;
     stale->time = 1767225700000.0;
     stale->msg = "stale copy";
+    stale->msg_type = "msg";
     ASSERT_TRUE(KBChatListSnapshot::writeFile(KBChatListSnapshot::defaultPath(), kAlice, {stale}));
     cacheSession();
 

@@ -1189,11 +1189,22 @@ std::shared_ptr<BGStore> BGStore::shared() {
         noteMainThreadUse("wait");
         slot.opened.wait(lock, [&] { return !slot.opening; });
     }
-    if (!slot.store) {
-        noteMainThreadUse("open");
-        slot.store = open(defaultPath());
-    }
-    return slot.store;
+    if (slot.store) return slot.store;
+    // Opened outside the lock, as the background open does, so a caller
+    // meanwhile waits as "opening" (and is heard when on the main thread).
+    noteMainThreadUse("open");
+    slot.opening = true;
+    lock.unlock();
+    auto store = open(defaultPath());
+    std::vector<std::function<void(std::shared_ptr<BGStore>)>> waiters;
+    lock.lock();
+    slot.store = store;
+    slot.opening = false;
+    waiters.swap(slot.waiters);
+    lock.unlock();
+    slot.opened.notify_all();
+    for (auto& ready : waiters) handToMain(std::move(ready), store);
+    return store;
 }
 
 void BGStore::openSharedAsync() {
