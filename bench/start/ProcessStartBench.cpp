@@ -110,7 +110,8 @@ fs::path homeWith(int rooms) {
         auto store = chat::store::BGStore::open(chat::store::BGStore::defaultPath());
         std::vector<Ref<NSObject>> conversations;
         std::vector<Ref<KBMSGConversation>> list;
-        const double t0 = 1767225600000.0;
+        // Later than anything the host lists, so the newest room stays on top.
+        const double t0 = 4102444800000.0;
         for (int i = 0; i < rooms; ++i) {
             const std::string room = std::to_string(20000000 + i);
             auto m = alloc<KBMsgListItemModel>();
@@ -175,8 +176,10 @@ Spawned spawn(const std::vector<std::string>& args) {
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const char* log = std::getenv("PC_START_APP_LOG");
+    posix_spawn_file_actions_addopen(&actions, 1, log ? log : "/dev/null",
+                                     O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
     Spawned s;
     s.started = Clock::now();
     if (posix_spawn(&s.pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) s.pid = -1;
@@ -274,11 +277,13 @@ void BM_ProcessStartToChatsList(benchmark::State& state) {
                 sock, R"({"cmd":"wait","text":")" + newestText(rooms) + R"(","timeout":60})");
             const double listedMs = msSince(app.started);
             stop(app.pid);
-            fs::remove_all(run);
             if (!upMs || !found || found->find("\"ok\":true") == std::string::npos) {
+                std::fprintf(stderr, "start: %s (the home is kept in %s)\n",
+                             found ? found->c_str() : "no answer", run.c_str());
                 state.SkipWithError("the chats list did not show the newest room");
                 return;
             }
+            fs::remove_all(run);
             up.values.push_back(*upMs);
             listed.values.push_back(listedMs);
             afterFirst.values.push_back(listedMs - *upMs);
