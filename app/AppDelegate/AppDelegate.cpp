@@ -131,15 +131,18 @@ void AppDelegate::setKeyBoard() {
 }
 
 void AppDelegate::cofigSQL() {
-    // The store keeps Documents/RXMSG_Dir.db open from here on.
-    auto store = chat::store::BGStore::shared();
-    if (!store) {
-        LOG_ERROR("%s", "the local database could not be opened");
-        return;
-    }
-    // A store of an earlier version moves to the one search index in the
-    // background, once.
-    store->upgradeSearchIndexAsync();
+    // The store keeps Documents/RXMSG_Dir.db open from here on. Opening it
+    // reads the schema, which takes long with thousands of rooms, so it
+    // opens in the background and the first screen draws meanwhile.
+    chat::store::BGStore::whenShared([](std::shared_ptr<chat::store::BGStore> store) {
+        if (!store) {
+            LOG_ERROR("%s", "the local database could not be opened");
+            return;
+        }
+        // A store of an earlier version moves to the one search index in
+        // the background, once.
+        store->upgradeSearchIndexAsync();
+    });
 }
 
 void AppDelegate::voicePaly() {

@@ -139,7 +139,10 @@ void ZVChatRootVc::viewWillAppear(bool animated) {
 
 void ZVChatRootVc::startData(const std::string& account) {
     const Weak<ZVChatRootVc> weakSelf = weakFrom(this);
-    KBChatManager::sharedManager()->getAllConversationFromDBComplete([weakSelf] {
+    auto manager = KBChatManager::sharedManager();
+    // The kept copy draws at once; the stored rows replace it when read.
+    if (manager->showListSnapshot()) reloadList();
+    manager->getAllConversationFromDBComplete([weakSelf] {
         Dispatch::ui([weakSelf] {
             if (auto self = weakSelf.lock()) self->reloadList();
         });
@@ -149,13 +152,20 @@ void ZVChatRootVc::startData(const std::string& account) {
 }
 
 void ZVChatRootVc::observeStore(const std::string& table) {
-    auto store = BGStore::shared();
-    if (!store) return;
+    // The store may still be opening at launch: the registration waits for
+    // it without holding up the first frame.
+    const Weak<ZVChatRootVc> weakSelf = weakFrom(this);
+    BGStore::whenShared([weakSelf, table](std::shared_ptr<BGStore> store) {
+        if (auto self = weakSelf.lock(); self && store) self->observeOpenStore(*store, table);
+    });
+}
+
+void ZVChatRootVc::observeOpenStore(BGStore& store, const std::string& table) {
     if (!observedTable_.empty() && observedTable_ != table)
-        store->removeChange(observedTable_, kStoreObserver);
+        store.removeChange(observedTable_, kStoreObserver);
     observedTable_ = table;
     const Weak<ZVChatRootVc> weakSelf = weakFrom(this);
-    store->registerChange(table, kStoreObserver, weakSelf, [weakSelf](BGChange change) {
+    store.registerChange(table, kStoreObserver, weakSelf, [weakSelf](BGChange change) {
         LOG_INFO("%s", changeText(change));
         if (auto self = weakSelf.lock()) self->reloadList();
     });

@@ -21,6 +21,9 @@
 
 class UIButton;
 class ZVChatRootView;
+namespace chat::store {
+class BGStore;
+}
 
 class ZVChatRootVc : public ZVBasicVc, public KBMSGMessageDelegate {
     PF_CLASS(ZVChatRootVc, ZVBasicVc)
@@ -61,6 +64,7 @@ class ZVChatRootVc : public ZVBasicVc, public KBMSGMessageDelegate {
     // for the own account number now known.
     void startData(const std::string& account);
     void observeStore(const std::string& table);
+    void observeOpenStore(chat::store::BGStore& store, const std::string& table);
     void reloadList();
 
     Ref<ZVChatRootView> chatView_;

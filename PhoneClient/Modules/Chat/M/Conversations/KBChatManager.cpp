@@ -11,6 +11,7 @@
 #include "Kits/Logging/LogFacade.h"
 #include "PhoneClient/Modules/Chat/M/Contacts/ZVDetermineFriend.h"
 #include "PhoneClient/Modules/Chat/M/Contacts/ZVFriendListModel.h"
+#include "PhoneClient/Modules/Chat/M/Conversations/KBChatListSnapshot.h"
 #include "PhoneClient/Modules/Chat/M/Conversations/KBMSGConversation.h"
 #include "PhoneClient/Modules/Chat/M/Messages/KBMsgIdCheck.h"
 #include "PhoneClient/Modules/Chat/M/Messages/KBMsgRequests.h"
@@ -122,8 +123,7 @@ auto KBChatManager::onTableQueue(Fn&& fn) -> decltype(fn()) {
 
 void KBChatManager::saveInBackground(const std::string& table,
                                      const std::vector<Ref<KBMSGConversation>>& items) {
-    auto store = BGStore::shared();
-    if (!store || items.empty()) return;
+    if (items.empty()) return;
     // Copies: the listed objects go on changing on the main thread while
     // the save runs.
     std::vector<Ref<NSObject>> copies;
@@ -131,8 +131,11 @@ void KBChatManager::saveInBackground(const std::string& table,
     for (const auto& c : items) {
         if (auto copy = copyByFields(*c)) copies.push_back(std::move(copy));
     }
-    dispatch_async(tableQueue_, [store, table, copies = std::move(copies)] {
-        store->writeAll(table, copies, BGWriteMode::InsertOrUpdate);
+    // The store is reached on the table queue: at launch it may still be
+    // opening, and only that queue waits for it.
+    dispatch_async(tableQueue_, [table, copies = std::move(copies)] {
+        if (auto store = BGStore::shared())
+            store->writeAll(table, copies, BGWriteMode::InsertOrUpdate);
     });
 }
 
@@ -148,7 +151,6 @@ void KBChatManager::getAllConversationFromDBComplete(std::function<void()> compl
         });
         return;
     }
-    auto store = BGStore::shared();
     const uint64_t generation = generation_;
     // Merges made from here on are saved behind this read on the table
     // queue, so the rows read will not hold them: they are noted and laid
@@ -156,10 +158,13 @@ void KBChatManager::getAllConversationFromDBComplete(std::function<void()> compl
     const uint64_t mergesBefore = mergeSeq_;
     ++loadsRunning_;
     // On the table queue, behind every save queued before this load.
-    dispatch_async(tableQueue_, [self, store, own, generation, mergesBefore,
+    // The store is reached there too: at launch it may still be opening,
+    // and the list meanwhile shows the kept copy (showListSnapshot).
+    dispatch_async(tableQueue_, [self, own, generation, mergesBefore,
                                  complete = std::move(complete)] {
         std::vector<BGRow> rows;
-        if (store) rows = store->query(*own, KBMSGConversation::classInfo());
+        if (auto store = BGStore::shared())
+            rows = store->query(*own, KBMSGConversation::classInfo());
         auto loaded = std::make_shared<std::vector<Ref<KBMSGConversation>>>(conversationsOf(rows));
         Dispatch::ui([self, own, generation, mergesBefore, loaded, complete] {
             // A reset or another sign-in since the read began: these rows
@@ -171,11 +176,28 @@ void KBChatManager::getAllConversationFromDBComplete(std::function<void()> compl
                 for (const auto& [seq, merged] : self->mergeLog_)
                     if (seq > mergesBefore) mergeConversation(*self, merged);
                 self->sortItemsByDate();
+                // The store's rows are the truth: the kept copy follows them.
+                self->saveListSnapshot(*own);
             }
             if (--self->loadsRunning_ == 0) self->mergeLog_.clear();
             if (complete) complete();
         });
     });
+}
+
+bool KBChatManager::showListSnapshot() {
+    if (!allItems().empty()) return false;
+    auto own = ownAccountNumber();
+    if (!own) return false;
+    auto kept = KBChatListSnapshot::load(*own);
+    if (kept.empty()) return false;
+    setAllItems(std::vector<RXListItemRef>(kept.begin(), kept.end()));
+    sortItemsByDate();
+    return true;
+}
+
+void KBChatManager::saveListSnapshot(const std::string& own) {
+    KBChatListSnapshot::save(own, conversations());
 }
 
 Ref<KBMSGConversation> KBChatManager::getConversationForChatRoom(const std::string& chatroom) {
@@ -231,6 +253,9 @@ bool KBChatManager::retakeContactFlags() {
     if (auto own = ownAccountNumber()) {
         for (auto& c : changed) c->loginState = *own;
         saveInBackground(*own, changed);
+        sortItemsByDate();
+        saveListSnapshot(*own);
+        return true;
     }
     sortItemsByDate();
     return true;
@@ -280,9 +305,11 @@ void KBChatManager::saveDBModelNSArray(const std::vector<Ref<KBUnreadListData>>&
     if (auto own = ownAccountNumber()) {
         for (auto& c : merged) c->loginState = *own;
         saveInBackground(*own, merged);
-    } else {
-        LOG_WARNING("未登录，会话未保存");
+        sortItemsByDate();
+        if (!merged.empty()) saveListSnapshot(*own);
+        return;
     }
+    LOG_WARNING("未登录，会话未保存");
     sortItemsByDate();
 }
 
@@ -295,6 +322,7 @@ bool KBChatManager::updateConversation(const Ref<KBMSGConversation>& conversatio
     // The row is found by (loginState, chatroom): a conversation made
     // elsewhere carries no owner yet.
     conversation->loginState = *own;
+    saveListSnapshot(*own);
     return onTableQueue([&] { return store->save(*own, conversation.get()); });
 }
 
@@ -304,7 +332,17 @@ bool KBChatManager::deleteConversation(const Ref<KBMSGConversation>& conversatio
     auto store = BGStore::shared();
     if (!own || !store) return false;
     const std::string chatroom = conversation->chatroom.value_or("");
-    return onTableQueue([&] { return store->remove(*own, {BGCondition{"chatroom", chatroom}}); });
+    const bool removed = onTableQueue([&] {
+        return store->remove(*own, {BGCondition{"chatroom", chatroom}});
+    });
+    if (removed) {
+        // The caller takes it off the list; the kept copy must not bring
+        // it back at the next launch.
+        auto rest = conversations();
+        std::erase_if(rest, [&](const auto& c) { return c->chatroom == chatroom; });
+        KBChatListSnapshot::save(*own, rest);
+    }
+    return removed;
 }
 
 void KBChatManager::updateAllConversation() {

@@ -53,6 +53,11 @@ class KBChatManager : public RXEditableListModel {
     // then calls `complete` on the main thread. Without an own account
     // number the list is emptied and `complete` still runs.
     void getAllConversationFromDBComplete(std::function<void()> complete);
+    // Fills an empty list with the copy kept beside the database (see
+    // KBChatListSnapshot), so the list draws before the store has opened;
+    // the next load replaces it with the stored rows. True when it did.
+    // Main thread.
+    bool showListSnapshot();
     // The stored row of the chat room, or nullptr. Synchronous.
     Ref<KBMSGConversation> getConversationForChatRoom(const std::string& chatroom);
     // A new conversation made from an unread-list row.
@@ -131,6 +136,8 @@ class KBChatManager : public RXEditableListModel {
     std::vector<Ref<KBMSGConversation>> conversations() const;
 
   private:
+    // Keeps a copy of the list as it stands for the next launch.
+    void saveListSnapshot(const std::string& own);
     // Runs `fn` on the table queue and waits for it.
     template <class Fn>
     auto onTableQueue(Fn&& fn) -> decltype(fn());

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "Core/Runtime.h"
+#include "Dispatch/Dispatch.h"
 #include "Foundation/NSDate.h"
 #include "Foundation/NSDateFormatter.h"
 #include "Kits/Logging/LogFacade.h"
@@ -47,7 +48,7 @@ std::string stampNow() {
     return f->stringFromDate(NSDate::date());
 }
 
-std::shared_ptr<BGStore> store() {
+std::shared_ptr<BGStore> marksStore() {
     return BGStore::shared();
 }
 
@@ -115,7 +116,7 @@ void KBHistoryMarks::prepare() {
         if (s.startStamp.empty()) s.startStamp = stampNow();
         if (s.since) return;
     }
-    auto db = store();
+    auto db = marksStore();
     if (!db) return;
     std::string start;
     {
@@ -125,6 +126,18 @@ void KBHistoryMarks::prepare() {
     auto since = sinceOf(*db, start);
     std::lock_guard guard(s.mutex);
     s.since = since;
+}
+
+void KBHistoryMarks::prepareAsync() {
+    KBHistoryMarkModel::declareStoreKeys();
+    auto& s = state();
+    {
+        std::lock_guard guard(s.mutex);
+        if (s.startStamp.empty()) s.startStamp = stampNow();
+        if (s.since) return;
+    }
+    dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0),
+                   [] { prepare(); });
 }
 
 int64_t KBHistoryMarks::markFor(const std::string& chatroom) {
@@ -140,7 +153,7 @@ int64_t KBHistoryMarks::markFor(const std::string& chatroom) {
         }
         since = s.since;
     }
-    auto db = store();
+    auto db = marksStore();
     if (!db) return 0;
     int64_t mark = 0;
     if (auto row = storedRow(*db, chatroom)) {
@@ -209,7 +222,7 @@ void KBHistoryMarks::walkCompleted(const Walk& walk, int64_t newestSeen) {
             live = std::max(live, mark);
         }
     }
-    auto db = store();
+    auto db = marksStore();
     if (!db || !writeRow(*db, walk.chatroom, std::to_string(mark)))
         LOG_WARNING("history mark not stored chatroom=%s", kb_logSafe(walk.chatroom).c_str());
 }
@@ -221,7 +234,7 @@ namespace {
 // write per room is on its way at a time; what the mark gained meanwhile
 // goes in the next.
 void storeLiveMark(const std::string& chatroom, int64_t mark) {
-    auto db = store();
+    auto db = marksStore();
     if (!db) return;
     auto row = alloc<KBHistoryMarkModel>();
     row->chatroom = chatroom;

@@ -51,6 +51,11 @@ class KBHistoryMarks {
     // this process is stored, so rows stored from then on never count as
     // recovered history.
     static void prepare();
+    // The same, with the store read on a background queue: the moment that
+    // tells recovered rows from new ones is taken before this returns, so
+    // the launch need not wait for the store. markFor finishes it itself
+    // when called first.
+    static void prepareAsync();
 
     // The room's mark: stored, or recovered from a store written before
     // marks existed, or 0 (nothing known: walk to the oldest message).

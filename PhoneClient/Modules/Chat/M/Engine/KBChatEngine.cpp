@@ -31,7 +31,9 @@ void KBChatEngine::start() {
     installMessageFrameHandler();
     // Before any message of this process is stored: rows stored earlier
     // are what an older store's history marks are recovered from.
-    KBHistoryMarks::prepare();
+    // The mark of when this process began storing is taken here; the
+    // store is read for the rest in the background, off the launch.
+    KBHistoryMarks::prepareAsync();
     // Further process-wide installs of the engine belong here, in this
     // order: crash guards, the engine's loggers, the network monitor that
     // the push socket's reachability probe reads.

@@ -11,12 +11,14 @@
 #include <list>
 #include <map>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
+#include "Core/MainThread.h"
 #include "Core/Runtime.h"
 #include "Dispatch/Dispatch.h"
 #include "Foundation/NSDate.h"
@@ -1136,22 +1138,137 @@ std::string BGStore::defaultPath() {
 namespace {
 struct SharedStore {
     std::mutex m;
+    std::condition_variable opened;
     std::shared_ptr<BGStore> store;
+    bool opening = false;
+    // Main-thread blocks waiting for the background open.
+    std::vector<std::function<void(std::shared_ptr<BGStore>)>> waiters;
+    // The background open holds this slot: the runtime ends after it.
+    void stopWork() {
+        std::unique_lock lock(m);
+        opened.wait(lock, [&] { return !opening; });
+    }
 };
+
+struct MainThreadUse {
+    std::mutex m;
+    std::function<void(const char*)> hook;
+};
+
+SharedStore& sharedSlot() {
+    return platform::Runtime::current().slot<SharedStore>();
+}
+
+void noteMainThreadUse(const char* what) {
+    if (!platform::isMainThread()) return;
+    auto& use = platform::Runtime::current().slot<MainThreadUse>();
+    std::function<void(const char*)> hook;
+    {
+        std::lock_guard lock(use.m);
+        hook = use.hook;
+    }
+    if (hook) hook(what);
+}
+
+void handToMain(std::function<void(std::shared_ptr<BGStore>)> ready,
+                std::shared_ptr<BGStore> store) {
+    if (!ready) return;
+    if (platform::isMainThread()) {
+        ready(std::move(store));
+        return;
+    }
+    dispatch_async(dispatch_get_main_queue(),
+                   [ready = std::move(ready), store = std::move(store)] { ready(store); });
+}
 }  // namespace
 
 std::shared_ptr<BGStore> BGStore::shared() {
-    auto& slot = platform::Runtime::current().slot<SharedStore>();
+    auto& slot = sharedSlot();
+    std::unique_lock lock(slot.m);
+    if (slot.opening) {
+        noteMainThreadUse("wait");
+        slot.opened.wait(lock, [&] { return !slot.opening; });
+    }
+    if (slot.store) return slot.store;
+    // Opened outside the lock, as the background open does, so a caller
+    // meanwhile waits as "opening" (and is heard when on the main thread).
+    noteMainThreadUse("open");
+    slot.opening = true;
+    lock.unlock();
+    auto store = open(defaultPath());
+    std::vector<std::function<void(std::shared_ptr<BGStore>)>> waiters;
+    lock.lock();
+    slot.store = store;
+    slot.opening = false;
+    waiters.swap(slot.waiters);
+    lock.unlock();
+    slot.opened.notify_all();
+    for (auto& ready : waiters) handToMain(std::move(ready), store);
+    return store;
+}
+
+void BGStore::openSharedAsync() {
+    auto& slot = sharedSlot();
+    {
+        std::lock_guard lock(slot.m);
+        if (slot.store || slot.opening) return;
+        slot.opening = true;
+    }
+    // The path is the calling runtime's sandbox; the open itself is slow
+    // only in the schema it reads.
+    dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_HIGH, 0),
+                   [&slot, path = defaultPath()] {
+                       auto store = open(path);
+                       std::vector<std::function<void(std::shared_ptr<BGStore>)>> waiters;
+                       {
+                           std::lock_guard lock(slot.m);
+                           slot.store = store;
+                           slot.opening = false;
+                           waiters.swap(slot.waiters);
+                       }
+                       slot.opened.notify_all();
+                       for (auto& ready : waiters) handToMain(std::move(ready), store);
+                   });
+}
+
+void BGStore::whenShared(std::function<void(std::shared_ptr<BGStore>)> ready) {
+    auto& slot = sharedSlot();
+    std::shared_ptr<BGStore> store;
+    {
+        std::lock_guard lock(slot.m);
+        if (slot.store) {
+            store = slot.store;
+        } else {
+            slot.waiters.push_back(std::move(ready));
+            if (slot.opening) return;
+        }
+    }
+    if (store) {
+        handToMain(std::move(ready), std::move(store));
+        return;
+    }
+    openSharedAsync();
+}
+
+bool BGStore::sharedIsOpen() {
+    auto& slot = sharedSlot();
     std::lock_guard lock(slot.m);
-    if (!slot.store) slot.store = open(defaultPath());
-    return slot.store;
+    return slot.store != nullptr;
+}
+
+void BGStore::setMainThreadUseHook(std::function<void(const char* what)> hook) {
+    auto& use = platform::Runtime::current().slot<MainThreadUse>();
+    std::lock_guard lock(use.m);
+    use.hook = std::move(hook);
 }
 
 void BGStore::closeShared() {
     std::shared_ptr<BGStore> store;
     {
-        auto& slot = platform::Runtime::current().slot<SharedStore>();
-        std::lock_guard lock(slot.m);
+        auto& slot = sharedSlot();
+        std::unique_lock lock(slot.m);
+        // An open on its way lands first, so it is the one let go.
+        slot.opened.wait(lock, [&] { return !slot.opening; });
         store = std::move(slot.store);
     }
     // Dropped outside the lock: the last owner's release closes the file.
@@ -1241,6 +1358,7 @@ namespace {
 template <class Conn, class Fn>
 auto onQueue(const void* store, Conn& c, Fn&& fn) -> decltype(fn()) {
     if (tCurrentStore == store) return fn();
+    noteMainThreadUse("statement");
     decltype(fn()) result{};
     auto locked = [&] {
         std::lock_guard lock(c.connection);

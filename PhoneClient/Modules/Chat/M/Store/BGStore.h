@@ -110,7 +110,24 @@ class BGStore : public std::enable_shared_from_this<BGStore> {
     static std::string defaultPath();
     // The process-wide store on defaultPath(), opened on first use and kept
     // open; nullptr when the file cannot be opened.
+    // When the background open (openSharedAsync) is on its way, waits for
+    // it.
     static std::shared_ptr<BGStore> shared();
+    // Starts opening the process-wide store on a background queue, its
+    // pragmas and the schema read included, so a launch never waits for a
+    // large file. Nothing to do when it is open or opening already.
+    static void openSharedAsync();
+    // Hands the process-wide store (nullptr when it cannot be opened) to
+    // `ready` on the main thread once it is open, starting the open when
+    // needed. The run loop goes on meanwhile; called on the main thread
+    // with the store open, `ready` runs before this returns.
+    static void whenShared(std::function<void(std::shared_ptr<BGStore>)> ready);
+    // Whether the process-wide store is open (not merely opening).
+    static bool sharedIsOpen();
+    // For tests of the launch: `hook` hears every time the main thread
+    // opens the process-wide store, waits for it, or runs a statement of
+    // any store ("open", "wait", "statement"). Empty removes it.
+    static void setMainThreadUseHook(std::function<void(const char* what)> hook);
     // Lets go of the process-wide store before the process ends, so its
     // connection closes (checkpointing the log) once no caller still holds
     // it. A later shared() opens the file again.

@@ -60,6 +60,25 @@ TEST_F(KBHistoryMarksTest, AnOlderStoreRecoversItsMarkFromRowsStoredBeforeMarksB
     EXPECT_EQ(KBHistoryMarks::markFor(kMarkRoom), 9);
 }
 
+// The same, prepared in the background as the launch does: the moment
+// that tells old rows from new is taken at the call, and the main thread
+// does not touch the store for it.
+TEST_F(KBHistoryMarksTest, PreparedInTheBackgroundTheMomentIsTakenAtTheCall) {
+    storeIds(kMarkRoom, {5, 9, 7});
+    BGStore::closeShared();
+    platform::testing::advance(1);
+    std::vector<std::string> mainUses;
+    BGStore::setMainThreadUseHook([&](const char* what) { mainUses.emplace_back(what); });
+    KBHistoryMarks::prepareAsync();
+    BGStore::setMainThreadUseHook({});
+    EXPECT_TRUE(mainUses.empty());
+    platform::testing::advance(1);
+    // Possibly before the background read has run.
+    storeIds(kMarkRoom, {40, 41});
+    platform::testing::runUntilIdle();
+    EXPECT_EQ(KBHistoryMarks::markFor(kMarkRoom), 9);
+}
+
 TEST_F(KBHistoryMarksTest, AFreshStoreStartsEveryRoomAtZero) {
     KBHistoryMarks::prepare();
     platform::testing::advance(1);
