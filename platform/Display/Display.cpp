@@ -296,7 +296,7 @@ bool Display::Impl::draw(bool force) {
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, texture, nullptr, nullptr);
     {
-        LibraryAllocations kept;
+        [[maybe_unused]] LibraryAllocations kept;
         SDL_RenderPresent(renderer);
     }
     ++frames;
@@ -325,7 +325,7 @@ bool Display::open(const Ref<UIWindow>& window, double zoom) {
     }
     bool started;
     {
-        LibraryAllocations kept;
+        [[maybe_unused]] LibraryAllocations kept;
         started = SDL_Init(SDL_INIT_VIDEO) == 0;
     }
     if (!started) {
