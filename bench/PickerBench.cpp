@@ -3,6 +3,8 @@
 // user types a pinyin prefix. Run in the harness (temporary home).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "PhoneClient/Modules/Chat/M/Contacts/ZVGroupListModel.h"
 #include "modules/contacts/Model/ZVGlobalSearchMatch.h"
 #include "modules/contacts/Model/ZVPickerModel.h"
+#include "modules/contacts/Screens/ZVSearchListView.h"
 
 namespace {
 
@@ -66,8 +69,10 @@ BENCHMARK(BM_PickerSearchKeystroke5000)->Unit(benchmark::kMillisecond);
 
 namespace {
 
-// Reading the 5,000 cached friends and 1,000 cached groups, which the global
-// search does once per screen, at its first keystroke.
+// Reading the 5,000 cached friends and 1,000 cached groups and matching
+// them: what a first keystroke cost while the global search read the lists
+// then (it now reads them as the screen opens; see the screen's own
+// benchmarks below).
 void BM_GlobalSearchFirstKeystroke(benchmark::State& state) {
     platform::testing::Harness harness;
     auto cachedFriends = alloc<ZVFriendListArarryModel>();
@@ -126,5 +131,111 @@ void BM_GlobalSearchKeystroke(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GlobalSearchKeystroke)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// The real search screen's content over 5,000 cached friends and 1,000
+// cached groups: opening it, its first keystroke on a fresh screen (made
+// outside the timing), and the keystrokes after it. The history search is
+// left out (it runs off the main thread).
+void storeSearchLists() {
+    auto cachedFriends = alloc<ZVFriendListArarryModel>();
+    cachedFriends->s = "1";
+    cachedFriends->t = "1";
+    cachedFriends->dataAr = friends(5000);
+    for (const auto& f : cachedFriends->dataAr)
+        f->name = f->user_alias.value_or("").empty() ? f->user_name : f->user_alias;
+    cachedFriends->saveData();
+    auto cachedGroups = alloc<ZVGroupListArarryModel>();
+    cachedGroups->s = "1";
+    cachedGroups->t = "1";
+    for (size_t i = 0; i < 1000; ++i) {
+        auto g = alloc<ZVGroupListModel>();
+        g->group_id = std::to_string(2000000000 + i);
+        g->group_name = (i % 3 ? "周末徒步" : "Team ") + std::to_string(i);
+        g->name = g->group_name;
+        g->group_no = std::to_string(600000 + i);
+        g->status = "1";
+        cachedGroups->dataAr.push_back(g);
+    }
+    cachedGroups->saveData();
+}
+
+Ref<ZVSearchListView> openSearch() {
+    auto view = alloc<ZVSearchListView>();
+    view->initWithFrame(CGRectMake(0, 20, 375, 647), 0, [](const std::string&) {});
+    view->setHistorySearch([](const std::string&, auto) {});
+    return view;
+}
+
+void reportSpread(benchmark::State& state, std::vector<double> ms) {
+    if (ms.empty()) return;
+    std::sort(ms.begin(), ms.end());
+    state.counters["min_ms"] = ms.front();
+    state.counters["max_ms"] = ms.back();
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["p95_ms"] = ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.95))];
+}
+
+double msSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+void BM_SearchScreenFirstKeystroke(benchmark::State& state) {
+    platform::testing::Harness harness;
+    storeSearchLists();
+    std::vector<double> ms;
+    Ref<ZVSearchListView> view;
+    for (auto _ : state) {
+        state.PauseTiming();
+        view = openSearch();  // the previous screen goes outside the timing too
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        view->searchWith("z");
+        ms.push_back(msSince(start));
+        benchmark::DoNotOptimize(view->friends().size());
+    }
+    reportSpread(state, ms);
+}
+BENCHMARK(BM_SearchScreenFirstKeystroke)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+// Opening the screen, which now reads the stored lists.
+void BM_SearchScreenOpen(benchmark::State& state) {
+    platform::testing::Harness harness;
+    storeSearchLists();
+    std::vector<double> ms;
+    Ref<ZVSearchListView> view;
+    for (auto _ : state) {
+        state.PauseTiming();
+        view.reset();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        view = openSearch();
+        ms.push_back(msSince(start));
+    }
+    reportSpread(state, ms);
+}
+BENCHMARK(BM_SearchScreenOpen)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+void BM_SearchScreenLaterKeystroke(benchmark::State& state) {
+    platform::testing::Harness harness;
+    storeSearchLists();
+    auto view = openSearch();
+    view->searchWith("z");
+    const std::vector<std::string> typing = {"zh", "zha", "zhan", "zhang", "z"};
+    size_t i = 0;
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        view->searchWith(typing[i++ % typing.size()]);
+        ms.push_back(msSince(start));
+        benchmark::DoNotOptimize(view->friends().size());
+    }
+    reportSpread(state, ms);
+}
+BENCHMARK(BM_SearchScreenLaterKeystroke)->Unit(benchmark::kMillisecond);
 
 }  // namespace

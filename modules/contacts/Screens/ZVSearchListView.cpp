@@ -10,6 +10,8 @@
 #include "UIKit/UIImageView.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UITapGestureRecognizer.h"
+#include "Vessa/Cache/JTCache.h"
+#include "Vessa/Cache/JTCacheKeys.h"
 #include "app/Base/ZVScreenScale.h"
 #include "app/Tools/ZVToolsObject.h"
 #include "modules/contacts/Model/ZVGlobalSearchMatch.h"
@@ -74,6 +76,30 @@ void ZVSearchListView::initWithFrame(CGRect frame, int64_t /*type*/, Block succe
     ZVSectionTitleView::sectionHeaderViewWith(myTableView_);
     addSubview(myTableView_);
     addGroupView("");
+    // Decoding the stored lists costs tens of milliseconds at a few thousand
+    // records: done as the screen opens, the first keystroke costs no more
+    // than the ones after it.
+    readCachedFriends();
+    readCachedGroups();
+}
+
+namespace {
+uint64_t cacheGeneration(const char* key) {
+    const auto cache = JTCache::sharedCache();
+    return cache ? cache->generation(key) : 0;
+}
+}  // namespace
+
+void ZVSearchListView::readCachedFriends() {
+    friendsGeneration_ = cacheGeneration(JTCacheKeys::kFriendDataKey);
+    cachedFriends_.clear();
+    if (auto cached = ZVFriendListArarryModel::getData()) cachedFriends_ = cached->dataAr;
+}
+
+void ZVSearchListView::readCachedGroups() {
+    groupsGeneration_ = cacheGeneration(JTCacheKeys::kGruopListDataKey);
+    cachedGroups_.clear();
+    if (auto cached = ZVGroupListArarryModel::getData()) cachedGroups_ = cached->dataAr;
 }
 
 void ZVSearchListView::creatHeaderView() {
@@ -196,12 +222,15 @@ void ZVSearchListView::addGroupView(const std::string& text) {
 void ZVSearchListView::searchWith(const std::string& text) {
     const uint64_t generation = ++generation_;
     addGroupView(text);
-    if (!cachesRead_) {
-        // Read once per screen: decoding the stored lists costs tens of
-        // milliseconds at a few thousand records, far too much per keystroke.
-        cachesRead_ = true;
-        if (auto cached = ZVFriendListArarryModel::getData()) cachedFriends_ = cached->dataAr;
-        if (auto cached = ZVGroupListArarryModel::getData()) cachedGroups_ = cached->dataAr;
+    if (!searched_) {
+        // The screen searches the lists as they are at its first keystroke:
+        // one stored again since opening (a sync answering, a sign-out) is
+        // read again; otherwise what opening read is used as it is.
+        searched_ = true;
+        if (cacheGeneration(JTCacheKeys::kFriendDataKey) != friendsGeneration_)
+            readCachedFriends();
+        if (cacheGeneration(JTCacheKeys::kGruopListDataKey) != groupsGeneration_)
+            readCachedGroups();
     }
     friends_ = ZVGlobalSearchMatch::friends(cachedFriends_, text);
     groups_ = ZVGlobalSearchMatch::groups(cachedGroups_, text);

@@ -4,8 +4,8 @@
 // sections (friends, groups, chat history). Friends and groups are matched
 // on the main thread against the cached lists as the user types; the chat
 // history is searched in the background and shown when it answers, unless
-// the text changed meanwhile. The cached lists are read once, at the first
-// search of the screen. Main thread only.
+// the text changed meanwhile. The cached lists are read as the screen opens
+// and kept from its first search on. Main thread only.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -93,6 +93,8 @@ class ZVSearchListView : public UIView,
 
   private:
     void creatHeaderView();
+    void readCachedFriends();
+    void readCachedGroups();
     void addGroupView(const std::string& text);
     void cancelTapped();
     void massSendTapped();
@@ -105,8 +107,12 @@ class ZVSearchListView : public UIView,
     // an older value belongs to a text no longer shown.
     uint64_t generation_ = 0;
     Layout layout_;
-    // The cached friend and group lists, read at the first search.
-    bool cachesRead_ = false;
+    // The cached friend and group lists, read as the screen opens and again
+    // at the first search for a list stored since (its cache generation
+    // moved); kept from then on.
+    bool searched_ = false;
+    uint64_t friendsGeneration_ = 0;
+    uint64_t groupsGeneration_ = 0;
     std::vector<Ref<ZVFriendListModel>> cachedFriends_;
     std::vector<Ref<ZVGroupListModel>> cachedGroups_;
     std::vector<Ref<ZVFriendListModel>> friends_;

@@ -297,6 +297,65 @@ TEST_F(MainSearchTest, FunctionsLookupsAndCancel) {
     EXPECT_FALSE(nav->isNavigationBarHidden());
 }
 
+// The lists are read as the screen opens, so the first keystroke matches
+// what was read then; a list stored again before that keystroke (a sync
+// answering meanwhile, a sign-out emptying it) is still what it searches, as
+// when the lists were read at the first keystroke. After that the screen
+// keeps what it has until it is opened again.
+TEST_F(MainSearchTest, FirstKeystrokeSearchesTheListsAsTheyAreThen) {
+    auto store = [](std::vector<Ref<ZVFriendListModel>> friends,
+                    std::vector<Ref<ZVGroupListModel>> groups) {
+        auto f = alloc<ZVFriendListArarryModel>();
+        f->s = "1";
+        f->dataAr = std::move(friends);
+        f->saveData();
+        auto g = alloc<ZVGroupListArarryModel>();
+        g->s = "1";
+        g->dataAr = std::move(groups);
+        g->saveData();
+    };
+    struct Case {
+        const char* what;
+        bool changeBeforeTyping;
+        std::string first;
+    };
+    const Case cases[] = {
+        {"unchanged since opening", false, "f:10000041 f:10000007 "},
+        {"stored again before the first keystroke", true, "f:10000052 g:2000000009 "},
+    };
+    for (const auto& c : cases) {
+        store({person("10000041", "张三"), person("10000005", "Eve"),
+               person("10000007", "Grace", "G")},
+              {group("2000000002", "徒步群", "600001")});
+        auto vc = open();
+        ASSERT_TRUE(vc) << c.what;
+        if (c.changeBeforeTyping)
+            store({person("10000052", "郭明")}, {group("2000000009", "Go群", "600009")});
+        type("g");
+        EXPECT_EQ(results(), c.first) << c.what;
+        // Later keystrokes keep to the lists of the first one.
+        store({person("10000063", "高飞")}, {});
+        view->clearSearch();
+        type("g");
+        EXPECT_EQ(results(), c.first) << c.what;
+        nav->popViewControllerAnimated(false);
+        settle();
+        // Opened again, the screen searches what is stored now.
+        ASSERT_TRUE(open()) << c.what;
+        type("g");
+        EXPECT_EQ(results(), "f:10000063 ") << c.what;
+        nav->popViewControllerAnimated(false);
+        settle();
+    }
+
+    // Emptied between opening and the first keystroke: nothing is found.
+    store({person("10000041", "张三")}, {group("2000000002", "徒步群", "600001")});
+    ASSERT_TRUE(open());
+    store({}, {});
+    type("zs");
+    EXPECT_EQ(results(), "");
+}
+
 TEST_F(MainSearchTest, NoCachedListsGiveEmptySectionsWithoutAnAlert) {
     ZVFriendListArarryModel::getData();  // the cache exists; empty it
     auto none = alloc<ZVFriendListArarryModel>();
