@@ -233,13 +233,28 @@ void ZVAppletsWebVc::popPage() {
     if (nav && nav->topViewController().get() == this) nav->popViewControllerAnimated(true);
 }
 
+void ZVAppletsWebVc::showLoading() {
+    loading_ = RXHUD::showLoadingHUDOn(view());
+}
+
+void ZVAppletsWebVc::hideLoading() {
+    const auto hud = loading_.lock();
+    loading_.reset();
+    // A message ("数据有误~" during the reload after the first load, say)
+    // replaces the spinner, or is taken over by a load that starts while it
+    // shows; either way it ends on its own time, not with the load.
+    if (!hud || hud->superview() != view() || hud->mode() == ProgressOverlayMode::Text) return;
+    hud->setRemoveFromSuperViewOnHide(true);
+    hud->hide(true);
+}
+
 void ZVAppletsWebVc::keyBoardDidHide() {
     if (webView_) webView_->scrollView()->setContentOffset(CGPointMake(0, 0));
 }
 
 void ZVAppletsWebVc::didStartProvisionalNavigation(WKWebView&, const Ref<WKNavigation>&) {
     LOG_DEBUG("applet page: load started");
-    RXHUD::showLoadingOn(view());
+    showLoading();
 }
 
 void ZVAppletsWebVc::didCommitNavigation(WKWebView&, const Ref<WKNavigation>&) {
@@ -248,7 +263,7 @@ void ZVAppletsWebVc::didCommitNavigation(WKWebView&, const Ref<WKNavigation>&) {
 
 void ZVAppletsWebVc::didFinishNavigation(WKWebView&, const Ref<WKNavigation>&) {
     LOG_DEBUG("applet page: load finished");
-    RXHUD::hideHUDForView(view(), true);
+    hideLoading();
     addlocalStorage();
     if (refresh_) refresh_->endRefreshing();
     webView()->scrollView()->setContentInsetAdjustmentBehavior(
@@ -258,7 +273,7 @@ void ZVAppletsWebVc::didFinishNavigation(WKWebView&, const Ref<WKNavigation>&) {
 void ZVAppletsWebVc::didFailProvisionalNavigation(WKWebView&, const Ref<WKNavigation>&,
                                                   const NSError& error) {
     LOG_INFO("applet page: error: (%ld) %s", long(error.code), error.localizedDescription.c_str());
-    RXHUD::hideHUDForView(view(), true);
+    hideLoading();
     if (refresh_) refresh_->endRefreshing();
     // A load that a reload or a newer load interrupted has not failed.
     if (error.code == kCancelledCode) return;

@@ -25,6 +25,7 @@
 #include "WebKit/WKUserContentController.h"
 #include "app/Base/ZVBasicVc.h"
 
+class ProgressOverlay;
 class RefreshHeader;
 class UINavigationController;
 class WKWebView;
@@ -115,6 +116,8 @@ class ZVAppletsWebVc : public ZVBasicVc, public WKNavigationDelegate, public WKU
     bool showsAppletDocument() const;
     bool presentPanel(const Ref<UIViewController>& alert);
     void popPage();
+    void showLoading();
+    void hideLoading();
 
     std::string mainUrl_;
     Ref<WKWebView> webView_;
@@ -123,6 +126,9 @@ class ZVAppletsWebVc : public ZVBasicVc, public WKNavigationDelegate, public WKU
     ShareBlock bolock_;
     TokenBlock tokenBolock_;
     Ref<RefreshHeader> refresh_;
+    // The spinner of the load under way; only it is hidden when a load ends,
+    // never a message that has taken its place.
+    Weak<ProgressOverlay> loading_;
     Weak<UINavigationController> shownIn_;
     NotificationToken keyboardObserver_;
 };

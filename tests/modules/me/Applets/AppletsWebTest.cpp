@@ -3,7 +3,13 @@
 // origin, the one reload, the site's messages and panels, failures.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
 #include "Testing/Harness.h"
+#include "Component/HUD/RXHUD.h"
 #include "Kits/Refresh/RefreshHeader.h"
 #include "UIKit/UIAlertController.h"
 #include "UIKit/UITextField.h"
@@ -161,6 +167,71 @@ TEST_F(AppletsWebTest, SiteMessagesShareOrComplainOrEndTheToken) {
     }
     // Reopened from the list: no new load.
     EXPECT_EQ(engine()->loadCount(), 1);
+}
+
+// The complaint is a timed message over the page; a load that ends while it
+// shows (the reload after the first load, a pull to refresh) takes only its
+// own spinner away, never the message before its two seconds are up.
+TEST_F(AppletsWebTest, ALoadEndingLeavesTheComplaintItsTime) {
+    start();
+    // The first load answers at once; the page's own reload waits until the
+    // test lets it go, so the complaint comes while that reload is under way.
+    auto requests = std::make_shared<std::atomic<int>>(0);
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    struct Release {
+        std::shared_ptr<std::atomic<bool>> flag;
+        ~Release() { *flag = true; }
+    } releaseAtEnd{release};
+    const std::string body = applettest::appletPage(loopback_->port());
+    loopback_->route("/__applet/index.html", [=](const platform::testing::HttpRecordedRequest&) {
+        if (++*requests == 2) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!*release && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return platform::testing::HttpReply{
+            .status = 200, .headers = {{"Content-Type", "text/html; charset=utf-8"}}, .body = body};
+    });
+    page = alloc<ZVAppletsWebVc>();
+    page->init();
+    page->setWebToken("tok-1");
+    // Pushed without settling, which would wait out the held reload.
+    nav->pushViewController(page, false);
+    window->layoutIfNeeded();
+    ASSERT_TRUE(waitUntil([&] { return page->first() && page->webView()->isLoading(); }));
+    ASSERT_EQ(engine()->reloadCount(), 1);
+
+    const auto huds = [&] { return RXHUD::allHUDsForView(page->view()); };
+    struct Case {
+        const char* name;
+        bool reloadAfter;  // a new load starts while the complaint shows
+    };
+    for (const Case& c : {Case{"the reload under way ends", false},
+                          Case{"a reload started over the complaint ends", true}}) {
+        SCOPED_TRACE(c.name);
+        // No settling here: that would wait out the held reload.
+        ASSERT_TRUE(engine()->trigger("notJson"));
+        ASSERT_TRUE(waitUntil([&] {
+            const auto all = huds();
+            return all.size() == 1 && all[0]->mode() == ProgressOverlayMode::Text;
+        }));
+        if (c.reloadAfter) page->webView()->reload();
+        *release = true;
+        ASSERT_TRUE(waitUntil([&] { return !page->webView()->isLoading(); }));
+        settle(1.5);
+        EXPECT_TRUE(shows(ZVAppletsWebVc::kBadShareText));
+        EXPECT_TRUE(pageOnTop());
+        settle(1);
+        EXPECT_FALSE(shows(ZVAppletsWebVc::kBadShareText));
+        EXPECT_TRUE(huds().empty()) << "no spinner left behind";
+    }
+
+    // Without a message, the end of a load still takes its spinner away.
+    page->webView()->reload();
+    ASSERT_TRUE(waitUntil([&] { return huds().size() == 1u; }));
+    ASSERT_TRUE(waitUntil([&] { return !page->webView()->isLoading(); }));
+    settle(0.5);
+    EXPECT_TRUE(huds().empty());
 }
 
 TEST_F(AppletsWebTest, ShareBodiesPastTheLimitAreRefused) {
