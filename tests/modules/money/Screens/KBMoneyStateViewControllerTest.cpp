@@ -11,6 +11,7 @@
 #include "devhost/Server.h"
 #include "modules/money/Screens/KBMoneyStateViewController.h"
 #include "platform/UIKit/Controllers/ControllersTestSupport.h"
+#include "tests/modules/money/Screens/MoneyGolden.h"
 #include "ui/ZVShowBoxView/ZVShowBoxView.h"
 
 namespace {
@@ -20,6 +21,7 @@ namespace {
 devhost::Json stateSeed() {
     return devhost::Json::parse(R"({
     "version": 1,
+    "clock": {"start_ms": 1768442400000},
     "settings": {"random_header": "a0123456789"},
     "users": [
       {"user_id": "10000001", "zv_id": "M000000001", "user_name": "Alice", "wallet": {"balance": "100.00"}},
@@ -131,6 +133,7 @@ TEST_F(KBMoneyStateTest, TheReceiverAcceptsOnceWithADoubleTap) {
     EXPECT_EQ(vc->moneyLabel()->text(), "¥ 25.00");
     EXPECT_FALSE(vc->confirmBtn()->isHidden());
     EXPECT_TRUE(snapshot("money-state-type6.png"));
+    moneygolden::expectWindow(window, "state-type6.png");
     finger.tap(centerOf(vc->confirmBtn()));
     finger.tap(centerOf(vc->confirmBtn()));
     ASSERT_TRUE(platform::testing::waitFor([&] { return nav->topViewController() == screen; }, 10));

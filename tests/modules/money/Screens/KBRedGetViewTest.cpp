@@ -12,6 +12,7 @@
 #include "devhost/Server.h"
 #include "modules/money/Screens/KBRedGetView.h"
 #include "platform/UIKit/Controllers/ControllersTestSupport.h"
+#include "tests/modules/money/Screens/MoneyGolden.h"
 
 namespace {
 
@@ -254,6 +255,7 @@ TEST_F(KBRedGetViewTest, APrivateOpenSpinsSendsOnceAndShowsTheAmount) {
     EXPECT_EQ(card->frame(), CGRectMake(375.0 / 2 - 152, 100, 305, 500));
     EXPECT_EQ(card->nameImageLabel()->text(), "Al");
     EXPECT_TRUE(snapshot("red-get-open.png"));
+    moneygolden::expectWindow(window, "red-card-open-button.png");
     finger.tap(centerOf(card->openBtn()));
     EXPECT_TRUE(spinning(card->openBtn()));
     EXPECT_TRUE(card->opening());

@@ -15,6 +15,7 @@
 #include "modules/money/Screens/KBRedHeadListView.h"
 #include "modules/money/Screens/KBRedListViewController.h"
 #include "platform/UIKit/Controllers/ControllersTestSupport.h"
+#include "tests/modules/money/Screens/MoneyGolden.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ namespace {
 devhost::Json listSeed() {
     return devhost::Json::parse(R"({
     "version": 1,
+    "clock": {"start_ms": 1768442400000},
     "settings": {"random_header": "a0123456789"},
     "users": [
       {"user_id": "10000001", "zv_id": "M000000001", "user_name": "Alice", "wallet": {"balance": "100.00"}},
@@ -187,6 +189,7 @@ TEST_F(KBRedListTest, AGroupPacketListsItsReceiversWithTheLuckiestCrowned) {
     EXPECT_EQ(carol->moneyLabel()->text(), "7.00元");
     EXPECT_FALSE(carol->crownLabel()->isHidden());
     EXPECT_TRUE(snapshot("red-list-group.png"));
+    moneygolden::expectWindow(window, "receivers-crown.png");
 }
 
 TEST_F(KBRedListTest, APrivatePacketSaysItWaitsUntilTaken) {

@@ -13,6 +13,7 @@
 #include "modules/money/Screens/KBInputAlertView.h"
 #include "modules/money/Screens/KBSendMoneyViewController.h"
 #include "platform/UIKit/Controllers/ControllersTestSupport.h"
+#include "tests/modules/money/Screens/MoneyGolden.h"
 #include "ui/ZVShowBoxView/ZVShowBoxView.h"
 
 namespace {
@@ -176,6 +177,10 @@ TEST_F(KBSendMoneyTest, BannerChecksAndARefusedPinKeepTheScreen) {
     type(vc->mmoneyTextView(), "3");
     settle(3);
     EXPECT_TRUE(snapshot("money-send-group.png"));
+    // Without the keyboard, so the picture holds the big amount label.
+    window->endEditing(true);
+    settle(0.5);
+    moneygolden::expectWindow(window, "send-group.png");
     finger.tap(centerOf(vc->confirmBtn()));
     settle(0.31);
     auto popupAmount = shown("¥ 7.50");

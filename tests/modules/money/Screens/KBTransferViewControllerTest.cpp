@@ -12,6 +12,7 @@
 #include "devhost/Server.h"
 #include "modules/money/Screens/KBTransferViewController.h"
 #include "platform/UIKit/Controllers/ControllersTestSupport.h"
+#include "tests/modules/money/Screens/MoneyGolden.h"
 
 namespace {
 
@@ -122,6 +123,7 @@ TEST_F(KBTransferTest, ATransferWithItsNoteReachesTheHostOnce) {
     type(vc->moneyTextView(), "12.5");
     type(vc->instructionsField(), "房租");
     EXPECT_TRUE(snapshot("money-transfer-typed.png"));
+    moneygolden::expectWindow(window, "transfer-typed.png");
     vc->sendMoney();
     settle(0.31);
     automation::typeText("123456");
