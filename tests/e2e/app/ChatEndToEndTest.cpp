@@ -92,11 +92,15 @@ class ChatEndToEndTest : public e2eapp::SpawnedAppTest {
         return ws;
     }
     // The frames Eve's socket receives until it stays quiet for `quietMs`
+    // (or a minute has passed: frames that never stop end the count too)
     // whose text holds `marker`.
     static size_t framesWith(devhost::testing::WsClient& ws, const std::string& marker,
                              int firstMs = 15000, int quietMs = 2000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
         size_t n = 0;
-        for (auto f = ws.next(firstMs); f.kind == devhost::testing::WsEvent::Kind::Frame;
+        for (auto f = ws.next(firstMs);
+             f.kind == devhost::testing::WsEvent::Kind::Frame &&
+             std::chrono::steady_clock::now() < end;
              f = ws.next(quietMs))
             n += f.text.find(marker) != std::string::npos;
         return n;

@@ -309,16 +309,18 @@ TEST_F(PlansEndToEndTest, APlanPushedLiveOpensItsRecordsPagedToTheEnd) {
     screenshot("e2e_plan_records_first.png");
 
     // Scrolled to its end, the list asks for pages 2 and 3 and stops.
+    // Each drag's glide ends before the next: the list asks for a page
+    // once it comes to rest at its end.
     for (int i = 0; i < 30 && !shows("没有更多了"); ++i) {
         scrollRecordsUp();
-        turns(2);
+        settle();
     }
     ASSERT_TRUE(appears("没有更多了", 10));
     EXPECT_EQ(pagesAsked(), (std::vector<std::string>{"1", "2", "3"}));
     EXPECT_EQ(recordRows(), 23u);
     screenshot("e2e_plan_records_end.png");
     scrollRecordsUp();
-    turns(3);
+    settle();
     EXPECT_EQ(pagesAsked().size(), 3u) << "nothing is asked past the end";
     screenshot("e2e_plan_records_no_more.png");
 
@@ -389,7 +391,7 @@ TEST_F(PlansEndToEndTest, APlansRecordsKeepTheirRowsWhenAPageFails) {
     EXPECT_GE(recordRows(), 20u);
     for (int i = 0; i < 20 && !shows("没有更多了"); ++i) {
         scrollRecordsUp();
-        turns(2);
+        settle();
     }
     ASSERT_TRUE(appears("没有更多了", 10));
     EXPECT_EQ(recordRows(), 23u);
