@@ -13,6 +13,7 @@
 #include "Automation/Gestures.h"
 #include "Automation/PickerAutomation.h"
 #include "Automation/Query.h"
+#include "Automation/Rest.h"
 #include "Automation/TableAutomation.h"
 #include "Automation/TextSources.h"
 #include "Automation/TreeDump.h"
@@ -196,6 +197,55 @@ class WaitCommand final : public PendingCommand {
     int polled_ = 0;
 };
 
+// Answers once nothing on screen has moved by itself (isAtRest, and no
+// scroll view's offset changed between looks) for `quiet`
+// seconds of real time and at least two turns of the loop: an animation's
+// completion runs on a turn after its end and may start the next motion
+// (a pop after an alert's fade), so one quiet look is not enough.
+class SettleCommand final : public PendingCommand {
+  public:
+    using Clock = std::chrono::steady_clock;
+    SettleCommand(double timeout, double quiet)
+        : quiet_(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(quiet))),
+          deadline_(Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                       std::chrono::duration<double>(timeout))) {}
+
+    std::optional<std::string> poll() override {
+        const auto now = Clock::now();
+        std::string moving;
+        auto offsets = scrollOffsets();
+        const bool scrolled = polled_ > 0 && offsets != offsets_;
+        offsets_ = std::move(offsets);
+        if (scrolled) moving = "a scroll view moving";
+        if (!scrolled && isAtRest(&moving)) {
+            if (!quietSince_) quietSince_ = now;
+            ++quietPolls_;
+            if (quietPolls_ >= 2 && now - *quietSince_ >= quiet_) return reply(ok());
+        } else {
+            quietSince_.reset();
+            quietPolls_ = 0;
+            moving_ = std::move(moving);
+        }
+        if (polled_++ && now >= deadline_) {
+            if (quietSince_) return reply(ok());  // quiet now, if not for long
+            return failure("still moving: " + moving_);
+        }
+        return std::nullopt;
+    }
+    Clock::time_point deadline() const override {
+        return quietSince_ ? std::min(deadline_, *quietSince_ + quiet_) : deadline_;
+    }
+
+  private:
+    Clock::duration quiet_;
+    Clock::time_point deadline_;
+    std::optional<Clock::time_point> quietSince_;
+    int quietPolls_ = 0;
+    int polled_ = 0;
+    std::string moving_;
+    std::vector<ScrollOffset> offsets_;
+};
+
 std::string stateName(SCNetworkReachabilityFlags flags) {
     if (!(flags & kSCNetworkReachabilityFlagsReachable)) return "offline";
     return (flags & kSCNetworkReachabilityFlagsIsWWAN) ? "mobile" : "online";
@@ -305,6 +355,15 @@ const std::map<std::string, Handler>& handlers() {
              if (!q) throw BadCommand{"name a view (text, label, id, className, tag)"};
              const double timeout = optNumber(c, "timeout", 0, kMaxSeconds).value_or(5);
              return std::make_unique<WaitCommand>(std::move(*q), timeout);
+         }},
+        // Answers once the app is at rest (see SettleCommand): "timeout"
+        // real seconds at most (5 by default), "quiet" seconds of stillness
+        // (0.1 by default).
+        {"settle",
+         [](const JsonValue& c) -> Outcome {
+             const double timeout = optNumber(c, "timeout", 0, kMaxSeconds).value_or(5);
+             const double quiet = optNumber(c, "quiet", 0, 60).value_or(0.1);
+             return std::make_unique<SettleCommand>(timeout, quiet);
          }},
         {"find",
          [](const JsonValue& c) {

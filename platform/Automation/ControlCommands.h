@@ -12,6 +12,8 @@
 //   {"cmd":"advance","seconds":2}                      virtual clock only
 //   {"cmd":"wait","text":"佐维","timeout":5}           real seconds
 //   {"cmd":"find","className":"UILabel"}               → "views"
+//   {"cmd":"settle","timeout":10}     answers once nothing moves by itself
+//                                     (no animation, transition or scroll)
 //   {"cmd":"tapAlertAction","title":"确定"}  {"cmd":"tapTab","index":1}
 //   {"cmd":"tapBack"}
 //   {"cmd":"pickFromAlbum","index":0}  {"cmd":"takePhoto"}  {"cmd":"cancelPicker"}

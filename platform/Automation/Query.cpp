@@ -5,7 +5,11 @@
 #include <vector>
 
 #include "Automation/TextSources.h"
+#include "QuartzCore/CALayer.h"
 #include "UIKit/UIApplication.h"
+#include "UIKit/UIControl.h"
+#include "UIKit/UIImageView.h"
+#include "UIKit/UILabel.h"
 #include "UIKit/UIView.h"
 #include "UIKit/UIWindow.h"
 
@@ -99,6 +103,27 @@ bool drawnAbove(const Ref<UIView>& a, const Ref<UIView>& b) {
     return at(*ia) > at(*ib);
 }
 
+// Whether `view` with everything inside it draws nothing: no colour, border,
+// picture, text or drawing of its own. Such a view over a label (a clear
+// button laid over a notice to catch taps on it) hides nothing from sight.
+bool seeThrough(const Ref<UIView>& view) {
+    if (view->isHidden() || view->alpha() < kInvisibleAlpha) return true;
+    const auto& layer = *view->layer();
+    if (layer.isHidden() || layer.opacity() < kInvisibleAlpha) return true;
+    if (auto colour = layer.backgroundColor(); colour && colour->alpha() >= kInvisibleAlpha)
+        return false;
+    if (layer.borderWidth() > 0 || layer.contents()) return false;
+    if (!textsOf(*view).empty() || !shownImageName(*view).empty()) return false;
+    if (auto image = cast<UIImageView>(view); image && image->image()) return false;
+    // Drawing of its own: a label draws only its text, read above.
+    if (view->respondsToSelector(kUIViewDrawRectSelector) && !cast<UILabel>(view)) return false;
+    // Layers of its own beside its subviews' (shapes, gradients).
+    if (layer.sublayers().size() > view->subviews().size()) return false;
+    for (const auto& sub : view->subviews())
+        if (!seeThrough(sub)) return false;
+    return true;
+}
+
 }  // namespace
 
 bool isVisible(const Ref<UIView>& view) {
@@ -120,8 +145,10 @@ bool isVisible(const Ref<UIView>& view) {
     if (!hit || hit->isDescendantOfView(view) || view->isDescendantOfView(hit)) return true;
     // A view that takes no touches (a notice on an overlay that lets them
     // through) is passed over by the hit test: it is covered only when what
-    // took the touch is drawn above it.
-    return !takesTouches(view) && !drawnAbove(hit, view);
+    // took the touch is drawn above it, unless that is a control that draws
+    // nothing (a clear button laid over the view to catch taps on it).
+    return !takesTouches(view) &&
+           (!drawnAbove(hit, view) || (cast<UIControl>(hit) && seeThrough(hit)));
 }
 
 }  // namespace automation

@@ -40,7 +40,9 @@ Ref<UIView> find(const Query& query);
 // the window, some of it inside the window after every clipping ancestor,
 // and not covered at its centre by another view that would take a touch
 // there (a tap at the centre reaches the view, a view inside it, or an
-// ancestor that lets touches fall through to it).
+// ancestor that lets touches fall through to it). A view that takes no
+// touches itself (a label) is only seen, so a control over it that draws
+// nothing (a clear button catching taps on it) does not cover it.
 bool isVisible(const Ref<UIView>& view);
 
 // The view's bounds in its window's coordinates.

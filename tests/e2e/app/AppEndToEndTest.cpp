@@ -912,10 +912,7 @@ TEST_F(AppEndToEndTest, ATagsMembersGetAMassSendAndAChatGetsAGroupCard) {
         return false;
     };
     // The app runs on the real clock: let a screen's slide end.
-    const auto slid = [&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        turns();
-    };
+    const auto slid = [&] { drive({{"cmd", "settle"}, {"timeout", 30}}); };
 
     // "群发助手" → "选择类别" → the tag "徒步队友" (Eve and Frank) → "确认".
     tap("搜索");

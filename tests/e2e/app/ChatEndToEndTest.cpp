@@ -18,78 +18,22 @@
 #include <thread>
 #include <vector>
 
-#include "Testing/Harness.h"
-#include "devhost/TestClient.h"
 #include "devhost/WsClient.h"
-#include "platform/Automation/ControlClient.h"
-#include "tests/app/Main/SpawnedProgram.h"
+#include "tests/e2e/app/SpawnedApp.h"
 
 namespace chate2e {
 
 namespace fs = std::filesystem;
-using apptest::Program;
-using platform::testing::testOutputPath;
+using e2eapp::centre;
 
-constexpr const char* kAccount = "M000000004";
-constexpr const char* kPassword = "test-only-4";
 constexpr const char* kUserId = "10000004";
 constexpr const char* kEveId = "10000005";
 constexpr const char* kEveRoom = "1000000410000005";
-constexpr const char* kLoginButton = "登 录";
 constexpr const char* kOfflineToast = "当前断网断开, 无法发送消息";
 constexpr const char* kOfflineBanner = "网络状态检测中，请稍后...";
 
-class ChatEndToEndTest : public ::testing::Test {
+class ChatEndToEndTest : public e2eapp::SpawnedAppTest {
   protected:
-    void SetUp() override {
-        std::vector<std::string> args = {"/bin/bash",     PC_SOURCE_DIR "/scripts/run.sh",
-                                         "--headless",    "--skip-setup",
-                                         "--no-build",    "--build-dir",
-                                         PC_BINARY_DIR,   "--port",
-                                         "0",             "--home",
-                                         home_,           "--control",
-                                         socket_,         "--web-engine",
-                                         "fake"};
-        run_ = std::make_unique<Program>();
-        ASSERT_TRUE(run_->spawn(args));
-        const std::string prefix = "devhost: http://127.0.0.1:";
-        const std::string announce = run_->lineStartingWith(prefix);
-        ASSERT_FALSE(announce.empty()) << run_->errors();
-        port_ = uint16_t(std::stoi(announce.substr(prefix.size())));
-        ASSERT_FALSE(run_->lineStartingWith("PHONECLIENT_READY").empty()) << run_->errors();
-        client_ = std::make_unique<automationtest::ControlClient>(socket_);
-        ASSERT_TRUE(client_->connected());
-    }
-    void TearDown() override {
-        client_.reset();
-        if (!run_ || run_->pid() <= 0) return;
-        ASSERT_EQ(::kill(run_->pid(), SIGTERM), 0);
-        EXPECT_EQ(run_->wait(), 0) << run_->errors();
-    }
-
-    JsonValue drive(const JsonValue& command) { return client_->ok(command); }
-    JsonValue waitFor(const std::string& text, double seconds = 20) {
-        return drive({{"cmd", "wait"}, {"text", text}, {"timeout", seconds}});
-    }
-    bool waitForShown(const JsonValue& query, double seconds = 20) {
-        return platform::testing::waitFor([&] { return !find(query).empty(); }, seconds);
-    }
-    JsonValue find(const JsonValue& query) {
-        JsonValue q = query;
-        q["cmd"] = "find";
-        return client_->command(q).value("views", JsonValue::array());
-    }
-    bool shows(const std::string& text) { return !find({{"text", text}}).empty(); }
-    void tap(const std::string& text) { drive({{"cmd", "tap"}, {"text", text}}); }
-    void turns(int n = 3) {
-        for (int i = 0; i < n; ++i) drive({{"cmd", "find"}, {"className", "UIWindow"}});
-    }
-    void screenshot(const std::string& name) {
-        const std::string path = testOutputPath(name);
-        fs::remove(path);
-        drive({{"cmd", "screenshot"}, {"path", path}});
-    }
-
     // Signed in as Dave with the push socket open, in Eve's chat.
     void openEvesChat() {
         signIn();
@@ -115,16 +59,11 @@ class ChatEndToEndTest : public ::testing::Test {
             (void)waitForShown({{"className", "KBChatBar"}}, 5);
         }
         ASSERT_FALSE(find({{"className", "KBChatBar"}}).empty()) << title;
-        turns(5);
+        settle();
     }
+    // Signed in, with the push socket open.
     void signIn() {
-        waitFor(kLoginButton);
-        tap("请填写佐维号");
-        drive({{"cmd", "type"}, {"text", kAccount}});
-        tap("请填写佐维密码");
-        drive({{"cmd", "type"}, {"text", kPassword}});
-        tap(kLoginButton);
-        drive({{"cmd", "wait"}, {"className", "UITabBarButton"}, {"timeout", 20}});
+        SpawnedAppTest::signIn();
         ASSERT_TRUE(platform::testing::waitFor([&] { return pushSockets(kUserId) > 0; }, 20));
     }
     // Types `text` into the chat's input and presses return.
@@ -134,11 +73,6 @@ class ChatEndToEndTest : public ::testing::Test {
         drive({{"cmd", "return"}});
     }
 
-    devhost::testing::HttpResult host(const std::string& path, const JsonValue& body) {
-        auto r = devhost::testing::TestClient(port_).send("POST", path, body.dump());
-        EXPECT_TRUE(r.ok && r.status == 200) << path << ": " << r.error << " " << r.body;
-        return r;
-    }
     size_t pushSockets(const std::string& userId) {
         auto r = devhost::testing::TestClient(port_).send("GET", "/__dev/ws/sessions");
         if (!r.ok || r.status != 200) return 0;
@@ -158,11 +92,15 @@ class ChatEndToEndTest : public ::testing::Test {
         return ws;
     }
     // The frames Eve's socket receives until it stays quiet for `quietMs`
+    // (or a minute has passed: frames that never stop end the count too)
     // whose text holds `marker`.
     static size_t framesWith(devhost::testing::WsClient& ws, const std::string& marker,
                              int firstMs = 15000, int quietMs = 2000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
         size_t n = 0;
-        for (auto f = ws.next(firstMs); f.kind == devhost::testing::WsEvent::Kind::Frame;
+        for (auto f = ws.next(firstMs);
+             f.kind == devhost::testing::WsEvent::Kind::Frame &&
+             std::chrono::steady_clock::now() < end;
              f = ws.next(quietMs))
             n += f.text.find(marker) != std::string::npos;
         return n;
@@ -227,19 +165,6 @@ class ChatEndToEndTest : public ::testing::Test {
             if (v.value("image", "") == name) out.push_back(v);
         return out;
     }
-    static std::array<double, 2> centre(const JsonValue& view) {
-        const auto& f = view["frame"];
-        return {f[0].get<double>() + f[2].get<double>() / 2,
-                f[1].get<double>() + f[3].get<double>() / 2};
-    }
-
-    platform::testing::Harness harness_;
-    // Short: a Unix socket path has a small limit.
-    std::string home_ = harness_.home() + "/app";
-    std::string socket_ = harness_.home() + "/c.sock";
-    std::unique_ptr<Program> run_;
-    std::unique_ptr<automationtest::ControlClient> client_;
-    uint16_t port_ = 0;
 };
 
 // Offline, a send keeps the typed text in the input with nothing sent;
@@ -385,7 +310,7 @@ TEST_F(ChatEndToEndTest, RecallsTurnRowsIntoNoticesOnBothSides) {
     waitFor("撤回", 10);
     screenshot("e2e_chat_long_press.png");
     tap("撤回");
-    EXPECT_TRUE(waitForShown({{"textContains", "您撤回了一条消息"}, {"visibleOnly", false}}));
+    EXPECT_TRUE(waitForShown({{"textContains", "您撤回了一条消息"}}));
     size_t recallFrames = 0;
     for (auto f = eve->next(10000); f.kind == devhost::testing::WsEvent::Kind::Frame;
          f = eve->next(2000))
@@ -398,10 +323,7 @@ TEST_F(ChatEndToEndTest, RecallsTurnRowsIntoNoticesOnBothSides) {
                        {"path", "/api/srvc/v1/msgRecall"},
                        {"body", {{"chatroom", kEveRoom}, {"msg_id", id}}}});
     EXPECT_TRUE(platform::testing::waitFor(
-        [&] {
-            return !find({{"textContains", "小E撤回了一条消息"}, {"visibleOnly", false}}).empty();
-        },
-        20));
+        [&] { return !find({{"textContains", "小E撤回了一条消息"}}).empty(); }, 20));
     screenshot("e2e_chat_recalled.png");
     const auto stored = storedIds();
     EXPECT_EQ(std::count(stored.begin(), stored.end(), id), 1);
@@ -414,14 +336,14 @@ TEST_F(ChatEndToEndTest, RefusalNoticesActAndTheNextSendPasses) {
     openChat("Judy");
     const std::string blocked = "写给被我屏蔽的人";
     typeAndSend(blocked);
-    const bool notice = waitForShown({{"textContains", "点击 进行解除"}, {"visibleOnly", false}});
+    const bool notice = waitForShown({{"textContains", "点击 进行解除"}});
     screenshot("e2e_chat_blacklist_notice.png");
     ASSERT_TRUE(notice) << client_->command({{"cmd", "dump"}}).dump();
     EXPECT_TRUE(platform::testing::waitFor(
         [&] { return !imagesNamed("message_send_failed").empty(); }, 10));
     EXPECT_EQ(hostCopies(blocked), 0u);
     const auto unblock =
-        centre(find({{"textContains", "点击 进行解除"}, {"visibleOnly", false}})[0]);
+        centre(find({{"textContains", "点击 进行解除"}})[0]);
     drive({{"cmd", "tap"}, {"point", {unblock[0], unblock[1]}}});
     waitFor("黑名单解除成功");
     const std::string after = "解除之后再发一条";
@@ -431,16 +353,14 @@ TEST_F(ChatEndToEndTest, RefusalNoticesActAndTheNextSendPasses) {
 
 // The refusal notice of a friend Dave deleted (who still lists him) sends a
 // friend request, which makes them friends again.
-// Off until its waits follow the screen: under a fully loaded test run the
-// invitation can arrive after it stops waiting (passes alone).
-TEST_F(ChatEndToEndTest, DISABLED_TheNoFriendNoticeSendsAFriendRequest) {
+TEST_F(ChatEndToEndTest, TheNoFriendNoticeSendsAFriendRequest) {
     signIn();
     openChat("还在吗？", "Ivan");
     typeAndSend("还不是朋友的时候");
-    ASSERT_TRUE(waitForShown({{"textContains", "这里马上发送朋友申请"}, {"visibleOnly", false}}));
+    ASSERT_TRUE(waitForShown({{"textContains", "这里马上发送朋友申请"}}));
     EXPECT_EQ(hostCopies("还不是朋友的时候"), 0u);
     const auto request =
-        centre(find({{"textContains", "这里马上发送朋友申请"}, {"visibleOnly", false}})[0]);
+        centre(find({{"textContains", "这里马上发送朋友申请"}})[0]);
     drive({{"cmd", "tap"}, {"point", {request[0], request[1]}}});
     waitFor("添加佐友");
     screenshot("e2e_chat_friend_request_alert.png");
@@ -465,9 +385,7 @@ TEST_F(ChatEndToEndTest, DISABLED_TheNoFriendNoticeSendsAFriendRequest) {
 
 // Dave deletes his own newest text: the row goes, and neither reopening the
 // chat nor the history the host still holds brings it back.
-// Off until its waits follow the screen: under a fully loaded test run the
-// back button after the delete can come later than it waits (passes alone).
-TEST_F(ChatEndToEndTest, DISABLED_ADeletedMessageStaysGoneAfterTheChatReopens) {
+TEST_F(ChatEndToEndTest, ADeletedMessageStaysGoneAfterTheChatReopens) {
     openEvesChat();
     auto eve = eveSocket();
     const std::string text = "这条要删掉";
@@ -480,17 +398,15 @@ TEST_F(ChatEndToEndTest, DISABLED_ADeletedMessageStaysGoneAfterTheChatReopens) {
     const auto at = centre(bubbles[bubbles.size() - 1]);
     drive({{"cmd", "longPress"}, {"point", {at[0], at[1]}}});
     waitFor("删除", 10);
-    // The sheet takes a touch once it has slid in.
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
     tap("删除");
     waitFor("确认", 10);
     screenshot("e2e_chat_delete_alert.png");
     drive({{"cmd", "tapAlertAction"}, {"title", "确认"}});
     EXPECT_TRUE(platform::testing::waitFor([&] { return find(bubble).empty(); }, 10));
 
-    // Back once the alert has gone (slow on a loaded machine).
-    EXPECT_TRUE(platform::testing::waitFor(
-        [&] { return client_->command({{"cmd", "tapBack"}}).value("ok", false); }, 30));
+    // Back once the alert has gone.
+    settle();
+    drive({{"cmd", "tapBack"}});
     openChat("小E", "Eve");
     // The history sync of the opening runs and answers.
     drive({{"cmd", "chatSync"}, {"chatroom", kEveRoom}});

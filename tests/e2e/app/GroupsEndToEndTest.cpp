@@ -59,14 +59,13 @@ class GroupsEndToEndTest : public e2eapp::SpawnedAppTest {
     // from the bar's "more" button, once its member grid has come.
     void openChatInfo(const std::string& chat) {
         waitFor(chat);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         for (int i = 0; i < 3 && find({{"className", "KBChatBar"}}).empty(); ++i) {
             tap(chat);
             (void)client_->command(
                 JsonValue{{"cmd", "wait"}, {"className", "KBChatBar"}, {"timeout", 8}});
         }
         drive({{"cmd", "wait"}, {"className", "KBChatBar"}, {"timeout", 20}});
-        turns(5);
+        settle();
         tapAt(358, 42);
         waitFor("聊天信息");
         waitFor("群二维码");

@@ -21,22 +21,16 @@
 #include <vector>
 
 #include "Testing/Golden/GoldenImage.h"
-#include "Testing/Harness.h"
-#include "devhost/TestClient.h"
-#include "platform/Automation/ControlClient.h"
-#include "tests/app/Main/SpawnedProgram.h"
+#include "tests/e2e/app/SpawnedApp.h"
 
 namespace mee2e {
 
 namespace fs = std::filesystem;
-using apptest::Program;
 using platform::testing::testOutputPath;
+using e2eapp::kLoginButton;
 
-constexpr const char* kAccount = "M000000004";
-constexpr const char* kPassword = "test-only-4";
 constexpr const char* kUserId = "10000004";
 constexpr const char* kFriendId = "10000005";
-constexpr const char* kLoginButton = "登 录";
 constexpr const char* kNumberLine = "佐维号: M000000004";
 constexpr const char* kNetworkText = "网络异常，请稍后重试";
 
@@ -85,89 +79,49 @@ size_t filesUnder(const fs::path& folder) {
     return n;
 }
 
-class MeEndToEndTest : public ::testing::Test {
+class MeEndToEndTest : public e2eapp::SpawnedAppTest {
   protected:
-    void TearDown() override { stop(); }
+    // Each case starts the app itself, with its own options.
+    void SetUp() override {}
 
     // The run command on this test's home, with `permissions` (the
     // answers the app's permission prompts give) when not empty, signed in
     // and on the "我的" tab.
     void start(const std::string& permissions = "", const std::string& screen = "",
                const std::function<void()>& beforeSignIn = nullptr) {
-        std::vector<std::string> args = {"/bin/bash",   PC_SOURCE_DIR "/scripts/run.sh",
-                                         "--headless",  "--skip-setup",
-                                         "--no-build",  "--build-dir",
-                                         PC_BINARY_DIR, "--port",
-                                         "0",           "--home",
-                                         home_,         "--control",
-                                         socket_,       "--web-engine",
-                                         "fake"};
-        if (!screen.empty()) {
-            args.push_back("--screen");
-            args.push_back(screen);
-        }
+        std::vector<std::string> extra;
+        if (!screen.empty()) extra = {"--screen", screen};
         if (!permissions.empty()) ::setenv("PHONECLIENT_PERMISSIONS", permissions.c_str(), 1);
-        run_ = std::make_unique<Program>();
-        const bool spawned = run_->spawn(args);
+        startApp(extra);
         ::unsetenv("PHONECLIENT_PERMISSIONS");
-        ASSERT_TRUE(spawned);
-        const std::string announce = run_->lineStartingWith("devhost: http://127.0.0.1:");
-        ASSERT_FALSE(announce.empty()) << run_->errors();
-        port_ =
-            uint16_t(std::stoi(announce.substr(std::string("devhost: http://127.0.0.1:").size())));
-        ASSERT_FALSE(run_->lineStartingWith("PHONECLIENT_READY").empty()) << run_->errors();
-        client_ = std::make_unique<automationtest::ControlClient>(socket_);
-        ASSERT_TRUE(client_->connected());
+        if (HasFatalFailure()) return;
 
         if (beforeSignIn) beforeSignIn();
-        waitFor(kLoginButton);
-        tap("请填写佐维号");
-        drive({{"cmd", "type"}, {"text", kAccount}});
-        tap("请填写佐维密码");
-        drive({{"cmd", "type"}, {"text", kPassword}});
-        tap(kLoginButton);
-        drive({{"cmd", "wait"}, {"className", "UITabBarButton"}, {"timeout", 20}});
+        signIn();
         drive({{"cmd", "tapTab"}, {"index", 4}});
         waitFor(kNumberLine);
     }
-    void stop() {
-        client_.reset();
-        if (!run_ || run_->pid() <= 0) return;
-        ASSERT_EQ(::kill(run_->pid(), SIGTERM), 0);
-        EXPECT_EQ(run_->wait(), 0) << run_->errors();
-        run_.reset();
-    }
+    void stop() { stopApp(); }
 
-    JsonValue drive(const JsonValue& command) { return client_->ok(command); }
-    JsonValue attempt(const JsonValue& command) { return client_->command(command); }
-    JsonValue waitFor(const std::string& text, double seconds = 15) {
-        return drive({{"cmd", "wait"}, {"text", text}, {"timeout", seconds}});
-    }
-    bool shows(const std::string& text) {
-        return !attempt({{"cmd", "find"}, {"text", text}})
-                    .value("views", JsonValue::array())
-                    .empty();
-    }
     // Polls (real time) until `text` is gone.
     bool waitGone(const std::string& text, double seconds = 10) {
         return platform::testing::waitFor([&] { return !shows(text); }, seconds);
     }
-    void tap(const std::string& text) { drive({{"cmd", "tap"}, {"text", text}}); }
-    void tapPoint(double x, double y) { drive({{"cmd", "tap"}, {"point", {x, y}}}); }
     // The back button, once a push or pop in progress has ended and it
     // shows again (a loaded machine draws transitions slowly).
     void back() {
         EXPECT_TRUE(platform::testing::waitFor(
             [&] {
-                return attempt({{"cmd", "tapBack"}}).value("ok", false);
+                return command({{"cmd", "tapBack"}}).value("ok", false);
             },
             10))
             << "no back button";
     }
-    // Lets pushes, pops and fades end: the running app's clock is real.
-    void settle(double seconds = 0.7) {
+    // Lets real time pass for what the app itself times (a toast's stay),
+    // then lets what moves come to rest.
+    void waitOut(double seconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(int(seconds * 1000)));
-        drive({{"cmd", "find"}, {"className", "UIWindow"}});
+        settle();
     }
     std::string title() {
         auto r = drive({{"cmd", "find"}, {"className", "UINavigationBar"}});
@@ -175,7 +129,7 @@ class MeEndToEndTest : public ::testing::Test {
     }
     std::string tree() { return drive({{"cmd", "dump"}})["tree"].get<std::string>(); }
     bool tabBarShown() {
-        return !attempt({{"cmd", "find"}, {"className", "UITabBarButton"}})
+        return !command({{"cmd", "find"}, {"className", "UITabBarButton"}})
                     .value("views", JsonValue::array())
                     .empty();
     }
@@ -185,17 +139,11 @@ class MeEndToEndTest : public ::testing::Test {
         if (views.size() != 1 || views[0]["texts"].empty()) return "";
         return views[0]["texts"][0].get<std::string>();
     }
-    // A picture at one pixel a point.
-    std::string shot(const std::string& name) {
-        const std::string path = testOutputPath(name);
-        fs::remove(path);
-        drive({{"cmd", "screenshot"}, {"path", path}, {"scale", 1}});
-        return path;
-    }
     // Polls pictures until the pixel at (x, y) passes `test`.
     template <typename Test>
     bool waitForPixel(const std::string& name, int x, int y, Test test, double seconds = 10) {
-        return platform::testing::waitFor([&] { return test(pixelAt(shot(name), x, y)); }, seconds);
+        return platform::testing::waitFor(
+            [&] { return test(pixelAt(screenshot(name), x, y)); }, seconds);
     }
 
     // A tap past the end of the signature's first line: the caret goes to
@@ -204,7 +152,7 @@ class MeEndToEndTest : public ::testing::Test {
         auto views = drive({{"cmd", "find"}, {"className", "UITextView"}})["views"];
         ASSERT_EQ(views.size(), 1u);
         const auto& f = views[0]["frame"];
-        tapPoint(f[0].get<double>() + f[2].get<double>() - 5, f[1].get<double>() + 16);
+        tapAt(f[0].get<double>() + f[2].get<double>() - 5, f[1].get<double>() + 16);
     }
     // The switch in the row titled `title`, tapped.
     void tapSwitchBeside(const std::string& title) {
@@ -217,7 +165,7 @@ class MeEndToEndTest : public ::testing::Test {
             const auto& f = s["frame"];
             const double top = f[1].get<double>(), height = f[3].get<double>();
             if (y >= top - 4 && y <= top + height + 4) {
-                tapPoint(f[0].get<double>() + f[2].get<double>() / 2, top + height / 2);
+                tapAt(f[0].get<double>() + f[2].get<double>() / 2, top + height / 2);
                 return;
             }
         }
@@ -249,13 +197,6 @@ class MeEndToEndTest : public ::testing::Test {
                                                           body.is_null() ? "" : body.dump());
         EXPECT_TRUE(r.ok && r.status == 200) << path << ": " << r.error << " " << r.body;
         return r;
-    }
-    // What the host's handler answers `userId` on `path`.
-    JsonValue as(const std::string& userId, const std::string& path,
-                 const JsonValue& body = JsonValue::object()) {
-        auto r = host("POST", "/__dev/as", {{"user_id", userId}, {"path", path}, {"body", body}});
-        auto reply = JsonValue::parse(r.body, nullptr, false);
-        return reply.is_object() ? reply.value("reply", JsonValue::object()) : JsonValue::object();
     }
     JsonValue profile() { return as(kUserId, "/api/srvc/v1/accountGet")["d"]; }
     JsonValue privacy() { return as(kUserId, kPrivateGet)["d"]; }
@@ -292,18 +233,11 @@ class MeEndToEndTest : public ::testing::Test {
     }
     // The more button of the avatar screen, then one of its sheet's rows.
     void avatarMenu(const std::string& row) {
-        tapPoint(358, 42);
+        tapAt(358, 42);
         waitFor(row);
-        settle(0.4);
+        settle();
         tap(row);
     }
-
-    platform::testing::Harness harness_;
-    std::string home_ = harness_.home() + "/app";
-    std::string socket_ = harness_.home() + "/c.sock";
-    std::unique_ptr<Program> run_;
-    uint16_t port_ = 0;
-    std::unique_ptr<automationtest::ControlClient> client_;
 };
 
 // The tab shows the seeded profile with its avatar picture and two rows.
@@ -330,17 +264,18 @@ TEST_F(MeEndToEndTest, TheTabShowsTheOwnProfileZoomsTheAvatarAndOpensItsRows) {
 
     drive({{"cmd", "tap"}, {"className", "ZVUserHeaderView"}});
     EXPECT_TRUE(waitForPixel("me_avatar_zoom.png", 187, 333, isBlue)) << "the zoomed picture";
-    tapPoint(335, 45);
-    settle(0.3);
-    EXPECT_FALSE(isBlue(pixelAt(shot("me_avatar_closed.png"), 187, 333))) << "the zoom closed";
-    EXPECT_TRUE(isBlue(pixelAt(shot("me_avatar_closed.png"), 30, 127)))
+    tapAt(335, 45);
+    settle();
+    EXPECT_FALSE(isBlue(pixelAt(screenshot("me_avatar_closed.png"), 187, 333)))
+        << "the zoom closed";
+    EXPECT_TRUE(isBlue(pixelAt(screenshot("me_avatar_closed.png"), 30, 127)))
         << "the header keeps its picture";
 
     tap("debug模式设置apihost");
     waitFor("红色为当前环境");
     settle();
     EXPECT_FALSE(tabBarShown());
-    shot("me_host_switch.png");
+    screenshot("me_host_switch.png");
     back();
     waitFor("我的");
     settle();
@@ -359,7 +294,7 @@ TEST_F(MeEndToEndTest, PersonalInformationEditorsChangeTheProfileOnTheHost) {
     openInformation();
     for (const char* seeded : {"Dave", "M000000004", "男", "北京/海淀", "demo account"})
         EXPECT_TRUE(shows(seeded)) << seeded;
-    shot("me_information.png");
+    screenshot("me_information.png");
 
     // The nickname.
     tap("昵称");
@@ -368,7 +303,7 @@ TEST_F(MeEndToEndTest, PersonalInformationEditorsChangeTheProfileOnTheHost) {
     EXPECT_EQ(textOf("UITextField"), "Dave");
     drive({{"cmd", "tap"}, {"className", "UITextField"}});
     drive({{"cmd", "type"}, {"text", " Li"}});
-    shot("me_nickname_editor.png");
+    screenshot("me_nickname_editor.png");
     tap("完成");
     waitFor("Dave Li");
     settle();
@@ -385,9 +320,9 @@ TEST_F(MeEndToEndTest, PersonalInformationEditorsChangeTheProfileOnTheHost) {
     // The sex: shown at once, "3" on the host.
     tap("性别");
     waitFor("保密");
-    settle(0.4);
+    settle();
     tap("保密");
-    settle(0.4);
+    settle();
     EXPECT_TRUE(shows("保密"));
     EXPECT_FALSE(shows("男"));
     EXPECT_TRUE(
@@ -397,11 +332,11 @@ TEST_F(MeEndToEndTest, PersonalInformationEditorsChangeTheProfileOnTheHost) {
     tap("地区");
     waitFor("中国");
     settle();
-    shot("me_region_country.png");
+    screenshot("me_region_country.png");
     tap("中国");
     waitFor("北京");
     settle();
-    shot("me_region_provinces.png");
+    screenshot("me_region_provinces.png");
     drive({{"cmd", "scrollTable"}, {"className", "UITableView"}, {"row", 18}});
     tap("广东");
     waitFor("深圳");
@@ -409,7 +344,7 @@ TEST_F(MeEndToEndTest, PersonalInformationEditorsChangeTheProfileOnTheHost) {
     tap("完成");
     waitFor("选择的城市不能为空!");
     tap("深圳");
-    shot("me_region_cities.png");
+    screenshot("me_region_cities.png");
     tap("完成");
     waitFor("广东/深圳");
     settle();
@@ -426,7 +361,7 @@ TEST_F(MeEndToEndTest, PersonalInformationEditorsChangeTheProfileOnTheHost) {
     drive({{"cmd", "type"}, {"text", "y"}});
     const std::string signature = "demo account" + std::string(18, 'x');
     EXPECT_EQ(textOf("UITextView"), signature) << "the 31st character is refused";
-    shot("me_signature_editor.png");
+    screenshot("me_signature_editor.png");
     tap("完成");
     waitFor(signature);
     settle();
@@ -443,7 +378,7 @@ TEST_F(MeEndToEndTest, PersonalInformationEditorsChangeTheProfileOnTheHost) {
     waitFor("签名不能为空!");
     EXPECT_TRUE(shows("设置个性签名")) << "the editor stays";
     EXPECT_EQ(profile().value("note", ""), signature);
-    settle(2.5);
+    waitOut(2.5);
     back();
     waitFor("个人信息");
     settle();
@@ -461,11 +396,11 @@ TEST_F(MeEndToEndTest, AnAvatarFromTheAlbumOrTheCameraReachesTheHostAndTheHeader
     const std::string before = profile().value("user_image", "");
     openInformation();
     openAvatarScreen();
-    shot("me_avatar_screen.png");
+    screenshot("me_avatar_screen.png");
     avatarMenu("相册上传新头像");
     waitFor("照片");
     settle();
-    shot("me_avatar_album.png");
+    screenshot("me_avatar_album.png");
     // The album's last seeded photo is red.
     drive({{"cmd", "pickFromAlbum"}, {"index", 5}});
     EXPECT_TRUE(waitGone("个人头像")) << "the screen popped";
@@ -500,7 +435,7 @@ TEST_F(MeEndToEndTest, AnAvatarFromTheAlbumOrTheCameraReachesTheHostAndTheHeader
     avatarMenu("拍照上传新头像");
     waitFor("相机");
     settle();
-    shot("me_avatar_camera.png");
+    screenshot("me_avatar_camera.png");
     drive({{"cmd", "takePhoto"}});
     EXPECT_TRUE(waitGone("个人头像"));
     EXPECT_TRUE(
@@ -518,21 +453,21 @@ TEST_F(MeEndToEndTest, RefusedPermissionsAndAMissingCameraShowTheirMessages) {
     avatarMenu("拍照上传新头像");
     waitFor("当前设备不支持拍照");
     EXPECT_FALSE(shows("相机"));
-    settle(2.5);
+    waitOut(2.5);
 
     avatarMenu("相册上传新头像");
     waitFor("请开启相册访问权限");
-    shot("me_album_denied.png");
+    screenshot("me_album_denied.png");
     EXPECT_FALSE(shows("照片"));
     tap("确认");
-    settle(0.4);
+    settle();
 
     drive({{"cmd", "camera"}, {"code", "attached"}});
     avatarMenu("拍照上传新头像");
     waitFor("相机权限没有打开");
-    shot("me_camera_denied.png");
+    screenshot("me_camera_denied.png");
     tap("前往设置");
-    settle(0.4);
+    settle();
     EXPECT_FALSE(shows("相机权限没有打开"));
     EXPECT_FALSE(shows("相机"));
     EXPECT_TRUE(shows("个人头像"));
@@ -546,15 +481,15 @@ TEST_F(MeEndToEndTest, SettingsPagesReadAndChangeTheHostsFlags) {
     for (const char* row :
          {"新消息通知", "隐私设置", "交易管理", "账户安全", "存储空间", "关于佐维", "退出登录"})
         EXPECT_TRUE(shows(row)) << row;
-    EXPECT_TRUE(attempt({{"cmd", "find"}, {"textContains", "版本 "}})["views"].size() == 1u);
+    EXPECT_TRUE(command({{"cmd", "find"}, {"textContains", "版本 "}})["views"].size() == 1u);
     EXPECT_FALSE(tabBarShown());
-    shot("me_settings.png");
+    screenshot("me_settings.png");
 
     // Privacy: one update with both "find" flags off; none without a change.
     tap("隐私设置");
     waitFor("允许通过佐维号找到我");
     settle();
-    shot("me_privacy.png");
+    screenshot("me_privacy.png");
     for (const char* row : {"加我为好友时需要验证", "允许通过佐维号找到我", "允许好友邀请我加群"})
         EXPECT_TRUE(switchOnBeside(row)) << row;
     tapSwitchBeside("允许通过佐维号找到我");
@@ -580,7 +515,7 @@ TEST_F(MeEndToEndTest, SettingsPagesReadAndChangeTheHostsFlags) {
     tap("新消息通知");
     waitFor("声音");
     settle();
-    shot("me_new_message.png");
+    screenshot("me_new_message.png");
     tapSwitchBeside("声音");
     back();
     waitFor("退出登录");
@@ -599,7 +534,7 @@ TEST_F(MeEndToEndTest, SettingsPagesReadAndChangeTheHostsFlags) {
     tap("交易管理");
     waitFor("打开转账功能");
     settle();
-    shot("me_trade.png");
+    screenshot("me_trade.png");
     tapSwitchBeside("打开转账功能");
     back();
     waitFor("退出登录");
@@ -614,15 +549,15 @@ TEST_F(MeEndToEndTest, SettingsPagesReadAndChangeTheHostsFlags) {
     tap("存储空间");
     waitFor("清空佐维缓存");
     settle();
-    shot("me_storage.png");
+    screenshot("me_storage.png");
     tap("清空佐维缓存");
     waitFor("将删除佐维所有缓存");
-    shot("me_storage_box.png");
+    screenshot("me_storage_box.png");
     tap("确定");
     waitFor("清除成功");
     EXPECT_EQ(filesUnder(imageCache), 0u);
     EXPECT_TRUE(fs::exists(home_ + "/Documents/RXMSG_Dir.db")) << "the store stays";
-    settle(2.5);
+    waitOut(2.5);
     back();
     waitFor("退出登录");
     settle();
@@ -631,11 +566,11 @@ TEST_F(MeEndToEndTest, SettingsPagesReadAndChangeTheHostsFlags) {
     tap("账户安全");
     waitFor("账号安全");
     settle();
-    shot("me_security.png");
+    screenshot("me_security.png");
     tap("修改密码");
     waitFor("设置密码");
     settle();
-    shot("me_change_password.png");
+    screenshot("me_change_password.png");
     back();
     waitFor("修改密码");
     settle();
@@ -650,7 +585,7 @@ TEST_F(MeEndToEndTest, SettingsPagesReadAndChangeTheHostsFlags) {
     tap("通讯录黑名单");
     waitGone("允许通过佐维号找到我");
     settle();
-    shot("me_black_list.png");
+    screenshot("me_black_list.png");
     EXPECT_TRUE(shows("通讯录黑名单"));
     back();
     waitFor("允许通过佐维号找到我");
@@ -663,7 +598,7 @@ TEST_F(MeEndToEndTest, SettingsPagesReadAndChangeTheHostsFlags) {
     tap("关于佐维");
     drive({{"cmd", "wait"}, {"textContains", "追求私密的社交娱乐。"}, {"timeout", 5}});
     settle();
-    shot("me_about.png");
+    screenshot("me_about.png");
     back();
     waitFor("退出登录");
     settle();
@@ -672,7 +607,7 @@ TEST_F(MeEndToEndTest, SettingsPagesReadAndChangeTheHostsFlags) {
     tap("退出登录");
     waitFor("确定退出登录吗？");
     settle();
-    shot("me_logout_sheet.png");
+    screenshot("me_logout_sheet.png");
     EXPECT_NE(tree().find("[ZVLogoutAlertVc] (0,482,375,185)"), std::string::npos) << tree();
     auto buttons =
         drive({{"cmd", "find"}, {"text", "退出登录"}, {"className", "UIButton"}})["views"];
@@ -698,7 +633,7 @@ TEST_F(MeEndToEndTest, RefusalsAndLostRepliesAreToldAndTheScreensStayUsable) {
     EXPECT_FALSE(shows("打开转账功能"));
     EXPECT_FALSE(shows("声音"));
     EXPECT_FALSE(shows("隐私读取被拒"));
-    shot("me_fail_private_get.png");
+    screenshot("me_fail_private_get.png");
     tap("账户安全");
     waitFor("修改密码");
     settle();
@@ -720,9 +655,9 @@ TEST_F(MeEndToEndTest, RefusalsAndLostRepliesAreToldAndTheScreensStayUsable) {
     tapSwitchBeside("允许好友邀请我加群");
     back();
     waitFor("隐私未保存");
-    shot("me_fail_private_update.png");
+    screenshot("me_fail_private_update.png");
     clearFaults();
-    settle(2.5);
+    waitOut(2.5);
     tap("隐私设置");
     waitFor("允许好友邀请我加群");
     settle();
@@ -746,12 +681,12 @@ TEST_F(MeEndToEndTest, RefusalsAndLostRepliesAreToldAndTheScreensStayUsable) {
     drive({{"cmd", "type"}, {"text", "X"}});
     tap("完成");
     waitFor("昵称不可用");
-    shot("me_fail_nickname.png");
+    screenshot("me_fail_nickname.png");
     EXPECT_TRUE(shows("设置昵称"));
     EXPECT_EQ(textOf("UITextField"), "DaveX");
     EXPECT_EQ(profile().value("user_name", ""), "Dave");
     clearFaults();
-    settle(2.5);
+    waitOut(2.5);
 
     // A double tap on "完成" while the first request runs: one request.
     const size_t sent = requests(kAccountUpdate).size();
@@ -772,11 +707,11 @@ TEST_F(MeEndToEndTest, RefusalsAndLostRepliesAreToldAndTheScreensStayUsable) {
     drive({{"cmd", "type"}, {"text", "!"}});
     tap("完成");
     waitFor(kNetworkText);
-    shot("me_fail_signature.png");
+    screenshot("me_fail_signature.png");
     EXPECT_TRUE(shows("设置个性签名"));
     EXPECT_EQ(textOf("UITextView"), "demo account!");
     clearFaults();
-    settle(2.5);
+    waitOut(2.5);
     back();
     waitFor("个性签名");
     settle();
@@ -790,10 +725,10 @@ TEST_F(MeEndToEndTest, RefusalsAndLostRepliesAreToldAndTheScreensStayUsable) {
     settle();
     drive({{"cmd", "pickFromAlbum"}, {"index", 5}});
     waitFor("头像未保存");
-    shot("me_fail_avatar.png");
+    screenshot("me_fail_avatar.png");
     EXPECT_EQ(profile().value("user_image", ""), avatar);
     clearFaults();
-    settle(2.5);
+    waitOut(2.5);
     if (shows("个人头像")) back();
     waitFor("个性签名");
     settle();
@@ -809,7 +744,7 @@ TEST_F(MeEndToEndTest, RefusalsAndLostRepliesAreToldAndTheScreensStayUsable) {
     host("POST", "/__dev/freeze", {{"user_id", kUserId}, {"frozen", true}});
     waitFor("该账号被冻结");
     waitFor(kLoginButton);
-    shot("me_fail_frozen.png");
+    screenshot("me_fail_frozen.png");
     EXPECT_FALSE(tabBarShown());
     host("POST", "/__dev/freeze", {{"user_id", kUserId}, {"frozen", false}});
 }
@@ -844,7 +779,7 @@ TEST_F(MeEndToEndTest, TheMainScreensKeepTheirLook) {
         SCOPED_TRACE(screen.golden);
         screen.open();
         settle();
-        const std::string path = shot(std::string("actual_") + screen.golden);
+        const std::string path = screenshot(std::string("actual_") + screen.golden);
         std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> picture(
             cairo_image_surface_create_from_png(path.c_str()), &cairo_surface_destroy);
         ASSERT_EQ(cairo_surface_status(picture.get()), CAIRO_STATUS_SUCCESS);
@@ -876,12 +811,12 @@ TEST_F(MeEndToEndTest, AFriendsHeaderShowsTheRemarkLayoutAndCopiesTheNumber) {
     waitFor("新的佐友");
     settle();
     // The friend sorts under X: the index jumps there.
-    tapPoint(359, 413);
+    tapAt(359, 413);
     waitFor("小E", 5);
     tap("小E");
     waitFor("昵称: Eve");
     settle();
-    shot("me_header_remark.png");
+    screenshot("me_header_remark.png");
     // The three lines beside the avatar, top to bottom.
     auto lineTop = [&](const std::string& text) {
         const JsonValue found = drive({{"cmd", "find"}, {"text", text}});

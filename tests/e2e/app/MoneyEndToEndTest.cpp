@@ -17,15 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "Testing/Harness.h"
-#include "devhost/TestClient.h"
-#include "platform/Automation/ControlClient.h"
-#include "tests/app/Main/SpawnedProgram.h"
+#include "tests/e2e/app/SpawnedApp.h"
 
 namespace moneye2e {
 
 namespace fs = std::filesystem;
-using apptest::Program;
 using platform::testing::testOutputPath;
 
 constexpr const char* kDave = "10000004";
@@ -90,53 +86,22 @@ JsonValue smallSeed() {
   })");
 }
 
-class MoneyEndToEndTest : public ::testing::Test {
+class MoneyEndToEndTest : public e2eapp::SpawnedAppTest {
   protected:
+    JsonValue seed() const override { return smallSeed(); }
     void SetUp() override { start(); }
     void start() {
-        const std::string seed = harness_.home() + "/seed.json";
-        std::ofstream(seed) << smallSeed().dump();
-        std::vector<std::string> args = {"/bin/bash",   PC_SOURCE_DIR "/scripts/run.sh",
-                                         "--headless",  "--skip-setup",
-                                         "--no-build",  "--build-dir",
-                                         PC_BINARY_DIR, "--port",
-                                         "0",           "--home",
-                                         home_,         "--control",
-                                         socket_,       "--web-engine",
-                                         "fake",        "--seed",
-                                         seed,          "--fresh"};
-        run_ = std::make_unique<Program>();
-        ASSERT_TRUE(run_->spawn(args));
-        const std::string prefix = "devhost: http://127.0.0.1:";
-        const std::string announce = run_->lineStartingWith(prefix);
-        ASSERT_FALSE(announce.empty()) << run_->errors();
-        port_ = uint16_t(std::stoi(announce.substr(prefix.size())));
-        ASSERT_FALSE(run_->lineStartingWith("PHONECLIENT_READY").empty()) << run_->errors();
-        client_ = std::make_unique<automationtest::ControlClient>(socket_);
-        ASSERT_TRUE(client_->connected());
+        startApp();
+        if (HasFatalFailure()) return;
         signIn();
     }
-    void TearDown() override {
-        client_.reset();
-        if (!run_ || run_->pid() <= 0) return;
-        ASSERT_EQ(::kill(run_->pid(), SIGTERM), 0);
-        EXPECT_EQ(run_->wait(), 0) << run_->errors();
-    }
 
-    JsonValue drive(const JsonValue& command) { return client_->ok(command); }
-    JsonValue waitFor(const std::string& text, double seconds = 20) {
-        return drive({{"cmd", "wait"}, {"text", text}, {"timeout", seconds}});
-    }
-    bool shows(const std::string& text) {
-        auto r = client_->command(JsonValue{{"cmd", "find"}, {"text", text}});
-        return !r.value("views", JsonValue::array()).empty();
-    }
     bool showsSoon(const std::string& text, double seconds = 10) {
         return platform::testing::waitFor([&] { return shows(text); }, seconds);
     }
     // A person's tap: after the slide of whatever just opened.
     void tap(const std::string& text) {
-        ::usleep(400 * 1000);
+        settle();
         drive({{"cmd", "tap"}, {"text", text}});
     }
     // The money screens' own bar: its back button at the left.
@@ -151,33 +116,12 @@ class MoneyEndToEndTest : public ::testing::Test {
         auto r = client_->command(JsonValue{{"cmd", "find"}, {"text", text}});
         const size_t n = r.value("views", JsonValue::array()).size();
         ASSERT_GT(n, 0u) << text;
-        ::usleep(400 * 1000);
+        settle();
         drive({{"cmd", "tap"}, {"text", text}, {"index", n - 1}});
     }
-    void type(const std::string& text) { drive({{"cmd", "type"}, {"text", text}}); }
     void typeInto(const std::string& placeholder, const std::string& text) {
         tap(placeholder);
         type(text);
-    }
-    // Real time for a screen's slide to end: taps during a transition are
-    // not delivered.
-    static void settle() { ::usleep(700 * 1000); }
-    void turns(int n = 3) {
-        for (int i = 0; i < n; ++i) drive({{"cmd", "find"}, {"className", "UIWindow"}});
-    }
-    std::string screenshot(const std::string& name) {
-        const std::string path = testOutputPath(name);
-        fs::remove(path);
-        drive({{"cmd", "screenshot"}, {"path", path}});
-        return path;
-    }
-
-    void signIn() {
-        waitFor("登 录");
-        typeInto("请填写佐维号", "M000000004");
-        typeInto("请填写佐维密码", "test-only-4");
-        tap("登 录");
-        drive({{"cmd", "wait"}, {"className", "UITabBarButton"}, {"timeout", 20}});
     }
     // Opens the friend's room from the chat list.
     void openChat(const std::string& name) {
@@ -214,12 +158,7 @@ class MoneyEndToEndTest : public ::testing::Test {
         tap("确认");
     }
 
-    // The host's dump and its money section.
-    JsonValue dump() {
-        auto r = devhost::testing::TestClient(port_).send("GET", "/__dev/dump");
-        EXPECT_TRUE(r.ok && r.status == 200) << r.error;
-        return JsonValue::parse(r.body, nullptr, false);
-    }
+    // The host's money section.
     int64_t balance(const std::string& user) {
         const JsonValue d = dump();
         return d["money"]["wallets"][user].value("balance", int64_t(-1));
@@ -345,13 +284,6 @@ class MoneyEndToEndTest : public ::testing::Test {
         EXPECT_EQ(reply.value("s", ""), "1") << reply.dump();
         return reply.value("d", JsonValue::object()).value("recordId", "");
     }
-
-    platform::testing::Harness harness_;
-    std::string home_ = harness_.home() + "/app";
-    std::string socket_ = harness_.home() + "/c.sock";
-    std::unique_ptr<Program> run_;
-    uint16_t port_ = 0;
-    std::unique_ptr<automationtest::ControlClient> client_;
 };
 
 TEST_F(MoneyEndToEndTest, APrivateRedPacketIsPaidOnceOpenedByTheFriendAndTracked) {
@@ -398,7 +330,7 @@ TEST_F(MoneyEndToEndTest, AnIncomingPrivateRedPacketIsOpenedOnceAndCounted) {
     waitFor("查看红包");
     tap("查看红包");
     waitFor("Eve的红包");
-    ::usleep(600 * 1000);  // the card slides in
+    settle();  // the card slides in
     screenshot("money_e2e_incoming_card.png");
     drive({{"cmd", "tap"}, {"point", kOpenButton}});
     waitFor("5.20元");

@@ -17,73 +17,25 @@
 #include <vector>
 
 #include "Testing/Golden/GoldenImage.h"
-#include "Testing/Harness.h"
-#include "devhost/TestClient.h"
-#include "platform/Automation/ControlClient.h"
-#include "tests/app/Main/SpawnedProgram.h"
+#include "tests/e2e/app/SpawnedApp.h"
 
 namespace pickers_e2e {
 
 namespace fs = std::filesystem;
-using apptest::Program;
 using platform::testing::testOutputPath;
 
-constexpr const char* kAccount = "M000000004";
-constexpr const char* kPassword = "test-only-4";
 constexpr const char* kUserId = "10000004";
-constexpr const char* kLoginButton = "登 录";
 // Dave's group with Eve, Frank and Grace.
 constexpr const char* kGroupName = "周末徒步";
 constexpr const char* kGroupId = "2000000002";
 
-class PickersEndToEndTest : public ::testing::Test {
+class PickersEndToEndTest : public e2eapp::SpawnedAppTest {
   protected:
-    void SetUp() override {
-        const std::vector<std::string> args = {
-            "/bin/bash",  PC_SOURCE_DIR "/scripts/run.sh", "--headless", "--skip-setup",
-            "--no-build", "--build-dir",  PC_BINARY_DIR,   "--port",     "0",
-            "--home",     home_,          "--control",     socket_,      "--web-engine",
-            "fake"};
-        run_ = std::make_unique<Program>();
-        ASSERT_TRUE(run_->spawn(args));
-        const std::string prefix = "devhost: http://127.0.0.1:";
-        const std::string announce = run_->lineStartingWith(prefix);
-        ASSERT_FALSE(announce.empty()) << run_->errors();
-        port_ = uint16_t(std::stoi(announce.substr(prefix.size())));
-        ASSERT_FALSE(run_->lineStartingWith("PHONECLIENT_READY").empty()) << run_->errors();
-        client_ = std::make_unique<automationtest::ControlClient>(socket_);
-        ASSERT_TRUE(client_->connected());
-    }
-    void TearDown() override {
-        client_.reset();
-        if (!run_ || run_->pid() <= 0) return;
-        ASSERT_EQ(::kill(run_->pid(), SIGTERM), 0);
-        EXPECT_EQ(run_->wait(), 0) << "the app ended cleanly: " << run_->errors();
-    }
-
-    JsonValue drive(const JsonValue& command) { return client_->ok(command); }
-    JsonValue waitFor(const std::string& text, double seconds = 20) {
-        return drive({{"cmd", "wait"}, {"text", text}, {"timeout", seconds}});
-    }
-    JsonValue find(JsonValue query) {
-        query["cmd"] = "find";
-        return client_->ok(query).value("views", JsonValue::array());
-    }
-    bool shows(const std::string& text) { return !find({{"text", text}}).empty(); }
     bool showsContaining(const std::string& text) {
         return !find({{"textContains", text}}).empty();
     }
-    void tap(const std::string& text) { drive({{"cmd", "tap"}, {"text", text}}); }
-    void tapAt(double x, double y) { drive({{"cmd", "tap"}, {"point", {x, y}}}); }
-    void type(const std::string& text) { drive({{"cmd", "type"}, {"text", text}}); }
-    void turns(int n = 3) {
-        for (int i = 0; i < n; ++i) drive({{"cmd", "find"}, {"className", "UIWindow"}});
-    }
-    // The app runs on the real clock: lets a screen's slide end.
-    void slid() {
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        turns();
-    }
+    // Lets a screen's slide end.
+    void slid() { settle(); }
     // Waits until `text` shows, at most `seconds`; true when it did.
     bool appears(const std::string& text, double seconds = 10) {
         return platform::testing::waitFor([&] { return shows(text); }, seconds);
@@ -132,13 +84,6 @@ class PickersEndToEndTest : public ::testing::Test {
         slid();
         return !find({{"className", "ZVSearchListView"}}).empty();
     }
-    std::string screenshot(const std::string& name) {
-        const std::string path = testOutputPath(name);
-        fs::remove(path);
-        drive({{"cmd", "screenshot"}, {"path", path}, {"scale", 1}});
-        EXPECT_TRUE(fs::exists(path)) << path;
-        return path;
-    }
     // Writes the view tree beside the test's pictures, for reading a
     // failure; the failure message names the file.
     std::string tree(const std::string& name) {
@@ -148,12 +93,8 @@ class PickersEndToEndTest : public ::testing::Test {
         return "view tree in " + path;
     }
 
-    devhost::testing::HttpResult host(const std::string& path, const JsonValue& body) {
-        auto r = devhost::testing::TestClient(port_).send("POST", path, body.dump());
-        EXPECT_TRUE(r.ok && r.status == 200) << path << ": " << r.error << " " << r.body;
-        return r;
-    }
-    JsonValue seed() {
+    // The host's state.
+    JsonValue hostSeed() {
         auto dump = devhost::testing::TestClient(port_).send("GET", "/__dev/dump");
         return JsonValue::parse(dump.body, nullptr, false).value("seed", JsonValue::object());
     }
@@ -166,7 +107,7 @@ class PickersEndToEndTest : public ::testing::Test {
     }
     JsonValue tagsOfDave() {
         JsonValue out = JsonValue::array();
-        for (const auto& t : seed().value("tags", JsonValue::array()))
+        for (const auto& t : hostSeed().value("tags", JsonValue::array()))
             if (t.value("owner", "") == kUserId) out.push_back(t);
         return out;
     }
@@ -176,15 +117,6 @@ class PickersEndToEndTest : public ::testing::Test {
         return JsonValue();
     }
 
-    void signIn() {
-        waitFor(kLoginButton);
-        tap("请填写佐维号");
-        type(kAccount);
-        tap("请填写佐维密码");
-        type(kPassword);
-        tap(kLoginButton);
-        drive({{"cmd", "wait"}, {"className", "UITabBarButton"}, {"timeout", 20}});
-    }
     // Opens the chat `chat` names in the chats list.
     void openChat(const std::string& chat) {
         waitFor(chat);
@@ -197,14 +129,6 @@ class PickersEndToEndTest : public ::testing::Test {
         ASSERT_FALSE(find({{"className", "KBChatBar"}}).empty()) << chat;
         turns(5);
     }
-
-    platform::testing::Harness harness_;
-    // Short: a Unix socket path has a small limit.
-    std::string home_ = harness_.home() + "/app";
-    std::string socket_ = harness_.home() + "/c.sock";
-    std::unique_ptr<Program> run_;
-    uint16_t port_ = 0;
-    std::unique_ptr<automationtest::ControlClient> client_;
 };
 
 // The chats tab's "+" → "新建佐群": lettered sections without the blocked
@@ -247,14 +171,14 @@ TEST_F(PickersEndToEndTest, AGroupMadeThroughThePickerOpensItsChat) {
     EXPECT_TRUE(appears("已经选择 （3/5000)", 5)) << tree("e2e_picker_three.txt");
     screenshot("e2e_picker_three_chips.png");
 
-    const auto groupsBefore = seed().value("groups", JsonValue::array()).size();
+    const auto groupsBefore = hostSeed().value("groups", JsonValue::array()).size();
     // A quick second tap sends nothing more.
     tap("确认");
     (void)client_->command(JsonValue{{"cmd", "tap"}, {"text", "确认"}});
     ASSERT_TRUE(platform::testing::waitFor(
         [&] { return !find({{"className", "KBChatBar"}}).empty(); }, 15))
         << tree("e2e_picker_after.txt");
-    const auto groups = seed().value("groups", JsonValue::array());
+    const auto groups = hostSeed().value("groups", JsonValue::array());
     ASSERT_EQ(groups.size(), groupsBefore + 1);
     JsonValue made;
     for (const auto& g : groups)
@@ -416,7 +340,7 @@ TEST_F(PickersEndToEndTest, TheMemberChooserInsertsTheChosenMembersMention) {
     JsonValue sent;
     (void)platform::testing::waitFor(
         [&] {
-            for (const auto& m : seed().value("messages", JsonValue::array()))
+            for (const auto& m : hostSeed().value("messages", JsonValue::array()))
                 if (m.value("chatroom", "") == kGroupId && m.value("sender", "") == kUserId &&
                     m.value("msg", "").find("出发") != std::string::npos)
                     sent = m;
@@ -454,7 +378,7 @@ TEST_F(PickersEndToEndTest, FriendsAreDeletedTogetherOnlyOnceConfirmed) {
     // Dave's side of his friendships in the host's state.
     const auto friendsOfDave = [&] {
         std::vector<std::string> out;
-        for (const auto& f : seed().value("friends", JsonValue::array())) {
+        for (const auto& f : hostSeed().value("friends", JsonValue::array())) {
             if (f.value("owner", "") == kUserId) out.push_back(f.value("friend", ""));
         }
         return out;
@@ -552,7 +476,7 @@ TEST_F(PickersEndToEndTest, ARefusedGroupKeepsThePickerAndItsChoice) {
     }
     search("");
     ASSERT_TRUE(appears("已经选择 （2/5000)", 5));
-    const auto groupsBefore = seed().value("groups", JsonValue::array()).size();
+    const auto groupsBefore = hostSeed().value("groups", JsonValue::array()).size();
     host("/__dev/fault", {{"match", {{"path", "/api/srvc/v1/groupCreate"}}},
                           {"count", 1},
                           {"action", {{"reply", {{"s", "-1"}, {"m", "超过群人数上限"}}}}}});
@@ -565,13 +489,13 @@ TEST_F(PickersEndToEndTest, ARefusedGroupKeepsThePickerAndItsChoice) {
     EXPECT_FALSE(find({{"className", "ZVNewGroupHeaderView"}}).empty()) << "the picker stays";
     EXPECT_TRUE(shows("已经选择 （2/5000)"));
     EXPECT_TRUE(find({{"className", "KBChatBar"}}).empty());
-    EXPECT_EQ(seed().value("groups", JsonValue::array()).size(), groupsBefore);
+    EXPECT_EQ(hostSeed().value("groups", JsonValue::array()).size(), groupsBefore);
 
     tap("确认");
     ASSERT_TRUE(platform::testing::waitFor(
         [&] { return !find({{"className", "KBChatBar"}}).empty(); }, 15))
         << tree("e2e_picker_retry.txt");
-    EXPECT_EQ(seed().value("groups", JsonValue::array()).size(), groupsBefore + 1);
+    EXPECT_EQ(hostSeed().value("groups", JsonValue::array()).size(), groupsBefore + 1);
     EXPECT_EQ(requestsTo("/api/srvc/v1/groupCreate"), 2u);
 }
 

@@ -18,21 +18,15 @@
 #include <vector>
 
 #include "Testing/Golden/GoldenImage.h"
-#include "Testing/Harness.h"
-#include "devhost/TestClient.h"
-#include "platform/Automation/ControlClient.h"
-#include "tests/app/Main/SpawnedProgram.h"
+#include "tests/e2e/app/SpawnedApp.h"
 
 namespace plans_e2e {
 
 namespace fs = std::filesystem;
-using apptest::Program;
-using platform::testing::testOutputPath;
+using e2eapp::Frame;
+using e2eapp::frameOf;
 
-constexpr const char* kAccount = "M000000004";
-constexpr const char* kPassword = "test-only-4";
 constexpr const char* kUserId = "10000004";
-constexpr const char* kLoginButton = "登 录";
 // Dave's group with Grace's plans, Eve's slip and Frank's report.
 constexpr const char* kGroupName = "周末徒步";
 constexpr const char* kGroupId = "2000000002";
@@ -40,13 +34,6 @@ constexpr const char* kGrace = "10000007";
 constexpr const char* kEve = "10000005";
 constexpr const char* kBetPath = "/api/v1/betting/addBetting";
 constexpr const char* kPlanPagePath = "/api/v1/chat/getPushPlayListFront";
-
-using Frame = std::array<double, 4>;
-
-Frame frameOf(const JsonValue& view) {
-    const auto& f = view["frame"];
-    return {f[0].get<double>(), f[1].get<double>(), f[2].get<double>(), f[3].get<double>()};
-}
 
 // The query value `key` of a logged request target, empty when absent.
 std::string queryValue(const std::string& target, const std::string& key) {
@@ -88,59 +75,15 @@ JsonValue slipLine(const std::string& number, const std::string& amount) {
 // The button of a slip card.
 const JsonValue kSlipButton = {{"text", "查看"}, {"className", "UIButton"}};
 
-class PlansEndToEndTest : public ::testing::Test {
+class PlansEndToEndTest : public e2eapp::SpawnedAppTest {
   protected:
-    void SetUp() override {
-        const std::vector<std::string> args = {
-            "/bin/bash",  PC_SOURCE_DIR "/scripts/run.sh", "--headless", "--skip-setup",
-            "--no-build", "--build-dir",  PC_BINARY_DIR,   "--port",     "0",
-            "--home",     home_,          "--control",     socket_,      "--web-engine",
-            "fake"};
-        run_ = std::make_unique<Program>();
-        ASSERT_TRUE(run_->spawn(args));
-        const std::string prefix = "devhost: http://127.0.0.1:";
-        const std::string announce = run_->lineStartingWith(prefix);
-        ASSERT_FALSE(announce.empty()) << run_->errors();
-        port_ = uint16_t(std::stoi(announce.substr(prefix.size())));
-        ASSERT_FALSE(run_->lineStartingWith("PHONECLIENT_READY").empty()) << run_->errors();
-        client_ = std::make_unique<automationtest::ControlClient>(socket_);
-        ASSERT_TRUE(client_->connected());
-    }
-    void TearDown() override {
-        client_.reset();
-        if (!run_ || run_->pid() <= 0) return;
-        ASSERT_EQ(::kill(run_->pid(), SIGTERM), 0);
-        EXPECT_EQ(run_->wait(), 0) << "the app ended cleanly: " << run_->errors();
-    }
-
-    JsonValue drive(const JsonValue& command) { return client_->ok(command); }
-    JsonValue waitFor(const std::string& text, double seconds = 20) {
-        return drive({{"cmd", "wait"}, {"text", text}, {"timeout", seconds}});
-    }
     JsonValue waitForClass(const std::string& cls, double seconds = 20) {
         return drive({{"cmd", "wait"}, {"className", cls}, {"timeout", seconds}});
     }
-    JsonValue find(JsonValue query) {
-        query["cmd"] = "find";
-        return client_->ok(query).value("views", JsonValue::array());
-    }
-    bool shows(const std::string& text) { return !find({{"text", text}}).empty(); }
     bool showsContaining(const std::string& text) {
         return !find({{"textContains", text}}).empty();
     }
-    void tap(const std::string& text) { drive({{"cmd", "tap"}, {"text", text}}); }
-    void tapAt(double x, double y) { drive({{"cmd", "tap"}, {"point", {x, y}}}); }
     void tapCentre(const Frame& f) { tapAt(f[0] + f[2] / 2, f[1] + f[3] / 2); }
-    void turns(int n = 3) {
-        for (int i = 0; i < n; ++i) drive({{"cmd", "find"}, {"className", "UIWindow"}});
-    }
-    std::string screenshot(const std::string& name) {
-        const std::string path = testOutputPath(name);
-        fs::remove(path);
-        drive({{"cmd", "screenshot"}, {"path", path}, {"scale", 1}});
-        EXPECT_TRUE(fs::exists(path)) << path;
-        return path;
-    }
     // Waits until `text` shows, at most `seconds`; true when it did.
     bool appears(const std::string& text, double seconds) {
         return platform::testing::waitFor([&] { return shows(text); }, seconds);
@@ -148,6 +91,7 @@ class PlansEndToEndTest : public ::testing::Test {
 
     // The first view `query` finds once its frame stops moving.
     std::optional<Frame> resting(const JsonValue& query) {
+        settle();
         std::optional<Frame> last;
         for (int i = 0; i < 100; ++i) {
             const auto views = find(query);
@@ -168,6 +112,7 @@ class PlansEndToEndTest : public ::testing::Test {
     }
     // The lowest view of `cls` once the chat rests: the newest message's.
     std::optional<Frame> newest(const std::string& cls) {
+        settle();
         std::optional<Frame> last;
         for (int i = 0; i < 100; ++i) {
             const auto frames = framesOf(cls);
@@ -181,19 +126,12 @@ class PlansEndToEndTest : public ::testing::Test {
     }
 
     void signInAndOpen(const std::string& chat) {
-        waitFor(kLoginButton);
-        tap("请填写佐维号");
-        drive({{"cmd", "type"}, {"text", kAccount}});
-        tap("请填写佐维密码");
-        drive({{"cmd", "type"}, {"text", kPassword}});
-        tap(kLoginButton);
-        waitForClass("UITabBarButton");
+        signIn();
         openChat(chat);
     }
     // Opens the chat `chat` names in the chats list.
     void openChat(const std::string& chat) {
         waitFor(chat);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         for (int i = 0; i < 3 && find({{"className", "KBChatBar"}}).empty(); ++i) {
             tap(chat);
             (void)client_->command(
@@ -218,26 +156,9 @@ class PlansEndToEndTest : public ::testing::Test {
         return std::nullopt;
     }
 
-    devhost::testing::HttpResult host(const std::string& path, const JsonValue& body) {
-        auto r = devhost::testing::TestClient(port_).send("POST", path, body.dump());
-        EXPECT_TRUE(r.ok && r.status == 200) << path << ": " << r.error << " " << r.body;
-        return r;
-    }
     void fault(const std::string& path, const JsonValue& action, int count = 1) {
         host("/__dev/fault",
              {{"match", {{"path", path}}}, {"count", count}, {"action", action}});
-    }
-    // The logged calls whose path is `path`, oldest first.
-    std::vector<JsonValue> calls(const std::string& path) {
-        auto r = devhost::testing::TestClient(port_).send("GET", "/__dev/requests");
-        const auto body = JsonValue::parse(r.body, nullptr, false);
-        std::vector<JsonValue> out;
-        if (body.is_object())
-            for (const auto& q : body.value("requests", JsonValue::array())) {
-                const std::string target = q.value("target", "");
-                if (target.substr(0, target.find('?')) == path) out.push_back(q);
-            }
-        return out;
     }
     std::vector<std::string> pagesAsked() {
         std::vector<std::string> out;
@@ -274,7 +195,7 @@ class PlansEndToEndTest : public ::testing::Test {
         drive({{"cmd", "tapBack"}});
         waitForClass("KBChatBar");
         ASSERT_TRUE(platform::testing::waitFor([&] { return !shows("中奖记录"); }, 10));
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        settle();
     }
     // Waits until the records list alone shows (the chat under it gone).
     void recordsShown() {
@@ -350,13 +271,6 @@ class PlansEndToEndTest : public ::testing::Test {
         std::sort(out.begin(), out.end(), [](auto& a, auto& b) { return a[1] < b[1]; });
         return out;
     }
-
-    platform::testing::Harness harness_;
-    std::string home_ = harness_.home() + "/app";
-    std::string socket_ = harness_.home() + "/c.sock";
-    std::unique_ptr<Program> run_;
-    uint16_t port_ = 0;
-    std::unique_ptr<automationtest::ControlClient> client_;
 };
 
 // A plan pushed while the group is open shows as a full bubble; a tap opens
@@ -395,16 +309,18 @@ TEST_F(PlansEndToEndTest, APlanPushedLiveOpensItsRecordsPagedToTheEnd) {
     screenshot("e2e_plan_records_first.png");
 
     // Scrolled to its end, the list asks for pages 2 and 3 and stops.
+    // Each drag's glide ends before the next: the list asks for a page
+    // once it comes to rest at its end.
     for (int i = 0; i < 30 && !shows("没有更多了"); ++i) {
         scrollRecordsUp();
-        turns(2);
+        settle();
     }
     ASSERT_TRUE(appears("没有更多了", 10));
     EXPECT_EQ(pagesAsked(), (std::vector<std::string>{"1", "2", "3"}));
     EXPECT_EQ(recordRows(), 23u);
     screenshot("e2e_plan_records_end.png");
     scrollRecordsUp();
-    turns(3);
+    settle();
     EXPECT_EQ(pagesAsked().size(), 3u) << "nothing is asked past the end";
     screenshot("e2e_plan_records_no_more.png");
 
@@ -475,7 +391,7 @@ TEST_F(PlansEndToEndTest, APlansRecordsKeepTheirRowsWhenAPageFails) {
     EXPECT_GE(recordRows(), 20u);
     for (int i = 0; i < 20 && !shows("没有更多了"); ++i) {
         scrollRecordsUp();
-        turns(2);
+        settle();
     }
     ASSERT_TRUE(appears("没有更多了", 10));
     EXPECT_EQ(recordRows(), 23u);
@@ -730,7 +646,7 @@ TEST_F(PlansEndToEndTest, AStakeModeSlipRecountsAndAReportOpensNothing) {
     drive({{"cmd", "tapBack"}});
     ASSERT_TRUE(platform::testing::waitFor(
         [&] { return find({{"className", "KBChatBar"}}).empty(); }, 10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    settle();
 
     // Frank's report in the group: its amounts as sent; taps on it, and on
     // Eve's slip outside its button, open nothing.

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -56,7 +57,8 @@ class SpawnedAppTest : public ::testing::Test {
     void SetUp() override { startApp(); }
     void TearDown() override { stopApp(); }
 
-    void startApp() {
+    // Starts the run command, with `extra` arguments (a screen size).
+    void startApp(const std::vector<std::string>& extra = {}) {
         std::vector<std::string> args = {"/bin/bash",   PC_SOURCE_DIR "/scripts/run.sh",
                                          "--headless",  "--skip-setup",
                                          "--no-build",  "--build-dir",
@@ -71,6 +73,7 @@ class SpawnedAppTest : public ::testing::Test {
             args.push_back("--seed");
             args.push_back(path);
         }
+        args.insert(args.end(), extra.begin(), extra.end());
         run_ = std::make_unique<apptest::Program>();
         ASSERT_TRUE(run_->spawn(args));
         const std::string prefix = "devhost: http://127.0.0.1:";
@@ -102,8 +105,16 @@ class SpawnedAppTest : public ::testing::Test {
         settle();
         return r;
     }
-    // Lets a running push, pop or slide end.
-    void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(700)); }
+    // Waits until nothing on screen moves by itself (no animation, push,
+    // pop, presentation or scrolling): however slowly a loaded machine
+    // draws, the next touch lands where the screen has come to rest. False
+    // (with a note in the log) when something still moved after `seconds`.
+    bool settle(double seconds = 30) {
+        const JsonValue r = command({{"cmd", "settle"}, {"timeout", seconds}});
+        if (r.value("ok", false)) return true;
+        std::cerr << "settle: " << r.value("error", std::string("no answer")) << "\n";
+        return false;
+    }
     bool waitForShown(const JsonValue& query, double seconds = 20) {
         return platform::testing::waitFor([&] { return !find(query).empty(); }, seconds);
     }
@@ -172,7 +183,8 @@ class SpawnedAppTest : public ::testing::Test {
         return r;
     }
     // The reply of `path` called as `userId`.
-    JsonValue as(const std::string& userId, const std::string& path, const JsonValue& params) {
+    JsonValue as(const std::string& userId, const std::string& path,
+                 const JsonValue& params = JsonValue::object()) {
         const auto r = host("/__dev/as", {{"user_id", userId}, {"path", path}, {"body", params}});
         const auto body = JsonValue::parse(r.body, nullptr, false);
         return body.is_object() ? body.value("reply", JsonValue()) : JsonValue();

@@ -4,6 +4,7 @@
 
 #include "Automation/TextSources.h"
 #include "DrivingTestSupport.h"
+#include "UIKit/UIButton.h"
 #include "UIKit/UIControl.h"
 
 using namespace drivingtest;
@@ -59,6 +60,19 @@ class QueryTest : public DrivingTest {
         add(window, CGRectMake(0, 190, 150, 40), "cover");
         label(window, CGRectMake(170, 200, 100, 20), "under", "behindGlass");
         label(window, CGRectMake(160, 190, 150, 40), "", "glass");
+
+        // A clear button laid over a notice to catch taps on it hides
+        // nothing; a button that draws (a colour, a title) covers.
+        label(window, CGRectMake(10, 370, 60, 20), "tip", "tipUnderClear");
+        add<UIButton>(window, CGRectMake(5, 365, 70, 30), "clearButton");
+        label(window, CGRectMake(90, 370, 60, 20), "tip", "tipUnderColour");
+        add<UIButton>(window, CGRectMake(85, 365, 70, 30), "colourButton")
+            ->setBackgroundColor(UIColor::colorWithWhite(0.5, 1));
+        label(window, CGRectMake(170, 370, 60, 20), "tip", "tipUnderTitle");
+        add<UIButton>(window, CGRectMake(165, 365, 70, 30), "titledButton")
+            ->setTitle("盖住", UIControlState::Normal);
+        label(window, CGRectMake(250, 370, 60, 20), "tip", "tipUnderPlainView");
+        add(window, CGRectMake(245, 365, 70, 30), "plainCover");
 
         // A notice on an overlay that lets touches through shows over the
         // interactive screen under it; the same overlay under a screen is
@@ -129,6 +143,7 @@ TEST_F(QueryTest, FindsByEachFieldAndOnlyWhatCanBeSeen) {
         {"clipped or outside the window", q([](Query& x) { x.text = "outside"; }), {"unclipped"}},
         {"covered by an interactive view", q([](Query& x) { x.text = "under"; }), {"behindGlass"}},
         {"on a touch-through overlay", q([](Query& x) { x.text = "notice"; }), {"noticeOnTop"}},
+        {"under a clear button", q([](Query& x) { x.text = "tip"; }), {"tipUnderClear"}},
         {"tree order", q([](Query& x) { x.text = "dup"; }), {"dupLeft", "dupRight"}},
         {"nothing", q([](Query& x) { x.text = "nowhere"; }), {}},
     };
