@@ -1,7 +1,9 @@
 // Tolerant pictures of the side screens as a person sees them: the
-// forwarding chooser with a tick, the chat information of a friend and the
-// sticker editor in edit mode with a selection.
+// forwarding chooser with a tick, the chat information of a friend, the
+// sticker editor in edit mode with a selection, and the mass-send composer
+// for two chosen chats with the keyboard up.
 #include "Automation/Gestures.h"
+#include "PhoneClient/Modules/Chat/C/Side/KBChatConversationViewController.h"
 #include "PhoneClient/Modules/Chat/C/Side/KBExpressiontEditVc.h"
 #include "PhoneClient/Modules/Chat/C/Side/KBForwardingViewController.h"
 #include "PhoneClient/Modules/Chat/C/Side/ZVChatFriendUserInforVc.h"
@@ -12,6 +14,7 @@
 #include "PhoneClient/Modules/Chat/V/KBChatBar/KBExpressionCell.h"
 #include "Render/Renderer.h"
 #include "Testing/Golden/GoldenImage.h"
+#include "UIKit/UIKeyboard.h"
 #include "UIKit/UINavigationController.h"
 #include "app/Base/ZVOpeners.h"
 #include "tests/PhoneClient/Modules/Chat/C/ChatsTabFixture.h"
@@ -35,6 +38,16 @@ class SideGoldenTest : public ChatsTabTest {
         RenderOptions options;
         options.scale = 2;
         auto picture = Renderer::renderView(window_, options);
+        ASSERT_TRUE(picture);
+        PC_EXPECT_GOLDEN(picture.get(), name);
+    }
+
+    // The key window with the keyboard's window drawn over it.
+    void expectWindowPicture(const std::string& name) {
+        window_->layoutIfNeeded();
+        RenderOptions options;
+        options.scale = 2;
+        auto picture = Renderer::renderWindow(window_, options);
         ASSERT_TRUE(picture);
         PC_EXPECT_GOLDEN(picture.get(), name);
     }
@@ -81,6 +94,24 @@ TEST_F(SideGoldenTest, StickerEditorEditing) {
     vc->collectionView()->reloadData();
     settle(1);
     expectPicture("chat/side_sticker_editor.png");
+}
+
+TEST_F(SideGoldenTest, ComposerForTwoChatsWithTheKeyboard) {
+    auto vc = alloc<KBChatConversationViewController>();
+    vc->init();
+    vc->type = 4;
+    vc->chatRoomArry = {kDaveEve, kDaveFrank};
+    vc->titleArry = {"小E", "Frank"};
+    tab_->navigationController()->pushViewController(vc, false);
+    settle(1);
+    auto input = vc->chatBar()->textView();
+    input->setText("周六早上八点，老地方集合");
+    vc->textViewDidChange(*input);
+    vc->chatBarShowingViewDidChanged(4);
+    ASSERT_TRUE(waitUntil([] { return platform::Keyboard::current().isVisible(); }));
+    settle(1);
+    EXPECT_GT(vc->barBottom(), 0);
+    expectWindowPicture("chat/side_composer_keyboard.png");
 }
 
 }  // namespace
