@@ -34,6 +34,11 @@ void KBPlanRecordViewController::viewDidLoad() {
     const CGRect b = view()->bounds();
     const CGFloat bottom = RXUIManage::sharedManager()->safeAreaInset().bottom;
     tableView()->setFrame(CGRectMake(0, 0, b.size.width, b.size.height - bottom));
+    // The edges follow the view: it is sized to the area under the bar only
+    // after loading, and a table kept at the loading size would end below the
+    // screen, hiding its last row and the "no more" footer.
+    tableView()->setAutoresizingMask(UIViewAutoresizingFlexibleWidth |
+                                     UIViewAutoresizingFlexibleHeight);
     view()->addSubview(tableView());
     loadListView();
     const Weak<KBPlanRecordViewController> weakSelf = me();

@@ -14,6 +14,7 @@
 #include "modules/plans/Screens/KBPlanTableViewCell.h"
 #include "modules/plans/Screens/ZVPlansScreens.h"
 #include "platform/UIKit/Controllers/ControllersTestSupport.h"
+#include "ui/RXUIManage/RXUIManage.h"
 
 namespace {
 
@@ -219,6 +220,24 @@ TEST_F(KBPlanRecordTest, RowShowsItsFourTexts) {
     ASSERT_TRUE(first);
     EXPECT_DOUBLE_EQ(first->convertRectToView(first->bounds(), window).origin.y, 64.0);
     EXPECT_TRUE(window->snapshotPNG(rendertest::outputPath("plans_records.png")));
+}
+
+// The list ends on the screen: the view is sized under the bar only after
+// loading, and a table left at the loading size hid its last row and the
+// "no more" footer below the window's edge.
+TEST_F(KBPlanRecordTest, TheListEndsAboveTheWindowsBottomEdge) {
+    auto vc = open("P23");
+    for (size_t total : {10u, 20u, 23u}) {
+        if (total > 10) vc->loadMoreData();
+        ASSERT_TRUE(waitRows(vc, total));
+    }
+    window->layoutIfNeeded();
+    const CGRect table = vc->tableView()->convertRectToView(vc->tableView()->bounds(), window);
+    EXPECT_LE(table.origin.y + table.size.height, window->bounds().size.height);
+    EXPECT_DOUBLE_EQ(table.origin.y + table.size.height,
+                     vc->view()->convertRectToView(vc->view()->bounds(), window).origin.y +
+                         vc->view()->bounds().size.height -
+                         RXUIManage::sharedManager()->safeAreaInset().bottom);
 }
 
 }  // namespace
