@@ -18,6 +18,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -493,12 +494,26 @@ TEST_F(VoiceEndToEndTest, AVideoFailsPlaysWhileDownloadingAndReplaysFromTheCache
         }
         return at;
     };
+    // The video screen keeps moving while it plays, so waiting for the whole
+    // app to rest would wait out the video: the presentation has ended once
+    // the close button stays in place.
+    const auto presented = [&] {
+        std::optional<e2eapp::Frame> last;
+        for (int i = 0; i < 100; ++i) {
+            std::optional<e2eapp::Frame> now;
+            for (const auto& v : find({{"className", "UIButton"}}))
+                if (v.value("image", "") == "Xkey") now = e2eapp::frameOf(v);
+            if (now && now == last) return;
+            last = now;
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        }
+    };
     const auto openVideo = [&] {
         const auto views = find({{"className", "KBChatVideoMessageView"}});
         ASSERT_EQ(views.size(), 1u);
         tapView(views[0]);
         ASSERT_TRUE(until(videoShown, 20));
-        settle();
+        presented();
     };
     const auto closeVideo = [&] {
         tapAt(22, 42);  // the close button at the top left (375 × 667)
@@ -557,7 +572,7 @@ TEST_F(VoiceEndToEndTest, AVideoFailsPlaysWhileDownloadingAndReplaysFromTheCache
     drive({{"cmd", "doubleTap"},
            {"point", {e2eapp::centre(views[0])[0], e2eapp::centre(views[0])[1]}}});
     turns(5);
-    settle();
+    presented();
     size_t screens = 0;
     for (const auto& v : find({{"className", "UIButton"}}))
         screens += v.value("image", "") == "Xkey";
