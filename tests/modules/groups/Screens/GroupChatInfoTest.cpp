@@ -206,6 +206,48 @@ TEST_F(GroupChatInfoTest, AGroupFetchWithoutAReplyStaysAndARefusalPops) {
     EXPECT_TRUE(until([&] { return nav->topViewController() != vc; }));
 }
 
+// A successful reply whose "d" is no group record maps to an empty record:
+// it counts as a failed fetch, and the screen keeps the group it shows
+// (name, number, members) instead of blanking them.
+TEST_F(GroupChatInfoTest, AReplyWhoseDataIsNoGroupKeepsWhatTheScreenShows) {
+    auto vc = open(kHike);
+    ASSERT_TRUE(vc);
+    ASSERT_TRUE(until([&] { return shows("周末徒步  佐群号: 600002"); }));
+    const struct {
+        const char* name;
+        devhost::Json d;
+    } cases[] = {
+        {"a list", devhost::Json::array({1, 2, 3})},
+        {"a text", "2000000002"},
+        {"a number", 7},
+        {"nothing", nullptr},
+        {"an empty record", devhost::Json::object()},
+        {"a person", {{"user_id", kDave}, {"user_name", "Dave"}}},
+        {"a group without its id", {{"group_name", ""}, {"group_no", ""}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = hostLog("/api/srvc/v1/groupGet").size();
+        fault("/api/srvc/v1/groupGet", {{"reply", {{"s", "1"}, {"m", ""}, {"d", c.d}}}});
+        vc->viewWillAppear(false);
+        ASSERT_TRUE(until([&] { return hostLog("/api/srvc/v1/groupGet").size() > before; }));
+        EXPECT_TRUE(until([&] { return shows("网络异常，请稍后重试"); }));
+        ASSERT_TRUE(vc->myGroupMode());
+        EXPECT_EQ(vc->myGroupMode()->group_id.value_or(""), kHike);
+        EXPECT_EQ(vc->myGroupMode()->group_name.value_or(""), "周末徒步");
+        EXPECT_TRUE(shows("周末徒步  佐群号: 600002"));
+        EXPECT_EQ(vc->grid().ordered.size(), 2u);
+        EXPECT_EQ(vc->bottomLabel()->text(), "解散");
+        EXPECT_EQ(nav->topViewController(), vc) << "no refusal box closed the screen";
+        settle(2.5);  // the toast goes
+    }
+    // The next good reply fills the screen as before.
+    vc->viewWillAppear(false);
+    settle(1);
+    EXPECT_TRUE(shows("周末徒步  佐群号: 600002"));
+    EXPECT_EQ(vc->myGroupMode()->group_id.value_or(""), kHike);
+}
+
 TEST_F(GroupChatInfoTest, TheAliasIsSentOnceAndShowsOnTheRow) {
     auto vc = open(kHike);
     ASSERT_TRUE(vc);
