@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,7 @@ using e2eapp::Frame;
 using e2eapp::frameOf;
 using e2eapp::kDave;
 
+constexpr const char* kAlice = "10000001";
 constexpr const char* kEve = "10000005";
 constexpr const char* kHeidi = "10000008";
 constexpr const char* kWangWu = "10000043";  // lets nobody invite him
@@ -47,8 +49,47 @@ constexpr const char* kApi = "/api/srvc/v1/";
 // The member grid's tiles are buttons tagged from here, one per tile.
 constexpr int64_t kTileTag = 8000;
 
+// The name of the running case.
+std::string runningCase() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return info ? info->name() : "";
+}
+
 class GroupsAdminEndToEndTest : public e2eapp::SpawnedAppTest {
   protected:
+    // The default seed, but for the case of a group that checks who joins:
+    // Dave, Eve and Alice; Dave a member of "读书会" (Eve's) only, and
+    // "开发群" (Alice's, 600001) asking its managers to let each applicant in.
+    JsonValue seed() const override {
+        if (runningCase() != "AnApplicationWaitsForTheOwnerWhoLetsDaveIn") return JsonValue();
+        std::ifstream in(PC_SOURCE_DIR "/devhost/seed/default.json");
+        const auto full = JsonValue::parse(std::string(std::istreambuf_iterator<char>(in), {}));
+        JsonValue users = JsonValue::array();
+        for (const auto& u : full["users"]) {
+            const std::string id = u.value("user_id", "");
+            if (id != kDave && id != kEve && id != kAlice) continue;
+            JsonValue plain = u;
+            plain.erase("avatar");
+            plain.erase("stickers");
+            users.push_back(plain);
+        }
+        return {{"version", 1},
+                {"settings", full["settings"]},
+                {"users", users},
+                {"friends", {{{"a", kDave}, {"b", kEve}}}},
+                {"groups",
+                 {{{"group_id", kDevId},
+                   {"group_no", "600001"},
+                   {"group_name", "开发群"},
+                   {"flags", {{"is_manual_validate", "1"}}},
+                   {"members", {{{"user_id", kAlice}, {"role", "1"}}}}},
+                  {{"group_id", kBooksId},
+                   {"group_no", "600003"},
+                   {"group_name", kBooks},
+                   {"members",
+                    {{{"user_id", kEve}, {"role", "1"}}, {{"user_id", kDave}, {"role", "3"}}}}}}}};
+    }
+
     JsonValue groupInDump(const std::string& groupId) {
         const auto seed = dump().value("seed", JsonValue());
         for (const auto& g : seed.value("groups", JsonValue::array()))
@@ -461,6 +502,66 @@ TEST_F(GroupsAdminEndToEndTest, AGroupFoundByNumberIsJoinedOnceAndALostLeaveIsSy
         },
         40))
         << tree("e2e_admin_after_sync.txt");
+}
+
+// A group that checks who joins: Dave's application waits, reaches the
+// owner's notices, and once the owner lets him in he is a member and the
+// group joins his list.
+TEST_F(GroupsAdminEndToEndTest, AnApplicationWaitsForTheOwnerWhoLetsDaveIn) {
+    signIn();
+    drive({{"cmd", "tapTab"}, {"index", 2}});
+    waitFor(kBooks);
+    ASSERT_TRUE(tapUntil("搜索", {{"text", "取消"}}));
+    tap("搜索");
+    type("600001");
+    ASSERT_TRUE(until([&] { return shows("网络查找佐群号：600001"); }))
+        << tree("e2e_admin_check_search.txt");
+    ASSERT_TRUE(tapUntil("网络查找佐群号：600001", {{"text", "申请加入群"}}));
+    tap("申请加入群");
+    waitFor("你的加群请求已发送成功，请等候群管理员验证", 10);
+    EXPECT_EQ(callCount("applyToGroup"), 1u);
+    EXPECT_FALSE(isMember(kDevId, kDave)) << "he waits for a manager";
+    std::string waiting;
+    for (const auto& a : groupInDump(kDevId).value("applications", JsonValue::array()))
+        if (a.value("user_id", "") == kDave) waiting = a.value("state", "");
+    EXPECT_EQ(waiting, "0") << groupInDump(kDevId).dump();
+    tap("确认");
+    turns(3);
+
+    // The owner's notices name the application.
+    const auto notices = as(kAlice, "/api/srvc/v1/groupNotiGet", {{"time", ""}});
+    bool applying = false;
+    for (const auto& n : notices.value("d", JsonValue::array()))
+        applying = applying || (n.value("type", "") == "applying" &&
+                                n.value("group_id", "") == kDevId &&
+                                n.value("from", JsonValue::object()).value("user_id", "") == kDave &&
+                                n.value("state", "") == "0");
+    EXPECT_TRUE(applying) << notices.dump();
+
+    // The owner lets him in.
+    const auto accepted = as(kAlice, "/api/srvc/v1/applyingStateUpdate",
+                             {{"group_id", kDevId}, {"user_id", kDave}, {"is_accept", "1"}});
+    EXPECT_EQ(accepted.value("s", ""), "1") << accepted.dump();
+    EXPECT_TRUE(isMember(kDevId, kDave));
+    EXPECT_EQ(memberInDump(kDevId, kDave).value("role", ""), "3");
+
+    // Back through the search to the tab, which lists the group.
+    for (int i = 0; i < 6 && !shows("取消"); ++i) {
+        (void)command({{"cmd", "tapBack"}});
+        settle();
+    }
+    ASSERT_TRUE(tapUntil("取消", {{"text", "群通知"}})) << tree("e2e_admin_check_back.txt");
+    EXPECT_TRUE(until(
+        [&] {
+            if (shows("开发群")) return true;
+            (void)command(
+                {{"cmd", "swipe"}, {"from", {187, 200}}, {"to", {187, 500}}, {"seconds", 0.6}});
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            return false;
+        },
+        40))
+        << tree("e2e_admin_check_joined.txt");
+    screenshot("e2e_group_admin_let_in.png");
 }
 
 // A member's information screen whose group fetch times out: the HTTP

@@ -95,7 +95,25 @@ class GroupsEndToEndTest : public e2eapp::SpawnedAppTest {
         }
         return std::nullopt;
     }
-
+    // Whether the chats list's row titled `title` shows the mute mark.
+    std::optional<bool> rowMuted(const std::string& title) {
+        for (const auto& cell : find({{"className", "ZVChatRootCell"}})) {
+            const Frame row = frameOf(cell);
+            auto inside = [&](const JsonValue& v) {
+                const Frame f = frameOf(v);
+                const double x = f[0] + f[2] / 2, y = f[1] + f[3] / 2;
+                return x > row[0] && x < row[0] + row[2] && y > row[1] && y < row[1] + row[3];
+            };
+            bool titled = false;
+            for (const auto& l : find({{"text", title}})) titled = titled || inside(l);
+            if (!titled) continue;
+            bool muted = false;
+            for (const auto& v : find({{"className", "UIImageView"}}))
+                muted = muted || (inside(v) && v.value("image", "") == "miandarao");
+            return muted;
+        }
+        return std::nullopt;
+    }
 };
 
 // From a full grid's "more members" button to the list of all nine, a member
@@ -130,6 +148,8 @@ TEST_F(GroupsEndToEndTest, AMemberOfTheFullListOpensADetailThatFillsIn) {
 // reaches the host.
 TEST_F(GroupsEndToEndTest, TheOwnerSeesTheBadgesAndMutesTheGroup) {
     signIn();
+    waitFor(kHike);
+    EXPECT_EQ(rowMuted(kHike), std::optional<bool>(false));
     openChatInfo(kHike);
     EXPECT_TRUE(shows("群主"));
     EXPECT_TRUE(shows("管理"));
@@ -148,6 +168,14 @@ TEST_F(GroupsEndToEndTest, TheOwnerSeesTheBadgesAndMutesTheGroup) {
     }));
     // Eve's own setting is untouched.
     EXPECT_EQ(membershipInDump(kHikeId, kEve).value("is_mute", ""), "0");
+
+    // Back in the chats list the group's row carries the mute mark.
+    for (int i = 0; i < 4 && !find({{"className", "ZVChatRootCell"}}).size(); ++i) {
+        (void)command({{"cmd", "tapBack"}});
+        settle();
+    }
+    EXPECT_TRUE(until([&] { return rowMuted(kHike) == std::optional<bool>(true); }))
+        << screenshot("e2e_group_muted_row.png");
 }
 
 // Dave's alias in the group: the row shows it, the other members get it
