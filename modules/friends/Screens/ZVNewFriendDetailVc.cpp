@@ -269,10 +269,47 @@ void ZVNewFriendDetailVc::addBottomView() {
         label->setText(srt_);
         setFooter(label);
         return;
+    } else if (types_ == 4) {
+        bar->initWithFrame(CGRectMake(0, 0, W, s(70)), "拒绝", "同意");
+        bar->setBlock([weak](const std::string& v) {
+            if (auto self = weak.lock()) self->addGroup(v);
+        });
     } else {
         return;
     }
     setFooter(bar);
+}
+
+void ZVNewFriendDetailVc::addGroup(const std::string& accept) {
+    // One decision at a time: a second tap while it is out sends nothing.
+    if (deciding_ || !postDic_.is_object()) return;
+    deciding_ = true;
+    RXHUD::showLoadingOn(view());
+    const auto self = me();
+    const auto text = [](const char* key, const JsonValue& d) {
+        auto it = d.find(key);
+        return it != d.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    alloc<ZVUpUserInforGroupDetailReuqest>()->post(
+        JsonValue{{"group_id", text("group_id", postDic_)},
+                  {"user_id", text("apply_id", postDic_)},
+                  {"is_accept", accept}},
+        [self, accept](const Ref<VSAResult>& result) {
+            self->deciding_ = false;
+            RXHUD::hideHUDForView(self->view(), true);
+            auto reply = zvfriends::replyOf<ZVNewFriendDetaiModel>(result);
+            if (!zvfriends::succeeded(reply)) {
+                if (reply && reply->m && *reply->m == "noGroupMember")
+                    zvfriends::toast("你已不属于该佐群成员", self->view());
+                else
+                    zvfriends::showFailure(result, reply, self->view());
+                return;
+            }
+            auto label = alloc<ZVListBottomNumberLa>();
+            label->init();
+            label->setText(accept == "1" ? "已经同意加入群聊" : "已经拒绝加入群聊");
+            self->setFooter(label);
+        });
 }
 
 void ZVNewFriendDetailVc::upDateFriendType(const std::string& accept) {

@@ -36,6 +36,8 @@ class ZVNewFriendDetailVc : public ZVBasicVc,
     std::string cellDetalStringWithRow(int64_t row) const;
     void addBottomView();
     void upDateFriendType(const std::string& accept);
+    // Type 4: lets the applicant in ("1") or not ("0").
+    void addGroup(const std::string& accept);
     void requestAddFriend();
     void showFriendView(const std::string& message);
     void toChartVc();
@@ -74,6 +76,7 @@ class ZVNewFriendDetailVc : public ZVBasicVc,
     bool typeRoles_ = false;
     bool isGroup_ = false;
     std::string srt_;
+    bool deciding_ = false;
     std::string userId_;
     Ref<ZVMeRootHeadView> headView_;
     Ref<UITableView> myTableView_;

@@ -3,6 +3,7 @@
 #include "Foundation/NSStringUtil.h"
 #include "PhoneClient/Modules/Chat/M/Contacts/ZVDetermineFriend.h"
 #include "UIKit/Text/UIFont.h"
+#include "Vessa/Networking/Session/KBAccountGetModel.h"
 #include "app/Base/ZVScreenScale.h"
 #include "ui/Category/UIColorHex.h"
 #include "ui/UserHeader/ZVUserHeaderView.h"
@@ -152,4 +153,80 @@ void ZVNewFriendCell::cellDataWith(const Ref<ZVNewFriendListItemModel>& r) {
 void ZVNewFriendCell::finish(CGFloat rowHeight) {
     moveY(cellLine(), rowHeight - 1);
     moveY(tapLable(), rowHeight / 2 - s(12));
+}
+
+// ---- group notice row ----
+
+std::string ZVNewFriendCell::userIdToName(const JsonValue& party) {
+    const std::string id = ZVGroupNotiModel::person(party, "user_id");
+    auto own = KBAccountGetModel::getData();
+    if (own && own->user_id && !id.empty() && *own->user_id == id) return "你";
+    return ZVGroupNotiModel::person(party, "user_name");
+}
+
+namespace {
+bool hasEntry(const JsonValue& party) {
+    return (party.is_object() || party.is_array()) && !party.empty();
+}
+}  // namespace
+
+std::pair<std::string, std::string> ZVNewFriendCell::noticeLines(const ZVGroupNotiModel& n) {
+    const std::string kind = n.type.value_or("");
+    const std::string from = userIdToName(n.from);
+    if (kind == "applying" && !ZVGroupNotiModel::person(n.done, "user_id").empty())
+        return {"“" + from + "” 申请加入群", "处理人: “" + userIdToName(n.done) + "”"};
+    if (kind == "applying" && hasEntry(n.from)) return {"“" + from + "” 申请加入群", ""};
+    if (kind == "group_disband") return {"该群已被群主解散", ""};
+    if (kind == "upgrade_admin") return {"你已成为管理员", ""};
+    if (kind == "downgrade_admin") return {"你已被取消群管理员", ""};
+    if (kind == "delMember") return {"“" + userIdToName(n.done) + "”把“" + from + "”移出群", ""};
+    if (kind == "memberInvited") return {"成员邀请“" + from + "”加入群", ""};
+    if (kind == "adminInvited") return {"管理员邀请“" + from + "”加入群", ""};
+    if (kind == "applying") return {"“" + from + "”申请加入群", ""};
+    return {"", ""};
+}
+
+std::string ZVNewFriendCell::noticeBadge(const ZVGroupNotiModel& n, bool* look) {
+    const std::string kind = n.type.value_or("");
+    const std::string state = n.state.value_or("");
+    auto own = KBAccountGetModel::getData();
+    const std::string applicant = ZVGroupNotiModel::person(n.from, "user_id");
+    const bool waiting = kind == "applying" && state == "0" &&
+                         !(own && own->user_id && *own->user_id == applicant);
+    if (look) *look = waiting;
+    if (waiting) return "查看";
+    if (kind == "group_disband" || kind == "upgrade_admin" || kind == "downgrade_admin" ||
+        kind == "delMember")
+        return "";
+    static const char* const kTexts[] = {"申请中", "已同意", "已拒绝", "已经过期"};
+    const int64_t v = integerValue(state);
+    return v >= 0 && v <= 3 && !state.empty() ? kTexts[v] : "";
+}
+
+void ZVNewFriendCell::cellDataGroupWith(const Ref<ZVGroupNotiModel>& n) {
+    groupMo_ = n;
+    mo_ = nullptr;
+    if (!n) return;
+    headLabel()->relaodDataWith(n->group_name, n->group_id);
+    CGRect name = nameLabel()->frame();
+    name.origin.x = headLabel()->frame().origin.x + headLabel()->frame().size.width + s(11);
+    name.origin.y = s(12);
+    name.size = CGSizeMake(s(260), s(20));
+    nameLabel()->setFrame(name);
+    nameLabel()->setText(n->group_name.value_or(""));
+    moveY(detailLabelN(), s(34));
+    moveY(detailLabelT(), s(49));
+    const auto [second, third] = noticeLines(*n);
+    const bool handled = n->type.value_or("") == "applying" &&
+                         !ZVGroupNotiModel::person(n->done, "user_id").empty();
+    moveY(headLabel(), s(handled ? 15 : 8));
+    detailLabelN()->setText(second);
+    detailLabelT()->setText(third);
+    bool look = false;
+    const std::string badge = noticeBadge(*n, &look);
+    tapLable()->setHidden(badge.empty());
+    tapLable()->setText(badge);
+    tapLable()->setBackgroundColor(look ? ColorWithHexString("#03B703") : UIColor::whiteColor());
+    tapLable()->setTextColor(look ? UIColor::whiteColor() : ColorWithHexString("#9D9D9D"));
+    finish(s(handled ? 77 : 63));
 }

@@ -2,14 +2,17 @@
 // The bottom bar of the detail screens (one button, two side by side, or
 // two stacked; a tap reports "0" for the single, left or top button and
 // "1" for the right or bottom one) and the row of the new-friends list: a
-// request's name, message, source line and state badge.
+// request's name, message, source line and state badge, or a group
+// notice's group, what happened and its state.
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "UIKit/UIButton.h"
 #include "UIKit/UIView.h"
 #include "modules/friends/Model/ZVFriendRecords.h"
 #include "modules/friends/Views/ZVRootListView.h"
+#include "modules/groups/Model/ZVGroupNotiRecords.h"
 
 class ZVUserInforDetaiBottomView : public UIView {
     PF_CLASS(ZVUserInforDetaiBottomView, UIView)
@@ -40,6 +43,19 @@ class ZVNewFriendCell : public ZVRootListViewCell {
     static constexpr const char* kIdentifier = "ZVNewFriendCell";
 
     void cellDataWith(const Ref<ZVNewFriendListItemModel>& record);
+    // A group notice: the group's avatar and name, what happened in the
+    // second line (and who handled an application in the third), and the
+    // notice's state in the badge.
+    void cellDataGroupWith(const Ref<ZVGroupNotiModel>& notice);
+    // "你" for the signed-in user, else the party's "user_name" ("" when
+    // absent).
+    static std::string userIdToName(const JsonValue& party);
+    // The second and third lines of a notice (the third only for an
+    // application someone has handled).
+    static std::pair<std::string, std::string> noticeLines(const ZVGroupNotiModel& notice);
+    // The badge text of a notice, "" for none; `look` tells the green
+    // "查看" of an application waiting for the user's answer.
+    static std::string noticeBadge(const ZVGroupNotiModel& notice, bool* look = nullptr);
     // The source line of a request: "来源: %@ 好友分享名片" with the sharing
     // friend's shown name (else its id, else the row's user id), or the
     // fixed lines of the other sources.
@@ -57,4 +73,5 @@ class ZVNewFriendCell : public ZVRootListViewCell {
     void finish(CGFloat rowHeight);
     Ref<UILabel> detailLabelN_, detailLabelT_, tapLable_;
     Ref<ZVNewFriendListItemModel> mo_;
+    Ref<ZVGroupNotiModel> groupMo_;
 };
