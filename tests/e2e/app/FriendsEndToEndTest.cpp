@@ -48,6 +48,9 @@ constexpr const char* kOuyang = "10000013";    // friend 欧阳娜娜
 constexpr const char* kChen = "10000026";      // friend 陈晨, no remark
 constexpr const char* kWuGang = "10000023";    // stranger M000000023
 constexpr const char* kZhaoMin = "10000020";   // takes requests without checking
+constexpr const char* kAlice = "10000001";     // in "摄影外拍" with Dave, no friend of his
+constexpr const char* kEve = "10000005";       // friend
+constexpr const char* kPhotoWalk = "2000000006";  // "摄影外拍": Heidi's, Dave admin
 
 constexpr const char* kFriendUpdate = "/api/srvc/v1/friendUpdate";
 constexpr const char* kInvite = "/api/srvc/v1/friendInvite";
@@ -72,8 +75,19 @@ std::string qrTextIn(const std::string& path) {
     return std::static_pointer_cast<CIQRCodeFeature>(features[0])->messageString();
 }
 
+// The case that runs with the camera denied to the app.
+constexpr const char* kNoCameraCase = "WithoutTheCameraOtherWaysReachPeople";
+
 class FriendsEndToEndTest : public e2eapp::SpawnedAppTest {
   protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        const bool noCamera = info && std::string(info->name()) == kNoCameraCase;
+        // The person answered "no" when the app asked for the camera.
+        if (noCamera) ::setenv("PHONECLIENT_PERMISSIONS", "camera=denied", 1);
+        startApp();
+        if (noCamera) ::unsetenv("PHONECLIENT_PERMISSIONS");
+    }
     void openTab() {
         drive({{"cmd", "tapTab"}, {"index", 1}});
         waitFor("新的佐友");
@@ -634,6 +648,143 @@ TEST_F(FriendsEndToEndTest, TheScannerReadsCardsFromTheCameraAndTheAlbum) {
         [&] { return !calls("/api/srvc/v1/findGroupByNumber").empty(); }, 20));
     settle();
     screenshot("e2e_friends_scanned_group.png");
+}
+
+
+// With the camera denied the scanner says so and leaves; the people of a
+// group chat open from an avatar and from a name card; the black list is
+// reached from the privacy settings; an application among the group
+// notices is let in; and a number lookup that outlasts the transport's
+// time-out tells it and takes its overlay away.
+TEST_F(FriendsEndToEndTest, WithoutTheCameraOtherWaysReachPeople) {
+    signIn();
+    // The scanner from the chats tab's "+" menu: the box, and "退出" leaves.
+    for (int i = 0; i < 8 && !shows("打开照相机权限才能使用"); ++i) {
+        tapAt(352, 42);
+        (void)command({{"cmd", "wait"}, {"text", "扫一扫"}, {"timeout", 3}});
+        (void)command({{"cmd", "tap"}, {"text", "扫一扫"}});
+        (void)command({{"cmd", "wait"}, {"text", "打开照相机权限才能使用"}, {"timeout", 4}});
+    }
+    ASSERT_TRUE(shows("打开照相机权限才能使用"));
+    EXPECT_TRUE(shows("前往开启"));
+    screenshot("e2e_friends_scanner_no_camera.png");
+    tap("退出");
+    EXPECT_TRUE(until([&] {
+        return !shows("打开照相机权限才能使用") && !shows("将二维码放入框内，即可自动扫描");
+    })) << "the scanner closed";
+    settle();
+
+    // In "摄影外拍": a line from Alice (a member who is no friend) and a
+    // card of 吴刚 (a stranger) from Eve.
+    host("/__dev/message",
+         {{"chatroom", kPhotoWalk}, {"sender", kAlice}, {"msg", "大家好，我是新来的"}});
+    host("/__dev/message", {{"chatroom", kPhotoWalk},
+                            {"sender", kEve},
+                            {"msg_type", "friendCard"},
+                            {"body",
+                             {{"user_id", kWuGang}, {"user_name", "吴刚"}, {"zv_id", "M000000023"}}}});
+    waitFor("摄影外拍");
+    for (int i = 0; i < 5 && find({{"className", "KBChatBar"}}).empty(); ++i) {
+        (void)command({{"cmd", "tap"}, {"text", "摄影外拍"}});
+        (void)command({{"cmd", "wait"}, {"className", "KBChatBar"}, {"timeout", 6}});
+    }
+    drive({{"cmd", "wait"}, {"className", "KBChatBar"}, {"timeout", 20}});
+    ASSERT_TRUE(waitForShown({{"textContains", "大家好，我是新来的"}}));
+    ASSERT_TRUE(waitForShown({{"className", "KBChatNameCardMessageView"}}));
+    settle();
+
+    // Alice's avatar (kind 2): the member's detail from the group's call.
+    const auto line = find({{"textContains", "大家好，我是新来的"}});
+    ASSERT_FALSE(line.empty());
+    const Frame bubble = frameOf(line[0]);
+    std::optional<Frame> avatar;
+    for (const auto& v : find({{"className", "UIImageView"}})) {
+        const Frame f = frameOf(v);
+        if (f[0] > 30 || f[2] < 30 || f[2] > 60 || f[3] < 30 || f[3] > 60) continue;
+        if (f[1] > bubble[1] + 10 || f[1] + f[3] < bubble[1] - 40) continue;
+        if (!avatar || std::abs(f[1] - bubble[1]) < std::abs((*avatar)[1] - bubble[1])) avatar = f;
+    }
+    ASSERT_TRUE(avatar) << screenshot("e2e_friends_group_chat.png");
+    tapAt((*avatar)[0] + (*avatar)[2] / 2, (*avatar)[1] + (*avatar)[3] / 2);
+    waitFor("佐维号: M000000001");
+    EXPECT_TRUE(shows("请求加为好友"));
+    EXPECT_EQ(calls("/api/srvc/v1/groupMemberUserGet").size(), 1u);
+    screenshot("e2e_friends_member_from_avatar.png");
+    tapBackUntil("大家好，我是新来的");
+
+    // The card (kind 3): the stranger found by his number.
+    const auto card = find({{"className", "KBChatNameCardMessageView"}});
+    ASSERT_FALSE(card.empty());
+    tapAt(centre(card.back())[0], centre(card.back())[1]);
+    waitFor("佐维号: M000000023");
+    EXPECT_TRUE(shows("请求加为好友"));
+    EXPECT_EQ(calls(kLookup).size(), 1u);
+    tapBackUntil("大家好，我是新来的");
+    for (int i = 0; i < 6 && !find({{"className", "KBChatBar"}}).empty(); ++i) {
+        (void)command({{"cmd", "tapBack"}});
+        settle();
+    }
+
+    // The black list from "我的" > "设置" > "隐私设置": Judy, whom Dave blocks.
+    drive({{"cmd", "tapTab"}, {"index", 4}});
+    ASSERT_TRUE(tapUntil("设置", "退出登录"));
+    ASSERT_TRUE(tapUntil("隐私设置", "通讯录黑名单"));
+    ASSERT_TRUE(tapUntil("通讯录黑名单", "共 1 条数据"));
+    EXPECT_TRUE(shows("Judy"));
+    screenshot("e2e_friends_black_list.png");
+    tapBackUntil("通讯录黑名单");
+    tapBackUntil("退出登录");
+    tapBackUntil("设置");
+
+    // The group notices from the groups tab: Ivan's application to
+    // "周末徒步" (Dave's), opened and let in.
+    drive({{"cmd", "tapTab"}, {"index", 2}});
+    waitFor("读书会");
+    ASSERT_TRUE(tapUntil("群通知", "“Ivan” 申请加入群"));
+    EXPECT_TRUE(shows("查看"));
+    EXPECT_TRUE(shows("你已成为管理员"));
+    screenshot("e2e_friends_group_notices.png");
+    ASSERT_TRUE(tapUntil("“Ivan” 申请加入群", "同意"));
+    EXPECT_TRUE(shows("拒绝"));
+    EXPECT_TRUE(shows("佐维号: M000000009"));
+    // Two quick taps decide once.
+    drive({{"cmd", "doubleTap"}, {"text", "同意"}});
+    waitFor("已经同意加入群聊");
+    bool member = false;
+    for (const auto& g : seedSection("groups"))
+        if (g.value("group_id", "") == "2000000002")
+            for (const auto& m : g.value("members", JsonValue::array()))
+                member = member || m.value("user_id", "") == "10000009";
+    EXPECT_TRUE(member) << "Ivan joined";
+    EXPECT_EQ(calls("/api/srvc/v1/applyingStateUpdate").size(), 1u);
+    tapBackUntil("群通知");
+    tapBackUntil("读书会");
+
+    // A lookup answered after 16 s: the transport's time-out, no overlay
+    // left, and the add screen stays.
+    openTab();
+    openAdd();
+    fault(kLookup, {{"delay_ms", 16000}});
+    ASSERT_TRUE(focus("UITextField"));
+    type("M000000022");
+    tap("搜索");
+    // Two boxes, one over the other: the transport's and the lookup's own.
+    const std::string timedOut = "网络超时，请稍后重试";
+    const std::string notFound = "该用户可能设置了隐私设置或与你归属不同运营商";
+    EXPECT_TRUE(until([&] { return shows(timedOut) || shows(notFound); }, 40));
+    EXPECT_TRUE(until([&] { return find({{"className", "ProgressOverlay"}}).empty(); }, 5))
+        << "the overlay goes";
+    screenshot("e2e_friends_lookup_timeout.png");
+    bool told = false;
+    for (int i = 0; i < 3 && (shows(timedOut) || shows(notFound)); ++i) {
+        told = told || shows(timedOut);
+        tap("确定");
+        settle();
+    }
+    EXPECT_TRUE(told) << "the transport's time-out box";
+    EXPECT_TRUE(shows("添加佐群"));
+    EXPECT_FALSE(shows("请求加为好友"));
+    EXPECT_EQ(calls(kLookup).size(), 2u);
 }
 
 }  // namespace friends_e2e
