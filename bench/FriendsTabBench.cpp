@@ -4,24 +4,38 @@
 // the 95th percentile of its frames in "p95_ms". Targets: sections within
 // 30 ms, reply to frame within 100 ms, scroll and index frames within 16 ms.
 //
-// Beside the tab, two screens it leads to: the remark screen laying out 30
-// tag chips (target 2 ms) and the add screen making and drawing the own QR
-// card (target 10 ms).
+// A burst of 20 "kChangeFriends" within one second while the tab shows,
+// against a loopback server that answers each call after 120 ms: the
+// friend-list fetches on the wire at once ("most_on_wire", target at most
+// two) and in all ("list_fetches"), the request-count fetches
+// ("count_fetches"), and the longest main-thread frame ("max_frame_ms",
+// target 16 ms).
+//
+// Beside the tab, the screens it leads to: "新的佐友" with 1,000 requests
+// (merge, day grouping and reload within 30 ms, scrolling within 16 ms a
+// frame), the remark screen laying out 30 tag chips (target 2 ms) and the
+// add screen making and drawing the own QR card (target 10 ms).
 //
 // Nothing leaves the machine: the API host is a closed loopback port, so
-// the tab's own fetches fail at once and the reply is handed in directly.
+// the tab's own fetches fail at once and the reply is handed in directly;
+// the burst alone talks to a loopback server of its own.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PhoneClient/Modules/Chat/M/Contacts/ZVFriendListModel.h"
+#include "PhoneClient/Modules/Chat/M/Socket/KBMessageFrames.h"
+#include "Foundation/NSNotificationCenter.h"
 #include "Render/Renderer.h"
 #include "Testing/Harness.h"
+#include "Testing/Http/HttpFixture.h"
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UITabBarController.h"
@@ -32,6 +46,8 @@
 #include "app/Base/ZVScreenScale.h"
 #include "app/Tools/ZVToolsObject.h"
 #include "modules/contacts/Model/ZVTagRecords.h"
+#include "modules/friends/Model/ZVFriendRecords.h"
+#include "modules/friends/Screens/ZVAddNewFriendVc.h"
 #include "modules/friends/Screens/ZVCreatZvGroupVc.h"
 #include "modules/friends/Screens/ZVFriendRootVc.h"
 #include "modules/friends/Screens/ZVSettingTagRemarksVc.h"
@@ -187,6 +203,162 @@ void BM_IndexJumpFrame(benchmark::State& state) {
     state.counters["p95_ms"] = percentile95(ms);
 }
 
+// The tab open against a loopback server that answers every call after
+// 120 ms; 20 "kChangeFriends" posted 50 ms apart, a frame drawn after each
+// turn of the main loop, then the loop runs until the last fetch is done.
+void BM_ChangeBurst(benchmark::State& state) {
+    ensureEnvironment();
+    platform::testing::HttpFixture server;
+    if (!server.start()) {
+        state.SkipWithError("no loopback server");
+        return;
+    }
+    const std::string ok = R"({"s":"1","m":"success","t":"1700000000000","d":[]})";
+    // How many friend-list fetches the server holds at once, at most.
+    auto onWire = std::make_shared<std::atomic<int>>(0);
+    auto mostOnWire = std::make_shared<std::atomic<int>>(0);
+    server.route("/api/srvc/v1/friendListGet", [ok, onWire, mostOnWire](
+                                                   const platform::testing::HttpRecordedRequest&) {
+        const int now = ++*onWire;
+        for (int seen = *mostOnWire; now > seen && !mostOnWire->compare_exchange_weak(seen, now);) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        --*onWire;
+        platform::testing::HttpReply reply;
+        reply.headers = {{"Content-Type", "application/json"}};
+        reply.body = ok;
+        return reply;
+    });
+    server.route("/api/srvc/v1/invitedListGet", [ok](const platform::testing::HttpRecordedRequest&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        platform::testing::HttpReply reply;
+        reply.headers = {{"Content-Type", "application/json"}};
+        reply.body = ok;
+        return reply;
+    });
+    const std::string closed = std::getenv("PHONECLIENT_API_HOST");
+    ::setenv("PHONECLIENT_API_HOST", server.url("").c_str(), 1);
+    // The 3,000 friends cached: each reply merges into them and the tab
+    // shows them all again.
+    auto cache = alloc<ZVFriendListArarryModel>();
+    cache->dataAr = friends();
+    cache->t = std::string("1600000000000");
+    cache->saveData();
+    Screen s = showTab();
+    (void)platform::testing::waitFor([&] { return !s.tab->fetching(); }, 10);
+    drawFrame(s.window);
+
+    auto listCalls = [&server](const std::string& path) {
+        size_t n = 0;
+        for (const auto& r : server.requests()) n += r.path() == path ? 1 : 0;
+        return n;
+    };
+    std::vector<double> ms;
+    double worstFetches = 0, worstCounts = 0;
+    for (auto _ : state) {
+        const size_t listBefore = listCalls("/api/srvc/v1/friendListGet");
+        const size_t countBefore = listCalls("/api/srvc/v1/invitedListGet");
+        for (int i = 0; i < 20; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            NSNotificationCenter::defaultCenter()->postNotificationName(kChangeFriends, nullptr);
+            (void)platform::testing::waitFor([] { return false; }, 0);  // ready work only
+            drawFrame(s.window);
+            ms.push_back(since(start));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        // Lets the fetches asked for meanwhile finish.
+        (void)platform::testing::waitFor([&] { return !s.tab->fetching(); }, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        (void)platform::testing::waitFor([&] { return !s.tab->fetching(); }, 10);
+        (void)platform::testing::waitFor([] { return false; }, 0.3);
+        worstFetches = std::max(
+            worstFetches, double(listCalls("/api/srvc/v1/friendListGet") - listBefore));
+        worstCounts = std::max(
+            worstCounts, double(listCalls("/api/srvc/v1/invitedListGet") - countBefore));
+    }
+    state.counters["list_fetches"] = worstFetches;
+    state.counters["most_on_wire"] = double(mostOnWire->load());
+    state.counters["count_fetches"] = worstCounts;
+    state.counters["p95_ms"] = percentile95(ms);
+    state.counters["max_frame_ms"] = ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end());
+    s.window = nullptr;
+    s.tab = nullptr;
+    platform::testing::runUntilIdle();
+    ::setenv("PHONECLIENT_API_HOST", closed.c_str(), 1);
+    server.stop();
+}
+
+// 1,000 requests over the last 40 days, each state and source in turn.
+std::vector<Ref<ZVNewFriendListItemModel>> requests(int64_t newest) {
+    std::vector<Ref<ZVNewFriendListItemModel>> out;
+    for (int i = 0; i < 1000; ++i) {
+        auto r = alloc<ZVNewFriendListItemModel>();
+        r->user_id = std::to_string(40000000 + i);
+        r->user_name = std::string(kNames[i % 14]) + std::to_string(i);
+        r->invite_state = std::to_string(1 + i % 7);
+        r->msg = i % 3 ? std::string("你好，我是") + kNames[i % 14] : std::string();
+        r->time = std::to_string(newest - int64_t(i) * 3456789);
+        r->source_type = std::to_string(i % 4);
+        out.push_back(r);
+    }
+    return out;
+}
+
+Ref<ZVAddNewFriendVc> showRequests(const Screen& s) {
+    auto screen = ZVAddNewFriendVc::pushFromVC(s.tab, 0);
+    platform::testing::runUntilIdle();
+    platform::testing::advance(3);  // the failed fetch's message goes
+    return screen;
+}
+
+// A reply of 1,000 requests merged into a cache of 1,000 (half of them the
+// same people, newer), grouped by day and the table reloaded and laid out.
+void BM_RequestsMergeAndReload(benchmark::State& state) {
+    ensureEnvironment();
+    Screen s = showTab();
+    auto screen = showRequests(s);
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    const auto cached = requests(now - 500LL * 3456789);
+    const auto reply = requests(now);
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        auto merged = ZVNewFriendListModel::modelArarryWith(cached, reply);
+        screen->dataArarryToGroupArarry(merged);
+        screen->view()->layoutIfNeeded();
+        ms.push_back(since(start));
+    }
+    state.counters["p95_ms"] = percentile95(ms);
+    state.counters["days"] = double(screen->titleAr().size());
+}
+
+void BM_RequestsScrollFrame(benchmark::State& state) {
+    ensureEnvironment();
+    Screen s = showTab();
+    auto screen = showRequests(s);
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    screen->dataArarryToGroupArarry(requests(now));
+    drawFrame(s.window);
+    auto table = screen->myTableView();
+    CGFloat y = 0;
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        y += kFrameStep;
+        if (y > table->maximumContentOffset().y) y = 0;
+        table->setContentOffset(CGPointMake(0, y));
+        drawFrame(s.window);
+        ms.push_back(since(start));
+    }
+    state.counters["p95_ms"] = percentile95(ms);
+}
+
 // The remark screen's chips for 30 tags, wrapped into rows, laid out.
 void BM_RemarkChips(benchmark::State& state) {
     ensureEnvironment();
@@ -231,10 +403,15 @@ void BM_AddScreenCard(benchmark::State& state) {
 
 }  // namespace
 
+// First: the tabs the other cases show stay alive and would each answer
+// the burst with fetches of their own.
+BENCHMARK(BM_ChangeBurst)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BuildSections)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_ReplyToFrame)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_ScrollFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexJumpFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RequestsMergeAndReload)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_RequestsScrollFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RemarkChips)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddScreenCard)->Unit(benchmark::kMillisecond);
 
