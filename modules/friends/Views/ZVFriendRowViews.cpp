@@ -200,7 +200,7 @@ std::string ZVNewFriendCell::noticeBadge(const ZVGroupNotiModel& n, bool* look) 
         return "";
     static const char* const kTexts[] = {"申请中", "已同意", "已拒绝", "已经过期"};
     const int64_t v = integerValue(state);
-    return v >= 0 && v <= 3 && !state.empty() ? kTexts[v] : "";
+    return v >= 0 && v <= 3 ? kTexts[v] : "";
 }
 
 void ZVNewFriendCell::cellDataGroupWith(const Ref<ZVGroupNotiModel>& n) {
