@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -161,6 +162,76 @@ TEST_F(ProgramStartWithHost, LoginAndChatsListMapNoBackEndWhileTheFirstWebPageOp
         ASSERT_EQ(::kill(p.pid(), SIGTERM), 0);
         EXPECT_EQ(p.wait(), 0) << p.errors();
     }
+}
+
+// The log files of a home, read together.
+std::string logsOf(const std::string& home) {
+    std::string text;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(home + "/Library/Caches/Logs", ec)) {
+        std::ifstream in(e.path());
+        std::ostringstream one;
+        one << in.rdbuf();
+        text += one.str();
+    }
+    return text;
+}
+
+size_t countOf(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST_F(ProgramStartWithHost, WithoutItsEngineModuleTheAppLogsWhyOnceAndKeepsRunning) {
+    // The same program in a folder of its own, with its bundle but no
+    // modules beside it (a hard link: /proc/self/exe names the link's folder).
+    namespace fs = std::filesystem;
+    const fs::path folder =
+        fs::path(PC_BINARY_DIR) / "tests" / ("no-modules-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    struct Cleanup {
+        fs::path folder;
+        ~Cleanup() { fs::remove_all(folder); }
+    } cleanup{folder};
+    std::error_code ec;
+    fs::create_hard_link(PHONECLIENT_PROGRAM, folder / "phoneclient", ec);
+    if (ec) GTEST_SKIP() << "cannot link the program: " << ec.message();
+    fs::create_directory_symlink(PC_RESOURCE_DIR, folder / "resources");
+
+    const std::string home = harness.home() + "/c";
+    Program p;
+    ASSERT_TRUE(p.spawn({(folder / "phoneclient").string(), "--headless", "--home", home,
+                         "--control", socket, "--api-host", api}));
+    const std::string ready = p.firstLine();
+    ASSERT_EQ(ready.rfind("PHONECLIENT_READY", 0), 0u) << ready << p.errors();
+    automationtest::ControlClient client(socket);
+    const std::string why = "module pc_wpe.so unavailable";
+    // Each refused password loads the slider check's page again.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (attempt == 0)
+            signIn(client, "not-the-password");
+        else
+            client.ok(JsonValue{{"cmd", "tap"}, {"text", "登 录"}});
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (logsOf(home).find(why) == std::string::npos &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_NE(logsOf(home).find(why), std::string::npos) << logsOf(home);
+        // The refusal's box, over the login screen: the app goes on.
+        client.ok(JsonValue{{"cmd", "wait"}, {"text", "确定"}, {"timeout", 30}});
+        client.ok(JsonValue{{"cmd", "settle"}});
+        client.ok(JsonValue{{"cmd", "tap"}, {"text", "确定"}});
+        client.ok(JsonValue{{"cmd", "wait"}, {"text", "登 录"}, {"timeout", 30}});
+    }
+    EXPECT_EQ(heavyLinesOf(mapsOf(p.pid())), "");
+    ASSERT_EQ(::kill(p.pid(), SIGTERM), 0);
+    EXPECT_EQ(p.wait(), 0) << p.errors();
+    const std::string logs = logsOf(home);
+    EXPECT_EQ(countOf(logs, why), 1u) << logs;
+    EXPECT_NE(logs.find((folder / "pc_wpe.so").string()), std::string::npos)
+        << "the reason names the file looked for: " << logs;
 }
 
 TEST(ProgramStart, ModulesAreOpenedOnlyByPlainNameBesideTheProgramAndFailuresAreLoggedOnce) {
