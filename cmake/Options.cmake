@@ -52,7 +52,10 @@ endif()
 # millions of load-time relocations and a few hundred thousand exported
 # template symbols. Each link is a third faster and smaller, and each start
 # of a test program or of the app (many per end-to-end test) half as slow.
-set(CMAKE_EXE_LINKER_FLAGS "${CMAKE_EXE_LINKER_FLAGS} -no-pie -Wl,--exclude-libs,ALL")
+# A program that opens modules (PC_LAZY_BACKENDS) exports instead just the
+# symbols its modules use, through a dynamic list of its own.
+set(CMAKE_EXE_LINKER_FLAGS "${CMAKE_EXE_LINKER_FLAGS} -no-pie")
+add_link_options("$<$<AND:$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>,$<NOT:$<BOOL:$<TARGET_PROPERTY:PC_LAZY_BACKENDS>>>>:LINKER:--exclude-libs,ALL>")
 
 # Heavy headers every layer uses. They are compiled once for all libraries
 # and once for all test programs (with GoogleTest added), not once per

@@ -5,6 +5,11 @@
 // context is served by the main loop (GLibLoopSource.h). Only view creation
 // and frames are specific to this port; the rest is the WebKit GLib API the
 // GTK port shares.
+//
+// The engine lives in the "pc_wpe.so" module beside the program and is
+// opened on first use (test programs link it in directly). When it cannot
+// be opened, the reason is logged once and every load of a web view fails
+// with an error the view shows.
 #include <functional>
 #include <memory>
 
@@ -28,4 +33,22 @@ uint64_t framesSinceCommit(const WebEngine& engine);
 // on screen in the first frame counted after that.
 uint64_t framesDrawn(const WebEngine& engine);
 
+// The module's table of entry points.
+struct WpeEntryPoints {
+    std::unique_ptr<WebEngine> (*makeEngine)(WebEngineClient& client,
+                                             Ref<WKUserContentController> content);
+    void (*removeLocalStorage)(const WKSecurityOrigin& origin, std::function<void()> done);
+    uint64_t (*framesSinceCommit)(const WebEngine& engine);
+    uint64_t (*framesDrawn)(const WebEngine& engine);
+};
+
+inline constexpr const char* kWpeModule = "pc_wpe.so";
+inline constexpr const char* kWpeEntry = "pc_wpe_entry_points";
+
+// The engine's entry points, opened once; nullptr when unavailable.
+const WpeEntryPoints* wpeEntryPoints();
+
 }  // namespace platform::webkit
+
+// The entry point the engine module defines.
+extern "C" const platform::webkit::WpeEntryPoints* pc_wpe_entry_points();

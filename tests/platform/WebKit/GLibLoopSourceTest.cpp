@@ -9,7 +9,7 @@
 
 #include "Foundation/RunLoop/MainLoop.h"
 #include "Testing/Harness.h"
-#include "WebKit/GLibLoopSource.h"
+#include "WebKit/Wpe/GLibLoopSource.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Media/FrameConvert.h"
+#include "Media/Ffmpeg/FrameConvert.h"
 
 #include <algorithm>
 #include <cmath>

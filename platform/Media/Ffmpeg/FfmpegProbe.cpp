@@ -1,4 +1,4 @@
-#include "Media/FfmpegProbe.h"
+#include "Media/Ffmpeg/FfmpegProbe.h"
 
 #include <cmath>
 

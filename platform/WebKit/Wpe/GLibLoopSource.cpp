@@ -1,4 +1,4 @@
-#include "WebKit/GLibLoopSource.h"
+#include "WebKit/Wpe/GLibLoopSource.h"
 
 namespace platform::webkit {
 

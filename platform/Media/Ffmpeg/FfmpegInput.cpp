@@ -1,4 +1,4 @@
-#include "Media/FfmpegInput.h"
+#include "Media/Ffmpeg/FfmpegInput.h"
 
 #include <algorithm>
 #include <cstring>

@@ -14,7 +14,7 @@
 #include "Dispatch/Dispatch.h"
 #include "Foundation/URLSession/NSURLError.h"
 #include "WebKit/WKUserContentController.h"
-#include "WebKit/WpeRuntime.h"
+#include "WebKit/Wpe/WpeRuntime.h"
 
 namespace platform::webkit {
 
@@ -742,22 +742,24 @@ class WpeWebEngine : public WebEngine {
 
 }  // namespace
 
-std::unique_ptr<WebEngine> makeWpeEngine(WebEngineClient& client,
-                                         Ref<WKUserContentController> content) {
+namespace {
+
+std::unique_ptr<WebEngine> makeEngineImpl(WebEngineClient& client,
+                                          Ref<WKUserContentController> content) {
     return std::make_unique<WpeWebEngine>(client, std::move(content));
 }
 
-uint64_t framesSinceCommit(const WebEngine& engine) {
+uint64_t framesSinceCommitImpl(const WebEngine& engine) {
     auto* wpe = dynamic_cast<const WpeWebEngine*>(&engine);
     return wpe ? wpe->framesSinceCommit() : 0;
 }
 
-uint64_t framesDrawn(const WebEngine& engine) {
+uint64_t framesDrawnImpl(const WebEngine& engine) {
     auto* wpe = dynamic_cast<const WpeWebEngine*>(&engine);
     return wpe ? wpe->framesDrawn() : 0;
 }
 
-void removeWpeLocalStorage(const WKSecurityOrigin& origin, std::function<void()> done) {
+void removeLocalStorageImpl(const WKSecurityOrigin& origin, std::function<void()> done) {
     auto& rt = wpeRuntime();
     if (!rt.started()) {
         if (done) done();
@@ -805,4 +807,13 @@ void removeWpeLocalStorage(const WKSecurityOrigin& origin, std::function<void()>
         request);
 }
 
+}  // namespace
+
 }  // namespace platform::webkit
+
+extern "C" const platform::webkit::WpeEntryPoints* pc_wpe_entry_points() {
+    using namespace platform::webkit;
+    static const WpeEntryPoints entry{makeEngineImpl, removeLocalStorageImpl,
+                                      framesSinceCommitImpl, framesDrawnImpl};
+    return &entry;
+}

@@ -1,4 +1,4 @@
-#include "WebKit/WpeRuntime.h"
+#include "WebKit/Wpe/WpeRuntime.h"
 
 #include <wpe/fdo.h>
 #include <wpe/unstable/fdo-shm.h>
@@ -9,7 +9,7 @@
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSPathUtilities.h"
 #include "Foundation/RunLoop/MainLoop.h"
-#include "WebKit/GLibLoopSource.h"
+#include "WebKit/Wpe/GLibLoopSource.h"
 
 namespace platform::webkit {
 
