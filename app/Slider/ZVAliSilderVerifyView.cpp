@@ -24,21 +24,6 @@
 
 namespace {
 
-// Registered with the web view in the slider's place: the content
-// controller keeps its handlers strongly, this one keeps the slider weakly.
-class SliderMessageForwarder : public WKScriptMessageHandler {
-  public:
-    explicit SliderMessageForwarder(Weak<ZVAliSilderVerifyView> target)
-        : target_(std::move(target)) {}
-    void didReceiveScriptMessage(WKUserContentController&,
-                                 const Ref<WKScriptMessage>& message) override {
-        if (auto target = target_.lock()) target->didReceiveScriptMessage(message);
-    }
-
-  private:
-    Weak<ZVAliSilderVerifyView> target_;
-};
-
 // Runs the wrapped completion at most once, and with `fallback` when it is
 // dropped without an answer (an alert dismissed by other means).
 template <class... A>
@@ -119,7 +104,7 @@ const Ref<WKWebView>& ZVAliSilderVerifyView::webView() {
     auto configuration = alloc<WKWebViewConfiguration>();
     auto content = alloc<WKUserContentController>();
     content->addScriptMessageHandler(
-        std::make_shared<SliderMessageForwarder>(Weak<ZVAliSilderVerifyView>(self)), kMessageName);
+        std::make_shared<WKWeakScriptMessageHandler<ZVAliSilderVerifyView>>(self), kMessageName);
     configuration->setUserContentController(content);
     auto preferences = alloc<WKPreferences>();
     preferences->setJavaScriptCanOpenWindowsAutomatically(true);

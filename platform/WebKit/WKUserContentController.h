@@ -1,8 +1,8 @@
 #pragma once
 // The script message handlers and user scripts of the web views made with
 // one configuration. Handlers are held strongly, as on the platform: a
-// handler that owns the web view must remove itself (or use a weak
-// forwarder) to end the cycle.
+// handler that owns the web view must remove itself (or register through
+// WKWeakScriptMessageHandler) to end the cycle.
 #include <functional>
 #include <map>
 #include <string>
@@ -20,6 +20,24 @@ class WKScriptMessageHandler {
     // posting order.
     virtual void didReceiveScriptMessage(WKUserContentController& userContentController,
                                          const Ref<WKScriptMessage>& message) = 0;
+};
+
+// Registered in a receiver's place, so that a receiver owning the web view
+// is not kept alive by the handlers the content controller holds strongly.
+// It keeps the receiver weakly, hands it each message while it lives
+// (`Target::didReceiveScriptMessage(const Ref<WKScriptMessage>&)`), and drops
+// messages once it is gone.
+template <class Target>
+class WKWeakScriptMessageHandler : public WKScriptMessageHandler {
+  public:
+    explicit WKWeakScriptMessageHandler(Weak<Target> target) : target_(std::move(target)) {}
+    void didReceiveScriptMessage(WKUserContentController&,
+                                 const Ref<WKScriptMessage>& message) override {
+        if (auto target = target_.lock()) target->didReceiveScriptMessage(message);
+    }
+
+  private:
+    Weak<Target> target_;
 };
 
 enum class WKUserScriptInjectionTime : int64_t { AtDocumentStart = 0, AtDocumentEnd = 1 };

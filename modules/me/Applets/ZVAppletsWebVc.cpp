@@ -23,20 +23,6 @@
 
 namespace {
 
-// Registered in the page's place: the content controller keeps its
-// handlers strongly, this one keeps the page weakly.
-class AppletMessageForwarder : public WKScriptMessageHandler {
-  public:
-    explicit AppletMessageForwarder(Weak<ZVAppletsWebVc> target) : target_(std::move(target)) {}
-    void didReceiveScriptMessage(WKUserContentController&,
-                                 const Ref<WKScriptMessage>& message) override {
-        if (auto target = target_.lock()) target->didReceiveScriptMessage(message);
-    }
-
-  private:
-    Weak<ZVAppletsWebVc> target_;
-};
-
 // Runs the wrapped completion exactly once: with the user's answer, or with
 // the default when the panel cannot show or goes without an answer.
 template <class... A>
@@ -75,7 +61,7 @@ const Ref<WKWebView>& ZVAppletsWebVc::webView() {
     const auto self = std::static_pointer_cast<ZVAppletsWebVc>(shared_from_this());
     auto configuration = alloc<WKWebViewConfiguration>();
     auto content = alloc<WKUserContentController>();
-    auto forwarder = std::make_shared<AppletMessageForwarder>(Weak<ZVAppletsWebVc>(self));
+    auto forwarder = std::make_shared<WKWeakScriptMessageHandler<ZVAppletsWebVc>>(self);
     for (const char* name : {kShareSlip, kShareReport, kShareRecord, kTokenMiss})
         content->addScriptMessageHandler(forwarder, name);
     configuration->setUserContentController(content);

@@ -30,6 +30,11 @@ void ZVWebViewVc::viewDidLoad() {
     ZVBasicVc::viewDidLoad();
     webView_ = alloc<WKWebView>();
     webView_->initWithFrame(view()->bounds());
+    // The page follows the view: it is placed under the bar only after
+    // loading, and a page kept at the loading size would run on below the
+    // window's bottom edge.
+    webView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth |
+                                  UIViewAutoresizingFlexibleHeight);
     if (auto url = NSURL::URLWithString(urlString_))
         webView_->loadRequest(NSURLRequest::requestWithURL(*url));
     else

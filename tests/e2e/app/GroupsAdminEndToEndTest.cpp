@@ -23,6 +23,7 @@
 
 #include "Testing/Golden/GoldenImage.h"
 #include "Testing/Harness.h"
+#include "tests/e2e/app/GroupsApp.h"
 #include "tests/e2e/app/SpawnedApp.h"
 
 namespace groups_admin_e2e {
@@ -46,8 +47,7 @@ constexpr const char* kPhotoId = "2000000004";
 constexpr const char* kDevId = "2000000001";
 constexpr const char* kApi = "/api/srvc/v1/";
 
-// The member grid's tiles are buttons tagged from here, one per tile.
-constexpr int64_t kTileTag = 8000;
+using groups_app::kTileTag;
 
 // The name of the running case.
 std::string runningCase() {
@@ -55,7 +55,7 @@ std::string runningCase() {
     return info ? info->name() : "";
 }
 
-class GroupsAdminEndToEndTest : public e2eapp::SpawnedAppTest {
+class GroupsAdminEndToEndTest : public groups_app::GroupsAppTest {
   protected:
     // The default seed, but for the case of a group that checks who joins:
     // Dave, Eve and Alice; Dave a member of "读书会" (Eve's) only, and
@@ -90,19 +90,6 @@ class GroupsAdminEndToEndTest : public e2eapp::SpawnedAppTest {
                     {{{"user_id", kEve}, {"role", "1"}}, {{"user_id", kDave}, {"role", "3"}}}}}}}};
     }
 
-    JsonValue groupInDump(const std::string& groupId) {
-        const auto seed = dump().value("seed", JsonValue());
-        for (const auto& g : seed.value("groups", JsonValue::array()))
-            if (g.value("group_id", "") == groupId) return g;
-        return JsonValue::object();
-    }
-    // The member's record in the dump; empty once he left (the dump lists
-    // live memberships only).
-    JsonValue memberInDump(const std::string& groupId, const std::string& userId) {
-        for (const auto& m : groupInDump(groupId).value("members", JsonValue::array()))
-            if (m.value("user_id", "") == userId) return m;
-        return JsonValue::object();
-    }
     bool isMember(const std::string& groupId, const std::string& userId) {
         return !memberInDump(groupId, userId).empty();
     }
@@ -114,12 +101,6 @@ class GroupsAdminEndToEndTest : public e2eapp::SpawnedAppTest {
     }
     void refuseOnce(const std::string& name) {
         fault(name, {{"reply", {{"s", "-1"}, {"m", "noPermission"}}}});
-    }
-    std::string tree(const std::string& name) {
-        const auto reply = command({{"cmd", "dump"}});
-        const std::string path = platform::testing::testOutputPath(name);
-        std::ofstream(path) << reply.value("tree", "");
-        return "view tree in " + path;
     }
 
     // Taps `text` until `then` shows: a tap while a screen slides in is not
@@ -139,31 +120,6 @@ class GroupsAdminEndToEndTest : public e2eapp::SpawnedAppTest {
     }
     void tapCentre(const Frame& f) { tapAt(f[0] + f[2] / 2, f[1] + f[3] / 2); }
 
-    // From the chats list: the group's chat, then its information screen
-    // from the bar's "more" button, once its member grid has come.
-    void openChatInfo(const std::string& chat, bool waitForGrid = true) {
-        waitFor(chat);
-        for (int i = 0; i < 5 && find({{"className", "KBChatBar"}}).empty(); ++i) {
-            (void)command({{"cmd", "tap"}, {"text", chat}});
-            (void)command({{"cmd", "wait"}, {"className", "KBChatBar"}, {"timeout", 6}});
-        }
-        drive({{"cmd", "wait"}, {"className", "KBChatBar"}, {"timeout", 20}});
-        settle();
-        for (int i = 0; i < 5 && !shows("聊天信息"); ++i) {
-            tapAt(358, 42);
-            (void)command({{"cmd", "wait"}, {"text", "聊天信息"}, {"timeout", 4}});
-        }
-        waitFor("聊天信息");
-        if (waitForGrid) waitForGridOf(chat);
-    }
-    // The grid has come when a member tile shows.
-    void waitForGridOf(const std::string& chat) {
-        EXPECT_TRUE(until([&] {
-            return !find({{"tag", kTileTag}}).empty();
-        })) << chat
-            << ": " << tree("e2e_admin_no_grid.txt");
-        turns(5);
-    }
     // The tile showing `image` (the invite and remove tiles).
     std::optional<Frame> tileWithImage(const std::string& image) {
         for (int64_t j = 0; j < 12; ++j)
@@ -175,31 +131,6 @@ class GroupsAdminEndToEndTest : public e2eapp::SpawnedAppTest {
         int n = 0;
         for (int64_t j = 0; j < 16; ++j) n += find({{"tag", kTileTag + j}}).empty() ? 0 : 1;
         return n;
-    }
-    // Scrolls the open table until `text` rests between the bars.
-    void scrollTo(const std::string& text) {
-        for (int i = 0; i < 8; ++i) {
-            const auto views = find({{"text", text}});
-            if (!views.empty()) {
-                const Frame f = frameOf(views[0]);
-                if (f[1] > 64 && f[1] + f[3] < 600) return;
-            }
-            drive({{"cmd", "swipe"}, {"from", {187, 500}}, {"to", {187, 250}}, {"seconds", 0.6}});
-            turns(5);
-        }
-    }
-    // The switch on the row labelled `text`: its frame and state.
-    std::optional<std::pair<Frame, bool>> switchBeside(const std::string& text) {
-        const auto labels = find({{"text", text}});
-        if (labels.empty()) return std::nullopt;
-        const Frame row = frameOf(labels[0]);
-        const double middle = row[1] + row[3] / 2;
-        for (const auto& v : find({{"className", "UISwitch"}})) {
-            const Frame f = frameOf(v);
-            if (std::abs(f[1] + f[3] / 2 - middle) < 20)
-                return std::make_pair(f, v.value("on", false));
-        }
-        return std::nullopt;
     }
     bool switchIs(const std::string& text, bool on) {
         return until([&] {

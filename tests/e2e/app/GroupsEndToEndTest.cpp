@@ -22,6 +22,7 @@
 #include "Testing/Harness.h"
 #include "devhost/TestClient.h"
 #include "platform/Automation/ControlClient.h"
+#include "tests/e2e/app/GroupsApp.h"
 #include "tests/e2e/app/SpawnedApp.h"
 
 namespace groups_e2e {
@@ -40,61 +41,8 @@ using e2eapp::Frame;
 using e2eapp::frameOf;
 using e2eapp::kDave;
 
-class GroupsEndToEndTest : public e2eapp::SpawnedAppTest {
+class GroupsEndToEndTest : public groups_app::GroupsAppTest {
   protected:
-    // The group `groupId` as the host's dump writes it.
-    JsonValue groupInDump(const std::string& groupId) {
-        const auto seed = dump().value("seed", JsonValue());
-        for (const auto& g : seed.value("groups", JsonValue::array()))
-            if (g.value("group_id", "") == groupId) return g;
-        return JsonValue::object();
-    }
-    JsonValue membershipInDump(const std::string& groupId, const std::string& userId) {
-        for (const auto& m : groupInDump(groupId).value("members", JsonValue::array()))
-            if (m.value("user_id", "") == userId) return m;
-        return JsonValue::object();
-    }
-
-    // From the chats list: the group's chat, then its information screen
-    // from the bar's "more" button, once its member grid has come.
-    void openChatInfo(const std::string& chat) {
-        waitFor(chat);
-        for (int i = 0; i < 3 && find({{"className", "KBChatBar"}}).empty(); ++i) {
-            tap(chat);
-            (void)client_->command(
-                JsonValue{{"cmd", "wait"}, {"className", "KBChatBar"}, {"timeout", 8}});
-        }
-        drive({{"cmd", "wait"}, {"className", "KBChatBar"}, {"timeout", 20}});
-        settle();
-        tapAt(358, 42);
-        waitFor("聊天信息");
-        waitFor("群二维码");
-        turns(10);
-    }
-    // Scrolls the open table up until `text` rests above the bottom edge.
-    void scrollTo(const std::string& text) {
-        for (int i = 0; i < 8; ++i) {
-            const auto views = find({{"text", text}});
-            if (!views.empty()) {
-                const Frame f = frameOf(views[0]);
-                if (f[1] > 64 && f[1] + f[3] < 600) return;
-            }
-            drive({{"cmd", "swipe"}, {"from", {187, 500}}, {"to", {187, 250}}, {"seconds", 0.6}});
-            turns(5);
-        }
-    }
-    // The switch on the row labelled `text`: its frame and state.
-    std::optional<std::pair<Frame, bool>> switchBeside(const std::string& text) {
-        const auto labels = find({{"text", text}});
-        if (labels.empty()) return std::nullopt;
-        const Frame row = frameOf(labels[0]);
-        const double middle = row[1] + row[3] / 2;
-        for (const auto& v : find({{"className", "UISwitch"}})) {
-            const Frame f = frameOf(v);
-            if (std::abs(f[1] + f[3] / 2 - middle) < 20) return std::make_pair(f, v.value("on", false));
-        }
-        return std::nullopt;
-    }
     // Whether the chats list's row titled `title` shows the mute mark.
     std::optional<bool> rowMuted(const std::string& title) {
         for (const auto& cell : find({{"className", "ZVChatRootCell"}})) {
@@ -161,13 +109,13 @@ TEST_F(GroupsEndToEndTest, TheOwnerSeesTheBadgesAndMutesTheGroup) {
     ASSERT_TRUE(mute);
     EXPECT_FALSE(mute->second);
     tapAt(mute->first[0] + mute->first[2] / 2, mute->first[1] + mute->first[3] / 2);
-    EXPECT_TRUE(until([&] { return membershipInDump(kHikeId, kDave).value("is_mute", "") == "1"; }));
+    EXPECT_TRUE(until([&] { return memberInDump(kHikeId, kDave).value("is_mute", "") == "1"; }));
     EXPECT_TRUE(until([&] {
         const auto now = switchBeside("消息免打扰");
         return now && now->second;
     }));
     // Eve's own setting is untouched.
-    EXPECT_EQ(membershipInDump(kHikeId, kEve).value("is_mute", ""), "0");
+    EXPECT_EQ(memberInDump(kHikeId, kEve).value("is_mute", ""), "0");
 
     // Back in the chats list the group's row carries the mute mark.
     for (int i = 0; i < 4 && !find({{"className", "ZVChatRootCell"}}).size(); ++i) {
@@ -192,7 +140,7 @@ TEST_F(GroupsEndToEndTest, AnAliasShowsToTheOtherMembersButNotAsTheChatsTitle) {
     drive({{"cmd", "type"}, {"text", "领队"}});
     tap("完成");
     EXPECT_TRUE(until([&] {
-        return membershipInDump(kHikeId, kDave).value("member_alias", "") == "领队";
+        return memberInDump(kHikeId, kDave).value("member_alias", "") == "领队";
     }));
     waitFor("聊天信息");
     scrollTo("我在本群的昵称");
@@ -302,12 +250,12 @@ TEST_F(GroupsEndToEndTest, ARefusedMuteSwitchTurnsBack) {
         const auto now = switchBeside("消息免打扰");
         return now && !now->second;
     }));
-    EXPECT_EQ(membershipInDump(kHikeId, kDave).value("is_mute", ""), "0");
+    EXPECT_EQ(memberInDump(kHikeId, kDave).value("is_mute", ""), "0");
     EXPECT_EQ(calls("/api/srvc/v1/accountGroupUpdate").size(), 1u);
 
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // the toast goes
     tapAt(x, y);
-    EXPECT_TRUE(until([&] { return membershipInDump(kHikeId, kDave).value("is_mute", "") == "1"; }));
+    EXPECT_TRUE(until([&] { return memberInDump(kHikeId, kDave).value("is_mute", "") == "1"; }));
 }
 
 // "完成" of the alias editor tapped twice quickly sends one request.
@@ -322,7 +270,7 @@ TEST_F(GroupsEndToEndTest, TheAliasDoneTappedTwiceSendsOnce) {
     drive({{"cmd", "type"}, {"text", "2"}});
     drive({{"cmd", "doubleTap"}, {"text", "完成"}});
     EXPECT_TRUE(until([&] {
-        return membershipInDump(kHikeId, kDave).value("member_alias", "") == "Dave2";
+        return memberInDump(kHikeId, kDave).value("member_alias", "") == "Dave2";
     }));
     waitFor("聊天信息");
     turns(10);

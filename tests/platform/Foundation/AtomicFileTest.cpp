@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "Foundation/AtomicFile.h"
 
@@ -97,6 +101,32 @@ TEST_F(AtomicFile, FailureLeavesTheTargetAndNoTemporaryFile) {
     EXPECT_NE(writeFileAtomically(folder, "x"), 0);
     EXPECT_TRUE(fs::is_directory(folder + "/inside"));
     EXPECT_EQ(entries(), 1u);
+}
+
+// A writer killed at any moment of a stream of private writes leaves the
+// old file or the new one whole, and nothing it made, finished or not, is
+// readable by others, even under an open umask.
+TEST_F(AtomicFile, AKillDuringAPrivateWriteLeavesAWholeFileOpenToNobodyElse) {
+    const std::string p = path("private");
+    const std::string small(100, 'a'), large(1 << 20, 'b');
+    ASSERT_EQ(writeFileAtomically(p, small, {.mode = 0600}), 0);
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::umask(0);
+            for (int i = 0;; ++i) (void)writeFileAtomically(p, i % 2 ? small : large, {.mode = 0600});
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(3 + 7 * round));
+        ASSERT_EQ(::kill(child, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const std::string kept = read(p);
+        EXPECT_TRUE(kept == small || kept == large) << kept.size() << " bytes";
+        for (const auto& e : fs::directory_iterator(dir_))
+            EXPECT_EQ(modeOf(e.path().string()) & 077, 0u) << e.path();
+    }
 }
 
 }  // namespace

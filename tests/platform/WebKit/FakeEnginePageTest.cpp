@@ -79,6 +79,36 @@ TEST_F(FakePageTest, TriggersPostMessagesInOrderToRegisteredHandlersOnly) {
     EXPECT_EQ(handler->messages.size(), 2u);
 }
 
+// A receiver registered through the weak handler hears the page while it
+// lives; the content controller does not keep it alive, and messages after
+// it is gone are dropped without harm.
+TEST_F(FakePageTest, TheWeakHandlerForwardsWhileItsReceiverLivesAndDoesNotKeepIt) {
+    struct Receiver {
+        std::vector<std::string> heard;
+        void didReceiveScriptMessage(const Ref<WKScriptMessage>& message) {
+            heard.push_back(message->name());
+        }
+    };
+    auto receiver = std::make_shared<Receiver>();
+    const Weak<Receiver> weak = receiver;
+    auto forwarder = std::make_shared<WKWeakScriptMessageHandler<Receiver>>(weak);
+    for (const char* name : {"successCallback", "afterPanels"})
+        configuration->userContentController()->addScriptMessageHandler(forwarder, name);
+    forwarder.reset();
+    auto web = makeView();
+    load(web, pagePath("slider.html", kSliderPage));
+    auto& fake = *FakeWebEngine::of(*web);
+    fake.trigger("verify");
+    platform::testing::runUntilIdle();
+    EXPECT_EQ(receiver->heard, (std::vector<std::string>{"successCallback", "successCallback"}));
+
+    receiver.reset();
+    EXPECT_TRUE(weak.expired()) << "the registered handler keeps its receiver alive";
+    fake.trigger("verify");
+    fake.trigger("panels");
+    platform::testing::runUntilIdle();
+}
+
 // Each panel holds the page's next step until it is answered; without a UI
 // delegate the defaults answer (alert done, confirm NO, prompt nil).
 TEST_F(FakePageTest, PanelsAnswerThroughTheUIDelegateOrWithDefaults) {

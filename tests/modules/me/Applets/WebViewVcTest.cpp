@@ -96,6 +96,28 @@ TEST_F(WebViewVcTest, UnreachableAddressAndBadAddressBothTakeTheUserBack) {
     }
 }
 
+// The page ends on the screen: the view is placed under the bar only after
+// loading, and a page kept at the loading size ran on below the window's
+// bottom edge, out of reach of the user's finger.
+TEST_F(WebViewVcTest, ThePageFillsTheViewAndEndsAtTheWindowsBottomEdge) {
+    for (const auto& screenSize : {platform::Screen375x667, platform::Screen375x812}) {
+        SCOPED_TRACE(std::string(screenSize.name));
+        startLoopback();
+        loopback_->route("/page.html", platform::testing::HttpReply{.status = 200, .body = "p"});
+        startWindow(screenSize);
+        const auto screen = open(loopback_->url("/page.html"));
+        window->layoutIfNeeded();
+        const auto web = screen->webView();
+        const CGRect page = web->convertRectToView(web->bounds(), window);
+        const CGRect view = screen->view()->convertRectToView(screen->view()->bounds(), window);
+        EXPECT_GT(view.origin.y, 0) << "the view sits under the bar";
+        EXPECT_EQ(page, view);
+        EXPECT_EQ(page.origin.y + page.size.height, window->bounds().size.height);
+        TearDown();
+        loopback_.reset();
+    }
+}
+
 // The box holds the screen weakly: a screen already gone is not popped, and
 // nothing below it is popped in its place.
 TEST_F(WebViewVcTest, BoxOfAScreenAlreadyGonePopsNothing) {

@@ -1,10 +1,7 @@
 #include "PhoneClient/Modules/Chat/M/Conversations/KBChatListSnapshot.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -16,6 +13,7 @@
 #include "Core/Json.h"
 #include "Core/Runtime.h"
 #include "Dispatch/Dispatch.h"
+#include "Foundation/AtomicFile.h"
 #include "Foundation/NSPathUtilities.h"
 #include "Kits/Logging/LogFacade.h"
 #include "PhoneClient/Modules/Chat/M/Conversations/KBMSGConversation.h"
@@ -63,31 +61,12 @@ std::string encodeSnapshot(const std::string& account,
     return doc.dump();
 }
 
-bool writeSnapshotBytes(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += size_t(n);
-    }
-    return true;
-}
-
-// Writes `text` beside `path` and renames it over `path`: readers see the
-// old copy or the new one whole.
+// Replaces the copy at `path` whole: readers, and the next start after a
+// kill, see the old copy or the new one, and the file is never readable by
+// others, not even while it is written.
 bool writeSnapshotText(const std::string& path, const std::string& text) {
     if (path.empty()) return false;
-    const std::string side = path + ".tmp";
-    int fd = ::open(side.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kSnapshotFileMode);
-    if (fd < 0) return false;
-    ::fchmod(fd, kSnapshotFileMode);
-    const bool written = writeSnapshotBytes(fd, text);
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(side.c_str(), path.c_str()) != 0) {
-        ::unlink(side.c_str());
+    if (platform::writeFileAtomically(path, text, {.mode = kSnapshotFileMode}) != 0) {
         LOG_WARNING("%s", "会话列表快照未写入");
         return false;
     }

@@ -10,6 +10,7 @@
 
 #include "AudioToolbox/AudioFileRead.h"
 #include "Core/Runtime.h"
+#include "Foundation/AtomicFile.h"
 #include "Foundation/NSPathUtilities.h"
 #include "MobileCoreServices/UTType.h"
 #include "PhoneClient/Modules/Chat/V/KBChatBar/QELAudio/QELAudioPlayer/QELHTTPRequest.h"
@@ -367,23 +368,10 @@ bool QELAudioRemoteFileProvider::storeCacheFile(const std::vector<uint8_t>& byte
     const std::string target = cachedPath();
     if (target.empty()) return false;
     // Written under a name of its own and renamed only when whole, so a
-    // partial file never counts as a finished download.
-    std::string temp = target + ".partXXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
-    ::fchmod(fd, 0600);
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (w <= 0) break;
-        done += size_t(w);
-    }
-    const bool ok = ::close(fd) == 0 && done == bytes.size();
-    if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    // partial file never counts as a finished download; the user's voice
+    // clips are readable by the user alone.
+    const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return platform::writeFileAtomically(target, data, {.mode = 0600}) == 0;
 }
 
 void QELAudioRemoteFileProvider::handleRequestCompletedWithError(const NSError* error) {
