@@ -5,9 +5,9 @@
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <boost/beast/core.hpp>
+#include <boost/beast/core/error.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
-#include <boost/beast/ssl.hpp>
 
 namespace devhost::testing {
 
@@ -59,8 +59,10 @@ asio::awaitable<void> exchange(Stream& stream, Call call, HttpResult& out) {
 
 asio::awaitable<void> run(uint16_t port, const std::optional<ClientTls>& tls,
                           asio::ssl::context* ctx, Call call, HttpResult& out) {
+    // The socket itself, not Beast's timed stream: the whole exchange runs
+    // under send()'s limit, and the timed stream only added compiling.
     auto executor = co_await asio::this_coro::executor;
-    beast::tcp_stream stream(executor);
+    tcp::socket stream(executor);
     beast::error_code ec;
     co_await stream.async_connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port),
                                   asio::redirect_error(use_awaitable, ec));
@@ -72,7 +74,7 @@ asio::awaitable<void> run(uint16_t port, const std::optional<ClientTls>& tls,
         co_await exchange(stream, call, out);
         co_return;
     }
-    beast::ssl_stream<beast::tcp_stream&> secure(stream, *ctx);
+    asio::ssl::stream<tcp::socket&> secure(stream, *ctx);
     co_await secure.async_handshake(asio::ssl::stream_base::client,
                                     asio::redirect_error(use_awaitable, ec));
     if (ec) {

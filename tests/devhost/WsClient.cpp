@@ -2,9 +2,10 @@
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/ssl.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
@@ -40,6 +41,10 @@ bool runUntil(asio::io_context& io, int timeoutMs, Pred done) {
     return true;
 }
 
+// The socket itself (or TLS over it) carries the WebSocket, not Beast's
+// timed stream: every wait here has its own limit (runUntil), so the timed
+// stream's timers and type-erased executor would only add compiling, and
+// each WebSocket stream instantiated under the sanitizers costs a minute.
 template <class Next>
 struct Conn final : WsClient::Impl {
     template <class... Args>
@@ -143,8 +148,8 @@ WsClient::WsClient(uint16_t port, const std::string& target, std::optional<Clien
     const tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), port);
     beast::error_code ec;
     if (!tls) {
-        auto conn = std::make_unique<Conn<beast::tcp_stream>>(io, io);
-        beast::get_lowest_layer(conn->ws).socket().connect(endpoint, ec);
+        auto conn = std::make_unique<Conn<tcp::socket>>(io, io);
+        beast::get_lowest_layer(conn->ws).connect(endpoint, ec);
         if (!ec) conn->upgrade(port, target);
         owned->status = conn->status;
         owned->conn = std::move(conn);
@@ -152,8 +157,8 @@ WsClient::WsClient(uint16_t port, const std::string& target, std::optional<Clien
         auto& ctx = owned->holder->ctx.emplace(asio::ssl::context::tls_client);
         ctx.load_verify_file(tls->caFile, ec);
         ctx.set_verify_mode(asio::ssl::verify_peer);
-        auto conn = std::make_unique<Conn<beast::ssl_stream<beast::tcp_stream>>>(io, io, ctx);
-        beast::get_lowest_layer(conn->ws).socket().connect(endpoint, ec);
+        auto conn = std::make_unique<Conn<asio::ssl::stream<tcp::socket>>>(io, io, ctx);
+        beast::get_lowest_layer(conn->ws).connect(endpoint, ec);
         if (!ec) conn->ws.next_layer().handshake(asio::ssl::stream_base::client, ec);
         if (!ec) conn->upgrade(port, target);
         owned->status = conn->status;

@@ -62,8 +62,12 @@ std::string clampReason(const std::string& reason) {
 
 namespace kits {
 
-using PlainStream = websocket::stream<beast::tcp_stream>;
-using TlsStream = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
+// Over the socket itself, not Beast's timed stream: the handshake has its own
+// timer and nothing here sets the timed stream's time-outs, while its timers
+// and type-erased executor made this the slowest source of the library to
+// compile under the sanitizers.
+using PlainStream = websocket::stream<tcp::socket>;
+using TlsStream = websocket::stream<beast::ssl_stream<tcp::socket>>;
 
 struct WebSocketClient::Impl : platform::detail::SocketUser,
                                std::enable_shared_from_this<WebSocketClient::Impl> {
@@ -170,7 +174,7 @@ struct WebSocketClient::Impl : platform::detail::SocketUser,
         if (resolver) resolver->cancel();
         withStream([](auto& s) {
             beast::error_code ignored;
-            beast::get_lowest_layer(s).socket().close(ignored);
+            beast::get_lowest_layer(s).close(ignored);
         });
     }
 
@@ -258,8 +262,9 @@ struct WebSocketClient::Impl : platform::detail::SocketUser,
             return;
         }
         withStream([&](auto& s) {
-            beast::get_lowest_layer(s).async_connect(
-                results, [self = shared_from_this()](beast::error_code ec, const tcp::endpoint&) {
+            asio::async_connect(
+                beast::get_lowest_layer(s), results,
+                [self = shared_from_this()](beast::error_code ec, const tcp::endpoint&) {
                     self->onConnect(ec);
                 });
         });

@@ -41,7 +41,10 @@ TestCertificates makeTestCertificates(const std::string& folder,
 }
 
 namespace {
-using TlsWs = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
+// TLS straight over the socket, not Beast's timed stream: the tests set no
+// time-outs here, and each WebSocket stream type instantiated under the
+// sanitizers costs about a minute of compiling.
+using TlsWs = websocket::stream<asio::ssl::stream<tcp::socket>>;
 
 struct TlsSession {
     explicit TlsSession(tcp::socket s, asio::ssl::context& ctx) : ws(std::move(s), ctx) {}
@@ -106,7 +109,7 @@ LoopbackTlsWebSocketServer::~LoopbackTlsWebSocketServer() {
         beast::error_code ignored;
         s->acceptor.close(ignored);
         for (auto& session : s->sessions)
-            beast::get_lowest_layer(session->ws).socket().close(ignored);
+            beast::get_lowest_layer(session->ws).close(ignored);
         s->io.stop();
     });
     state_->thread.join();

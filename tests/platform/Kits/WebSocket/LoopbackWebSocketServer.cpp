@@ -25,7 +25,9 @@ namespace {
 struct Session : std::enable_shared_from_this<Session> {
     explicit Session(tcp::socket s) : socket(std::move(s)) {}
     tcp::socket socket;  // until upgraded (or for the refusing and stalling modes)
-    std::optional<websocket::stream<beast::tcp_stream>> ws;
+    // Over the socket itself, not Beast's timed stream: the tests set no
+    // time-outs, and the timed stream costs compiling under the sanitizers.
+    std::optional<websocket::stream<tcp::socket>> ws;
     beast::flat_buffer buffer;
     http::request<http::string_body> request;
     http::response<http::string_body> refusal;
@@ -199,7 +201,7 @@ LoopbackWebSocketServer::~LoopbackWebSocketServer() {
         s->acceptor.close(ignored);
         for (auto& session : s->sessions) {
             if (session->ws)
-                beast::get_lowest_layer(*session->ws).socket().close(ignored);
+                beast::get_lowest_layer(*session->ws).close(ignored);
             else
                 session->socket.close(ignored);
         }
@@ -238,7 +240,7 @@ void LoopbackWebSocketServer::closeWith(uint16_t code, const std::string& reason
 void LoopbackWebSocketServer::drop() {
     state_->onLatest([](const std::shared_ptr<Session>& s) {
         beast::error_code ignored;
-        auto& socket = beast::get_lowest_layer(*s->ws).socket();
+        auto& socket = beast::get_lowest_layer(*s->ws);
         socket.shutdown(tcp::socket::shutdown_both, ignored);
         socket.close(ignored);
     });
