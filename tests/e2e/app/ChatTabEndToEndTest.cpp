@@ -562,11 +562,12 @@ TEST_F(ChatTabEndToEndTest, MentionsOfEveryoneAndTheSendGatesAnswers) {
     }
 }
 
-// The history pages in from the app's store: after a fresh sign-in it holds
-// the newest server page and what was pushed since. With fifty more of
-// Eve's messages pushed, pulling down at the top of her chat until a pull
-// adds nothing leaves the list holding each stored text of the host's room
-// exactly once, at one place each.
+// The history pages in from the app's store, then from the server: after a
+// fresh sign-in the store holds the newest server page and what was pushed
+// since. With fifty more of Eve's messages pushed, pulling down at the top
+// of her chat until the control goes leaves the list holding each text of
+// the host's room exactly once, at one place each, and the store holding
+// every message of the room.
 TEST_F(ChatTabEndToEndTest, PagingThroughEvesHistoryShowsEachMessageOnce) {
     start();
     const std::string table_ = std::string("\"BG_") + kEveRoom + "\"";
@@ -602,9 +603,11 @@ TEST_F(ChatTabEndToEndTest, PagingThroughEvesHistoryShowsEachMessageOnce) {
     };
     int64_t rows = rowCount();
     const int64_t firstPage = rows;
-    // Pull at the top until a pull adds nothing: the control has gone.
+    const JsonValue refresh = {{"className", "UIRefreshControl"}, {"visibleOnly", false}};
+    EXPECT_FALSE(find(refresh).empty()) << "the control is there before paging";
+    // Pull at the top until the control has gone.
     int still = 0;
-    for (int pull = 0; pull < 12 && still < 2; ++pull) {
+    for (int pull = 0; pull < 40 && still < 2 && !find(refresh).empty(); ++pull) {
         JsonValue top = table;
         top["cmd"] = "scrollTable";
         top["row"] = 0;
@@ -614,13 +617,16 @@ TEST_F(ChatTabEndToEndTest, PagingThroughEvesHistoryShowsEachMessageOnce) {
         still = grew ? 0 : still + 1;
         rows = rowCount();
     }
-    EXPECT_GE(rows, firstPage);
+    turns();
+    rows = rowCount();
+    EXPECT_GT(rows, firstPage);
+    EXPECT_TRUE(find(refresh).empty()) << "the control goes at the start of the history";
 
     // Every text bubble of the list, top to bottom, by its place in the
     // table's content.
     // A row keeps its place once laid out; a few points of play allowed.
     std::map<std::string, std::vector<double>> shown;
-    for (int64_t row = 0; row < rows; row += 3) {
+    for (int64_t row = 0; row < rows; row += 5) {
         JsonValue go = table;
         go["cmd"] = "scrollTable";
         go["row"] = row;
@@ -643,18 +649,25 @@ TEST_F(ChatTabEndToEndTest, PagingThroughEvesHistoryShowsEachMessageOnce) {
                 places.push_back(place);
         }
     }
-    // The host's texts (those without emoji codes, shown as typed).
+    // Every message of the host's room is stored, once.
     const auto ids = query("SELECT BG_msg_id FROM " + table_);
     const std::set<std::string> stored(ids.begin(), ids.end());
+    EXPECT_EQ(stored.size(), ids.size());
+    const auto roomMessages = hostMessages(kEveRoom);
+    ASSERT_GE(roomMessages.size(), 250u);
+    for (const auto& m : roomMessages) {
+        const std::string id = m.contains("msg_id") ? m["msg_id"].dump() : "";
+        EXPECT_TRUE(stored.count(id)) << id;
+    }
+    // The host's texts (those without emoji codes, shown as typed).
     std::map<std::string, size_t> held;
-    for (const auto& m : hostMessages(kEveRoom)) {
+    for (const auto& m : roomMessages) {
         const std::string type = m.value("msg_type", "msg"), text = m.value("msg", "");
-        if (!stored.count(m.contains("msg_id") ? m["msg_id"].dump() : "")) continue;
         if ((type != "msg" && type != "text") || m.value("del", "") == "1") continue;
         if (text.find('[') != std::string::npos) continue;
         ++held[text];
     }
-    ASSERT_GE(held.size(), 50u) << "the fifty pushed texts are stored";
+    ASSERT_GE(held.size(), 50u) << "the fifty pushed texts and the seeded history";
     for (const auto& [text, n] : held) {
         SCOPED_TRACE(text);
         EXPECT_EQ(shown.count(text) ? shown[text].size() : 0u, n);

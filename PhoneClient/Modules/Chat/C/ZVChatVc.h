@@ -185,6 +185,12 @@ class ZVChatVc : public ZVBasicVc,
     void getMsgList();
     void cofigMessageModel(const std::vector<Ref<KBMsgListItemModel>>& records);
     void loadcofigMessageModel(const std::vector<Ref<KBMsgListItemModel>>& records);
+    // The server's page of history older than every message listed, asked
+    // once the store has run out; listed and stored once each, and the
+    // control goes when the server has nothing older.
+    void getOlderMsgList();
+    // Whether an older page (the store's or the server's) is on its way.
+    bool isLoadingOlder() const { return olderLoading_; }
     void onReceiveMessage(const Ref<NSObject>& message) override;
     void removeMessage();
     void downloadVideo(const Ref<KBChatBaseMessage>& message);
@@ -375,6 +381,13 @@ class ZVChatVc : public ZVBasicVc,
     // first page's conversion made (a rebuild replaces exactly those).
     size_t olderCount_ = 0;
     std::set<Ref<KBChatBaseMessage>> pageItems_;
+    // An older page (the store's, then the server's) is on its way.
+    bool olderLoading_ = false;
+    // The smallest message id of the records listed; 0 before any.
+    int64_t oldestMsgId_ = 0;
+    void prependOlder(const std::vector<Ref<KBMsgListItemModel>>& records);
+    void noteOldest(const KBMsgListItemModel& record);
+    void keepingPlace(const std::function<void()>& change);
     // Voice: the clip playing, the recorder, the overlay's cancel.
     Ref<QELAudioPlayer> player_;
     Ref<QELAudioRecorder> recorder_;

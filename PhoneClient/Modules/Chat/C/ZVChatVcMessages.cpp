@@ -10,6 +10,7 @@
 #include "PhoneClient/Modules/Chat/M/Conversations/KBMSGConversation.h"
 #include "PhoneClient/Modules/Chat/M/Messages/KBChatBaseMessage.h"
 #include "PhoneClient/Modules/Chat/M/Messages/KBChatinfoData.h"
+#include "PhoneClient/Modules/Chat/M/Messages/KBMsgIdCheck.h"
 #include "PhoneClient/Modules/Chat/M/Messages/KBMsgRequests.h"
 #include "PhoneClient/Modules/Chat/V/KBChatBar/KBChatViewModel.h"
 #include "UIKit/UIRefreshControl.h"
@@ -91,25 +92,104 @@ void ZVChatVc::refreshStateChange(UIRefreshControl* refresh) {
             });
         });
         getMsgList();
-    } else {
-        conversation->loadMoreMessagesPage(index, kPageSize, [weakSelf](const auto& page) {
+    } else if (!olderLoading_) {
+        // One older page at a time: a second pull while one is on its way
+        // would read the same page again.
+        olderLoading_ = true;
+        // The store's second page leaves out the first page's oldest row,
+        // so a full second page holds one row less.
+        const size_t full = index == 2 ? size_t(kPageSize) - 1 : size_t(kPageSize);
+        conversation->loadMoreMessagesPage(index, kPageSize, [weakSelf, full](const auto& page) {
             auto self = weakSelf.lock();
             if (!self) return;
             LOG_INFO("刷新");
-            auto table = self->tableView();
-            const CGFloat oldHeight = table->contentSize().height;
-            const CGPoint oldOffset = table->contentOffset();
-            self->loadcofigMessageModel(page);
-            table->reloadData();
-            table->layoutIfNeeded();
-            // What was on screen stays where it was; the older rows come in
-            // above it.
-            const CGFloat added = table->contentSize().height - oldHeight;
-            table->setContentOffset(
-                CGPointMake(oldOffset.x, oldOffset.y + std::max<CGFloat>(0, added)), false);
+            self->keepingPlace([&] { self->loadcofigMessageModel(page); });
+            // The store has run out: the server may hold older history.
+            if (page.size() < full)
+                self->getOlderMsgList();
+            else
+                self->olderLoading_ = false;
         });
     }
     if (refresh) refresh->endRefreshing();
+}
+
+void ZVChatVc::keepingPlace(const std::function<void()>& change) {
+    auto table = tableView();
+    const CGFloat oldHeight = table->contentSize().height;
+    const CGPoint oldOffset = table->contentOffset();
+    change();
+    table->reloadData();
+    table->layoutIfNeeded();
+    // What was on screen stays where it was; the older rows come in above
+    // it.
+    const CGFloat added = table->contentSize().height - oldHeight;
+    table->setContentOffset(CGPointMake(oldOffset.x, oldOffset.y + std::max<CGFloat>(0, added)),
+                            false);
+}
+
+void ZVChatVc::getOlderMsgList() {
+    const int64_t anchor = oldestMsgId_;
+    if (!conversation || anchor <= 1) {
+        // Nothing listed has an id with anything below it.
+        olderLoading_ = false;
+        if (control) control->removeFromSuperview();
+        return;
+    }
+    const Weak<ZVChatVc> weakSelf = weakFrom(this).lock();
+    const JsonValue params{{"chatroom", chatRoom()}, {"msg_id", std::to_string(anchor)}};
+    alloc<KBMsgListGetReuqest>()->post(params, [weakSelf, anchor](const Ref<VSAResult>& result) {
+        auto self = weakSelf.lock();
+        if (!self) return;
+        self->olderLoading_ = false;
+        if (!self->conversation || !self->chatViewModel_) return;
+        const auto* value = result ? std::any_cast<Ref<NSObject>>(&result->value()) : nullptr;
+        auto reply = value ? std::dynamic_pointer_cast<KBMsgListGetModel>(*value) : nullptr;
+        if (!reply || reply->s != "1") {
+            // The control stays: the next pull asks again from the same
+            // place.
+            LOG_WARNING("older messages of the chat not loaded");
+            return;
+        }
+        std::unordered_set<std::string> listed;
+        for (const auto& m : self->chatViewModel_->messages)
+            if (m && !m->msgID.empty()) listed.insert(m->msgID);
+        std::vector<Ref<KBMsgListItemModel>> fresh, older;
+        bool below = false;
+        for (const auto& row : reply->dataAr) {
+            if (!row || kb_refusalOf(*row)) continue;
+            const std::string id = row->msg_id.value_or("");
+            const auto n = kb_messageIdNumber(id);
+            // Only what lies below the anchor, each message once.
+            if (!n || *n >= anchor) continue;
+            below = true;
+            self->noteOldest(*row);
+            if (listed.count(id)) continue;
+            listed.insert(id);
+            // A row the store holds already (a deletion on this device, a
+            // recall) is shown as stored and not written again.
+            if (auto stored = self->conversation->loadMessageWithId(id)) {
+                older.push_back(stored);
+            } else {
+                fresh.push_back(row);
+                older.push_back(row);
+            }
+        }
+        if (!below) {
+            // The server has no older history: the control goes.
+            if (self->control) self->control->removeFromSuperview();
+            return;
+        }
+        if (older.empty()) return;
+        if (!fresh.empty())
+            self->conversation->storeHistoryAsync(fresh, [](bool allStored) {
+                if (!allStored) LOG_ERROR("older messages of the chat not all stored");
+            });
+        std::stable_sort(older.begin(), older.end(), [](const auto& a, const auto& b) {
+            return a->time.value_or(0) < b->time.value_or(0);
+        });
+        self->keepingPlace([&] { self->prependOlder(older); });
+    });
 }
 
 void ZVChatVc::getMsgList() {
@@ -128,12 +208,9 @@ void ZVChatVc::getMsgList() {
 }
 
 void ZVChatVc::pagingStep(size_t count, size_t full) {
-    if (count < full) {
-        // No older page: the control goes.
-        if (control) control->removeFromSuperview();
-    } else {
-        ++index;
-    }
+    // A shorter page is the store's last; the control stays until the
+    // server has no older history either.
+    if (count >= full) ++index;
 }
 
 void ZVChatVc::convertInto(const std::vector<Ref<KBMsgListItemModel>>& records,
@@ -142,6 +219,7 @@ void ZVChatVc::convertInto(const std::vector<Ref<KBMsgListItemModel>>& records,
     const KBMsgListItemModel* previous = nullptr;
     for (const auto& record : records) {
         if (!record) continue;
+        noteOldest(*record);
         const KBMsgListItemModel* prior = previous;
         previous = record.get();
         if (record->isDel.value_or("") == "1") continue;
@@ -163,6 +241,9 @@ void ZVChatVc::convertInto(const std::vector<Ref<KBMsgListItemModel>>& records,
 
 void ZVChatVc::cofigMessageModel(const std::vector<Ref<KBMsgListItemModel>>& records) {
     pagingStep(records.size(), size_t(kPageSize));
+    // The first page is in: a pull asks for what lies before it, from the
+    // store and then from the server, even after a short page.
+    index = std::max(index, 2);
     rebuildFromLoadedItems();
 }
 
@@ -204,14 +285,37 @@ void ZVChatVc::rebuildFromLoadedItems() {
 
 void ZVChatVc::loadcofigMessageModel(const std::vector<Ref<KBMsgListItemModel>>& records) {
     // The store's second page leaves out the first page's oldest row, so a
-    // full second page holds one row less: only a shorter page is the last.
+    // full second page holds one row less. A shorter page is the store's
+    // last; the control stays for the server's older history.
     pagingStep(records.size(), index == 2 ? size_t(kPageSize) - 1 : size_t(kPageSize));
+    prependOlder(records);
+}
+
+void ZVChatVc::prependOlder(const std::vector<Ref<KBMsgListItemModel>>& records) {
     if (!chatViewModel_) return;
-    std::vector<Ref<KBChatBaseMessage>> older;
-    convertInto(records, older, true);
     auto& list = chatViewModel_->messages;
+    // A message listed already (history the server's refresh brought in
+    // while the page was read) is not listed a second time.
+    std::unordered_set<std::string> listed;
+    for (const auto& m : list)
+        if (m && !m->msgID.empty()) listed.insert(m->msgID);
+    std::vector<Ref<KBMsgListItemModel>> fresh;
+    for (const auto& record : records) {
+        if (!record) continue;
+        noteOldest(*record);
+        const std::string id = record->msg_id.value_or("");
+        if (!id.empty() && listed.count(id)) continue;
+        fresh.push_back(record);
+    }
+    std::vector<Ref<KBChatBaseMessage>> older;
+    convertInto(fresh, older, true);
     list.insert(list.begin(), older.begin(), older.end());
     olderCount_ += older.size();
+}
+
+void ZVChatVc::noteOldest(const KBMsgListItemModel& record) {
+    const auto n = kb_messageIdNumber(record.msg_id.value_or(""));
+    if (n && *n > 0 && (oldestMsgId_ == 0 || *n < oldestMsgId_)) oldestMsgId_ = *n;
 }
 
 // ---- Pushed messages ----
@@ -232,20 +336,31 @@ void ZVChatVc::onReceiveMessage(const Ref<NSObject>& object) {
     // The server's echo of a message sent from here takes the local copy's
     // place, wherever it stands (a second message may have been sent
     // before the first came back).
+    auto table = tableView();
+    const int64_t shown = table->numberOfRowsInSection(0);
     if (!message->uuid.empty()) {
         for (auto it = list.rbegin(); it != list.rend(); ++it) {
             if ((*it)->owner == KBChatMessageOwnerSelf && (*it)->uuid == message->uuid) {
                 pageItems_.erase(*it);
                 *it = message;
-                tableViewReloadData();
+                if (shown != int64_t(list.size())) {
+                    // The table was not in step with the list: read it all
+                    // again.
+                    tableViewReloadData();
+                    return;
+                }
+                // Only the echoed row is drawn again; the others keep their
+                // cells.
+                const int64_t row = int64_t(list.rend() - it) - 1;
+                table->reloadRowsAtIndexPaths({NSIndexPath::indexPathForRow(row, 0)},
+                                              UITableViewRowAnimation::None);
+                if (row == shown - 1) scrollBottom(false);
                 return;
             }
         }
     }
     // Only the new row is added: the rows already shown keep their cells
     // and what they drew, so a burst of pushes redraws one bubble each.
-    auto table = tableView();
-    const int64_t shown = table->numberOfRowsInSection(0);
     list.push_back(message);
     if (message->type == KBChatMessageTypeVideo) downloadVideo(message);
     if (shown != int64_t(list.size()) - 1) {
@@ -263,6 +378,7 @@ void ZVChatVc::removeMessage() {
     chatViewModel_->messages.clear();
     pageItems_.clear();
     olderCount_ = 0;
+    oldestMsgId_ = 0;
     tableView()->reloadData();
 }
 

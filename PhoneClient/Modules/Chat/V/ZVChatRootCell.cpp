@@ -5,6 +5,7 @@
 #include "PhoneClient/Modules/Chat/M/Conversations/KBChatManager.h"
 #include "PhoneClient/Modules/Chat/M/Conversations/KBMSGConversation.h"
 #include "PhoneClient/Modules/Chat/M/Messages/KBChatinfoData.h"
+#include "Foundation/NSStringUtil.h"
 #include "UIKit/Image/UIImage.h"
 #include "UIKit/Text/UIFont.h"
 #include "UIKit/UIImageView.h"
@@ -153,8 +154,24 @@ const Ref<ZVNumberLabel>& ZVChatRootCell::numberLabel() {
 void ZVChatRootCell::setModel(const Ref<KBMSGConversation>& model) {
     model_ = model;
     if (!model) return;
-    headLabel()->relaodDataWith(model->name, model->mapping_key);
-    nameLabel()->setText(model->title.value_or(""));
+    // The record's "name" is the last sender's: a group's row shows the
+    // group (its name's letters under its own avatar), a one-to-one row the
+    // peer, whoever spoke last.
+    const std::string chatroom = model->chatroom.value_or("");
+    const std::string peer = model->mapping_key.value_or("");
+    const bool group =
+        model->conversationType == 2 || (peer.empty() && utf16Length(chatroom) <= 10);
+    const bool peerSpokeLast = !peer.empty() && model->sender == peer;
+    const std::string peerName = peerSpokeLast ? model->name.value_or("") : std::string();
+    std::string title = model->title.value_or("");
+    // Someone who is not a friend has no cached name: his own name when the
+    // last word was his, else his id.
+    if (title.empty() && !group) title = peerName.empty() ? peer : peerName;
+    if (group)
+        headLabel()->relaodDataWith(title, chatroom);
+    else
+        headLabel()->relaodDataWith(peerName.empty() ? title : peerName, peer);
+    nameLabel()->setText(title);
     detailsLabel()->setText(
         KBChatinfoData::configMsgType(model->msg_type, model->msg).value_or(""));
     timeLabel()->setText(model->timeStr().value_or(""));

@@ -157,11 +157,13 @@ Ref<KBMsgListItemModel> KBMSGConversation::latestMessageFromOthers() {
     return rows.empty() ? nullptr : messageOf(rows.front());
 }
 
-// Paging walks the message table by SQLite's row id (the order of
-// insertion), newest first, and remembers the row id of the oldest row it
-// has handed out. A further page reads only rows below that id, so messages
-// pushed while the user pages back (they get larger row ids) never shift a
-// page: nothing is repeated and nothing is skipped.
+// Paging walks the message table by the messages' time, newest first (rows
+// of the same time by SQLite's row id, the order of insertion), and
+// remembers where the oldest row it has handed out stands. A further page
+// reads only rows below that mark, so messages pushed while the user pages
+// back (they are newer) never shift a page: nothing is repeated and nothing
+// is skipped. Older history stored later (a page fetched from the server)
+// still takes its place by time, so the first page is always the newest.
 //
 // The page sizes are those of offset paging in which each further page
 // re-reads the previous page's oldest row and then drops it: page 1 holds
@@ -184,7 +186,7 @@ void KBMSGConversation::loadMessagesPage(int32_t page, int32_t limit, PageBlock 
             }
             if (!rows.empty()) {
                 self->lastModel = messageOf(rows.back());
-                self->oldestRowid_ = rows.back().rowid;
+                self->markOldest(rows.back());
             }
             self->sortItemsByDate();
             if (block) block(self->messages());
@@ -194,16 +196,21 @@ void KBMSGConversation::loadMessagesPage(int32_t page, int32_t limit, PageBlock 
         finish({});
         return;
     }
+    std::string table = messageTableName();
+    auto done = [finish, table](std::vector<BGRow> rows) {
+        logRows(rows, table);
+        finish(std::move(rows));
+    };
+    if (page == 1) {
+        s->pageBeforeByAsync(table, KBMsgListItemModel::classInfo(), "time", std::nullopt, limit,
+                             done);
+        return;
+    }
     BGQuery q;
     q.descending = true;  // by row id
     q.limit = limit;
     q.offset = int64_t(page) - 1;
-    std::string table = messageTableName();
-    s->queryAsync(table, KBMsgListItemModel::classInfo(), q,
-                  [finish, table](std::vector<BGRow> rows) {
-                      logRows(rows, table);
-                      finish(std::move(rows));
-                  });
+    s->queryAsync(table, KBMsgListItemModel::classInfo(), q, done);
 }
 
 void KBMSGConversation::loadMoreMessagesPage(int32_t page, int32_t limit, PageBlock block) {
@@ -219,7 +226,7 @@ void KBMSGConversation::loadMoreMessagesPage(int32_t page, int32_t limit, PageBl
                 if (auto m = messageOf(row)) self->allItems().push_back(m);
             }
             if (!rows.empty()) {
-                self->oldestRowid_ = rows.back().rowid;
+                self->markOldest(rows.back());
                 if (int64_t(rows.size()) == want) self->lastModel = messageOf(rows.back());
             }
             self->sortItemsByDate();
@@ -236,7 +243,8 @@ void KBMSGConversation::loadMoreMessagesPage(int32_t page, int32_t limit, PageBl
         finish(std::move(rows));
     };
     if (oldestRowid_ > 0) {
-        s->pageBeforeAsync(table, KBMsgListItemModel::classInfo(), oldestRowid_, want, done);
+        s->pageBeforeByAsync(table, KBMsgListItemModel::classInfo(), "time",
+                             chat::store::BGPageMark{oldestTime_, oldestRowid_}, want, done);
         return;
     }
     // No page read yet: start where the first pages would have ended.
@@ -245,6 +253,13 @@ void KBMSGConversation::loadMoreMessagesPage(int32_t page, int32_t limit, PageBl
     q.limit = want;
     q.offset = (int64_t(page) - 1) * limit - (page == 2 ? 0 : 1);
     s->queryAsync(table, KBMsgListItemModel::classInfo(), q, done);
+}
+
+void KBMSGConversation::markOldest(const chat::store::BGRow& row) {
+    auto m = messageOf(row);
+    oldestRowid_ = row.rowid;
+    // As the store orders them: a missing time counts as 0.
+    oldestTime_ = m && m->time ? *m->time : 0.0;
 }
 
 std::vector<Ref<NSObject>> KBMSGConversation::historyRecords(

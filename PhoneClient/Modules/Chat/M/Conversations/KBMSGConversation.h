@@ -12,6 +12,10 @@
 #include "PhoneClient/Modules/Chat/M/Messages/KBMsgListItemModel.h"
 #include "PhoneClient/Modules/Chat/M/Messages/RXEditableListModel.h"
 
+namespace chat::store {
+struct BGRow;
+}
+
 class KBMSGConversation : public RXEditableListModel, public RXEditableListItem {
     PF_CLASS(KBMSGConversation, RXEditableListModel)
   public:
@@ -120,8 +124,10 @@ class KBMSGConversation : public RXEditableListModel, public RXEditableListItem 
     std::vector<Ref<NSObject>> historyRecords(
         const std::vector<Ref<KBMsgListItemModel>>& rows) const;
 
-    // SQLite row id of the oldest message row the paging reads have handed
-    // out; 0 before the first page (row ids start at 1). Working state like
-    // allItems: not a field, never stored.
+    // Where the oldest message row the paging reads have handed out stands:
+    // its time and SQLite row id; row id 0 before the first page (row ids
+    // start at 1). Working state like allItems: not a field, never stored.
+    void markOldest(const chat::store::BGRow& row);
+    double oldestTime_ = 0;
     int64_t oldestRowid_ = 0;
 };

@@ -1122,6 +1122,24 @@ struct BGStore::Impl {
         args.push_back(limit);
         return select(table, cls, sql, args);
     }
+
+    std::vector<BGRow> pageBeforeBy(const std::string& table, const ClassInfo& cls,
+                                    const std::string& field, std::optional<BGPageMark> before,
+                                    int64_t limit) {
+        if (!isIdentifier(field)) return {};
+        const std::string key = "COALESCE(" + column(field) + ", 0)";
+        std::string sql = "SELECT rowid, * FROM " + sqlName(table);
+        std::vector<BGSqlValue> args;
+        if (before) {
+            sql += " WHERE (" + key + " < ? OR (" + key + " = ? AND rowid < ?))";
+            args.push_back(before->value);
+            args.push_back(before->value);
+            args.push_back(before->rowid);
+        }
+        sql += " ORDER BY " + key + " DESC, rowid DESC LIMIT ?";
+        args.push_back(limit);
+        return select(table, cls, sql, args);
+    }
 };
 
 BGStore::BGStore(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -1636,6 +1654,31 @@ void BGStore::pageBeforeAsync(const std::string& table, const ClassInfo& cls,
                 if (checkName(table) && limit >= 1) {
                     tCurrentStore = self.get();
                     rows = self->impl_->pageBefore(table, *c, beforeRowid, limit);
+                    tCurrentStore = nullptr;
+                }
+                deliver(*self->impl_, std::move(rows), std::move(completion));
+            });
+}
+
+std::vector<BGRow> BGStore::pageBeforeBy(const std::string& table, const ClassInfo& cls,
+                                         const std::string& field, std::optional<BGPageMark> before,
+                                         int64_t limit) {
+    if (!checkName(table) || limit < 1) return {};
+    return onQueue(this, *impl_,
+                   [&] { return impl_->pageBeforeBy(table, cls, field, before, limit); });
+}
+
+void BGStore::pageBeforeByAsync(const std::string& table, const ClassInfo& cls,
+                                const std::string& field, std::optional<BGPageMark> before,
+                                int64_t limit, std::function<void(std::vector<BGRow>)> completion) {
+    auto self = shared_from_this();
+    const ClassInfo* c = &cls;
+    enqueue(*impl_,
+            [self, table, c, field, before, limit, completion = std::move(completion)]() mutable {
+                std::vector<BGRow> rows;
+                if (checkName(table) && limit >= 1) {
+                    tCurrentStore = self.get();
+                    rows = self->impl_->pageBeforeBy(table, *c, field, before, limit);
                     tCurrentStore = nullptr;
                 }
                 deliver(*self->impl_, std::move(rows), std::move(completion));

@@ -88,6 +88,13 @@ struct BGCondition {
     BGMatch match = BGMatch::Equal;
 };
 
+// Where a page ordered by a number field ended: that field's value and the
+// row id of the page's last row.
+struct BGPageMark {
+    double value = 0;
+    int64_t rowid = 0;
+};
+
 struct BGQuery {
     std::vector<BGCondition> where;  // all must hold
     std::string orderBy;             // a field name; empty orders by row id
@@ -223,6 +230,16 @@ class BGStore : public std::enable_shared_from_this<BGStore> {
     void pageBeforeAsync(const std::string& table, const ClassInfo& cls,
                          std::optional<int64_t> beforeRowid, int64_t limit,
                          std::function<void(std::vector<BGRow>)> completion);
+    // Keyset paging by a number field (a missing value counts as 0), newest
+    // first, equal values by row id: at most `limit` rows that come after
+    // `before` in that order (all rows when empty). A row stored late with
+    // an early value still takes its place by value.
+    std::vector<BGRow> pageBeforeBy(const std::string& table, const ClassInfo& cls,
+                                    const std::string& field, std::optional<BGPageMark> before,
+                                    int64_t limit);
+    void pageBeforeByAsync(const std::string& table, const ClassInfo& cls, const std::string& field,
+                           std::optional<BGPageMark> before, int64_t limit,
+                           std::function<void(std::vector<BGRow>)> completion);
 
     // Deletes the rows matching every condition (all rows when none).
     bool remove(const std::string& table, const std::vector<BGCondition>& where);

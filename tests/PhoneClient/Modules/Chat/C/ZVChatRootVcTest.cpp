@@ -29,6 +29,7 @@
 #include "tests/PhoneClient/Modules/Chat/C/ChatsTabFixture.h"
 #include "ui/Category/UIColorHex.h"
 #include "ui/Labels/ZVListLabels.h"
+#include "ui/UserHeader/ZVUserHeaderView.h"
 
 namespace chatstab {
 namespace {
@@ -104,6 +105,69 @@ TEST_F(ChatsTab, ShowsTheSeededRoomsWithTitlesPreviewsBadgesPinsAndMutes) {
     EXPECT_EQ(tab_->observedTable(), kDaveAccount);
     EXPECT_TRUE(BGStore::shared()->hasChangeObserver(kDaveAccount, "change"));
     screenshot("chats-tab-online.png");
+}
+
+// The tab's seed with the group's own avatar, Ivan (not a friend of Dave's)
+// writing to him, and Dave's own last word to Eve.
+class ChatsTabRows : public ChatsTab {
+  protected:
+    devhost::Json hostSeed() const override {
+        devhost::Json s = seed();
+        s["users"].push_back({{"user_id", "10000009"},
+                              {"zv_id", "M000000009"},
+                              {"password", "test-only-9"},
+                              {"user_name", "Ivan"}});
+        s["files"] = devhost::Json::array(
+            {{{"file_key", "hike-avatar"},
+              {"type", "group_avatar"},
+              {"mime", "image/png"},
+              {"owners", {kHike}},
+              {"data",
+               "iVBORw0KGgoAAAANSUhEUgAAAAQAAAAECAIAAAAmkwkpAAAAEElEQVR4nGM4YWMDRwzEcQAREhQBbrq"
+               "BkwAAAABJRU5ErkJggg=="}}});
+        s["groups"][0]["avatar"] = {{"file_key", "hike-avatar"}};
+        s["messages"].push_back({{"private", {kDave, "10000009"}},
+                                 {"sender", "10000009"},
+                                 {"msg", "好久不见"},
+                                 {"age_ms", 50000}});
+        s["messages"].push_back(
+            {{"private", {kDave, kEve}}, {"sender", kDave}, {"msg", "好的"}, {"age_ms", 40000}});
+        return s;
+    }
+};
+
+// Each row shows its conversation, whoever spoke last: a group its name's
+// letters under the group's own avatar, a friend her own letters, and a
+// stranger his name.
+TEST_F(ChatsTabRows, EachRowShowsItsConversationNotTheLastSender) {
+    ZVAppHooks::setHaveInternet(true);
+    signIn();
+    syncContacts();
+    showTab(6);
+    struct Case {
+        const char* title;
+        const char* letters;
+        const char* avatarId;
+    };
+    const Case cases[] = {
+        {"周末徒步", "周末", kHike},  // the red packet came from Frank
+        {"Ivan", "Iv", "10000009"},   // not a friend: no cached name
+        {"小E", "小E", kEve},         // Dave's own word is the last
+        {"Frank", "Fr", kFrank},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        auto row = rowTitled(c.title);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->headLabel()->text(), c.letters);
+        EXPECT_EQ(row->headLabel()->userId().value_or(""), c.avatarId);
+    }
+    // The group's seeded avatar arrives and shows over the letters.
+    EXPECT_TRUE(waitUntil([&] {
+        auto row = rowTitled("周末徒步");
+        return row && row->headLabel()->headImage() && row->headLabel()->headImage()->image();
+    }));
+    screenshot("chats-tab-rows.png");
 }
 
 TEST_F(ChatsTab, TheBadgeSumsEveryRowAndCapsAt99) {
@@ -460,7 +524,10 @@ TEST_F(ChatsTab, RowsTakeTitlesPinsAndMutesWhenTheContactListsArrive) {
     // A fresh device: the unread list arrives before any friend or group list.
     signIn();
     showTab(5);
-    for (const auto& row : rows()) EXPECT_EQ(row->nameLabel()->text(), "");
+    // Until then a one-to-one row names the peer as the record can: by his
+    // own name when he spoke last, else by his id; the group waits for its
+    // name.
+    EXPECT_EQ(titles(), (std::vector<std::string>{kGrace, "Eve", "Frank", "", "Heidi"}));
     EXPECT_FALSE(pinnedLook(rows().front()));
 
     syncContacts();

@@ -237,6 +237,118 @@ TEST_F(ChatScreen, PullingDownAddsOlderPagesEachMessageOnceUntilTheControlGoes) 
     EXPECT_EQ(list().front()->type, KBChatMessageTypeTime);
 }
 
+// A fresh device and a long history on the server: two hundred older texts
+// from Eve, 30 s apart, before the tab's own messages.
+constexpr int kLongHistory = 200;
+
+class ChatHistory : public ChatScreen {
+  protected:
+    devhost::Json hostSeed() const override {
+        Json seed = chatstab::seed();
+        for (int i = 0; i < kLongHistory; ++i)
+            seed["messages"].push_back(Json{{"private", {kDave, kEve}},
+                                            {"sender", kEve},
+                                            {"msg", "历史" + std::to_string(i)},
+                                            {"age_ms", 90000000 - i * 30000}});
+        auto& messages = seed["messages"];
+        std::stable_sort(messages.begin(), messages.end(), [](const Json& a, const Json& b) {
+            return a["age_ms"].get<int64_t>() > b["age_ms"].get<int64_t>();
+        });
+        return seed;
+    }
+
+    // The texts of Eve's room as the host holds them, oldest first.
+    std::vector<std::string> hostTexts() {
+        std::vector<std::string> out;
+        server_->withState([&](devhost::State& st) {
+            for (const auto& m : st.rooms.at(kDaveEve).messages) out.push_back(m.msg);
+        });
+        return out;
+    }
+
+    // One pull at the top; waits until its pages have come in.
+    void pull() {
+        chat_->refreshStateChange(chat_->control.get());
+        ASSERT_TRUE(waitUntil([&] { return !chat_->isLoadingOlder(); }));
+        settle(0.2);
+    }
+
+    size_t storedRows() {
+        auto table = KBMSGConversation::conversationWithTarget(kDaveEve)->messageTableName();
+        return size_t(chat::store::BGStore::shared()->count(table).value_or(0));
+    }
+
+    void reopen() {
+        tab_->navigationController()->popViewControllerAnimated(false);
+        chat_.reset();
+        settle(0.5);
+        auto table = tab_->chatView();
+        auto row = rowTitled("小E");
+        ASSERT_TRUE(row);
+        table->didSelectRowAtIndexPath(*table, *table->indexPathForCell(row));
+        ASSERT_TRUE(waitUntil([&] {
+            chat_ = std::dynamic_pointer_cast<ZVChatVc>(
+                tab_->navigationController()->topViewController());
+            return chat_ && !chat_->chatViewModel()->messages.empty();
+        }));
+        settle(1);
+    }
+};
+
+// The store holds only the server's newest page; pulling down goes on with
+// the server's older pages, each stored and listed once, in order, until
+// the server has nothing older and the control goes. Opened again, the
+// chat starts from the newest page, not from the history stored last.
+TEST_F(ChatHistory, PullingDownPagesTheServersHistoryToTheEndEachMessageOnce) {
+    openChat("小E");
+    ASSERT_TRUE(waitUntil([&] { return contents().size() == 20; }));
+    settle(1);
+    const auto all = hostTexts();
+    ASSERT_EQ(all.size(), size_t(kLongHistory + 2));
+    std::vector<size_t> sizes;
+    for (int pulls = 0; pulls < 30 && chat_->control->superview(); ++pulls) {
+        pull();
+        if (HasFatalFailure()) return;
+        sizes.push_back(contents().size());
+    }
+    // Server pages of 20, then one pull that finds nothing older.
+    ASSERT_GE(sizes.size(), 2u);
+    EXPECT_EQ(sizes.back(), all.size());
+    EXPECT_EQ(sizes[sizes.size() - 2], all.size());
+    EXPECT_EQ(sizes.front(), 40u);
+    EXPECT_FALSE(chat_->control->superview());
+    EXPECT_EQ(contents(), all);
+    EXPECT_EQ(list().front()->type, KBChatMessageTypeTime);
+    EXPECT_EQ(storedRows(), all.size());
+
+    reopen();
+    ASSERT_TRUE(waitUntil([&] { return contents().size() >= 22; }));
+    settle(1);
+    EXPECT_EQ(contents(), std::vector<std::string>(all.end() - 22, all.end()));
+    // And the pages from the store follow on from there.
+    pull();
+    EXPECT_EQ(contents(), std::vector<std::string>(all.end() - 43, all.end()));
+}
+
+// A page whose reply never comes leaves the list and the control as they
+// were; the next pull asks for the same page again and lists it once.
+TEST_F(ChatHistory, ADroppedOlderPageIsAskedForAgainByTheNextPull) {
+    openChat("小E");
+    ASSERT_TRUE(waitUntil([&] { return contents().size() == 20; }));
+    settle(1);
+    const auto all = hostTexts();
+    fault(Json{{"match", {{"path", "/api/srvc/v2/msgListGet"}}},
+               {"count", 1},
+               {"action", {{"drop", "before_reply"}}}});
+    pull();
+    EXPECT_EQ(contents(), std::vector<std::string>(all.end() - 20, all.end()));
+    ASSERT_TRUE(chat_->control->superview());
+    pull();
+    EXPECT_EQ(contents(), std::vector<std::string>(all.end() - 40, all.end()));
+    EXPECT_TRUE(chat_->control->superview());
+    EXPECT_EQ(storedRows(), 40u);
+}
+
 TEST_F(ChatScreen, TextGoesThroughTheGateAndTheServersEchoLeavesOneBubble) {
     openChat("小E");
     // Eve's own push socket: the other side of the chat.
@@ -262,6 +374,49 @@ TEST_F(ChatScreen, TextGoesThroughTheGateAndTheServersEchoLeavesOneBubble) {
     // The input is empty once the message is listed.
     EXPECT_EQ(chat_->chatBar->textView()->text(), "");
     EXPECT_FALSE(chat_->isGateBusy());
+}
+
+// The server's echo of an own message takes its bubble's place and draws
+// that row again; the rows above keep their cells.
+TEST_F(ChatScreen, TheEchoOfAnOwnMessageRedrawsOnlyItsRow) {
+    openChat("小E", kDaveEve);
+    ASSERT_TRUE(waitUntil([] { return KBMessage::shared()->socketStatus() == 1; }));
+    // The post is answered without storing, so the echo comes only when
+    // the host is told to store and push it.
+    fault(Json{{"match", {{"path", "/api/srvc/v2/msgSend"}}},
+               {"count", 1},
+               {"action", {{"reply", {{"s", "1"}, {"m", ""}, {"d", Json::object()}}}}}});
+    typeAndSend("回声");
+    ASSERT_TRUE(waitUntil([&] { return bubblesWith("回声") == 1; }));
+    settle(1);
+    const auto local = list().back();
+    ASSERT_EQ(local->content, "回声");
+    ASSERT_FALSE(local->uuid.empty());
+    ASSERT_TRUE(local->msgID.empty());
+    auto table = chat_->tableView();
+    table->clearRecordedUpdates();
+    const int64_t own = int64_t(list().size()) - 1;
+    const auto above = NSIndexPath::indexPathForRow(own - 1, 0);
+    const auto kept = table->cellForRowAtIndexPath(above);
+    ASSERT_TRUE(kept);
+
+    devhost::testing::TestClient client(server_->port());
+    const Json echo{
+        {"private", {kDave, kEve}}, {"sender", kDave}, {"msg", "回声"}, {"uuid", local->uuid}};
+    auto reply =
+        client.send("POST", "/__dev/message", echo.dump(), {{"Content-Type", "application/json"}});
+    ASSERT_EQ(reply.status, 200) << reply.body;
+    ASSERT_TRUE(waitUntil([&] { return !list().back()->msgID.empty(); }));
+    settle(0.5);
+    EXPECT_EQ(bubblesWith("回声"), 1u);
+    EXPECT_EQ(list().size(), size_t(own + 1));
+    const auto& updates = table->recordedUpdates();
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(updates[0].kind, UITableView::RecordedUpdate::Kind::ReloadRows);
+    EXPECT_EQ(updates[0].rows, std::vector<NSIndexPath>{NSIndexPath::indexPathForRow(own, 0)});
+    EXPECT_EQ(table->cellForRowAtIndexPath(above), kept);
+    EXPECT_NEAR(table->contentOffset().y, std::max<CGFloat>(0, table->maximumContentOffset().y),
+                1.0);
 }
 
 TEST_F(ChatScreen, ASecondReturnWhileTheGateDecidesSendsNothingMore) {

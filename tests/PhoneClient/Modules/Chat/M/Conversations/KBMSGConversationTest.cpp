@@ -394,8 +394,25 @@ TEST_F(KBMSGConversationTest, HistoryStoredWhileTheFirstPageIsReadIsKeptOnce) {
     EXPECT_EQ(ids(conv->messages()), all);
     ASSERT_TRUE(conv->lastModel);
     EXPECT_EQ(conv->lastModel->msg_id, "1") << "the page's oldest row";
-    // Further pages go on below the oldest row the first page read.
-    EXPECT_TRUE(more(2, 22).ids.empty());
+    // Further pages go on below the oldest row the first page read, by
+    // time: "0", stored while the page was read, is older still.
+    EXPECT_EQ(more(2, 22).ids, std::vector<std::string>{"0"});
+    EXPECT_TRUE(more(3, 22).ids.empty());
+}
+
+// Older history stored after newer messages (a page fetched from the
+// server while the user pages back) takes its place by time: the first
+// page is still the newest, and the pages after it go on back in time.
+TEST_F(KBMSGConversationTest, OlderHistoryStoredLaterPagesByTime) {
+    insertRange(30, 50);
+    std::vector<Ref<KBMsgListItemModel>> older;
+    for (const auto& id : range(1, 29))
+        older.push_back(message(id, kNowMs - 1000.0 * (1000 - std::stoi(id))));
+    conv->saveDBModelNSArray(older);
+    EXPECT_EQ(first(1, 22).ids, range(29, 50));
+    EXPECT_EQ(more(2, 22).ids, range(8, 28));
+    EXPECT_EQ(more(3, 22).ids, range(1, 7));
+    EXPECT_TRUE(more(4, 22).ids.empty());
 }
 
 TEST_F(KBMSGConversationTest, SortIsByTimeAndKeepsTheOrderOfEqualTimes) {
