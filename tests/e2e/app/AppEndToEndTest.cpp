@@ -962,8 +962,7 @@ TEST_F(AppEndToEndTest, ATagsMembersGetAMassSendAndAChatGetsAGroupCard) {
     auto frank = socketOf("10000006");
     ASSERT_EQ(eve->status(), 101);
     ASSERT_EQ(frank->status(), 101);
-    const auto received = [](devhost::testing::WsClient& ws,
-                             const std::vector<std::string>& parts) {
+    const auto received = [](devhost::testing::WsClient& ws, const std::vector<std::string>& parts) {
         for (auto f = ws.next(15000); f.kind == devhost::testing::WsEvent::Kind::Frame;
              f = ws.next(3000)) {
             bool all = true;
