@@ -133,6 +133,11 @@ stop_one() {
   done
   if kill -0 "$1" 2>/dev/null; then
     echo "run.sh: $2 did not end within ${STOP_SECONDS}s of being asked; killed" >&2
+    # Where it was stuck, for whoever must find out why (tests ask for it).
+    if [ -n "${PC_RUN_STUCK_BACKTRACE:-}" ] && command -v gdb >/dev/null; then
+      echo "run.sh: $2's threads when it was killed:" >&2
+      timeout 120 gdb -p "$1" -batch -ex 'thread apply all bt' </dev/null >&2 2>&1 || true
+    fi
     kill -KILL "$1" 2>/dev/null || true
     STUCK=1
   fi

@@ -69,7 +69,12 @@ class AppEndToEndTest : public ::testing::Test {
                                          webEngine()};
         args.insert(args.end(), extra.begin(), extra.end());
         run_ = std::make_unique<Program>();
-        ASSERT_TRUE(run_->spawn(args));
+        // An app stuck in its ending is killed by the run command, which
+        // first shows where its threads were.
+        ::setenv("PC_RUN_STUCK_BACKTRACE", "1", 1);
+        const bool spawned = run_->spawn(args);
+        ::unsetenv("PC_RUN_STUCK_BACKTRACE");
+        ASSERT_TRUE(spawned);
         const std::string announce = run_->lineStartingWith("devhost: http://127.0.0.1:");
         ASSERT_FALSE(announce.empty()) << run_->errors();
         port_ =
@@ -83,7 +88,8 @@ class AppEndToEndTest : public ::testing::Test {
         if (!run_ || run_->pid() <= 0) return;
         // Ctrl+C of a person: both programs end cleanly.
         ASSERT_EQ(::kill(run_->pid(), SIGTERM), 0);
-        EXPECT_EQ(run_->wait(), 0) << run_->errors();
+        // Long enough for the run command's own bound and the backtrace.
+        EXPECT_EQ(run_->wait(200), 0) << run_->errors();
         EXPECT_FALSE(fs::exists(socket_)) << "the app ended and removed its socket";
     }
 
