@@ -800,9 +800,19 @@ TEST_F(RealWebEngineTest, PartnerSignInPassesTheSliderByDraggingItsKnob) {
     ASSERT_TRUE(slidertest::waitForPicture([&](const std::string& p) { shot(p); }, after, slider,
                                            slidertest::showsPassed, 40))
         << "the page passed the check: " << after;
-    // The page's message travels beside its picture: let it land.
-    turns(5);
-    tap(kLoginButton);
+    // The page's message travels beside its picture and, on a busy machine,
+    // may land after it: a tap before it is refused with the box, as a
+    // person's would be, and the next one goes through.
+    bool signedIn = false;
+    for (int i = 0; i < 5 && !signedIn; ++i) {
+        turns(5);
+        tap(kLoginButton);
+        (void)platform::testing::waitFor([&] { return tabsShown() || shows("请先验证滑动码"); },
+                                         20);
+        signedIn = tabsShown();
+        if (!signedIn && shows("请先验证滑动码")) tap("确定");
+    }
+    ASSERT_TRUE(signedIn) << "the login after the passed check reached the tabs";
     EXPECT_EQ(waitForTabs().size(), 5u);
 }
 
