@@ -120,19 +120,43 @@ RUN_DIR="$(mktemp -d "${TMPDIR:-/tmp}/phoneclient-run.XXXXXX")"
 DEVHOST_PID=""
 APP_PID=""
 
+# Asks the program with id $1 (named $2) to end, and waits for it at most
+# STOP_SECONDS; one that does not end by then is killed, so a program stuck
+# in its ending never keeps the run command (and whoever waits for it) alive.
+STOP_SECONDS="${PC_RUN_STOP_SECONDS:-30}"
+STUCK=0
+stop_one() {
+  kill -TERM "$1" 2>/dev/null || true
+  local until=$((SECONDS + STOP_SECONDS))
+  while kill -0 "$1" 2>/dev/null && ((SECONDS < until)); do
+    sleep 0.1
+  done
+  if kill -0 "$1" 2>/dev/null; then
+    echo "run.sh: $2 did not end within ${STOP_SECONDS}s of being asked; killed" >&2
+    # Where it was stuck, for whoever must find out why (tests ask for it).
+    if [ -n "${PC_RUN_STUCK_BACKTRACE:-}" ] && command -v gdb >/dev/null; then
+      echo "run.sh: $2's threads when it was killed:" >&2
+      timeout 120 gdb -p "$1" -batch -ex 'thread apply all bt' </dev/null >&2 2>&1 || true
+    fi
+    kill -KILL "$1" 2>/dev/null || true
+    STUCK=1
+  fi
+  wait "$1" 2>/dev/null || true
+}
+
 stop() {
   trap - INT TERM EXIT
   # Each by the id we started it with: the app first (it closes its store
   # and socket), then the host.
   if [ -n "$APP_PID" ] && kill -0 "$APP_PID" 2>/dev/null; then
-    kill -TERM "$APP_PID" 2>/dev/null || true
-    wait "$APP_PID" 2>/dev/null || true
+    stop_one "$APP_PID" phoneclient
   fi
   if [ -n "$DEVHOST_PID" ] && kill -0 "$DEVHOST_PID" 2>/dev/null; then
-    kill -TERM "$DEVHOST_PID" 2>/dev/null || true
-    wait "$DEVHOST_PID" 2>/dev/null || true
+    stop_one "$DEVHOST_PID" devhost
   fi
   rm -rf "$RUN_DIR"
+  # A program that had to be killed is a failed run, whatever asked it to end.
+  [ "$STUCK" = 0 ] || exit 1
 }
 trap stop EXIT
 trap 'exit 0' INT

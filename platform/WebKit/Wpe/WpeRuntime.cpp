@@ -7,6 +7,7 @@
 
 #include "Core/Runtime.h"
 #include "Foundation/NSFileManager.h"
+#include "Foundation/NSLog.h"
 #include "Foundation/NSPathUtilities.h"
 #include "Foundation/RunLoop/MainLoop.h"
 #include "WebKit/Wpe/GLibLoopSource.h"
@@ -15,6 +16,9 @@ namespace platform::webkit {
 
 namespace {
 constexpr const char* kSourceName = "glib";
+// How long the end of the runtime serves what the context left behind.
+constexpr int kDrainTurns = 10000;
+constexpr gint64 kDrainMicroseconds = 2 * G_USEC_PER_SEC;
 
 // The backend library is loaded and its shm mode chosen once per process:
 // libwpe keeps that choice in its own state for the process's life.
@@ -78,8 +82,17 @@ WpeRuntime::~WpeRuntime() {
     g_object_unref(data_);
     // What the context's end left for the loop (process exits, closing
     // pipes) is served once more, so no source refers to a dead object.
-    while (g_main_context_iteration(nullptr, FALSE)) {
+    // Bounded: a source that is always ready (an idle handler that re-arms
+    // itself) would otherwise keep the program from ever ending.
+    const gint64 until = g_get_monotonic_time() + kDrainMicroseconds;
+    int turns = 0;
+    bool rest = false;
+    while (!rest && turns < kDrainTurns && g_get_monotonic_time() < until) {
+        rest = !g_main_context_iteration(nullptr, FALSE);
+        ++turns;
     }
+    if (!rest)
+        NSLog("web engine: its loop still had work after %d turns; ending without it", turns);
     source_.reset();
     restoreEnv("XDG_DATA_HOME", savedDataHome_);
     restoreEnv("XDG_CACHE_HOME", savedCacheHome_);

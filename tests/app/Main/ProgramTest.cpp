@@ -270,6 +270,64 @@ TEST_F(ProgramTest, RunCommandStartsHostAndAppHeadlessAndStopsBoth) {
     EXPECT_FALSE(fs::exists(socket)) << "the app ended and removed its socket";
 }
 
+// Whether the process `pid` is still there (a zombie counts as gone).
+bool running(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    const size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+// A program that ignores SIGTERM never holds up whoever stops it: the run
+// command kills the app that did not end in time and says so with its
+// status, and a test's wait ends at its bound, killing what the program
+// started too.
+TEST_F(ProgramTest, ProgramsStuckInTheirEndingAreKilledAtTheBound) {
+    // A stand-in build whose app ignores SIGTERM, beside the real host.
+    const std::string build = harness.home() + "/build";
+    fs::create_directories(build + "/app");
+    fs::create_directories(build + "/devhost");
+    fs::create_symlink(PC_BINARY_DIR "/devhost/devhost", build + "/devhost/devhost");
+    const std::string stuck = build + "/app/phoneclient";
+    std::ofstream(stuck) << "#!/bin/bash\ntrap '' TERM\necho \"STUCK_APP $$\"\n"
+                            "while true; do sleep 0.2; done\n";
+    fs::permissions(stuck, fs::perms::owner_all);
+
+    ::setenv("PC_RUN_STOP_SECONDS", "2", 1);
+    Program run;
+    ASSERT_TRUE(run.spawn({"/bin/bash", PC_SOURCE_DIR "/scripts/run.sh", "--headless",
+                           "--skip-setup", "--no-build", "--build-dir", build, "--port", "0",
+                           "--home", home, "--control", socket, "--web-engine", "fake"}));
+    ::unsetenv("PC_RUN_STOP_SECONDS");
+    const std::string line = run.lineStartingWith("STUCK_APP ");
+    ASSERT_FALSE(line.empty()) << run.errors();
+    const pid_t app = pid_t(std::stoi(line.substr(std::string("STUCK_APP ").size())));
+    ASSERT_EQ(::kill(run.pid(), SIGTERM), 0);
+    EXPECT_EQ(run.wait(30), 1);
+    EXPECT_NE(run.errors().find("run.sh: phoneclient did not end within 2s of being asked; killed"),
+              std::string::npos)
+        << run.errors();
+    EXPECT_FALSE(running(app));
+
+    // The test's own bound: the program and the one it started are killed.
+    Program p;
+    ASSERT_TRUE(
+        p.spawn({"/bin/bash", "-c",
+                 "trap '' TERM; sleep 600 & echo \"CHILD $!\"; while true; do wait; done"}));
+    const std::string child = p.lineStartingWith("CHILD ");
+    ASSERT_FALSE(child.empty()) << p.errors();
+    const pid_t sleeper = pid_t(std::stoi(child.substr(6)));
+    // Its standard error stays open while it runs: what came is answered.
+    const auto asked = std::chrono::steady_clock::now();
+    (void)p.errors(1);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(10));
+    ASSERT_EQ(::kill(p.pid(), SIGTERM), 0);
+    EXPECT_EQ(p.wait(1), Program::kStuck);
+    EXPECT_NE(p.errors().find("did not end within 1 s"), std::string::npos) << p.errors();
+    EXPECT_FALSE(running(sleeper));
+}
+
 TEST_F(ProgramTest, OpensAWindowWhenThereIsADisplay) {
     displaytest::XServer x;
     if (!x.start()) GTEST_SKIP() << "no virtual X server: " << x.whyNot();

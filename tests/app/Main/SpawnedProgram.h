@@ -9,7 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 extern char** environ;
@@ -19,10 +24,8 @@ namespace apptest {
 class Program {
   public:
     ~Program() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
+        // A test that stopped half-way leaves nothing it started running.
+        killTree();
         if (out_ >= 0) ::close(out_);
         if (err_ >= 0) ::close(err_);
     }
@@ -53,13 +56,17 @@ class Program {
     // The first line on stdout, waiting up to `seconds`.
     std::string firstLine(int seconds = 60) { return lineStartingWith("", seconds); }
     // The first line on stdout that starts with `prefix` ("" when none came
-    // within `seconds` of each read).
+    // within `seconds`, however much else it wrote).
     std::string lineStartingWith(const std::string& prefix, int seconds = 60) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         for (;;) {
             size_t end;
             while ((end = pending_.find('\n')) == std::string::npos) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now());
+                if (left.count() <= 0) return {};
                 pollfd p{out_, POLLIN, 0};
-                if (::poll(&p, 1, seconds * 1000) <= 0) return {};
+                if (::poll(&p, 1, int(left.count())) <= 0) return {};
                 char buf[512];
                 ssize_t n = ::read(out_, buf, sizeof buf);
                 if (n <= 0) return {};
@@ -70,20 +77,29 @@ class Program {
             if (line.rfind(prefix, 0) == 0) return line;
         }
     }
-    // Waits for the end; the exit status (-1 when killed by a signal).
-    // Both pipes are drained meanwhile: a program that writes much at its
-    // end (a sanitizer's report) would otherwise block on a full pipe and
-    // never end.
-    int wait() {
+    // Waits for the end, at most `seconds`; the exit status (-1 when killed
+    // by a signal, kStuck when it did not end in time: then it and every
+    // program it started are killed, and errors() says so). Both pipes are
+    // drained meanwhile: a program that writes much at its end (a
+    // sanitizer's report) would otherwise block on a full pipe and never end.
+    static constexpr int kStuck = -3;
+    int wait(int seconds = 90) {
         int status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         for (;;) {
             const pid_t r = ::waitpid(pid_, &status, WNOHANG);
             if (r == pid_) break;
             if (r < 0) return -2;
+            if (std::chrono::steady_clock::now() >= deadline) {
+                errText_ += "\n[test] the program did not end within " + std::to_string(seconds) +
+                            " s; killed with all it started\n";
+                killTree();
+                return kStuck;
+            }
             pollfd p[2] = {{outOpen_ ? out_ : -1, POLLIN, 0}, {errOpen_ ? err_ : -1, POLLIN, 0}};
             if (p[0].fd < 0 && p[1].fd < 0) {
-                if (::waitpid(pid_, &status, 0) != pid_) return -2;
-                break;
+                ::usleep(20 * 1000);
+                continue;
             }
             if (::poll(p, 2, 100) <= 0) continue;
             char buf[4096];
@@ -105,20 +121,70 @@ class Program {
         pid_ = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    // What it wrote to standard error, read to the end: only once it has
-    // ended (or when its start failed), else this waits for the end.
-    std::string errors() {
-        std::string text = errText_;
+    // What it wrote to standard error: to the end once it has ended (or
+    // when its start failed). While it runs, or while a program it started
+    // still holds the pipe, what came within `seconds` (a message that
+    // waited for the end would never be shown).
+    std::string errors(int seconds = 5) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         char buf[4096];
-        ssize_t n;
-        while (errOpen_ && (n = ::read(err_, buf, sizeof buf)) > 0) text.append(buf, size_t(n));
-        errOpen_ = false;
-        errText_ = text;
-        return text;
+        while (errOpen_ && err_ >= 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                errText_ += "\n[test] (standard error still open; more may follow)\n";
+                break;
+            }
+            pollfd p{err_, POLLIN, 0};
+            if (::poll(&p, 1, int(left.count())) <= 0) continue;
+            const ssize_t n = ::read(err_, buf, sizeof buf);
+            if (n > 0)
+                errText_.append(buf, size_t(n));
+            else
+                errOpen_ = false;
+        }
+        return errText_;
     }
     pid_t pid() const { return pid_; }
 
+    // Kills the program and, first, every program it started (each by its
+    // own id, found through /proc), then reaps it.
+    void killTree() {
+        if (pid_ <= 0) return;
+        const std::vector<pid_t> tree = treeOf(pid_);
+        for (auto it = tree.rbegin(); it != tree.rend(); ++it) ::kill(*it, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+    // `root` and the programs it started, theirs too, parents first.
+    static std::vector<pid_t> treeOf(pid_t root) {
+        std::vector<pid_t> tree{root};
+        for (size_t i = 0; i < tree.size(); ++i)
+            for (pid_t child : childrenOf(tree[i])) tree.push_back(child);
+        return tree;
+    }
+
   private:
+    static std::vector<pid_t> childrenOf(pid_t parent) {
+        std::vector<pid_t> out;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+            const std::string name = entry.path().filename();
+            if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+            std::ifstream stat(entry.path() / "stat");
+            std::string line;
+            if (!std::getline(stat, line)) continue;
+            // "pid (comm) state ppid …": the name may hold spaces and parentheses.
+            const size_t close = line.rfind(')');
+            if (close == std::string::npos) continue;
+            std::istringstream rest(line.substr(close + 1));
+            char state = 0;
+            pid_t ppid = 0;
+            if (rest >> state >> ppid && ppid == parent) out.push_back(pid_t(std::stoi(name)));
+        }
+        return out;
+    }
+
     pid_t pid_ = -1;
     int out_ = -1, err_ = -1;
     bool outOpen_ = true, errOpen_ = true;

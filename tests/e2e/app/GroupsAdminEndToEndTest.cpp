@@ -119,6 +119,17 @@ class GroupsAdminEndToEndTest : public groups_app::GroupsAppTest {
         return false;
     }
     void tapCentre(const Frame& f) { tapAt(f[0] + f[2] / 2, f[1] + f[3] / 2); }
+    // Taps the point until `text` shows (a bar button during a push).
+    bool tapUntilShown(const std::array<double, 2>& point, const std::string& text) {
+        for (int i = 0; i < 8; ++i) {
+            tapAt(point[0], point[1]);
+            if (command({{"cmd", "wait"}, {"text", text}, {"timeout", 3}}).value("ok", false)) {
+                settle();
+                return true;
+            }
+        }
+        return false;
+    }
 
     // The tile showing `image` (the invite and remove tiles).
     std::optional<Frame> tileWithImage(const std::string& image) {
@@ -311,6 +322,7 @@ TEST_F(GroupsAdminEndToEndTest, TheOwnerRenamesMutesAMemberAndHandsTheGroupOver)
     expectGolden("e2e_group_admin_manage_owner.png", {});
 
     ASSERT_TRUE(tapUntil("群名称", {{"text", "完成"}}));
+    EXPECT_TRUE(shows("设置群名称"));
     ASSERT_TRUE(focus("UITextField"));
     drive({{"cmd", "delete"}, {"count", 20}});
     type("周末登山");
@@ -319,6 +331,26 @@ TEST_F(GroupsAdminEndToEndTest, TheOwnerRenamesMutesAMemberAndHandsTheGroupOver)
     EXPECT_TRUE(until([&] { return shows("群转让") && shows("周末登山"); }))
         << tree("e2e_admin_renamed.txt");
     EXPECT_EQ(callCount("groupUpdate"), 1u);
+
+    // The avatar row opens the group's avatar screen; a photo from the
+    // album becomes the group's picture on the host, uploaded for the group.
+    const JsonValue avatarBefore = groupInDump(kHikeId).value("avatar", JsonValue());
+    ASSERT_TRUE(tapUntil("头像", {{"text", "群头像"}}));
+    ASSERT_TRUE(tapUntilShown({358, 42}, "相册上传新头像"));
+    tap("相册上传新头像");
+    waitFor("照片");
+    drive({{"cmd", "pickFromAlbum"}, {"index", 5}});
+    EXPECT_TRUE(until([&] { return !shows("群头像") && shows("群转让"); }))
+        << tree("e2e_admin_avatar.txt");
+    EXPECT_TRUE(until([&] {
+        const JsonValue avatar = groupInDump(kHikeId).value("avatar", JsonValue());
+        return !avatar.is_null() && avatar != avatarBefore;
+    })) << groupInDump(kHikeId).dump();
+    const auto uploads = calls("/api/file/v2/put");
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads[0]["body"].value("fields", JsonValue::array()),
+              JsonValue({"owner", "owners", "type"}));
+    settle();
 
     ASSERT_TRUE(tapUntil("成员禁言", {{"text", "全部禁言"}}));
     ASSERT_TRUE(until([&] { return shows("Frank"); })) << tree("e2e_admin_ban_list.txt");
