@@ -521,6 +521,9 @@ void BM_Burst300PushesWhileSendScreenOpen(benchmark::State& state) {
     if (!typed) state.SkipWithError("a keystroke did not reach the amount field");
     report(state, frames, "frame_");
     report(state, keys, "key_");
+    // The first frame after the first push draws the new row's text for the
+    // first time; it is counted in "frame_max_ms" and shown on its own.
+    if (!frames.empty()) state.counters["frame_first_ms"] = frames.front();
     state.counters["frames"] = double(frames.size());
     field = nullptr;
     vc = nullptr;
