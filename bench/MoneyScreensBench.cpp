@@ -3,9 +3,13 @@
 // rule and big label, laid out), and the open-red-packet card from the tap
 // to fully shown, its 0.3 s slide stepped at 60 frames a second with the
 // window drawn each frame (the slowest frame in "max_frame_ms", the 95th
-// percentile in "p95_ms"), and the receivers list of a group red packet
+// percentile in "p95_ms"), the receivers list of a group red packet
 // taken by 1,000 members: a page appended and drawn, and a scroll frame
-// over all 1,000 rows.
+// over all 1,000 rows, and a burst of 300 messages pushed by Bob while the
+// red packet screen is open over the chats tab: a keystroke typed into the
+// amount field as each message comes in ("key_*"), and each frame from the
+// moment the engine has listed the message to the drawn window
+// ("frame_*"), every one counted ("max_ms").
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,7 +21,13 @@
 #include <vector>
 
 #include "Automation/Typing.h"
+#include "PhoneClient/Modules/Chat/C/ZVChatRootVc.h"
+#include "PhoneClient/Modules/Chat/M/Conversations/KBChatManager.h"
+#include "PhoneClient/Modules/Chat/M/Conversations/KBMSGConversation.h"
 #include "PhoneClient/Modules/Chat/M/Current/KBChatUtManage.h"
+#include "PhoneClient/Modules/Chat/M/Engine/KBChatEngine.h"
+#include "PhoneClient/Modules/Chat/M/Socket/KBMessage.h"
+#include "PhoneClient/Modules/Chat/M/Store/BGStore.h"
 #include "Render/Renderer.h"
 #include "Testing/Harness.h"
 #include "UIKit/UINavigationController.h"
@@ -29,6 +39,7 @@
 #include "Vessa/Networking/Session/RXLogonSingleton.h"
 #include "Vessa/Networking/Transport/RXTransportSettings.h"
 #include "devhost/Server.h"
+#include "devhost/TestClient.h"
 #include "modules/money/Screens/KBRedGetView.h"
 #include "modules/money/Screens/KBRedListViewController.h"
 #include "modules/money/Screens/KBSendMoneyViewController.h"
@@ -37,6 +48,11 @@ namespace {
 
 std::unique_ptr<platform::testing::Harness> harness;
 std::unique_ptr<devhost::Server> server;
+std::string sessionToken;
+bool engineStarted = false;
+
+constexpr const char* kRoom = "1000000110000002";  // Alice and Bob
+constexpr int kBurst = 300;
 
 // Alice, signed in, with a wallet and Bob's private red packet to open.
 devhost::Json seed() {
@@ -104,6 +120,7 @@ bool ensureEnvironment() {
     devhost::ServerOptions options;
     options.seed = seed();
     addBigGroupPacket(options.seed);
+    options.controls = true;  // the burst's messages come through the host's control
     std::string error;
     server = devhost::Server::start(options, &error);
     if (!server) {
@@ -115,11 +132,71 @@ bool ensureEnvironment() {
     std::string token;
     server->withState(
         [&](devhost::State& st) { token = st.createSession("10000001", std::nullopt).token; });
+    sessionToken = token;
     auto me = alloc<KBAccountGetModel>();
     me->user_id = "10000001";
     me->user_name = "Alice";
     RXLogonSingleton::shared()->setToken(token);
     RXLogonSingleton::shared()->setUserModel(me);
+    return true;
+}
+
+// Alice's room with Bob in the conversation list.
+Ref<KBMSGConversation> bobsRoom() {
+    for (const auto& item : KBChatManager::sharedManager()->allItems()) {
+        auto conversation = std::dynamic_pointer_cast<KBMSGConversation>(item);
+        if (conversation && conversation->chatroom == std::string(kRoom)) return conversation;
+    }
+    return nullptr;
+}
+
+// The chat engine signed in as Alice with her push socket connected and
+// her room with Bob listed, as while the app runs.
+bool ensureEngine(std::string* why) {
+    if (engineStarted) return true;
+    if (!ensureEnvironment()) {
+        *why = "the service host did not start";
+        return false;
+    }
+    const std::string host = "http://127.0.0.1:" + std::to_string(server->port());
+    KBChatEngine::start();
+    auto me = alloc<KBAccountGetModel>();
+    me->user_id = "10000001";
+    me->user_name = "Alice";
+    me->zv_id = "M000000001";
+    me->saveData();
+    RXLogonSingleton::shared()->setUserModel(me);
+    RXLogonSingleton::shared()->setZv_id(me->zv_id);
+    // Alice's stored room with Bob, loaded into the list as at start-up.
+    auto bob = alloc<KBMSGConversation>();
+    bob->chatroom = kRoom;
+    bob->conversationType = 1;
+    bob->mapping_key = "10000002";
+    bob->title = "Bob";
+    bob->name = "Bob";
+    bob->msg_type = "msg";
+    bob->msg = "你好";
+    bob->time = 1768442400000.0 - 1000.0;
+    bob->unread = "0";
+    bob->sender = "10000002";
+    bob->is_top = "0";
+    bob->is_mute = "0";
+    bob->loginState = "M000000001";
+    chat::store::BGStore::shared()->writeAll("M000000001", {bob},
+                                             chat::store::BGWriteMode::InsertOrUpdate);
+    auto socket = KBMessage::setupKBMessageForChannel(KBMessage::channelURL(host, sessionToken));
+    socket->connectServer();
+    engineStarted = true;
+    if (!platform::testing::waitFor([&] { return socket->socketStatus() == 1; }, 20)) {
+        *why = "the push socket did not connect";
+        return false;
+    }
+    platform::testing::runUntilIdle();
+    KBChatManager::sharedManager()->getAllConversationFromDBComplete({});
+    if (!platform::testing::waitFor([] { return bobsRoom() != nullptr; }, 20)) {
+        *why = "the stored conversation did not load";
+        return false;
+    }
     return true;
 }
 
@@ -348,18 +425,129 @@ void BM_ScrollFrameOf1000Receivers(benchmark::State& state) {
     close(s);
 }
 
+// Bob writes `text` into his room with Alice through the host's control.
+bool bobSends(const std::string& text) {
+    devhost::testing::TestClient client(server->port());
+    devhost::Json body{
+        {"sender", "10000002"}, {"msg", text}, {"private", devhost::Json::array({"10000001", "10000002"})}};
+    auto reply =
+        client.send("POST", "/__dev/message", body.dump(), {{"Content-Type", "application/json"}});
+    return reply.ok && reply.status == 200;
+}
+
+// The engine has taken the pushed message into Alice's conversation list.
+bool listed(const std::string& text) {
+    auto c = bobsRoom();
+    return c && c->msg == text;
+}
+
+void report(benchmark::State& state, const std::vector<double>& ms, const std::string& prefix) {
+    if (ms.empty()) return;
+    std::vector<double> sorted = ms;
+    std::sort(sorted.begin(), sorted.end());
+    state.counters[prefix + "median_ms"] = sorted[sorted.size() / 2];
+    state.counters[prefix + "p95_ms"] = percentile95(ms);
+    state.counters[prefix + "max_ms"] = sorted.back();
+}
+
+// The red packet screen presented over the chats tab while Bob's 300
+// messages come in by push: each arrival is followed by one keystroke in
+// the amount field and one drawn frame.
+void BM_Burst300PushesWhileSendScreenOpen(benchmark::State& state) {
+    std::string why;
+    if (!ensureEngine(&why)) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    Screen s;
+    s.window = alloc<UIWindow>();
+    s.window->initWithFrame(UIScreen::mainScreen()->bounds());
+    auto tab = alloc<ZVChatRootVc>();
+    tab->init();
+    s.nav = alloc<UINavigationController>();
+    s.nav->initWithRootViewController(tab);
+    s.window->setRootViewController(s.nav);
+    s.window->makeKeyAndVisible();
+    s.window->layoutIfNeeded();
+
+    KBChatUtManage::shared()->setChatMode(1);
+    auto vc = alloc<KBSendMoneyViewController>();
+    vc->init();
+    vc->chatRoom = kRoom;
+    vc->type = 1;
+    vc->foimid = "10000002";
+    vc->peopleCount = 2;
+    s.nav->topViewController()->presentViewController(vc, false);
+    platform::testing::advance(0.1);
+    if (!platform::testing::waitFor(
+            [&] { return vc->stage() == KBSendMoneyViewController::Stage::Ready; }, 10)) {
+        state.SkipWithError("the limits did not arrive");
+        KBChatUtManage::shared()->setChatMode(KBChatModeNone);
+        close(s);
+        return;
+    }
+    auto field = vc->moneyTextView();
+    field->becomeFirstResponder();
+    s.window->layoutIfNeeded();
+    benchmark::DoNotOptimize(Renderer::renderWindow(s.window));
+
+    std::vector<double> frames, keys;
+    static int sent = 0;
+    bool typed = true;
+    for (auto _ : state) {
+        for (int i = 0; i < kBurst; ++i) {
+            const std::string text = "一阵消息 " + std::to_string(++sent);
+            if (!bobSends(text)) {
+                state.SkipWithError("the host refused a message");
+                break;
+            }
+            // A digit typed while the message is on its way in.
+            field->setText(i % 2 ? "12" : "");
+            const auto key = std::chrono::steady_clock::now();
+            automation::typeText("5");
+            s.window->layoutIfNeeded();
+            keys.push_back(msSince(key));
+            typed = typed && field->text() == (i % 2 ? "125" : "5");
+            if (!platform::testing::waitFor([&] { return listed(text); }, 10)) {
+                state.SkipWithError("a pushed message was not listed");
+                break;
+            }
+            const auto start = std::chrono::steady_clock::now();
+            s.window->layoutIfNeeded();
+            benchmark::DoNotOptimize(Renderer::renderWindow(s.window));
+            frames.push_back(msSince(start));
+        }
+    }
+    if (!typed) state.SkipWithError("a keystroke did not reach the amount field");
+    report(state, frames, "frame_");
+    report(state, keys, "key_");
+    // The first frame after the first push draws the new row's text for the
+    // first time; it is counted in "frame_max_ms" and shown on its own.
+    if (!frames.empty()) state.counters["frame_first_ms"] = frames.front();
+    state.counters["frames"] = double(frames.size());
+    field = nullptr;
+    vc = nullptr;
+    KBChatUtManage::shared()->setChatMode(KBChatModeNone);
+    close(s);
+}
+
 }  // namespace
 
 BENCHMARK(BM_AmountFieldKeystroke)->Unit(benchmark::kMicrosecond)->Iterations(500);
 BENCHMARK(BM_RedCardSlideFrames)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_AppendPageOfReceivers)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_ScrollFrameOf1000Receivers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Burst300PushesWhileSendScreenOpen)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (engineStarted) {
+        KBMessage::shared()->webSocketClose();
+        platform::testing::runUntilIdle();
+    }
     if (server) server->stop();
     server.reset();
     harness.reset();

@@ -74,7 +74,7 @@ JsonValue smallSeed() {
     ],
     "groups": [{"group_id": "2000000002", "group_no": "600002", "group_name": "周末徒步",
                 "members": [{"user_id": "10000004", "role": "1"}, {"user_id": "10000005", "role": "3"},
-                            {"user_id": "10000006", "role": "3"}, {"user_id": "10000007", "role": "3"}]}],
+                            {"user_id": "10000006", "role": "3"}, {"user_id": "10000007", "role": "3", "member_alias": "阿G"}]}],
     "friends": [{"a": "10000004", "b": "10000005"}, {"a": "10000004", "b": "10000006"},
                 {"a": "10000004", "b": "10000008"}],
     "messages": [
@@ -86,9 +86,16 @@ JsonValue smallSeed() {
   })");
 }
 
+// The case that shows what a person meets with the default seed.
+constexpr const char* kDefaultSeedCase = "TheDefaultSeedShowsDaveHisPacketsTransfersAndReceipts";
+
 class MoneyEndToEndTest : public e2eapp::SpawnedAppTest {
   protected:
-    JsonValue seed() const override { return smallSeed(); }
+    JsonValue seed() const override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        if (info && std::string(info->name()) == kDefaultSeedCase) return JsonValue();
+        return smallSeed();
+    }
     void SetUp() override { start(); }
     void start() {
         startApp();
@@ -130,6 +137,16 @@ class MoneyEndToEndTest : public e2eapp::SpawnedAppTest {
         drive({{"cmd", "wait"}, {"className", "KBChatBar"}, {"timeout", 20}});
         turns();
         settle();
+    }
+    // Scrolls the open chat back until `text` shows (a money bubble with
+    // later pictures under it).
+    void scrollChatTo(const std::string& text) {
+        settle();
+        for (int i = 0; i < 6 && !shows(text); ++i) {
+            drive({{"cmd", "swipe"}, {"from", {187, 260}}, {"to", {187, 460}}, {"seconds", 0.4}});
+            settle();
+        }
+        ASSERT_TRUE(shows(text)) << text;
     }
     // The bar's "more" panel, then one of its tiles (375 × 667).
     void moreTile(const std::string& tile) {
@@ -740,6 +757,143 @@ TEST_F(MoneyEndToEndTest, HostileReceiversPagesShowWithoutACrash) {
     // Still alive and answering.
     EXPECT_TRUE(shows("佐维红包"));
     EXPECT_EQ(balance(kDave), 100000 + 150);
+}
+
+// The owner of a group pays one member: the chooser names her by her group
+// alias, which the transfer screen shows and sends as the receiver's name;
+// only the payer and the receiver may see or settle it, and she accepts.
+TEST_F(MoneyEndToEndTest, AGroupTransferGoesToTheChosenMemberAndOnlySheCanSettleIt) {
+    openChat("周末徒步");
+    moreTile("私人转账");
+    waitFor("选择群成员");
+    waitFor("阿G");
+    settle();
+    screenshot("money_e2e_group_transfer_chooser.png");
+    tap("阿G");
+    drive({{"cmd", "wait"}, {"className", "UITextField"}, {"timeout", 20}});
+    waitFor("阿G");  // the receiver's name on the transfer screen
+    settle();
+    drive({{"cmd", "tap"}, {"className", "UITextField"}, {"index", 0}});
+    type("12");
+    tap("确认");
+    pay("123456", "dave");
+    waitFor("¥ 12.00");
+    EXPECT_EQ(requests(kEnvelopePath), 1u);
+    EXPECT_EQ(balance(kDave), 100000 - 1200);
+    screenshot("money_e2e_group_transfer_sent.png");
+
+    const auto ids = records(kDave, "transfer");
+    ASSERT_EQ(ids.size(), 1u);
+    const JsonValue record = dump()["money"]["records"][ids[0]];
+    EXPECT_EQ(record.value("receiver", ""), kGrace) << record.dump();
+    // Eve and Frank, members of the same group, neither see nor settle it.
+    for (const char* other : {kEve, kFrank}) {
+        SCOPED_TRACE(other);
+        const JsonValue seen =
+            as(other, "GET", "/api/v1/transfer/queryTransferCircumstance", {{"recordId", ids[0]}});
+        EXPECT_NE(seen.value("code", ""), "1") << seen.dump();
+        const JsonValue taken =
+            as(other, "POST", "/api/v1/transfer/updateTransfer",
+               {{"recordId", ids[0]}, {"status", "1"}, {"muid", other}, {"muidTarget", kDave}});
+        EXPECT_NE(taken.value("code", ""), "1") << taken.dump();
+    }
+    EXPECT_EQ(balance(kEve), 80000);
+    EXPECT_EQ(balance(kFrank), 50000);
+    const JsonValue hers =
+        as(kGrace, "GET", "/api/v1/transfer/queryTransferCircumstance", {{"recordId", ids[0]}});
+    EXPECT_EQ(hers.value("code", ""), "1") << hers.dump();
+    const JsonValue accepted =
+        as(kGrace, "POST", "/api/v1/transfer/updateTransfer",
+           {{"recordId", ids[0]}, {"status", "1"}, {"muid", kGrace}, {"muidTarget", kDave}});
+    EXPECT_EQ(accepted.value("code", ""), "1") << accepted.dump();
+    EXPECT_EQ(balance(kGrace), 30000 + 1200);
+    EXPECT_EQ(balance(kDave), 100000 - 1200);
+
+    // In a group the state screen has no title line; the receive time shows.
+    tap("¥ 12.00");
+    drive({{"cmd", "wait"}, {"textContains", "收钱时间："}, {"timeout", 20}});
+    settle();
+    EXPECT_FALSE(shows("确认收款"));
+    screenshot("money_e2e_group_transfer_accepted.png");
+}
+
+// What a person sees signed in with the shipped seed: Eve's unopened packet
+// (and the same packet once the host's clock passes its 12 hours), Frank's
+// waiting transfer with the receiver's button, the group's partly taken
+// lucky packet whose last share he opens, and his received list.
+TEST_F(MoneyEndToEndTest, TheDefaultSeedShowsDaveHisPacketsTransfersAndReceipts) {
+    const int64_t start = balance(kDave);
+    ASSERT_EQ(start, 100000);
+    const int64_t total = totalMoney();
+
+    // Eve's room is pinned first, titled by Dave's remark once it is known.
+    ASSERT_TRUE(until([&] { return shows("小E") || shows("Eve"); }, 30));
+    openChat(shows("小E") ? "小E" : "Eve");
+    scrollChatTo("查看红包");
+    tap("查看红包");
+    drive({{"cmd", "wait"}, {"textContains", "的红包"}, {"timeout", 20}});
+    settle();
+    screenshot("money_e2e_seeded_unopened.png");
+    EXPECT_FALSE(shows("该红包已超过12小时,如已领取可在余额中查看"));
+    EXPECT_FALSE(shows("查看领取详情")) << "unopened: the open button, no link";
+    drive({{"cmd", "tap"}, {"point", kCloseCard}});
+    settle();
+    // Five hours old: eight more and it has expired, the money back with Eve.
+    const int64_t eve = balance(kEve);
+    auto r = devhost::testing::TestClient(port_).send(
+        "POST", "/__dev/clock", JsonValue{{"advance_ms", 8LL * 3600 * 1000}}.dump());
+    ASSERT_TRUE(r.ok && r.status == 200) << r.body;
+    EXPECT_EQ(balance(kEve), eve + 666);
+    tap("查看红包");
+    waitFor("该红包已超过12小时,如已领取可在余额中查看");
+    settle();
+    screenshot("money_e2e_seeded_expired.png");
+    drive({{"cmd", "tap"}, {"point", kCloseCard}});
+    settle();
+    drive({{"cmd", "tapBack"}});
+
+    // Frank's transfer of 66.00 still waits for Dave (ten hours of 24).
+    for (int i = 0; i < 3 && !shows("Frank"); ++i) {
+        drive({{"cmd", "swipe"}, {"from", {187, 520}}, {"to", {187, 200}}, {"seconds", 0.4}});
+        settle();
+    }
+    openChat("Frank");
+    scrollChatTo("¥ 66.00");
+    tap("¥ 66.00");
+    waitFor("确认收款");
+    EXPECT_TRUE(shows("立即退还"));
+    screenshot("money_e2e_seeded_waiting_transfer.png");
+    tapBarBack();
+    drive({{"cmd", "wait"}, {"className", "KBChatBar"}, {"timeout", 20}});
+    settle();
+    drive({{"cmd", "tapBack"}});
+
+    // In the group, Eve's lucky 20.00: Frank and Grace took two shares and
+    // the last one, 6.50, is Dave's to open; it completes the packet.
+    for (int i = 0; i < 3 && !shows("周末徒步"); ++i) {
+        drive({{"cmd", "swipe"}, {"from", {187, 200}}, {"to", {187, 520}}, {"seconds", 0.4}});
+        settle();
+    }
+    openChat("周末徒步");
+    scrollChatTo("查看红包");
+    tap("查看红包");
+    drive({{"cmd", "wait"}, {"textContains", "的红包"}, {"timeout", 20}});
+    settle();
+    drive({{"cmd", "tap"}, {"point", kOpenButton}});
+    waitFor("6.50元");
+    EXPECT_EQ(balance(kDave), start + 650);
+    screenshot("money_e2e_seeded_lucky_opened.png");
+    waitFor("查看领取详情");
+    tap("查看领取详情");
+    drive({{"cmd", "wait"}, {"text", "已领取3/3个,共20.00元"}, {"timeout", 20}});
+    EXPECT_EQ(count("手气最佳"), 1u);
+    tap("红包记录");
+    waitFor("收到的红包");
+    drive({{"cmd", "wait"}, {"textContains", "收到1个红包"}, {"timeout", 20}});
+    drive({{"cmd", "wait"}, {"textContains", "6.50"}, {"timeout", 20}});
+    settle();
+    screenshot("money_e2e_seeded_received_list.png");
+    EXPECT_EQ(totalMoney(), total) << "nothing created or lost";
 }
 
 }  // namespace moneye2e
