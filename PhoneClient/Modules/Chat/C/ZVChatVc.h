@@ -375,10 +375,15 @@ class ZVChatVc : public ZVBasicVc,
     // first page's conversion made (a rebuild replaces exactly those).
     size_t olderCount_ = 0;
     std::set<Ref<KBChatBaseMessage>> pageItems_;
+    void rememberPlayFailure(const Ref<KBChatBaseMessage>& clip);
+    void forgetPlayFailure(const Ref<KBChatBaseMessage>& clip);
     // Voice: the clip playing, the recorder, the overlay's cancel.
     Ref<QELAudioPlayer> player_;
     Ref<QELAudioRecorder> recorder_;
     bool isCancel_ = false;
     std::shared_ptr<kits::ObservationController> playerObservation_;
+    // Clips whose play failed, with the state each read before: a later
+    // play that starts gives it back, so a passing fault leaves no mark.
+    std::vector<std::pair<Weak<KBChatBaseMessage>, uint64_t>> playFailures_;
     bool allowTransLoading_ = false;
 };
