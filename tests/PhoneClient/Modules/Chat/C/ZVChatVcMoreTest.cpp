@@ -659,6 +659,30 @@ TEST_F(ChatMore, AVideoTapOpensTheFullScreenPlayer) {
     EXPECT_EQ(player->message, video);
     player->dismissViewControllerAnimated(false, nullptr);
     settle(0.5);
+    ASSERT_FALSE(presented());
+
+    // A finger's single and double tap on the bubble each open one player.
+    auto table = chat_->tableView();
+    const auto at = std::find(list().begin(), list().end(), video);
+    ASSERT_NE(at, list().end());
+    const auto path = NSIndexPath::indexPathForRow(int64_t(at - list().begin()), 0);
+    for (const bool twice : {false, true}) {
+        SCOPED_TRACE(twice ? "double tap" : "tap");
+        ASSERT_TRUE(automation::scrollTableTo(table, path));
+        settle(0.3);
+        auto cell = std::dynamic_pointer_cast<KBChatCell>(table->cellForRowAtIndexPath(path));
+        ASSERT_TRUE(cell);
+        ASSERT_TRUE(twice ? automation::doubleTap(cell->messageContentView)
+                          : automation::tap(cell->messageContentView));
+        settle(0.8);
+        auto shown = std::dynamic_pointer_cast<KBPlayVideoViewController>(presented());
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->message, video);
+        EXPECT_FALSE(shown->presentedViewController()) << "one full-screen player";
+        shown->dismissViewControllerAnimated(false, nullptr);
+        settle(0.5);
+        EXPECT_FALSE(presented());
+    }
 }
 
 // Holding the voice button records behind the overlay: a recording the
