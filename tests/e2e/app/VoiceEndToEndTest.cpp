@@ -438,6 +438,8 @@ TEST_F(VoiceEndToEndTest, ReceivedClipsPlayStopAndFail) {
         clearFaults();
         tapVoice(0);
         EXPECT_NEAR(soundLength(before + 1), clipSeconds, 0.05) << "plays with the fault cleared";
+        turns(2);
+        EXPECT_FALSE(failedShown()) << "the failure mark goes once the clip plays";
         EXPECT_FALSE(shows(kHold)) << "still in the chat, not in voice mode";
     }
 
