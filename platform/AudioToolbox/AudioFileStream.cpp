@@ -1,7 +1,9 @@
 #include "AudioToolbox/AudioFileStream.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "AudioToolbox/AmrDecoder.h"
@@ -18,6 +20,12 @@ constexpr size_t kSniffBytes = 12;
 constexpr size_t kMaxResync = 64 * 1024;
 // A WAVE 'fmt ' chunk is 16 to 40 bytes; anything far larger is not one.
 constexpr uint32_t kMaxFmtChunk = 1024;
+// A CAF 'desc' chunk is exactly this long; its chunk headers are 12 bytes.
+constexpr int64_t kCafDescChunk = 32;
+constexpr size_t kCafChunkHeader = 12;
+// The CAF 'desc' chunk's own PCM flags.
+constexpr uint32_t kCafPcmIsFloat = 1;
+constexpr uint32_t kCafPcmIsLittleEndian = 2;
 
 uint32_t le32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -28,11 +36,15 @@ uint16_t le16(const uint8_t* p) {
 uint32_t be32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
+uint64_t be64(const uint8_t* p) {
+    return uint64_t(be32(p)) << 32 | be32(p + 4);
+}
 
 AudioContainer containerOfHint(AudioFileTypeID hint) {
     if (hint == kAudioFileMP3Type) return AudioContainer::MP3;
     if (hint == kAudioFileWAVEType) return AudioContainer::WAVE;
     if (hint == kAudioFileAMRType) return AudioContainer::AMR;
+    if (hint == kAudioFileCAFType) return AudioContainer::CAF;
     return AudioContainer::Unknown;
 }
 
@@ -44,6 +56,8 @@ AudioFileTypeID fileTypeOf(AudioContainer c) {
             return kAudioFileWAVEType;
         case AudioContainer::AMR:
             return kAudioFileAMRType;
+        case AudioContainer::CAF:
+            return kAudioFileCAFType;
         default:
             return 0;
     }
@@ -69,8 +83,9 @@ struct OpaqueAudioFileStreamID {
 
     AudioStreamBasicDescription format;
     SInt64 dataOffset = 0;
-    // WAVE: audio bytes the 'data' chunk still holds (what follows it is
-    // other chunks); -1 when its size is not given, as a live writer leaves it.
+    // WAVE and CAF: audio bytes the 'data' chunk still holds (what follows
+    // it is other chunks); -1 when its size is not given, as a live writer
+    // leaves it.
     SInt64 dataLeft = -1;
     UInt32 bitRate = 0;
     UInt32 maxPacket = 0;
@@ -118,6 +133,8 @@ struct OpaqueAudioFileStreamID {
     OSStatus mp3Header();
     OSStatus wavHeader();
     OSStatus amrHeader();
+    OSStatus cafHeader();
+    OSStatus cafDescription(const uint8_t* d);
     // Bytes before the next place a frame header parses (all but the last
     // three when none does, as a header may straddle the next call).
     size_t syncGap() const {
@@ -188,6 +205,8 @@ OSStatus OpaqueAudioFileStreamID::header() {
             return wavHeader();
         case AudioContainer::AMR:
             return amrHeader();
+        case AudioContainer::CAF:
+            return cafHeader();
         default:
             return kAudioFileStreamError_UnsupportedFileType;
     }
@@ -341,10 +360,90 @@ OSStatus OpaqueAudioFileStreamID::amrHeader() {
     return noErr;
 }
 
+// CAF: the file header, then chunks of a four-character type and a signed
+// 64-bit big-endian size. The 'desc' chunk comes first; the 'data' chunk
+// starts with a 4-byte edit count, and its size may read -1 (up to the end
+// of the file) when the writer never closed it. Other chunks are skipped.
+// Only linear PCM is taken: packets of a fixed size that need no packet
+// table.
+OSStatus OpaqueAudioFileStreamID::cafHeader() {
+    if (offset == 0) {
+        if (pending.size() < 8) return noErr;
+        consume(8);  // "caff", version 1 (checked by the sniffer), flags
+        return noErr;
+    }
+    if (pending.size() < kCafChunkHeader) return noErr;
+    const uint32_t chunk = be32(pending.data());
+    const int64_t chunkSize = int64_t(be64(pending.data() + 4));
+    // The description must come first: nothing else can be read without it.
+    if (!haveFormat && chunk != fourCC("desc")) return kAudioFileStreamError_InvalidFile;
+    if (chunk == fourCC("desc")) {
+        if (haveFormat || chunkSize != kCafDescChunk) return kAudioFileStreamError_InvalidFile;
+        if (pending.size() < kCafChunkHeader + size_t(kCafDescChunk)) return noErr;
+        if (const OSStatus status = cafDescription(pending.data() + kCafChunkHeader)) return status;
+        consume(kCafChunkHeader + size_t(kCafDescChunk));
+        return noErr;
+    }
+    if (chunk == fourCC("data")) {
+        if (chunkSize != -1 && chunkSize < 4) return kAudioFileStreamError_InvalidFile;
+        if (pending.size() < kCafChunkHeader + 4) return noErr;
+        dataLeft = chunkSize == -1 ? -1 : chunkSize - 4;
+        consume(kCafChunkHeader + 4);
+        dataOffset = offset;
+        becomeReady();
+        return noErr;
+    }
+    // A size that is negative, or that runs past what a file can hold,
+    // is damage, never a chunk to skip.
+    if (chunkSize < 0 ||
+        chunkSize > std::numeric_limits<int64_t>::max() - SInt64(kCafChunkHeader) - offset)
+        return kAudioFileStreamError_InvalidFile;
+    const SInt64 whole = SInt64(kCafChunkHeader) + chunkSize;
+    const size_t now = size_t(std::min<SInt64>(whole, SInt64(pending.size())));
+    skip = whole - SInt64(now);
+    consume(now);
+    return noErr;
+}
+
+OSStatus OpaqueAudioFileStreamID::cafDescription(const uint8_t* d) {
+    const uint64_t rateBits = be64(d);
+    double rate = 0;
+    std::memcpy(&rate, &rateBits, sizeof rate);
+    const uint32_t formatID = be32(d + 8);
+    const uint32_t flags = be32(d + 12);
+    const uint32_t bytesPerPacket = be32(d + 16);
+    const uint32_t framesPerPacket = be32(d + 20);
+    const uint32_t channels = be32(d + 24);
+    const uint32_t bits = be32(d + 28);
+    if (formatID != kAudioFormatLinearPCM) return kAudioFileStreamError_UnsupportedDataFormat;
+    const bool isFloat = flags & kCafPcmIsFloat;
+    const bool bitsFit = isFloat ? (bits == 32 || bits == 64)
+                                 : (bits == 8 || bits == 16 || bits == 24 || bits == 32);
+    if (!std::isfinite(rate) || rate < 1 || rate > 384000 || framesPerPacket != 1 ||
+        channels == 0 || channels > 8 || !bitsFit || bytesPerPacket != channels * bits / 8)
+        return kAudioFileStreamError_InvalidFile;
+    format = {};
+    format.mSampleRate = rate;
+    format.mFormatID = kAudioFormatLinearPCM;
+    format.mFormatFlags =
+        (isFloat ? kLinearPCMFormatFlagIsFloat : kLinearPCMFormatFlagIsSignedInteger) |
+        kLinearPCMFormatFlagIsPacked |
+        ((flags & kCafPcmIsLittleEndian) || bits == 8 ? 0 : kLinearPCMFormatFlagIsBigEndian);
+    format.mBytesPerPacket = bytesPerPacket;
+    format.mFramesPerPacket = 1;
+    format.mBytesPerFrame = bytesPerPacket;
+    format.mChannelsPerFrame = channels;
+    format.mBitsPerChannel = bits;
+    bitRate = UInt32(rate * bytesPerPacket * 8);
+    maxPacket = bytesPerPacket;
+    haveFormat = true;
+    return noErr;
+}
+
 OSStatus OpaqueAudioFileStreamID::packets() {
     descs.clear();
     size_t pos = 0;
-    if (container == AudioContainer::WAVE) {
+    if (container == AudioContainer::WAVE || container == AudioContainer::CAF) {
         const size_t block = format.mBytesPerFrame;
         size_t available = pending.size();
         if (dataLeft >= 0) available = size_t(std::min<SInt64>(dataLeft, SInt64(available)));

@@ -1,7 +1,7 @@
 #pragma once
 // Audio File Stream Services: a push parser for audio arriving over the
-// network a piece at a time. It finds the format (MP3, WAVE, AMR, sniffed
-// from the bytes), tells the client through the property callback, then
+// network a piece at a time. It finds the format (MP3, WAVE, AMR, CAF of
+// linear PCM, sniffed from the bytes), tells the client through the property callback, then
 // hands over whole packets through the packets callback; partial packets
 // wait for the next call. Only a partial packet or header is ever kept, so
 // a long stream costs no memory.
@@ -41,6 +41,7 @@ inline constexpr OSStatus kAudioFileStreamError_UnsupportedFileType = fourCC("ty
 inline constexpr OSStatus kAudioFileStreamError_UnsupportedProperty = fourCC("pty?");
 inline constexpr OSStatus kAudioFileStreamError_BadPropertySize = fourCC("!siz");
 inline constexpr OSStatus kAudioFileStreamError_InvalidFile = fourCC("dta?");
+inline constexpr OSStatus kAudioFileStreamError_UnsupportedDataFormat = fourCC("fmt?");
 inline constexpr OSStatus kAudioFileStreamError_NotOptimized = fourCC("optm");
 inline constexpr OSStatus kAudioFileStreamError_InvalidPacketOffset = fourCC("pck?");
 

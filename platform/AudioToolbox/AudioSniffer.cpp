@@ -16,13 +16,15 @@ AudioContainer sniffAudio(const uint8_t* bytes, size_t size) {
         return AudioContainer::WAVE;
     if (size >= kAmrMagicSize && std::memcmp(bytes, kAmrMagic, kAmrMagicSize) == 0)
         return AudioContainer::AMR;
+    if (size >= 6 && std::memcmp(bytes, "caff", 4) == 0 && bytes[4] == 0 && bytes[5] == 1)
+        return AudioContainer::CAF;
     return AudioContainer::Unknown;
 }
 
 DecodedAudio decodeAudio(const uint8_t* bytes, size_t size, const DecodeLimits& limits) {
     DecodedAudio out;
     out.container = sniffAudio(bytes, size);
-    if (out.container == AudioContainer::Unknown) {
+    if (out.container == AudioContainer::Unknown || out.container == AudioContainer::CAF) {
         out.status = kAudioFileUnsupportedFileTypeError;
         return out;
     }
@@ -38,6 +40,7 @@ DecodedAudio decodeAudio(const uint8_t* bytes, size_t size, const DecodeLimits& 
         case AudioContainer::AMR:
             return decodeAMR(bytes, size, limits);
         case AudioContainer::Unknown:
+        case AudioContainer::CAF:
             break;
     }
     return out;

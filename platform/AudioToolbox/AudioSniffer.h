@@ -9,10 +9,11 @@
 namespace platform::audio {
 
 // ID3 or an MPEG audio frame sync → MP3; "RIFF....WAVE" → WAVE;
-// "#!AMR\n" → AMR; anything else → Unknown.
+// "#!AMR\n" → AMR; "caff" version 1 → CAF; anything else → Unknown.
 AudioContainer sniffAudio(const uint8_t* bytes, size_t size);
 
-// Sniffs, then decodes with the matching decoder. Unknown content gives
+// Sniffs, then decodes with the matching decoder. Unknown content, and CAF
+// (read only as a stream, see AudioFileStream.h), give
 // kAudioFileUnsupportedFileTypeError.
 DecodedAudio decodeAudio(const uint8_t* bytes, size_t size, const DecodeLimits& limits = {});
 

@@ -10,7 +10,7 @@
 
 namespace platform::audio {
 
-enum class AudioContainer { Unknown, MP3, WAVE, AMR };
+enum class AudioContainer { Unknown, MP3, WAVE, AMR, CAF };
 
 struct DecodeLimits {
     // Larger inputs are refused before any parsing.

@@ -438,6 +438,8 @@ TEST_F(VoiceEndToEndTest, ReceivedClipsPlayStopAndFail) {
         clearFaults();
         tapVoice(0);
         EXPECT_NEAR(soundLength(before + 1), clipSeconds, 0.05) << "plays with the fault cleared";
+        turns(2);
+        EXPECT_FALSE(failedShown()) << "the failure mark goes once the clip plays";
         EXPECT_FALSE(shows(kHold)) << "still in the chat, not in voice mode";
     }
 
@@ -566,18 +568,20 @@ TEST_F(VoiceEndToEndTest, AVideoFailsPlaysWhileDownloadingAndReplaysFromTheCache
     clearFaults();
     fault({{"status", 404}, {"body", "404 not found"}});
     const size_t gets = calls(kFileGet).size();
-    // A double tap is the list's own gesture: it never opens two screens.
+    // A double tap is the list's own gesture: it opens one screen, never
+    // none and never two.
     const auto views = find({{"className", "KBChatVideoMessageView"}});
     ASSERT_EQ(views.size(), 1u);
     drive({{"cmd", "doubleTap"},
            {"point", {e2eapp::centre(views[0])[0], e2eapp::centre(views[0])[1]}}});
-    turns(5);
+    EXPECT_TRUE(until(videoShown, 20)) << "a double tap opens the video";
     presented();
+    turns(3);
     size_t screens = 0;
     for (const auto& v : find({{"className", "UIButton"}}))
         screens += v.value("image", "") == "Xkey";
-    EXPECT_LE(screens, 1u);
-    if (screens == 1) closeVideo();
+    EXPECT_EQ(screens, 1u);
+    if (screens >= 1) closeVideo();
     openVideo();
     EXPECT_TRUE(until([&] { return position() >= 1.0; }, 30)) << "it plays from the cache";
     screenshot("voice_e2e_video_from_cache.png");

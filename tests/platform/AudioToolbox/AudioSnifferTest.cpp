@@ -87,6 +87,10 @@ const SniffCase kSniffCases[] = {
      0.99},
     {"AmrMagicOnly", [] { return Bytes{'#', '!', 'A', 'M', 'R', '\n'}; }, AudioContainer::AMR,
      kAudioFileInvalidFileError, false, 0, 0},
+    // CAF is recognised, and read only by the file stream.
+    {"CafIsStreamedOnly",
+     [] { return Bytes{'c', 'a', 'f', 'f', 0, 1, 0, 0, 'd', 'e', 's', 'c', 0, 0, 0, 0}; },
+     AudioContainer::CAF, kAudioFileUnsupportedFileTypeError, false, 0, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Audio, SniffTable, ::testing::ValuesIn(kSniffCases),

@@ -388,10 +388,15 @@ class ZVChatVc : public ZVBasicVc,
     void prependOlder(const std::vector<Ref<KBMsgListItemModel>>& records);
     void noteOldest(const KBMsgListItemModel& record);
     void keepingPlace(const std::function<void()>& change);
+    void rememberPlayFailure(const Ref<KBChatBaseMessage>& clip);
+    void forgetPlayFailure(const Ref<KBChatBaseMessage>& clip);
     // Voice: the clip playing, the recorder, the overlay's cancel.
     Ref<QELAudioPlayer> player_;
     Ref<QELAudioRecorder> recorder_;
     bool isCancel_ = false;
     std::shared_ptr<kits::ObservationController> playerObservation_;
+    // Clips whose play failed, with the state each read before: a later
+    // play that starts gives it back, so a passing fault leaves no mark.
+    std::vector<std::pair<Weak<KBChatBaseMessage>, uint64_t>> playFailures_;
     bool allowTransLoading_ = false;
 };

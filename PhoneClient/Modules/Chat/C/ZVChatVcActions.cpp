@@ -229,7 +229,13 @@ void ZVChatVc::messageCellDidTapAvatar(const Ref<KBChatCell>& cell) {
 
 void ZVChatVc::messageCellDidTapState(const Ref<KBChatCell>&) {}
 
-void ZVChatVc::messageCellDidDoubleTapContent(const Ref<KBChatCell>&) {}
+void ZVChatVc::messageCellDidDoubleTapContent(const Ref<KBChatCell>& cell) {
+    // The list's double tap holds back its single tap, so without this a
+    // video tapped twice in quick succession would open nothing. One
+    // recognition, one full-screen player.
+    auto message = messageOfCell(cell);
+    if (message && message->type == KBChatMessageTypeVideo) messageCellDidTapContent(cell);
+}
 
 // ---- The long-press menu ----
 

@@ -65,6 +65,7 @@ void ZVChatVc::playVoiceMessage(const Ref<KBChatBaseMessage>& message) {
                 if (!clip) return;
                 switch (observed->status()) {
                     case QELAudioPlayer::kPlaying:
+                        screen->forgetPlayFailure(clip);
                         clip->setSubstate(KBChatMessageSubstateVoicePlaying);
                         break;
                     case QELAudioPlayer::kBuffering:
@@ -72,6 +73,7 @@ void ZVChatVc::playVoiceMessage(const Ref<KBChatBaseMessage>& message) {
                         break;
                     case QELAudioPlayer::kError:
                         // The player stays: the next tap on this clip stops it.
+                        screen->rememberPlayFailure(clip);
                         clip->setSubstate(KBChatMessageSubstateVoiceFailed);
                         clip->setState(KBChatMessageStateFailed);
                         break;
@@ -91,6 +93,25 @@ void ZVChatVc::playVoiceMessage(const Ref<KBChatBaseMessage>& message) {
             });
         player->play();
     });
+}
+
+void ZVChatVc::rememberPlayFailure(const Ref<KBChatBaseMessage>& clip) {
+    for (auto it = playFailures_.begin(); it != playFailures_.end();) {
+        auto held = it->first.lock();
+        if (held == clip) return;  // failed before: keep the state it had then
+        it = held ? std::next(it) : playFailures_.erase(it);
+    }
+    playFailures_.emplace_back(clip, clip->state());
+}
+
+void ZVChatVc::forgetPlayFailure(const Ref<KBChatBaseMessage>& clip) {
+    for (auto it = playFailures_.begin(); it != playFailures_.end(); ++it) {
+        if (it->first.lock() != clip) continue;
+        const uint64_t before = it->second;
+        playFailures_.erase(it);
+        clip->setState(before);
+        return;
+    }
 }
 
 void ZVChatVc::stopPlaying() {

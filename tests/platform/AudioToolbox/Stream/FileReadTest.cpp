@@ -4,13 +4,20 @@
 // content refused.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "AudioToolbox/AudioConverter.h"
+#include "AudioToolbox/AudioFile.h"
 #include "AudioToolbox/AudioFileRead.h"
+#include "Foundation/NSURL.h"
 #include "platform/AudioToolbox/AudioFixtures.h"
 
 namespace {
@@ -47,6 +54,29 @@ T get(AudioFileID file, AudioFilePropertyID id, OSStatus* status = nullptr) {
 }
 
 using audiotest::pcm16;
+
+// A CAF file as the voice recorder's CAF writer leaves it: the platform's
+// writer with the capture format, closed.
+Bytes writtenCaf(const std::vector<int16_t>& pcm, double rate, UInt32 channels) {
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("file-read-caf-" + std::to_string(::getpid()) + ".caf"))
+                                 .string();
+    const AudioStreamBasicDescription format = pcm16(rate, channels);
+    AudioFileID file = nullptr;
+    EXPECT_EQ(AudioFileCreateWithURL(NSURL::fileURLWithPath(path), kAudioFileCAFType, &format,
+                                     kAudioFileFlags_EraseFile, &file),
+              noErr);
+    if (!file) return {};
+    UInt32 packets = UInt32(pcm.size() / channels);
+    EXPECT_EQ(AudioFileWritePackets(file, false, UInt32(pcm.size() * 2), nullptr, 0, &packets,
+                                    pcm.data()),
+              noErr);
+    EXPECT_EQ(AudioFileClose(file), noErr);
+    std::ifstream in(path, std::ios::binary);
+    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(path);
+    return bytes;
+}
 
 // Packets read from the file in steps of a fixed buffer, as the decoder does.
 struct FileInput {
@@ -96,6 +126,8 @@ TEST(AudioFileRead, PropertiesAndPacketsDecodeToTheTone) {
          44100, 2},
         {"amr", audiotest::encodeAmr(audiotest::tone(440, 8000, 1, 2)), kAudioFileAMRType,
          kAudioFileAMRType, kAudioFormatAMR, 6, 2, 8000, 1},
+        {"caf", writtenCaf(audiotest::tone(440, 44100, 1, 1), 44100, 1), kAudioFileCAFType,
+         kAudioFileCAFType, kAudioFormatLinearPCM, 68, 1, 44100, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

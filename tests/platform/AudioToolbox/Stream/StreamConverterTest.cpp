@@ -1,17 +1,24 @@
 // Audio arriving in network-sized pieces: the file stream finds the format
 // and whole packets, the converter turns them into the PCM the output
 // wants. Fixtures are made here: MP3 with LAME, AMR with opencore-amr, WAV
-// with our writer.
+// with our writer, CAF with the platform's file writer and by hand.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "AudioToolbox/AudioConverter.h"
+#include "AudioToolbox/AudioFile.h"
 #include "AudioToolbox/AudioFileStream.h"
+#include "Foundation/NSURL.h"
 #include "platform/AudioToolbox/AudioFixtures.h"
 
 namespace {
@@ -116,6 +123,81 @@ struct Feeder {
 
 using audiotest::pcm16;
 
+void putBE(Bytes& v, uint64_t x, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) v.push_back(uint8_t(x >> (8 * i)));
+}
+void putChunk(Bytes& v, const char* type, int64_t size) {
+    v.insert(v.end(), type, type + 4);
+    putBE(v, uint64_t(size), 8);
+}
+
+// A CAF file written by hand, so that every field can be set or broken:
+// header, 'desc', optionally a chunk to skip, 'data' (its size as given,
+// or the true one) with the edit count, then the samples.
+struct CafSpec {
+    double rate = 16000;
+    uint32_t formatID = kAudioFormatLinearPCM;
+    uint32_t flags = 2;  // little-endian integers
+    uint32_t channels = 1;
+    uint32_t bits = 16;
+    uint32_t bytesPerPacket = 2;
+    uint32_t framesPerPacket = 1;
+    int64_t descSize = 32;
+    bool extraChunk = false;
+    int64_t extraSize = 10;
+    std::optional<int64_t> dataSize;  // absent: the true size
+};
+
+Bytes cafFile(const CafSpec& c, const Bytes& audio) {
+    Bytes v{'c', 'a', 'f', 'f'};
+    putBE(v, 1, 2);
+    putBE(v, 0, 2);
+    putChunk(v, "desc", c.descSize);
+    uint64_t rateBits;
+    std::memcpy(&rateBits, &c.rate, 8);
+    putBE(v, rateBits, 8);
+    for (uint32_t x :
+         {c.formatID, c.flags, c.bytesPerPacket, c.framesPerPacket, c.channels, c.bits})
+        putBE(v, x, 4);
+    if (c.extraChunk) {
+        putChunk(v, "free", c.extraSize);
+        if (c.extraSize > 0 && c.extraSize < 1000) v.insert(v.end(), size_t(c.extraSize), 0);
+    }
+    putChunk(v, "data", c.dataSize.value_or(int64_t(audio.size()) + 4));
+    putBE(v, 0, 4);
+    v.insert(v.end(), audio.begin(), audio.end());
+    return v;
+}
+
+Bytes littleEndian(const std::vector<int16_t>& pcm) {
+    Bytes b(pcm.size() * 2);
+    std::memcpy(b.data(), pcm.data(), b.size());
+    return b;
+}
+
+// What the voice recorder's CAF writer makes: the platform's own writer
+// with the capture format, closed so the data size is patched in.
+Bytes writtenCaf(const std::vector<int16_t>& pcm, double rate, UInt32 channels) {
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("stream-caf-" + std::to_string(::getpid()) + ".caf"))
+                                 .string();
+    const AudioStreamBasicDescription format = pcm16(rate, channels);
+    AudioFileID file = nullptr;
+    EXPECT_EQ(AudioFileCreateWithURL(NSURL::fileURLWithPath(path), kAudioFileCAFType, &format,
+                                     kAudioFileFlags_EraseFile, &file),
+              noErr);
+    if (!file) return {};
+    UInt32 packets = UInt32(pcm.size() / channels);
+    EXPECT_EQ(AudioFileWritePackets(file, false, UInt32(pcm.size() * 2), nullptr, 0, &packets,
+                                    pcm.data()),
+              noErr);
+    EXPECT_EQ(AudioFileClose(file), noErr);
+    std::ifstream in(path, std::ios::binary);
+    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(path);
+    return bytes;
+}
+
 std::vector<int16_t> convert(const Parsed& parsed, const AudioStreamBasicDescription& out) {
     AudioConverterRef conv = nullptr;
     EXPECT_EQ(AudioConverterNew(&parsed.format, &out, &conv), noErr);
@@ -174,6 +256,16 @@ std::vector<Format> formats() {
          48000, 2, 44, 8000, 1, 1, 0.001},
         {"amr", audiotest::encodeAmr(audiotest::tone(f, 8000, 1, 2)), kAudioFormatAMR, 8000, 1, 6,
          8000, 1, 2, 0},
+        // Header 8, 'desc' 12 + 32, 'data' 12 + the edit count 4.
+        {"caf 16k mono", cafFile({}, littleEndian(audiotest::tone(f, 16000, 1, 2))),
+         kAudioFormatLinearPCM, 16000, 1, 68, 44100, 2, 2, 0.001},
+        {"caf written, 44.1k mono", writtenCaf(audiotest::tone(f, 44100, 1, 1), 44100, 1),
+         kAudioFormatLinearPCM, 44100, 1, 68, 44100, 1, 1, 0},
+        {"caf with a chunk to skip, size left open",
+         cafFile({.rate = 22050, .channels = 2, .bytesPerPacket = 4, .extraChunk = true,
+                  .extraSize = 333, .dataSize = -1},
+                 littleEndian(audiotest::tone(f, 22050, 2, 1))),
+         kAudioFormatLinearPCM, 22050, 2, 68 + 12 + 333, 44100, 2, 1, 0.001},
     };
 }
 
@@ -263,6 +355,86 @@ TEST(StreamConverter, GarbageIsRefused) {
     wav[16] = 0xFF;
     wav[17] = 0xFF;
     EXPECT_EQ(parse(wav, 0).status, kAudioFileStreamError_InvalidFile);
+}
+
+// CAF from other people: the stream refuses what it cannot play as a clear
+// error, never reads past what a chunk holds, and skips nothing it should
+// have read.
+TEST(StreamConverter, CafThatCannotBePlayedIsRefused) {
+    const Bytes audio = littleEndian(audiotest::tone(440, 16000, 1, 0.2));
+    const Bytes good = cafFile({}, audio);
+    Bytes truncatedDesc(good.begin(), good.begin() + 30);
+    Bytes badVersion = good;
+    badVersion[5] = 2;
+    struct Case {
+        const char* name;
+        Bytes file;
+        OSStatus expected;
+    };
+    const Case cases[] = {
+        {"compressed (AAC)", cafFile({.formatID = fourCC("aac ")}, audio),
+         kAudioFileStreamError_UnsupportedDataFormat},
+        {"IMA ADPCM",
+         cafFile({.formatID = fourCC("ima4"), .bytesPerPacket = 34, .framesPerPacket = 64}, audio),
+         kAudioFileStreamError_UnsupportedDataFormat},
+        {"desc of another length", cafFile({.descSize = 40}, audio),
+         kAudioFileStreamError_InvalidFile},
+        {"desc size overflows", cafFile({.descSize = -1}, audio),
+         kAudioFileStreamError_InvalidFile},
+        {"packet size not the frame size", cafFile({.bytesPerPacket = 3}, audio),
+         kAudioFileStreamError_InvalidFile},
+        {"no channels", cafFile({.channels = 0, .bytesPerPacket = 0}, audio),
+         kAudioFileStreamError_InvalidFile},
+        {"12-bit samples", cafFile({.bits = 12}, audio), kAudioFileStreamError_InvalidFile},
+        {"rate not a number", cafFile({.rate = std::nan("")}, audio),
+         kAudioFileStreamError_InvalidFile},
+        {"several frames per packet", cafFile({.framesPerPacket = 2}, audio),
+         kAudioFileStreamError_InvalidFile},
+        {"chunk with a negative size", cafFile({.extraChunk = true, .extraSize = -5}, audio),
+         kAudioFileStreamError_InvalidFile},
+        {"chunk past any file", cafFile({.extraChunk = true, .extraSize = INT64_MAX - 4}, audio),
+         kAudioFileStreamError_InvalidFile},
+        {"data too short for its edit count", cafFile({.dataSize = 2}, audio),
+         kAudioFileStreamError_InvalidFile},
+        {"version 2", badVersion, kAudioFileStreamError_UnsupportedFileType},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (size_t piece : {size_t(1), size_t(1) << 20}) {
+            const Parsed parsed = parse(c.file, 0, piece);
+            EXPECT_EQ(parsed.status, c.expected);
+            EXPECT_EQ(parsed.ready, 0u);
+            EXPECT_TRUE(parsed.client.packets.empty());
+        }
+    }
+    // A file cut inside its description waits for the rest: no error, no
+    // packets, not ready.
+    const Parsed cut = parse(truncatedDesc, 0);
+    EXPECT_EQ(cut.status, noErr);
+    EXPECT_EQ(cut.ready, 0u);
+    EXPECT_TRUE(cut.client.packets.empty());
+
+    // A data chunk shorter than the file: the bytes after it are not audio.
+    Bytes trailing = cafFile({.dataSize = int64_t(audio.size()) + 4}, audio);
+    trailing.insert(trailing.end(), {'i', 'n', 'f', 'o', 0, 0, 0, 0, 0, 0, 0, 2, 'x', 'y'});
+    const Parsed bounded = parse(trailing, kAudioFileCAFType, 417);
+    ASSERT_EQ(bounded.status, noErr);
+    size_t total = 0;
+    for (const auto& p : bounded.client.packets) total += p.bytes.size();
+    EXPECT_EQ(total, audio.size());
+
+    // Big-endian samples are described as such, and the converter, which
+    // takes little-endian 16-bit PCM, refuses them instead of playing noise.
+    const Parsed big = parse(cafFile({.flags = 0}, audio), 0);
+    ASSERT_EQ(big.status, noErr);
+    EXPECT_TRUE(big.format.mFormatFlags & kLinearPCMFormatFlagIsBigEndian);
+    AudioConverterRef conv = nullptr;
+    const AudioStreamBasicDescription target = pcm16(44100, 2);
+    EXPECT_NE(AudioConverterNew(&big.format, &target, &conv), noErr);
+    EXPECT_EQ(conv, nullptr);
+    // A CAF hint on an MP3 is refused like any contradicting hint.
+    const Bytes mp3 = audiotest::encodeMp3(audiotest::tone(440, 44100, 1, 1), 44100, 1);
+    EXPECT_EQ(parse(mp3, kAudioFileCAFType).status, kAudioFileStreamError_UnsupportedFileType);
 }
 
 TEST(StreamConverter, LameTagGivesThePacketTable) {

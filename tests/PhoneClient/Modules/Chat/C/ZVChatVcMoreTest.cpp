@@ -8,12 +8,15 @@
 #include <fstream>
 
 #include "AudioToolbox/PcmSource.h"
+#include "AudioToolbox/WavCodec.h"
 #include "Automation/ClockPump.h"
 #include "Automation/Gestures.h"
 #include "Automation/Query.h"
+#include "Automation/TableAutomation.h"
 #include "Component/HUD/RXHUD.h"
 #include "devhost/TestClient.h"
 #include "Foundation/NSFileManager.h"
+#include "Foundation/NSPathUtilities.h"
 #include "PhoneClient/Modules/Chat/C/KBPlayVideoViewController.h"
 #include "PhoneClient/Modules/Chat/C/ZVChatScreensInstall.h"
 #include "PhoneClient/Modules/Chat/C/ZVChatVc.h"
@@ -22,6 +25,7 @@
 #include "PhoneClient/Modules/Chat/M/Conversations/KBMSGConversation.h"
 #include "PhoneClient/Modules/Chat/M/Messages/KBChatBaseMessage.h"
 #include "PhoneClient/Modules/Chat/M/Messages/KBMsgListItemModel.h"
+#include "PhoneClient/Modules/Chat/V/KBChatBar/KBChatCell/KBChatCell.h"
 #include "PhoneClient/Modules/Chat/V/KBChatBar/KBChatOtherView.h"
 #include "PhoneClient/Modules/Chat/V/KBChatBar/KBChatViewModel.h"
 #include "PhoneClient/Modules/Chat/V/KBChatBar/QELAudio/QELAudioPlayer/QELAudioPlayer.h"
@@ -584,6 +588,66 @@ TEST_F(ChatMore, OneVoiceClipPlaysAtATime) {
     EXPECT_EQ(second->substate(), uint64_t(KBChatMessageSubstateOpened));
 }
 
+// A play that failed marks the clip failed; once the clip can be played
+// (its file arrived, the fault passed) the next play clears the mark and
+// the clip reads as it did before, received or sent.
+TEST_F(ChatMore, AClipThatPlaysAfterAFailureLosesItsFailureMark) {
+    open(kEve);
+    const std::string dir = NSHomeDirectory() + "/tmp/clips";
+    std::filesystem::create_directories(dir);
+    struct Case {
+        const char* what;
+        uint64_t owner;
+    };
+    const Case cases[] = {{"received", KBChatMessageOwnerOther}, {"own", KBChatMessageOwnerSelf}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto clip = KBChatBaseMessage::initWithtype(KBChatMessageTypeVoice, KBChatMessageStateDone,
+                                                    c.owner);
+        clip->localaddress = dir + "/" + c.what + ".wav";
+        std::filesystem::remove(clip->localaddress);
+        chat_->playVoiceMessage(clip);
+        ASSERT_TRUE(
+            waitUntil([&] { return clip->substate() == KBChatMessageSubstateVoiceFailed; }));
+        EXPECT_EQ(clip->state(), uint64_t(KBChatMessageStateFailed));
+        // The tap that stops the failed player keeps the mark.
+        chat_->playVoiceMessage(clip);
+        EXPECT_EQ(clip->state(), uint64_t(KBChatMessageStateFailed));
+
+        // A failing play again does not forget the state before the first.
+        chat_->playVoiceMessage(clip);
+        ASSERT_TRUE(
+            waitUntil([&] { return clip->substate() == KBChatMessageSubstateVoiceFailed; }));
+        chat_->playVoiceMessage(clip);
+
+        // Half a second of silence: it plays, the mark goes.
+        auto bytes = platform::audio::wavHeader(8000, 1, 8000);
+        bytes.resize(bytes.size() + 8000);
+        std::ofstream(clip->localaddress, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        chat_->playVoiceMessage(clip);
+        ASSERT_TRUE(
+            waitUntil([&] { return clip->substate() == KBChatMessageSubstateVoicePlaying; }));
+        EXPECT_EQ(clip->state(), uint64_t(KBChatMessageStateDone));
+        chat_->stopPlaying();
+        EXPECT_EQ(clip->substate(), uint64_t(KBChatMessageSubstateOpened));
+        EXPECT_EQ(clip->state(), uint64_t(KBChatMessageStateDone));
+    }
+    // An own clip whose send failed still reads as failed after it plays.
+    auto unsent = KBChatBaseMessage::initWithtype(KBChatMessageTypeVoice, KBChatMessageStateFailed,
+                                                  KBChatMessageOwnerSelf);
+    unsent->localaddress = dir + "/unsent.wav";
+    std::filesystem::remove(unsent->localaddress);
+    chat_->playVoiceMessage(unsent);
+    ASSERT_TRUE(waitUntil([&] { return unsent->substate() == KBChatMessageSubstateVoiceFailed; }));
+    chat_->playVoiceMessage(unsent);
+    std::filesystem::copy_file(dir + "/own.wav", unsent->localaddress);
+    chat_->playVoiceMessage(unsent);
+    ASSERT_TRUE(waitUntil([&] { return unsent->substate() == KBChatMessageSubstateVoicePlaying; }));
+    chat_->stopPlaying();
+    EXPECT_EQ(unsent->state(), uint64_t(KBChatMessageStateFailed));
+}
+
 TEST_F(ChatMore, AVideoTapOpensTheFullScreenPlayer) {
     open(kFrank);
     auto video = firstOfType(KBChatMessageTypeVideo);
@@ -595,6 +659,30 @@ TEST_F(ChatMore, AVideoTapOpensTheFullScreenPlayer) {
     EXPECT_EQ(player->message, video);
     player->dismissViewControllerAnimated(false, nullptr);
     settle(0.5);
+    ASSERT_FALSE(presented());
+
+    // A finger's single and double tap on the bubble each open one player.
+    auto table = chat_->tableView();
+    const auto at = std::find(list().begin(), list().end(), video);
+    ASSERT_NE(at, list().end());
+    const auto path = NSIndexPath::indexPathForRow(int64_t(at - list().begin()), 0);
+    for (const bool twice : {false, true}) {
+        SCOPED_TRACE(twice ? "double tap" : "tap");
+        ASSERT_TRUE(automation::scrollTableTo(table, path));
+        settle(0.3);
+        auto cell = std::dynamic_pointer_cast<KBChatCell>(table->cellForRowAtIndexPath(path));
+        ASSERT_TRUE(cell);
+        ASSERT_TRUE(twice ? automation::doubleTap(cell->messageContentView)
+                          : automation::tap(cell->messageContentView));
+        settle(0.8);
+        auto shown = std::dynamic_pointer_cast<KBPlayVideoViewController>(presented());
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->message, video);
+        EXPECT_FALSE(shown->presentedViewController()) << "one full-screen player";
+        shown->dismissViewControllerAnimated(false, nullptr);
+        settle(0.5);
+        EXPECT_FALSE(presented());
+    }
 }
 
 // Holding the voice button records behind the overlay: a recording the

@@ -1,4 +1,4 @@
-// The streaming audio engine end to end: real MP3 and AMR files played from
+// The streaming audio engine end to end: real MP3, AMR and CAF files played from
 // disk and over HTTP on 127.0.0.1 (the service host's file GET and a
 // loopback server that misbehaves on purpose) through the shared run loop,
 // the decoder and the renderer, into a sink that keeps what was played.
@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "AVFoundation/AudioSession.h"
+#include "AudioToolbox/AudioFile.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "Foundation/NSPathUtilities.h"
 #include "Foundation/NSUserDefaults.h"
@@ -32,6 +33,22 @@ using streamtest::TestAudioFile;
 std::string qetReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A CAF clip as the recorder's CAF writer makes it: 16-bit mono PCM through
+// the platform's file writer.
+void qetWriteCaf(const std::string& path, double seconds) {
+    const auto pcm = audiotest::tone(440, 44100, 1, seconds);
+    const AudioStreamBasicDescription format = audiotest::pcm16(44100, 1);
+    AudioFileID file = nullptr;
+    ASSERT_EQ(AudioFileCreateWithURL(NSURL::fileURLWithPath(path), kAudioFileCAFType, &format,
+                                     kAudioFileFlags_EraseFile, &file),
+              noErr);
+    UInt32 packets = UInt32(pcm.size());
+    EXPECT_EQ(AudioFileWritePackets(file, false, UInt32(pcm.size() * 2), nullptr, 0, &packets,
+                                    pcm.data()),
+              noErr);
+    EXPECT_EQ(AudioFileClose(file), noErr);
 }
 
 class QELAudioEngineTest : public ::testing::Test {
@@ -102,12 +119,21 @@ TEST_F(QELAudioEngineTest, LocalFilesPlayAtTheirPitchAndLength) {
         // A clip under the 200 ms ring is heard too: the end plays it out.
         {"short.mp3", streamtest::mp3Tone(0.15), 0, 44100, 2, 0.15},
         {"tone.amr", streamtest::amrTone(1.0), kAudioFileAMRType, 8000, 1, 1.0},
+        // Written by the platform's CAF writer (no bytes here), with and
+        // without the type named.
+        {"tone.caf", {}, kAudioFileCAFType, 44100, 2, 1.0},
+        {"short.caf", {}, 0, 44100, 2, 0.15},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         sink = std::make_shared<MemorySink>();
         platform::audio::setAudioSink(sink);
-        auto p = makePlayer(NSURL::fileURLWithPath(writeFile(c.name, c.bytes)), c.type);
+        const std::string path = harness.home() + "/" + c.name;
+        if (c.bytes.empty())
+            qetWriteCaf(path, c.seconds);
+        else
+            writeFile(c.name, c.bytes);
+        auto p = makePlayer(NSURL::fileURLWithPath(path), c.type);
         ASSERT_TRUE(playUntil(p, {QELAudioPlayer::kFinished, QELAudioPlayer::kError}));
         ASSERT_EQ(p->status(), QELAudioPlayer::kFinished);
         EXPECT_NEAR(p->duration(), c.seconds, 0.08);
@@ -124,7 +150,7 @@ TEST_F(QELAudioEngineTest, LocalFilesPlayAtTheirPitchAndLength) {
 }
 
 TEST_F(QELAudioEngineTest, FilesThatCannotPlayEndInTheEngineErrors) {
-    // A CAF file: the stream parsers here know MP3, WAVE and AMR only.
+    // A CAF file without its description: nothing says what the bytes are.
     audiotest::Bytes caf = {'c', 'a', 'f', 'f', 0, 1, 0, 0};
     caf.resize(4096, 0);
     audiotest::Bytes amrBadMode = {'#', '!', 'A', 'M', 'R', '\n'};
@@ -300,6 +326,24 @@ TEST_F(QELAudioEngineTest, SlowAndUnannouncedBodiesBufferThenPlay) {
     EXPECT_NEAR(streamtest::audibleSeconds(played()), 0.8, 0.06);
     // Never sent the clip's host flag as a "Host" header.
     for (const auto& r : server.requests()) EXPECT_EQ(r.header("Host").find("127.0.0.1"), 0u);
+
+    // A CAF clip trickling in streams like the MP3.
+    const std::string cafPath = harness.home() + "/streamed.caf";
+    qetWriteCaf(cafPath, 0.8);
+    pt::HttpReply cafSlow{200, {{"Content-Type", "audio/x-caf"}}, qetReadFile(cafPath)};
+    cafSlow.delivery = pt::HttpReply::Delivery::Drip;
+    cafSlow.dripChunk = 4096;
+    cafSlow.dripInterval = 0.02;
+    server.route("/slow.caf", cafSlow);
+    sink = std::make_shared<MemorySink>();
+    platform::audio::setAudioSink(sink);
+    auto c = makePlayer(*NSURL::URLWithString(server.url("/slow.caf")));
+    ASSERT_TRUE(playUntil(c, {QELAudioPlayer::kFinished, QELAudioPlayer::kError}, 30));
+    EXPECT_EQ(c->status(), QELAudioPlayer::kFinished);
+    EXPECT_NEAR(streamtest::audibleSeconds(played()), 0.8, 0.06);
+    EXPECT_NEAR(audiotest::zeroCrossingFrequency(played().samples, played().rate,
+                                                 played().channels),
+                440, 440 * 0.02);
 }
 
 TEST_F(QELAudioEngineTest, PauseResumeStopAndSeek) {
