@@ -147,8 +147,10 @@ class KBChatManager : public RXEditableListModel {
 
     // The read-only connection to the store's database for the history
     // search, opened on first use and again when the database's path
-    // changes; the store itself when none opens, nothing without a store.
-    std::shared_ptr<chat::store::BGStore> searchReader();
+    // changes; the store itself when none opens (without
+    // `mayWaitForStore`, only when the store is open already), nothing
+    // without a store.
+    std::shared_ptr<chat::store::BGStore> searchReader(bool mayWaitForStore = true);
 
     std::map<std::string, Ref<KBMSGConversation>> allConversationModels_;
     std::string readersPath_;

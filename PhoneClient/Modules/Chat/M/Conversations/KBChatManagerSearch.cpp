@@ -108,7 +108,10 @@ void KBChatManager::searchChatHistoryWithKeyword(const std::string& keyword,
 }
 
 void KBChatManager::prepareSearch(std::function<void()> ready) {
-    auto reader = searchReader();
+    // Called on the main thread right after the launch: with no database
+    // file yet (the store is still creating it) there is nothing to warm
+    // up, and falling back to the store would wait for its open here.
+    auto reader = searchReader(/*mayWaitForStore=*/false);
     if (!reader) {
         if (ready) Dispatch::async(std::move(ready));
         return;
@@ -118,7 +121,7 @@ void KBChatManager::prepareSearch(std::function<void()> ready) {
     });
 }
 
-std::shared_ptr<BGStore> KBChatManager::searchReader() {
+std::shared_ptr<BGStore> KBChatManager::searchReader(bool mayWaitForStore) {
     // WAL lets a second connection read the file while the store writes,
     // so a search never waits behind a burst of received messages. Opening
     // it is cheap; reading the schema (long with thousands of rooms) is
@@ -129,7 +132,9 @@ std::shared_ptr<BGStore> KBChatManager::searchReader() {
         readersPath_ = path;
         if (auto reader = BGStore::openForReading(path)) readers_.push_back(reader);
         // No database file yet (or none can be read): the store reads.
-        if (readers_.empty()) {
+        // Without leave to wait, only a store that is open already; the
+        // next call tries again.
+        if (readers_.empty() && (mayWaitForStore || BGStore::sharedIsOpen())) {
             if (auto store = BGStore::shared()) readers_.push_back(store);
         }
     }

@@ -110,15 +110,16 @@ bool KBMSGConversation::insertMessage(const KBMsgListItemModel& message) {
 
 void KBMSGConversation::insertMessageAsync(Ref<KBMsgListItemModel> message,
                                            std::function<void(bool)> completion) {
-    auto s = store();
-    if (!s || !message) {
+    if (!message) {
         if (completion) completion(false);
         return;
     }
     if (auto recalled = withPendingRecall(chatroom.value_or(""), *message))
         message = std::move(recalled);
-    s->writeAsync(messageTableName(), std::move(message), BGWriteMode::Insert,
-                  std::move(completion));
+    // A frame that comes while the store still opens (at launch) is kept in
+    // order rather than holding up the run loop until the open ends.
+    BGStore::writeSharedAsync(messageTableName(), std::move(message), BGWriteMode::Insert,
+                              std::move(completion));
 }
 
 bool KBMSGConversation::updateMessage(const KBMsgListItemModel& message) {

@@ -71,7 +71,8 @@ class KBMSGConversation : public RXEditableListModel, public RXEditableListItem 
     // The same, queued: answers on the store's worker queue once the row is
     // committed (true) or refused (false). A burst of received messages
     // shares one transaction this way. The message must not change until
-    // the answer. Without a store: false at once.
+    // the answer. While the store opens the row waits for it, in order;
+    // false when the store cannot be opened.
     void insertMessageAsync(Ref<KBMsgListItemModel> message, std::function<void(bool)> completion);
     // Insert-or-update by (msg_id, chatroom).
     [[nodiscard]] bool updateMessage(const KBMsgListItemModel& message);

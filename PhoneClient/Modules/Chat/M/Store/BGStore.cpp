@@ -1161,6 +1161,15 @@ struct SharedStore {
     bool opening = false;
     // Main-thread blocks waiting for the background open.
     std::vector<std::function<void(std::shared_ptr<BGStore>)>> waiters;
+    // Writes made while the store opens, in the order they were made;
+    // handed to the store's queue before anyone else gets the store.
+    struct PendingWrite {
+        std::string table;
+        Ref<NSObject> record;
+        BGWriteMode mode;
+        std::function<void(bool)> completion;
+    };
+    std::vector<PendingWrite> pendingWrites;
     // The background open holds this slot: the runtime ends after it.
     void stopWork() {
         std::unique_lock lock(m);
@@ -1186,6 +1195,35 @@ void noteMainThreadUse(const char* what) {
         hook = use.hook;
     }
     if (hook) hook(what);
+}
+
+// Publishes the just-opened `store` in `slot`: the writes made while it
+// opened go to its queue first, in their order (a write made meanwhile
+// joins the end), and only then does the store become visible, so every
+// later call finds them queued ahead of its own. Returns the waiters to
+// hand the store to. Called with `lock` held; returns with it held.
+std::vector<std::function<void(std::shared_ptr<BGStore>)>> publishOpened(
+    SharedStore& slot, std::unique_lock<std::mutex>& lock, const std::shared_ptr<BGStore>& store) {
+    while (!slot.pendingWrites.empty()) {
+        auto writes = std::move(slot.pendingWrites);
+        slot.pendingWrites.clear();
+        lock.unlock();
+        for (auto& w : writes) {
+            if (store) {
+                store->writeAsync(w.table, std::move(w.record), w.mode, std::move(w.completion));
+            } else {
+                LOG_ERROR("BGStore: the database did not open; a write into %s is lost",
+                          w.table.c_str());
+                if (w.completion) w.completion(false);
+            }
+        }
+        lock.lock();
+    }
+    slot.store = store;
+    slot.opening = false;
+    std::vector<std::function<void(std::shared_ptr<BGStore>)>> waiters;
+    waiters.swap(slot.waiters);
+    return waiters;
 }
 
 void handToMain(std::function<void(std::shared_ptr<BGStore>)> ready,
@@ -1214,11 +1252,8 @@ std::shared_ptr<BGStore> BGStore::shared() {
     slot.opening = true;
     lock.unlock();
     auto store = open(defaultPath());
-    std::vector<std::function<void(std::shared_ptr<BGStore>)>> waiters;
     lock.lock();
-    slot.store = store;
-    slot.opening = false;
-    waiters.swap(slot.waiters);
+    auto waiters = publishOpened(slot, lock, store);
     lock.unlock();
     slot.opened.notify_all();
     for (auto& ready : waiters) handToMain(std::move(ready), store);
@@ -1239,10 +1274,8 @@ void BGStore::openSharedAsync() {
                        auto store = open(path);
                        std::vector<std::function<void(std::shared_ptr<BGStore>)>> waiters;
                        {
-                           std::lock_guard lock(slot.m);
-                           slot.store = store;
-                           slot.opening = false;
-                           waiters.swap(slot.waiters);
+                           std::unique_lock lock(slot.m);
+                           waiters = publishOpened(slot, lock, store);
                        }
                        slot.opened.notify_all();
                        for (auto& ready : waiters) handToMain(std::move(ready), store);
@@ -1266,6 +1299,27 @@ void BGStore::whenShared(std::function<void(std::shared_ptr<BGStore>)> ready) {
         return;
     }
     openSharedAsync();
+}
+
+void BGStore::writeSharedAsync(const std::string& table, Ref<NSObject> record, BGWriteMode mode,
+                               std::function<void(bool)> completion) {
+    auto& slot = sharedSlot();
+    std::shared_ptr<BGStore> store;
+    bool start = false;
+    {
+        std::lock_guard lock(slot.m);
+        if (slot.store) {
+            store = slot.store;
+        } else {
+            slot.pendingWrites.push_back({table, std::move(record), mode, std::move(completion)});
+            start = !slot.opening;
+        }
+    }
+    if (store) {
+        store->writeAsync(table, std::move(record), mode, std::move(completion));
+        return;
+    }
+    if (start) openSharedAsync();
 }
 
 bool BGStore::sharedIsOpen() {
@@ -1790,6 +1844,16 @@ bool BGStore::hasChangeObserver(const std::string& table, const std::string& ide
     if (it == o.byTable.end()) return false;
     auto e = it->second.find(identifier);
     return e != it->second.end() && !e->second.owner.expired();
+}
+
+int64_t BGStore::schemaMemoryUsed() {
+    return onQueue(this, *impl_, [&]() -> int64_t {
+        int current = 0, highwater = 0;
+        if (sqlite3_db_status(impl_->db, SQLITE_DBSTATUS_SCHEMA_USED, &current, &highwater, 0) !=
+            SQLITE_OK)
+            return -1;
+        return current;
+    });
 }
 
 bool BGStore::tableExists(const std::string& table) {

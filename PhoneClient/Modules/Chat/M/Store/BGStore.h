@@ -129,6 +129,13 @@ class BGStore : public std::enable_shared_from_this<BGStore> {
     // needed. The run loop goes on meanwhile; called on the main thread
     // with the store open, `ready` runs before this returns.
     static void whenShared(std::function<void(std::shared_ptr<BGStore>)> ready);
+    // writeAsync into the process-wide store without waiting for it to
+    // open: while it opens (the open is started when needed) the write is
+    // kept, and writes made meanwhile reach the store's queue in the order
+    // they were made, ahead of every call that gets the store afterwards.
+    // Answered false when the store cannot be opened.
+    static void writeSharedAsync(const std::string& table, Ref<NSObject> record, BGWriteMode mode,
+                                 std::function<void(bool)> completion);
     // Whether the process-wide store is open (not merely opening).
     static bool sharedIsOpen();
     // For tests of the launch: `hook` hears every time the main thread
@@ -217,6 +224,10 @@ class BGStore : public std::enable_shared_from_this<BGStore> {
     // file is marked). Completes on the worker queue with whether the file
     // is upgraded.
     void upgradeSearchIndexAsync(std::function<void(bool)> completion = {});
+
+    // Bytes of memory the connection holds for the schema it has read
+    // (SQLite's own figure), for measuring what a large history costs.
+    int64_t schemaMemoryUsed();
 
     // Reads the schema on the store's queue now, so the first call that
     // needs it does not wait for it; `done` runs on the worker queue.

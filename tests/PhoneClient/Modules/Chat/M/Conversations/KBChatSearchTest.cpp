@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <map>
 
 #include "Core/MainThread.h"
@@ -204,6 +205,25 @@ TEST_F(KBChatSearchTest, PreparedSearchIsReadyOnMainAndFindsRows) {
     ASSERT_TRUE(platform::testing::waitFor([&] { return calls == 1; }));
     EXPECT_TRUE(onMain);
     EXPECT_EQ(search("prep").rows.size(), 1u);
+}
+
+// Right after a first launch the database file may not exist yet: getting
+// the search ready then neither opens the store nor waits for it on the
+// main thread, and a search once the store is there finds its rows.
+TEST_F(KBChatSearchTest, PreparingBeforeTheDatabaseExistsLeavesTheStoreAlone) {
+    ASSERT_FALSE(std::filesystem::exists(chat::store::BGStore::defaultPath()));
+    std::vector<std::string> uses;
+    chat::store::BGStore::setMainThreadUseHook([&](const char* what) { uses.emplace_back(what); });
+    int calls = 0;
+    manager->prepareSearch([&] { ++calls; });
+    platform::testing::runUntilIdle();
+    ASSERT_TRUE(platform::testing::waitFor([&] { return calls == 1; }));
+    chat::store::BGStore::setMainThreadUseHook({});
+    EXPECT_TRUE(uses.empty()) << uses.front();
+    EXPECT_FALSE(chat::store::BGStore::sharedIsOpen());
+
+    room("first", {"first words"});
+    EXPECT_EQ(search("first").rows.size(), 1u);
 }
 
 // A store written before the one search index (a case-folding index per
