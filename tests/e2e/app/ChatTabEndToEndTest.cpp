@@ -4,9 +4,10 @@
 // history paged in against what the host holds; emoji, stickers, copying
 // and the image browser; "@所有人" in a group; the send gate's refusals and
 // a slow gate; a conversation swiped away and brought back by a new message;
-// a friend who leaves while his chat is open; forwarding a text to one
-// chat and mass-sending from the composer, with its refused and dropped
-// sends, while pushes keep reaching the chats list.
+// a friend who leaves while his chat is open; forwarding a text and a
+// picture, sharing from the applet page and mass-sending from the
+// composer, with its refused and dropped sends, while pushes keep reaching
+// the chats list.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -673,8 +674,9 @@ TEST_F(ChatTabEndToEndTest, PagingThroughEvesHistoryShowsEachMessageOnce) {
 // list send shows the host's word and gives the text back, a dropped one
 // shows no success and gives it back too, and the next try reaches both.
 // Messages pushed while the chooser and the composer are open show in the
-// chats list afterwards.
-TEST_F(ChatTabEndToEndTest, ForwardingAndTheComposersRefusedAndDroppedSends) {
+// chats list afterwards. A report shared from the applet page reaches one
+// chat as the page posted it.
+TEST_F(ChatTabEndToEndTest, ForwardingSharingAndTheComposersRefusedAndDroppedSends) {
     constexpr const char* kFrank = "10000006";
     constexpr const char* kFrankRoom = "1000000410000006";
     constexpr const char* kGraceRoom = "1000000410000007";
@@ -850,6 +852,32 @@ TEST_F(ChatTabEndToEndTest, ForwardingAndTheComposersRefusedAndDroppedSends) {
     drive({{"cmd", "tapTab"}, {"index", 0}});
     settle();
     EXPECT_TRUE(until([&] { return shows("群发时来的话"); }, 15)) << "Eve's row";
+
+    // A report shared from the applet page goes to one chat as the page
+    // posted it.
+    drive({{"cmd", "tapTab"}, {"index", 3}});
+    settle();
+    for (int i = 0; i < 4 && find({{"className", "WKWebView"}}).empty(); ++i) {
+        drive({{"cmd", "tap"}, {"className", "ZVAppletsRootVcCell"}});
+        (void)waitForShown({{"className", "WKWebView"}}, 20);
+    }
+    ASSERT_FALSE(find({{"className", "WKWebView"}}).empty());
+    settle();
+    drive({{"cmd", "web"}, {"trigger", "shareWebNoteData"}});
+    waitFor("选择一个分享");
+    waitFor("最近聊天");
+    settle();
+    tick("Frank");
+    waitFor("下一步(1)", 10);
+    tap("下一步(1)");
+    waitFor("发送消息成功", 15);
+    const auto shared = hostMessages(kFrankRoom);
+    ASSERT_FALSE(shared.empty());
+    EXPECT_EQ(shared.back().value("msg_type", ""), "share");
+    const auto report = JsonValue::parse(shared.back().value("msg", ""), nullptr, false);
+    EXPECT_EQ(report.value("type", 0), 2) << shared.back().dump();
+    EXPECT_EQ(report.value("username", ""), "player01");
+    EXPECT_EQ(report.dump(), shared.back().value("msg", "")) << "compact JSON text";
 }
 
 }  // namespace chattab_e2e
