@@ -4,7 +4,10 @@
 // history paged in against what the host holds; emoji, stickers, copying
 // and the image browser; "@所有人" in a group; the send gate's refusals and
 // a slow gate; a conversation swiped away and brought back by a new message;
-// a friend who leaves while his chat is open.
+// a friend who leaves while his chat is open; forwarding a text and a
+// picture, sharing from the applet page and mass-sending from the
+// composer, with its refused and dropped sends, while pushes keep reaching
+// the chats list.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -25,6 +28,7 @@
 #include "Testing/Golden/GoldenImage.h"
 #include "Testing/Harness.h"
 #include "devhost/TestClient.h"
+#include "devhost/WsClient.h"
 #include "tests/e2e/app/SpawnedApp.h"
 
 namespace chattab_e2e {
@@ -674,6 +678,219 @@ TEST_F(ChatTabEndToEndTest, PagingThroughEvesHistoryShowsEachMessageOnce) {
     }
     for (const auto& [text, places] : shown)
         EXPECT_TRUE(held.count(text)) << "shown but not held: " << text;
+}
+
+// A text of Eve's chat forwarded to Frank's chat reaches Frank's own push
+// socket with the single send's uuid, and the chooser closes; her picture
+// forwarded to Frank and Grace is owned by both rooms. From the
+// friends tab, "群发助手" opens the composer for Frank and Grace: a refused
+// list send shows the host's word and gives the text back, a dropped one
+// shows no success and gives it back too, and the next try reaches both.
+// Messages pushed while the chooser and the composer are open show in the
+// chats list afterwards. A report shared from the applet page reaches one
+// chat as the page posted it.
+TEST_F(ChatTabEndToEndTest, ForwardingSharingAndTheComposersRefusedAndDroppedSends) {
+    constexpr const char* kFrank = "10000006";
+    constexpr const char* kFrankRoom = "1000000410000006";
+    constexpr const char* kGraceRoom = "1000000410000007";
+    constexpr const char* kJudy = "10000010";
+    start();
+    const auto session = host("/__dev/session", {{"user_id", kFrank}});
+    const std::string token = JsonValue::parse(session.body, nullptr, false).value("token", "");
+    devhost::testing::WsClient frank(port_, "/ws/v3?token=" + token);
+    ASSERT_EQ(frank.status(), 101);
+    // Ticks the chooser's row of `name`, scrolling the recent chats to it.
+    const auto tick = [&](const std::string& name) {
+        for (int i = 0; i < 4 && !shows(name); ++i) swipeList(true);
+        tap(name);
+        settle();
+    };
+    const auto received = [&](const std::string& needle) {
+        for (auto f = frank.next(15000); f.kind == devhost::testing::WsEvent::Kind::Frame;
+             f = frank.next(5000))
+            if (f.text.find(needle) != std::string::npos) return true;
+        return false;
+    };
+
+    // Forward one of Dave's texts from Eve's chat to Frank's.
+    openChat(eveTitle());
+    typeText("转给Frank看看");
+    drive({{"cmd", "return"}});
+    ASSERT_TRUE(until([&] { return hostCopies(kEveRoom, "转给Frank看看") == 1; }));
+    ASSERT_TRUE(waitForShown({{"className", "RichTextLabel"}, {"text", "转给Frank看看"}}));
+    settle();
+    const auto texts = find({{"className", "KBChatTextMessageView"}});
+    ASSERT_FALSE(texts.empty());
+    const auto text = centre(lowest(texts));
+    drive({{"cmd", "longPress"}, {"point", {text[0], text[1]}}});
+    waitFor("转发", 10);
+    settle();
+    tap("转发");
+    waitFor("最近聊天");
+    settle();
+    EXPECT_TRUE(shows("选择一个聊天"));
+    tick("Frank");
+    waitFor("下一步(1)", 10);
+    screenshot("e2e_forward_chooser.png");
+    // Judy writes while the chooser is open.
+    host("/__dev/message",
+         {{"private", {kDave, kJudy}}, {"sender", kJudy}, {"msg", "选聊天时来的话"}});
+    tap("下一步(1)");
+    waitFor("发送消息成功", 15);
+    EXPECT_TRUE(received("转给Frank看看")) << "Frank's own socket";
+    const auto forwarded = hostMessages(kFrankRoom);
+    ASSERT_FALSE(forwarded.empty());
+    EXPECT_EQ(forwarded.back().value("msg", ""), "转给Frank看看");
+    EXPECT_EQ(forwarded.back().value("uuid", "").rfind(std::string("ios") + kFrankRoom, 0), 0u)
+        << forwarded.back().dump();
+    EXPECT_EQ(hostCopies(kFrankRoom, "转给Frank看看"), 1u);
+    // The chooser closes by itself; the chat is on top again.
+    EXPECT_TRUE(until([&] { return !shows("最近聊天"); }, 15));
+    EXPECT_TRUE(waitForShown({{"className", "KBChatBar"}}, 10));
+    settle();
+
+    // Eve's newest picture to Frank's and Grace's chats: one list send, and
+    // both rooms own its file, so each of them can fetch it.
+    const auto pictures = find({{"className", "KBChatImageMessageView"}});
+    ASSERT_FALSE(pictures.empty()) << "a picture on the newest page";
+    const auto picture = centre(lowest(pictures));
+    drive({{"cmd", "longPress"}, {"point", {picture[0], picture[1]}}});
+    waitFor("转发", 10);
+    settle();
+    tap("转发");
+    waitFor("最近聊天");
+    settle();
+    tick("Frank");
+    waitFor("下一步(1)", 10);
+    tick("Grace");
+    waitFor("下一步(2)", 10);
+    tap("下一步(2)");
+    waitFor("群发送消息成功", 15);
+    const auto imageIn = [&](const std::string& room) {
+        const auto all = hostMessages(room);
+        return all.empty() || all.back().value("msg_type", "") != "img" ? JsonValue()
+                                                                        : all.back();
+    };
+    ASSERT_TRUE(until([&] { return !imageIn(kFrankRoom).is_null(); }, 15));
+    ASSERT_FALSE(imageIn(kGraceRoom).is_null());
+    const auto src =
+        JsonValue::parse(imageIn(kFrankRoom).value("msg", ""), nullptr, false).value("src", "");
+    ASSERT_FALSE(src.empty());
+    EXPECT_EQ(JsonValue::parse(imageIn(kGraceRoom).value("msg", ""), nullptr, false)
+                  .value("src", ""),
+              src);
+    JsonValue owners;
+    for (const auto& f : dump()["seed"].value("files", JsonValue::array()))
+        if (f.value("file_key", "") == src) owners = f.value("owners", JsonValue::array());
+    ASSERT_TRUE(owners.is_array()) << src;
+    for (const char* room : {kFrankRoom, kGraceRoom})
+        EXPECT_NE(std::find(owners.begin(), owners.end(), JsonValue(room)), owners.end())
+            << room << " " << owners.dump();
+    EXPECT_TRUE(until([&] { return !shows("最近聊天"); }, 15));
+    EXPECT_TRUE(waitForShown({{"className", "KBChatBar"}}, 10));
+    settle();
+    closeChat();
+    EXPECT_TRUE(until([&] { return shows("选聊天时来的话"); }, 15)) << "Judy's row";
+
+    // The composer, from the global search of the friends tab.
+    drive({{"cmd", "tapTab"}, {"index", 1}});
+    settle();
+    for (int i = 0; i < 4 && !shows("取消"); ++i) {
+        tap("搜索");
+        (void)waitForShown({{"text", "取消"}}, 5);
+    }
+    ASSERT_TRUE(shows("取消"));
+    settle();
+    tap("搜索");
+    type("群发");
+    waitFor("群发助手");
+    tap("群发助手");
+    waitFor("最近聊天");
+    settle();
+    EXPECT_TRUE(shows("选择收信人"));
+    tick("Frank");
+    waitFor("下一步(1)", 10);
+    tick("Grace");
+    waitFor("下一步(2)", 10);
+    tap("下一步(2)");
+    waitFor("你将发送消息给以下好友或群");
+    settle();
+    const JsonValue field = {{"className", "RichTextView"}, {"text", "大家周末好"}};
+    ASSERT_TRUE(focus("RichTextView"));
+    type("大家周末好");
+
+    // Refused: the host's word at the bottom, the text back in the field.
+    host("/__dev/fault", {{"match", {{"method", "POST"}, {"path", "/api/srvc/v2/msgSendByList"}}},
+                          {"count", 1},
+                          {"action", {{"reply", {{"s", "-1"}, {"m", "isBan"}}}}}});
+    drive({{"cmd", "return"}});
+    waitFor("isBan", 15);
+    EXPECT_TRUE(waitForShown(field, 10)) << "the refused text is kept";
+    // Eve writes while the composer is open.
+    host("/__dev/message", {{"private", {kDave, kEve}}, {"sender", kEve}, {"msg", "群发时来的话"}});
+
+    // Dropped before the reply: no success, the text back again.
+    host("/__dev/fault", {{"match", {{"method", "POST"}, {"path", "/api/srvc/v2/msgSendByList"}}},
+                          {"count", 1},
+                          {"action", {{"drop", "before_reply"}}}});
+    const size_t lists = calls("/api/srvc/v2/msgSendByList").size();
+    settle();
+    ASSERT_TRUE(focus("RichTextView"));
+    drive({{"cmd", "return"}});
+    EXPECT_TRUE(until([&] { return calls("/api/srvc/v2/msgSendByList").size() > lists; }, 15));
+    EXPECT_TRUE(waitForShown(field, 20)) << "the dropped text is kept";
+    EXPECT_FALSE(shows("发送成功"));
+    EXPECT_EQ(hostCopies(kFrankRoom, "大家周末好"), 0u);
+    EXPECT_EQ(hostCopies(kGraceRoom, "大家周末好"), 0u);
+
+    // The next try reaches both chats, once each.
+    settle();
+    ASSERT_TRUE(focus("RichTextView"));
+    drive({{"cmd", "return"}});
+    waitFor("发送成功", 15);
+    EXPECT_TRUE(received("大家周末好"));
+    EXPECT_EQ(hostCopies(kFrankRoom, "大家周末好"), 1u);
+    EXPECT_EQ(hostCopies(kGraceRoom, "大家周末好"), 1u);
+    screenshot("e2e_composer_sent.png");
+    tap("确认");
+    settle();
+
+    // Back on the chats tab, Eve's words pushed meanwhile are listed.
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(until([&] { return command({{"cmd", "tapBack"}}).value("ok", false); }, 20));
+        settle();
+    }
+    tap("取消");
+    settle();
+    drive({{"cmd", "tapTab"}, {"index", 0}});
+    settle();
+    EXPECT_TRUE(until([&] { return shows("群发时来的话"); }, 15)) << "Eve's row";
+
+    // A report shared from the applet page goes to one chat as the page
+    // posted it.
+    drive({{"cmd", "tapTab"}, {"index", 3}});
+    settle();
+    for (int i = 0; i < 4 && find({{"className", "WKWebView"}}).empty(); ++i) {
+        drive({{"cmd", "tap"}, {"className", "ZVAppletsRootVcCell"}});
+        (void)waitForShown({{"className", "WKWebView"}}, 20);
+    }
+    ASSERT_FALSE(find({{"className", "WKWebView"}}).empty());
+    settle();
+    drive({{"cmd", "web"}, {"trigger", "shareWebNoteData"}});
+    waitFor("选择一个分享");
+    waitFor("最近聊天");
+    settle();
+    tick("Frank");
+    waitFor("下一步(1)", 10);
+    tap("下一步(1)");
+    waitFor("发送消息成功", 15);
+    const auto shared = hostMessages(kFrankRoom);
+    ASSERT_FALSE(shared.empty());
+    EXPECT_EQ(shared.back().value("msg_type", ""), "share");
+    const auto report = JsonValue::parse(shared.back().value("msg", ""), nullptr, false);
+    EXPECT_EQ(report.value("type", 0), 2) << shared.back().dump();
+    EXPECT_EQ(report.value("username", ""), "player01");
+    EXPECT_EQ(report.dump(), shared.back().value("msg", "")) << "compact JSON text";
 }
 
 }  // namespace chattab_e2e

@@ -264,8 +264,10 @@ void KBChatConversationViewController::chatBarShowingViewDidChanged(uint64_t sho
             break;
         case 4: {
             updateBarForText();
-            const uint64_t length = text->attributedText().length();
-            text->setSelectedRange(NSRange{length > 0 ? length - 1 : 0, 0});
+            // Back on the keyboard the caret goes after the whole text, so
+            // what is typed next continues it instead of splitting its last
+            // character off.
+            text->setSelectedRange(NSRange{text->attributedText().length(), 0});
             text->setInputView(nullptr);
             text->reloadInputViews();
             text->becomeFirstResponder();

@@ -12,6 +12,7 @@
 #include "PhoneClient/Modules/Chat/C/Side/ZVChooseTagItemCell.h"
 #include "PhoneClient/Modules/Chat/C/ZVChatVc.h"
 #include "PhoneClient/Modules/Chat/M/Conversations/KBMSGConversation.h"
+#include "PhoneClient/Modules/Chat/V/KBChatBar/KBChatExpressionNotification.h"
 #include "UIKit/Graphics/UIGraphics.h"
 #include "UIKit/NSValueCGRect.h"
 #include "UIKit/UIKeyboard.h"
@@ -239,6 +240,34 @@ TEST_F(ComposerTest, TheBarGrowsWithTheTextAndStandsOnARealKeyboard) {
         settle(0.1);
         EXPECT_EQ(vc->barBottom(), c.bottom) << c.keyboard;
     }
+}
+
+// Coming back from the emoji panel to the keyboard, the caret stands after
+// the whole text: the next keystroke continues the text, and an emoji key
+// from the panel goes to the end as well.
+TEST_F(ComposerTest, BackOnTheKeyboardTheCaretFollowsTheWholeText) {
+    auto vc = open(4, {kDaveFrank}, {"Frank"});
+    auto input = vc->chatBar()->textView();
+    struct Case {
+        const char* before;
+        uint64_t caret;  // UTF-16 units
+        const char* after;
+    };
+    for (const Case& c : {Case{"", 0, "啊"}, Case{"你好", 2, "你好啊"},
+                          Case{"ok\xF0\x9F\x98\x80", 4, "ok\xF0\x9F\x98\x80啊"}}) {
+        SCOPED_TRACE(c.before);
+        input->setText(c.before);
+        vc->textViewDidChange(*input);
+        vc->chatBarShowingViewDidChanged(2);
+        vc->chatBarShowingViewDidChanged(4);
+        EXPECT_EQ(input->selectedRange().location, c.caret);
+        EXPECT_EQ(input->selectedRange().length, 0u);
+        input->insertText("啊");
+        EXPECT_EQ(input->text(), c.after);
+    }
+    vc->chatBarShowingViewDidChanged(4);
+    KBPostChatExpression(KBChatExpressionAction::Emoji, "[微笑]");
+    EXPECT_EQ(input->text(), "ok\xF0\x9F\x98\x80啊[微笑]");
 }
 
 TEST_F(ComposerTest, TheChooserOpensItWithTheChosenChats) {
