@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Core/MainThreadChecker.h"
 #include "Core/NSAssertionHandler.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "UIKit/UIScreen.h"

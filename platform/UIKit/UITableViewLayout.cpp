@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <set>
 
+#include "Core/MainThreadChecker.h"
 #include "Core/NSAssertionHandler.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UIScreen.h"

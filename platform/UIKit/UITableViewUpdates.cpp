@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cinttypes>
 
+#include "Core/MainThreadChecker.h"
 #include "Core/NSAssertionHandler.h"
 #include "UIKit/UITableViewCell.h"
 #include "UIKit/UITableViewUpdates.h"

@@ -2,6 +2,7 @@
 
 #include <numbers>
 
+#include "Core/MainThreadChecker.h"
 #include "QuartzCore/CABasicAnimation.h"
 #include "QuartzCore/CAShapeLayer.h"
 #include "QuartzCore/CATextLayer.h"

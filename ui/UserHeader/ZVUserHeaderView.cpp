@@ -1,5 +1,6 @@
 #include "ui/UserHeader/ZVUserHeaderView.h"
 
+#include "Core/MainThreadChecker.h"
 #include "Foundation/NSStringUtil.h"
 #include "Foundation/NSURL.h"
 #include "Kits/RemoteImage/RemoteImageViews.h"
