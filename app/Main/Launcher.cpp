@@ -36,8 +36,6 @@
 #include "Core/Runtime.h"
 #include "Display/Display.h"
 #include "Foundation/NSPathUtilities.h"
-#include "Dispatch/Threads.h"
-#include "Foundation/RunLoop/MainLoop.h"
 #include "Foundation/RunLoop/NSRunLoop.h"
 #include "Foundation/URLSession/NSURLSessionDelegate.h"
 #include "Kits/RemoteImage/RemoteImageDownloader.h"
@@ -363,17 +361,6 @@ int runApp(const LaunchOptions& options, const DelegateFactory& makeDelegate) {
         platform::setCurrentScreenPreset(*preset);
     // First, so the rest of the start-up is in the log.
     AppLog appLog;
-    // On every way out, once the screens are gone: work still running on the
-    // pool (the history marks' first write, say) ends before the log, the
-    // runtime and the program's statics go, or it reads freed class tables.
-    // Closing the loop first lets a pool thread waiting on the main queue go
-    // on; then the pool is joined and what had not started is dropped.
-    struct PoolScope {
-        ~PoolScope() {
-            platform::detail::MainLoop::instance().close();
-            platform::shutdown();
-        }
-    } poolScope;
 
     vsa::installGuards();
     // Registered before the load hooks run, which install it.
