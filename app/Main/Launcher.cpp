@@ -47,6 +47,7 @@
 #include "Security/NSURLCredential.h"
 #include "UIKit/Graphics/UIGraphics.h"
 #include "UIKit/Image/UIImage.h"
+#include "PhoneClient/Modules/Chat/M/Conversations/KBHistoryMarks.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIScreen.h"
 #include "Vessa/Cache/JTCache.h"
@@ -438,6 +439,8 @@ int runApp(const LaunchOptions& options, const DelegateFactory& makeDelegate) {
     control.reset();
     if (display) display->close();
     display.reset();
+    // A store preparation still running would outlive the runtime it uses.
+    KBHistoryMarks::waitForPreparations();
     return platform::terminationCode().value_or(0);
 }
 

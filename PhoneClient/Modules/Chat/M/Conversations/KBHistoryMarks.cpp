@@ -1,6 +1,7 @@
 #include "PhoneClient/Modules/Chat/M/Conversations/KBHistoryMarks.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <mutex>
 #include <unordered_map>
 
@@ -128,6 +129,20 @@ void KBHistoryMarks::prepare() {
     s.since = since;
 }
 
+namespace {
+// Preparations on their way, process-wide and never destroyed, so a wait at
+// the program's end outlives the runtime the preparations use.
+struct Preparations {
+    std::mutex mutex;
+    std::condition_variable done;
+    int count = 0;
+};
+Preparations& preparations() {
+    static auto* p = new Preparations;
+    return *p;
+}
+}  // namespace
+
 void KBHistoryMarks::prepareAsync() {
     KBHistoryMarkModel::declareStoreKeys();
     auto& s = state();
@@ -136,8 +151,24 @@ void KBHistoryMarks::prepareAsync() {
         if (s.startStamp.empty()) s.startStamp = stampNow();
         if (s.since) return;
     }
-    dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0),
-                   [] { prepare(); });
+    auto& running = preparations();
+    {
+        std::lock_guard guard(running.mutex);
+        ++running.count;
+    }
+    dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0), [] {
+        prepare();
+        auto& r = preparations();
+        std::lock_guard guard(r.mutex);
+        --r.count;
+        r.done.notify_all();
+    });
+}
+
+void KBHistoryMarks::waitForPreparations() {
+    auto& r = preparations();
+    std::unique_lock lock(r.mutex);
+    r.done.wait(lock, [&] { return r.count == 0; });
 }
 
 int64_t KBHistoryMarks::markFor(const std::string& chatroom) {

@@ -56,6 +56,9 @@ class KBHistoryMarks {
     // the launch need not wait for the store. markFor finishes it itself
     // when called first.
     static void prepareAsync();
+    // Blocks until no preparation started by prepareAsync is running: the
+    // program calls it before its runtime ends, which the preparation uses.
+    static void waitForPreparations();
 
     // The room's mark: stored, or recovered from a store written before
     // marks existed, or 0 (nothing known: walk to the oldest message).
