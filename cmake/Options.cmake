@@ -82,11 +82,25 @@ if(PC_SHARED_PCH)
   target_precompile_headers(pc_pch_lib PRIVATE ${PC_PCH_HEADERS})
 endif()
 
+# The test programs' own sources skip one sanitizer check: UndefinedBehavior-
+# Sanitizer's dynamic-type check (vptr) instruments every member access and
+# call through a pointer to a polymorphic class, and a test source, which
+# instantiates the product's headers over again for its fixtures, spent a
+# third of its compile time on it. The product's sources keep every check, so
+# a wrong downcast in the app is still caught when a test drives it; address,
+# leak and the other undefined-behaviour checks stay on in the tests too.
+function(pc_test_code_options name)
+  if(PC_SANITIZE)
+    target_compile_options(${name} PRIVATE -fno-sanitize=vptr)
+  endif()
+endfunction()
+
 # pc_use_pch(<target> [TEST]): the shared precompiled header of the
 # libraries, or of the test programs with TEST.
 function(pc_use_pch name)
   cmake_parse_arguments(P "TEST" "" "" ${ARGN})
   if(P_TEST)
+    pc_test_code_options(${name})
     if(PC_SHARED_PCH)
       if(NOT TARGET pc_pch_test)
         file(WRITE ${CMAKE_BINARY_DIR}/pc_pch_test_empty.cpp
@@ -95,6 +109,7 @@ function(pc_use_pch name)
         target_link_libraries(pc_pch_test PRIVATE pc_options nlohmann_json::nlohmann_json
           GTest::gtest GTest::gmock)
         target_precompile_headers(pc_pch_test PRIVATE ${PC_PCH_HEADERS} <gtest/gtest.h>)
+        pc_test_code_options(pc_pch_test)
       endif()
       target_precompile_headers(${name} REUSE_FROM pc_pch_test)
     else()
@@ -164,18 +179,37 @@ function(pc_unity name)
     list(APPEND skip ${s})
   endforeach()
   get_target_property(srcs ${name} SOURCES)
-  set(batchable)
+  # Sources are ordered by their path inside the source tree, and generated
+  # ones (in the build folder) after them, so every build folder, inside the
+  # clone or beside it, makes the same batches.
+  set(keyed)
   foreach(s ${srcs})
     get_filename_component(s ${s} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
     if(s MATCHES "\\.cpp$" AND NOT s IN_LIST skip)
-      list(APPEND batchable ${s})
+      cmake_path(IS_PREFIX PROJECT_BINARY_DIR "${s}" NORMALIZE generated)
+      if(generated)
+        file(RELATIVE_PATH key ${PROJECT_BINARY_DIR} ${s})
+        set(key "~${key}")
+      else()
+        file(RELATIVE_PATH key ${PROJECT_SOURCE_DIR} ${s})
+      endif()
+      list(APPEND keyed "${key}|${s}")
     endif()
   endforeach()
-  list(LENGTH batchable count)
+  list(LENGTH keyed count)
   if(count LESS 2)
     return()
   endif()
-  list(SORT batchable)
+  list(SORT keyed)
+  set(batchable)
+  foreach(k ${keyed})
+    string(REGEX REPLACE "^[^|]*\\|" "" s "${k}")
+    list(APPEND batchable ${s})
+  endforeach()
+  get_target_property(size ${name} PC_UNITY_BATCH_SIZE)
+  if(NOT size)
+    set(size ${PC_UNITY_BATCH_SIZE})
+  endif()
   set(dir ${CMAKE_CURRENT_BINARY_DIR}/unity/${name})
   set(batch 0)
   set(n 0)
@@ -186,7 +220,7 @@ function(pc_unity name)
     string(APPEND content "#include \"${rel}\"\n")
     set_source_files_properties(${s} PROPERTIES HEADER_FILE_ONLY ON)
     math(EXPR n "${n} + 1")
-    if(n EQUAL PC_UNITY_BATCH_SIZE)
+    if(n EQUAL size)
       file(CONFIGURE OUTPUT ${dir}/batch_${batch}.cpp CONTENT "${content}")
       list(APPEND batches ${dir}/batch_${batch}.cpp)
       math(EXPR batch "${batch} + 1")
@@ -214,6 +248,7 @@ function(pc_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE pc_options ${T_DEPS} GTest::gtest GTest::gmock)
   pc_use_pch(${name} TEST)
+  set_property(TARGET ${name} PROPERTY PC_UNITY_BATCH_SIZE ${PC_UNITY_TEST_BATCH_SIZE})
   # Tests run in the top build folder: that is where the compiler ran, so
   # source paths in __FILE__, which the compiler cache makes relative, resolve
   # from there. The leak checker's suppressions travel with each test, so

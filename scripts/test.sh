@@ -8,7 +8,20 @@ cd "$root"
 bash scripts/setup.sh
 
 build="${PC_BUILD_DIR:-build}"
-jobs="$(nproc)"
+cores="$(nproc)"
+# A unity batch of a large test program takes up to about 4 GB to compile, so
+# the build runs no more jobs than the memory holds at 3 GB each.
+mem_gb=$(( $(awk '/^MemTotal:/ {print $2}' /proc/meminfo) / 1048576 ))
+build_jobs=$(( mem_gb / 3 ))
+if (( build_jobs > cores )); then build_jobs=$cores; fi
+if (( build_jobs < 1 )); then build_jobs=1; fi
+# The spawned-app suites spend most of their time waiting on the app's
+# real-time animations and replies (about half a core each), and each counts
+# as two of ctest's slots; on a small machine they would otherwise run one at
+# a time beside nothing else. At least five slots let two of them run side
+# by side (about a core) with one other test program.
+test_jobs=$cores
+if (( test_jobs < 5 )); then test_jobs=5; fi
 # The compiler cache lives outside the clone, so a fresh clone (CI) reuses
 # what earlier builds on this machine compiled; paths are taken relative to
 # the clone so clones in other folders share entries.
@@ -35,10 +48,10 @@ export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPC_SANITIZE=ON -DPC_BUILD_TESTS=ON
 # Includes and links go downward only; checked before the long build.
 python3 scripts/check_layers.py "$build"
-cmake --build "$build" -j "$jobs"
+cmake --build "$build" -j "$build_jobs"
 
 cd "$build"
 # The spawned-app suites drive a real-time app and host; on a loaded machine
 # one of their cases can still miss a moment, so a failed program runs once
 # more before it counts as failed (both runs are in the output).
-ctest -j "$jobs" --output-on-failure --timeout 300 --repeat until-pass:2 "$@"
+ctest -j "$test_jobs" --output-on-failure --timeout 300 --repeat until-pass:2 "$@"

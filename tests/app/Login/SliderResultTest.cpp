@@ -13,16 +13,16 @@ namespace {
 
 using platform::webkit::FakeWebEngine;
 
-struct Case {
+struct SliderCase {
     const char* name;
     bool partner;
     const char* sessionKey;
 };
 
-class SliderResultTest : public AppShellTest, public ::testing::WithParamInterface<Case> {};
+class SliderResultTest : public AppShellTest, public ::testing::WithParamInterface<SliderCase> {};
 
 TEST_P(SliderResultTest, PassedCheckSignsInThroughAHostThatRequiresIt) {
-    const Case& c = GetParam();
+    const SliderCase& c = GetParam();
     server_->withState([](devhost::State& st) { st.userById("10000001")->sliderRequired = true; });
     launch();
     auto login = loginScreen();
@@ -48,11 +48,11 @@ TEST_P(SliderResultTest, PassedCheckSignsInThroughAHostThatRequiresIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SessionIdNames, SliderResultTest,
-                         ::testing::Values(Case{"OwnVendorSid", false, "sid"},
-                                           Case{"OwnPageSessionId", false, "sessionId"},
-                                           Case{"PartnerVendorSid", true, "sid"},
-                                           Case{"PartnerPageSessionId", true, "sessionId"}),
-                         [](const ::testing::TestParamInfo<Case>& info) {
+                         ::testing::Values(SliderCase{"OwnVendorSid", false, "sid"},
+                                           SliderCase{"OwnPageSessionId", false, "sessionId"},
+                                           SliderCase{"PartnerVendorSid", true, "sid"},
+                                           SliderCase{"PartnerPageSessionId", true, "sessionId"}),
+                         [](const ::testing::TestParamInfo<SliderCase>& info) {
                              return std::string(info.param.name);
                          });
 

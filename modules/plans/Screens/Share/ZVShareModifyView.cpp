@@ -14,7 +14,7 @@
 using zv::s;
 
 namespace {
-UIFont helveticaBold(CGFloat size) {
+UIFont modifyBoldFont(CGFloat size) {
     return UIFont::fontWithName("Helvetica-Bold", size)
         .value_or(UIFont::boldSystemFontOfSize(size));
 }
@@ -30,7 +30,7 @@ Ref<UILabel> label(const Ref<UIView>& parent, CGRect frame, CGFloat size, const 
     return l;
 }
 
-Ref<UIWindow> firstWindow() {
+Ref<UIWindow> modifyHostWindow() {
     const auto& windows = UIApplication::sharedApplication()->windows();
     return windows.empty() ? nullptr : windows.front();
 }
@@ -167,7 +167,7 @@ void ZVShareModifyView::build() {
     const CGFloat W = zv::screenWidth();
     const size_t n = myMo_.betDetail.size();
     CGFloat height = (85 + 55 * CGFloat(n)) * s(1);
-    auto window = firstWindow();
+    auto window = modifyHostWindow();
     // Never taller than the window: the table scrolls to its last rows and
     // its confirm line instead.
     if (window) height = std::min(height, window->bounds().size.height - 40);
@@ -232,7 +232,7 @@ void ZVShareModifyView::calculateTotalAmount(int64_t cents) {
     const NSRange range =
         NSMakeRange(NSAttributedString(prefix).length(), NSAttributedString(amount).length());
     line.addAttribute(NSForegroundColorAttributeName, ColorWithHexString("#CD5252"), range);
-    line.addAttribute(NSFontAttributeName, helveticaBold(s(16)), range);
+    line.addAttribute(NSFontAttributeName, modifyBoldFont(s(16)), range);
     footLa_->setAttributedText(line);
 }
 

@@ -32,7 +32,7 @@ using platform::testing::HttpReply;
 
 constexpr const char* kSendPath = "/api/srvc/v2/msgSend";
 constexpr const char* kPutPath = "/api/file/v2/put";
-constexpr const char* kRoom = "1000000110000002";
+constexpr const char* kSendRoom = "1000000110000002";
 constexpr double kTime = 1767225600123.0;
 
 const char* kAccepted = R"({"s":"1","m":""})";
@@ -57,7 +57,7 @@ struct Gate {
 Ref<KBChatBaseMessage> message(uint64_t type, const std::string& content = "") {
     auto m = KBChatBaseMessage::initWithContent(content, type, KBChatMessageStateSending,
                                                 KBChatMessageOwnerSelf);
-    m->chatRoom = kRoom;
+    m->chatRoom = kSendRoom;
     m->time = kTime;
     return m;
 }
@@ -127,7 +127,7 @@ class KBChatSendServerTest : public apitest::ApiServerTest {
 
     std::shared_ptr<Gate> gate = std::make_shared<Gate>();
     kits::testing::LogCapture log;
-    Ref<KBChatSendServer> service = KBChatSendServer::initWithRoom(kRoom);
+    Ref<KBChatSendServer> service = KBChatSendServer::initWithRoom(kSendRoom);
 };
 
 TEST_F(KBChatSendServerTest, TextGoesOutWithItsUuidAndIsSentAtOnce) {
@@ -137,11 +137,11 @@ TEST_F(KBChatSendServerTest, TextGoesOutWithItsUuidAndIsSentAtOnce) {
     service.reset();
     platform::testing::runUntilIdle();
 
-    EXPECT_EQ(m->uuid, std::string("ios") + kRoom + "1767225600123");
+    EXPECT_EQ(m->uuid, std::string("ios") + kSendRoom + "1767225600123");
     ASSERT_EQ(paths(), std::vector<std::string>{kSendPath});
     EXPECT_EQ(sent().front(), (json{{"msg", "你好 secret text"},
                                     {"msg_type", "msg"},
-                                    {"chatroom", kRoom},
+                                    {"chatroom", kSendRoom},
                                     {"uuid", m->uuid}}));
     EXPECT_EQ(states(m), kSent);
 
@@ -178,7 +178,7 @@ TEST_F(KBChatSendServerTest, UuidTakesTheMessagesRoomAndTimeWhileTheBodyTakesThe
     // The calls run side by side, so they may arrive in any order.
     std::multiset<std::string> uuids;
     for (const auto& body : sent()) {
-        EXPECT_EQ(body["chatroom"], kRoom);
+        EXPECT_EQ(body["chatroom"], kSendRoom);
         uuids.insert(body["uuid"].get<std::string>());
     }
     std::multiset<std::string> expected;
@@ -249,7 +249,7 @@ TEST_F(KBChatSendServerTest, ImageUploadSendsItsFieldsAndBytesAndFillsTheImageCa
 
     auto parts = uploadParts();
     EXPECT_EQ(parts["type"].body, "message");
-    EXPECT_EQ(parts["owner"].body, kRoom);
+    EXPECT_EQ(parts["owner"].body, kSendRoom);
     EXPECT_EQ(parts.count("duration"), 0u);
     EXPECT_EQ(parts["file"].fileName(), "photo.jpg");
     EXPECT_EQ(parts["file"].body, std::string("\xff\xd8jpeg\0data", 11));
@@ -274,7 +274,7 @@ TEST_F(KBChatSendServerTest, VoiceClipUploadsAsAudioWithItsWholeSeconds) {
 
     auto parts = uploadParts();
     EXPECT_EQ(parts["type"].body, "audio");
-    EXPECT_EQ(parts["owner"].body, kRoom);
+    EXPECT_EQ(parts["owner"].body, kSendRoom);
     EXPECT_EQ(parts["duration"].body, "7");
     EXPECT_EQ(parts["file"].fileName(), "blob.mp3");
     EXPECT_EQ(parts["file"].body, "ID3mp3");
@@ -333,7 +333,7 @@ TEST_F(KBChatSendServerTest, ResendTakesTheSameRoads) {
     platform::testing::runUntilIdle();
     EXPECT_EQ(states(image), kSent);
     EXPECT_EQ(seen(kPutPath).size(), 2u);
-    EXPECT_EQ(image->uuid, std::string("ios") + kRoom + "1767225601123");
+    EXPECT_EQ(image->uuid, std::string("ios") + kSendRoom + "1767225601123");
     EXPECT_EQ(sent().back()["uuid"], image->uuid);
 }
 
@@ -403,7 +403,7 @@ TEST_F(KBChatSendServerTest, NameCardPostsItsOwnDictionary) {
     EXPECT_EQ(sent().front(), (json{{"msg_type", "friendCard"},
                                     {"msg", R"({"user_id":"10000003","user_name":"Carol"})"},
                                     {"extra", "kept"},
-                                    {"chatroom", kRoom},
+                                    {"chatroom", kSendRoom},
                                     {"uuid", m->uuid}}));
     EXPECT_EQ(states(m), kSent);
 }

@@ -30,7 +30,7 @@ using chat::store::BGStore;
 const std::string kMe = "10000001";
 const std::string kBob = "10000002";
 const std::string kPair = "1000000110000002";
-const std::string kGroup = "2000000001";
+const std::string kFramesGroup = "2000000001";
 const std::string kMutedGroup = "2000000009";
 
 class Context : public KBChatContext {
@@ -82,7 +82,7 @@ class KBMessageFramesTest : public ::testing::Test {
         // The cached group list: one group muted.
         auto groups = alloc<ZVGroupListArarryModel>();
         for (const auto& [id, mute] :
-             std::map<std::string, std::string>{{kGroup, "0"}, {kMutedGroup, "1"}}) {
+             std::map<std::string, std::string>{{kFramesGroup, "0"}, {kMutedGroup, "1"}}) {
             auto g = alloc<ZVGroupListModel>();
             g->group_id = id;
             g->group_name = "G" + id;
@@ -156,17 +156,17 @@ TEST_F(KBMessageFramesTest, TextFrameIsStoredConvertedAndReachesTheScreensOfItsR
 
     // A chat screen of another room hears nothing of this room.
     auto other = std::make_shared<Recorder>();
-    KBMessage::shared()->addDelegate(other, KBMSGRegisteredConversation{2, kGroup});
+    KBMessage::shared()->addDelegate(other, KBMSGRegisteredConversation{2, kFramesGroup});
     push(frame(kPair, "1043", kBob, "msg", "again"));
     EXPECT_TRUE(other->received.empty());
     EXPECT_EQ(tab_->received.size(), 2u);
 }
 
 TEST_F(KBMessageFramesTest, AFramePushedTwiceLeavesOneRowAndKeepsTheFirst) {
-    push(frame(kGroup, "7", kBob, "msg", "first"));
-    push(frame(kGroup, "7", kBob, "msg", "second"));
-    EXPECT_EQ(rows(kGroup), 1);
-    EXPECT_EQ(stored(kGroup, "7")->msg, "first");
+    push(frame(kFramesGroup, "7", kBob, "msg", "first"));
+    push(frame(kFramesGroup, "7", kBob, "msg", "second"));
+    EXPECT_EQ(rows(kFramesGroup), 1);
+    EXPECT_EQ(stored(kFramesGroup, "7")->msg, "first");
     // Receivers hear both pushes; the screen replaces by message id.
     EXPECT_EQ(tab_->received.size(), 2u);
 }
@@ -197,7 +197,7 @@ TEST_F(KBMessageFramesTest, RecallSwapsTheStoredMessageAndShowsTheNotice) {
 }
 
 TEST_F(KBMessageFramesTest, RecallOfAMessageOrRoomNotHeldIsIgnored) {
-    push(frame(kGroup, "5", kBob, "msg", "kept"));
+    push(frame(kFramesGroup, "5", kBob, "msg", "kept"));
     tab_->received.clear();
     posted_.clear();
 
@@ -205,9 +205,9 @@ TEST_F(KBMessageFramesTest, RecallOfAMessageOrRoomNotHeldIsIgnored) {
         const char* what;
         std::string room, msgId;
     } cases[] = {
-        {"message not stored", kGroup, "6"},
+        {"message not stored", kFramesGroup, "6"},
         {"room never seen", "2000000077", "5"},
-        {"no message id", kGroup, ""},
+        {"no message id", kFramesGroup, ""},
     };
     for (const auto& c : cases) {
         auto f = recallOf(frame(c.room, c.msgId, kBob, "msg", "x"), kBob);
@@ -216,9 +216,9 @@ TEST_F(KBMessageFramesTest, RecallOfAMessageOrRoomNotHeldIsIgnored) {
         EXPECT_TRUE(tab_->received.empty()) << c.what;
         EXPECT_TRUE(posted_.empty()) << c.what;
     }
-    EXPECT_EQ(rows(kGroup), 1);
+    EXPECT_EQ(rows(kFramesGroup), 1);
     // Still the empty mark the frame carried: not recalled.
-    EXPECT_EQ(stored(kGroup, "5")->del, std::optional<std::string>(""));
+    EXPECT_EQ(stored(kFramesGroup, "5")->del, std::optional<std::string>(""));
     EXPECT_EQ(rows("2000000077"), 0);
     EXPECT_FALSE(logs_.texts(kits::LogFlag::Warning).empty());
 }
@@ -231,7 +231,7 @@ TEST_F(KBMessageFramesTest, NewMessageSoundUnlessFromTheUserOrMuted) {
     } cases[] = {
         {"from a friend", kPair, kBob, 1},
         {"from the user", kPair, kMe, 0},
-        {"into a group", kGroup, kBob, 1},
+        {"into a group", kFramesGroup, kBob, 1},
         {"into a muted group", kMutedGroup, kBob, 0},
         {"own message into a muted group", kMutedGroup, kMe, 0},
     };
@@ -260,7 +260,7 @@ TEST_F(KBMessageFramesTest, NoticeCodesPostTheirNotifications) {
     for (const auto& c : cases) {
         posted_.clear();
         const auto before = tab_->received.size();
-        push(frame(kGroup, std::to_string(++id), kBob, "notice", JsonValue{{"m", c.code}}.dump()));
+        push(frame(kFramesGroup, std::to_string(++id), kBob, "notice", JsonValue{{"m", c.code}}.dump()));
         EXPECT_EQ(count(kChangeFriends), c.expected == kChangeFriends ? 1 : 0) << c.code;
         EXPECT_EQ(count(kChangeGroup), c.expected == kChangeGroup ? 1 : 0) << c.code;
         EXPECT_EQ(count(kVoicePlay), 1) << c.code;
@@ -268,7 +268,7 @@ TEST_F(KBMessageFramesTest, NoticeCodesPostTheirNotifications) {
     }
     // A notice body that is not JSON posts no code notification.
     posted_.clear();
-    push(frame(kGroup, "299", kBob, "notice", "not json"));
+    push(frame(kFramesGroup, "299", kBob, "notice", "not json"));
     EXPECT_EQ(count(kChangeGroup) + count(kChangeFriends), 0);
 }
 
@@ -291,10 +291,10 @@ TEST_F(KBMessageFramesTest, NoticeBodiesOfAnotherShapeAskForNothingAndWriteTheir
         posted_.clear();
         const std::string msgId = std::to_string(++id);
         kits::testing::LogCapture logs;
-        EXPECT_NO_THROW(push(frame(kGroup, msgId, kBob, "notice", c.body.dump()))) << c.body;
+        EXPECT_NO_THROW(push(frame(kFramesGroup, msgId, kBob, "notice", c.body.dump()))) << c.body;
         EXPECT_EQ(count(kChangeGroup) + count(kChangeFriends), 0) << c.body;
         EXPECT_EQ(count(kVoicePlay), 1) << c.body;
-        EXPECT_TRUE(stored(kGroup, msgId)) << c.body;
+        EXPECT_TRUE(stored(kFramesGroup, msgId)) << c.body;
         EXPECT_EQ(logs.texts(kits::LogFlag::Error),
                   c.entry ? std::vector<std::string>{c.entry} : std::vector<std::string>{})
             << c.body;
@@ -312,12 +312,12 @@ TEST_F(KBMessageFramesTest, FramesWithoutAUsableRoomAreDropped) {
         {"too long", std::string(200, '1')},
         {"empty", ""},
         {"absent", nullptr},
-        {"object", JsonValue{{"id", kGroup}}},
-        {"array", JsonValue{kGroup}},
+        {"object", JsonValue{{"id", kFramesGroup}}},
+        {"array", JsonValue{kFramesGroup}},
     };
     int id = 300;
     for (const auto& c : cases) {
-        auto f = frame(kGroup, std::to_string(++id), kBob, "msg", "hi");
+        auto f = frame(kFramesGroup, std::to_string(++id), kBob, "msg", "hi");
         if (c.room.is_null())
             f.erase("chatroom");
         else
@@ -326,7 +326,7 @@ TEST_F(KBMessageFramesTest, FramesWithoutAUsableRoomAreDropped) {
         EXPECT_TRUE(tab_->received.empty()) << c.what;
         EXPECT_TRUE(posted_.empty()) << c.what;
     }
-    EXPECT_FALSE(BGStore::shared()->tableExists("BG_" + kGroup));
+    EXPECT_FALSE(BGStore::shared()->tableExists("BG_" + kFramesGroup));
     EXPECT_EQ(logs_.texts(kits::LogFlag::Error).size(), std::size(cases));
 }
 
@@ -339,7 +339,7 @@ TEST_F(KBMessageFramesTest, FramesWithoutAMessageIdAreDropped) {
                  {"object", JsonValue{{"id", "1"}}},
                  {"array", JsonValue{"1"}}};
     for (const auto& c : cases) {
-        auto f = frame(kGroup, "x", kBob, "msg", "hi");
+        auto f = frame(kFramesGroup, "x", kBob, "msg", "hi");
         if (c.id.is_null())
             f.erase("msg_id");
         else
@@ -349,16 +349,16 @@ TEST_F(KBMessageFramesTest, FramesWithoutAMessageIdAreDropped) {
         EXPECT_TRUE(tab_->received.empty()) << c.what;
         EXPECT_TRUE(posted_.empty()) << c.what;
     }
-    EXPECT_EQ(rows(kGroup), 0);
+    EXPECT_EQ(rows(kFramesGroup), 0);
 }
 
 TEST_F(KBMessageFramesTest, FieldsOfTheWrongTypeReadAsAbsent) {
-    auto f = frame(kGroup, "400", kBob, "msg", "hi");
+    auto f = frame(kFramesGroup, "400", kBob, "msg", "hi");
     f["name"] = JsonValue{{"nested", true}};
     f["role"] = JsonValue::array({"3"});
     f["time"] = "not a number";
     push(f);
-    auto row = stored(kGroup, "400");
+    auto row = stored(kFramesGroup, "400");
     ASSERT_TRUE(row);
     EXPECT_EQ(row->msg, "hi");
     EXPECT_EQ(row->name, std::nullopt);
@@ -369,18 +369,18 @@ TEST_F(KBMessageFramesTest, FieldsOfTheWrongTypeReadAsAbsent) {
 
 TEST_F(KBMessageFramesTest, InstallingTwiceHandlesEachFrameOnce) {
     installMessageFrameHandler();
-    push(frame(kGroup, "500", kBob, "msg", "once"));
+    push(frame(kFramesGroup, "500", kBob, "msg", "once"));
     EXPECT_EQ(tab_->received.size(), 1u);
     EXPECT_EQ(count(kVoicePlay), 1);
 }
 
 TEST_F(KBMessageFramesTest, LogsAboveDebugCarryIdsNeverText) {
     const std::string secretText = "my bank pin is 4321";
-    const auto original = frame(kGroup, "600", kBob, "msg", secretText);
+    const auto original = frame(kFramesGroup, "600", kBob, "msg", secretText);
     push(original);
     push(original);
     push(recallOf(original, kBob));
-    push(recallOf(frame(kGroup, "601", kBob, "msg", secretText), kBob));
+    push(recallOf(frame(kFramesGroup, "601", kBob, "msg", secretText), kBob));
 
     bool sawId = false;
     for (auto flag : {kits::LogFlag::Error, kits::LogFlag::Warning, kits::LogFlag::Info}) {
@@ -412,11 +412,11 @@ TEST_F(KBMessageFramesTest, OnlyTheServicesDigitIdsAreStoredAndLogsEscapeTheRest
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         tab_->received.clear();
-        push(frame(kGroup, c.id, kBob, "msg", "hi"));
-        EXPECT_EQ(stored(kGroup, c.id) != nullptr, c.stored);
+        push(frame(kFramesGroup, c.id, kBob, "msg", "hi"));
+        EXPECT_EQ(stored(kFramesGroup, c.id) != nullptr, c.stored);
         EXPECT_EQ(tab_->received.size(), c.stored ? 1u : 0u);
     }
-    EXPECT_EQ(rows(kGroup), 2);
+    EXPECT_EQ(rows(kFramesGroup), 2);
     for (auto flag : {kits::LogFlag::Error, kits::LogFlag::Warning, kits::LogFlag::Info}) {
         for (const auto& text : logs_.texts(flag)) {
             EXPECT_EQ(text.find('\n'), std::string::npos) << text;
@@ -427,13 +427,13 @@ TEST_F(KBMessageFramesTest, OnlyTheServicesDigitIdsAreStoredAndLogsEscapeTheRest
 }
 
 TEST_F(KBMessageFramesTest, AMessageOverTheSizeCapIsRefusedWithALoggedReason) {
-    push(frame(kGroup, "801", kBob, "msg", std::string(kKBMsgContentMaxBytes, 'a')));
-    EXPECT_TRUE(stored(kGroup, "801"));
-    push(frame(kGroup, "802", kBob, "msg", std::string(kKBMsgContentMaxBytes + 1, 'a')));
-    push(frame(kGroup, "803", kBob, "msg", std::string(10 << 20, 'a')));
-    EXPECT_FALSE(stored(kGroup, "802"));
-    EXPECT_FALSE(stored(kGroup, "803"));
-    EXPECT_EQ(rows(kGroup), 1);
+    push(frame(kFramesGroup, "801", kBob, "msg", std::string(kKBMsgContentMaxBytes, 'a')));
+    EXPECT_TRUE(stored(kFramesGroup, "801"));
+    push(frame(kFramesGroup, "802", kBob, "msg", std::string(kKBMsgContentMaxBytes + 1, 'a')));
+    push(frame(kFramesGroup, "803", kBob, "msg", std::string(10 << 20, 'a')));
+    EXPECT_FALSE(stored(kFramesGroup, "802"));
+    EXPECT_FALSE(stored(kFramesGroup, "803"));
+    EXPECT_EQ(rows(kFramesGroup), 1);
     EXPECT_EQ(tab_->received.size(), 1u);
     int refusals = 0;
     for (const auto& text : logs_.texts(kits::LogFlag::Warning))
@@ -442,20 +442,20 @@ TEST_F(KBMessageFramesTest, AMessageOverTheSizeCapIsRefusedWithALoggedReason) {
 }
 
 TEST_F(KBMessageFramesTest, ARecallThatArrivesBeforeItsMessageIsAppliedWhenItIsStored) {
-    push(frame(kGroup, "900", kBob, "msg", "makes the room known"));
-    const auto pushedLater = frame(kGroup, "901", kBob, "msg", "recalled before pushed");
+    push(frame(kFramesGroup, "900", kBob, "msg", "makes the room known"));
+    const auto pushedLater = frame(kFramesGroup, "901", kBob, "msg", "recalled before pushed");
     push(recallOf(pushedLater, kBob));
-    push(recallOf(frame(kGroup, "902", kBob, "msg", "x"), kBob));
+    push(recallOf(frame(kFramesGroup, "902", kBob, "msg", "x"), kBob));
     push(recallOf(frame("2000000078", "903", kBob, "msg", "x"), kBob));  // room never seen
-    EXPECT_TRUE(KBPendingRecalls::shared().contains(kGroup, "901"));
-    EXPECT_TRUE(KBPendingRecalls::shared().contains(kGroup, "902"));
+    EXPECT_TRUE(KBPendingRecalls::shared().contains(kFramesGroup, "901"));
+    EXPECT_TRUE(KBPendingRecalls::shared().contains(kFramesGroup, "902"));
     EXPECT_FALSE(KBPendingRecalls::shared().contains("2000000078", "903"));
-    EXPECT_EQ(rows(kGroup), 1);
+    EXPECT_EQ(rows(kFramesGroup), 1);
 
     // Pushed after its recall: stored and shown as recalled.
     tab_->received.clear();
     push(pushedLater);
-    auto row = stored(kGroup, "901");
+    auto row = stored(kFramesGroup, "901");
     ASSERT_TRUE(row);
     EXPECT_EQ(row->del, "1");
     EXPECT_EQ(row->del_by, kBob);
@@ -463,29 +463,29 @@ TEST_F(KBMessageFramesTest, ARecallThatArrivesBeforeItsMessageIsAppliedWhenItIsS
     EXPECT_EQ(tab_->last()->type, KBChatMessageTypeSystem);
 
     // Fetched with the history after its recall: stored recalled as well.
-    auto conversation = KBMSGConversation::conversationWithTarget(kGroup);
-    auto fetched = KBMsgListItemModel::configJsonDic(frame(kGroup, "902", kBob, "msg", "x"));
+    auto conversation = KBMSGConversation::conversationWithTarget(kFramesGroup);
+    auto fetched = KBMsgListItemModel::configJsonDic(frame(kFramesGroup, "902", kBob, "msg", "x"));
     conversation->saveDBModelNSArray({fetched});
-    row = stored(kGroup, "902");
+    row = stored(kFramesGroup, "902");
     ASSERT_TRUE(row);
     EXPECT_EQ(row->del, "1");
     EXPECT_EQ(conversation->messages().back()->del, "1");
     EXPECT_EQ(KBPendingRecalls::shared().size(), 0u);
 
     // Applied once: the same message pushed again is left alone.
-    EXPECT_FALSE(KBPendingRecalls::shared().applyTo(kGroup, *fetched));
+    EXPECT_FALSE(KBPendingRecalls::shared().applyTo(kFramesGroup, *fetched));
 }
 
 TEST_F(KBMessageFramesTest, EachFrameOfABurstIsStoredAndAnsweredOnItsOwn) {
     // Pushed back to back, the frames' writes queue up and share a
     // transaction; the repeated one is refused alone.
     for (const char* id : {"1100", "1101", "1100", "1102"})
-        push(frame(kGroup, id, kBob, "msg", std::string("burst ") + id));
-    EXPECT_EQ(rows(kGroup), 3);
-    EXPECT_EQ(stored(kGroup, "1100")->msg, "burst 1100");
+        push(frame(kFramesGroup, id, kBob, "msg", std::string("burst ") + id));
+    EXPECT_EQ(rows(kFramesGroup), 3);
+    EXPECT_EQ(stored(kFramesGroup, "1100")->msg, "burst 1100");
     EXPECT_EQ(tab_->received.size(), 4u);
 
-    const std::string room = "chatroom=" + kGroup + " msg_id=";
+    const std::string room = "chatroom=" + kFramesGroup + " msg_id=";
     const std::vector<std::string> answers = {
         "接收消息 " + room + "1100", "接收消息 " + room + "1101",
         "接收消息 ---- 已存在 " + room + "1100", "接收消息 " + room + "1102"};
