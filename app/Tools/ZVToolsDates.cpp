@@ -8,7 +8,6 @@
 #include "Foundation/NSCalendar.h"
 #include "Foundation/NSDateFormatter.h"
 #include "Foundation/NSStringUtil.h"
-#include "Foundation/NSTimeZone.h"
 #include "Vessa/Extension/Guards/StringGuards.h"
 #include "app/Tools/ZVToolsObject.h"
 
@@ -56,10 +55,11 @@ std::string ZVToolsObject::dateWeekWithDateString(std::string_view seconds) {
 }
 
 std::string ZVToolsObject::timeWithTimeIntervalString(std::string_view milliseconds) {
+    // In the device's zone, like the status bar, the chat time labels and
+    // the day boundaries of the grouping itself: a fixed zone here titled
+    // today's records with a time hours away from the phone's clock (and,
+    // west of that zone, with a time of a different day).
     auto formatter = alloc<NSDateFormatter>();
-    // The zone database knows China Standard Time as "Asia/Shanghai";
-    // the bare name "shanghai" would silently fall back to the device's zone.
-    if (auto zone = NSTimeZone::timeZoneWithName("Asia/Shanghai")) formatter->setTimeZone(*zone);
     formatter->setDateFormat("HH:mm:ss");
     return formatter->stringFromDate(NSDate{doubleValue(milliseconds) / 1000.0});
 }

@@ -106,8 +106,8 @@ class ZVToolsObject {
     static std::string getTodaytime(bool today);
     // "周日" … "周六" for the instant (seconds since 1970, integer value).
     static std::string dateWeekWithDateString(std::string_view seconds);
-    // The time of day "HH:mm:ss" of a millisecond stamp, in China Standard
-    // Time ("Asia/Shanghai").
+    // The time of day "HH:mm:ss" of a millisecond stamp, in the device's
+    // time zone.
     static std::string timeWithTimeIntervalString(std::string_view milliseconds);
     // Start of today plus the given years, months and days, "%ld" seconds.
     static std::string getExpectTimestamp(int64_t years, uint64_t months, uint64_t days);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Foundation/NSDate.h"
 #include "Testing/Harness.h"
 #include "app/Tools/ZVToolsObject.h"
 
@@ -35,10 +36,10 @@ TEST_F(ZVToolsDatesTest, DayStartsWeekdaysAndTimes) {
 
     EXPECT_EQ(ZVToolsObject::timeWithTimeIntervalString(ms(kTodayMidnight + 9 * 3600 + 61)),
               "09:01:01");
-    // Shown in China Standard Time whatever the device's zone.
+    // Shown in the device's zone, like every other time of the app.
     platform::testing::setTimeZone("America/New_York");
     EXPECT_EQ(ZVToolsObject::timeWithTimeIntervalString(ms(kTodayMidnight + 9 * 3600 + 61)),
-              "09:01:01");
+              "20:01:01");
 }
 
 TEST_F(ZVToolsDatesTest, ExpectTimestamp) {
@@ -113,6 +114,49 @@ TEST_F(ZVToolsDatesTest, DayGroupingByCalendarDate) {
         {"fourteenDaysAgo"}};
     ASSERT_EQ(groups.size(), expectedGroups.size());
     for (size_t i = 0; i < groups.size(); ++i) EXPECT_EQ(ids(groups[i]), expectedGroups[i]) << i;
+}
+
+// Today's titles are the phone's own clock times, and the day boundaries
+// are the phone's midnights, whatever the device's zone: a record of "now"
+// is titled with the clock time of now, and the records around local
+// midnight fall on the right side of it.
+TEST_F(ZVToolsDatesTest, DayGroupingTitlesFollowTheDevicesZone) {
+    const int64_t now = int64_t(NSDate::date().timeIntervalSince1970());
+    ASSERT_EQ(now, 1768442400);  // 2026-01-15 02:00:00 UTC
+    const struct {
+        const char* zone;
+        int64_t midnight;  // today's local midnight in that zone
+        std::vector<std::string> titles;
+    } cases[] = {
+        {"UTC", 1768435200, {"02:00:00", "01:00:00", "00:00:01", "周四", "昨天"}},
+        {"Asia/Shanghai", 1768406400, {"10:00:00", "09:00:00", "00:00:01", "周四", "昨天"}},
+        // Still Wednesday evening there.
+        {"America/New_York", 1768366800, {"21:00:00", "20:00:00", "00:00:01", "周三", "昨天"}},
+        {"Asia/Kolkata", 1768415400, {"07:30:00", "06:30:00", "00:00:01", "周四", "昨天"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zone);
+        platform::testing::setTimeZone(c.zone);
+        EXPECT_EQ(ZVToolsObject::getTodaytime(true), std::to_string(c.midnight));
+        const std::vector<Record> records = {
+            {"midnight", ms(c.midnight)},
+            {"now", ms(now)},
+            {"lastSecondOfYesterday", ms(c.midnight - 1)},
+            {"anHourAgo", ms(now - 3600)},
+            {"justAfterMidnight", ms(c.midnight + 1)},
+        };
+        std::vector<std::string> titles;
+        std::vector<std::vector<Record>> groups;
+        ZVToolsObject::ararryToGroupArraryWith<Record>(records, true, [&](auto t, auto g) {
+            titles = std::move(t);
+            groups = std::move(g);
+        });
+        EXPECT_EQ(titles, c.titles);
+        ASSERT_EQ(groups.size(), 5u);
+        EXPECT_EQ(ids(groups[0]), std::vector<std::string>{"now"});
+        EXPECT_EQ(ids(groups[3]), std::vector<std::string>{"midnight"});
+        EXPECT_EQ(ids(groups[4]), std::vector<std::string>{"lastSecondOfYesterday"});
+    }
 }
 
 TEST_F(ZVToolsDatesTest, DayGroupingOfPointersAndWithoutCompletion) {

@@ -3,6 +3,7 @@
 // lines and badge by kind and state, the empty footer, and where a tap on
 // each kind leads (the state is looked at before the kind).
 #include "Foundation/NSDate.h"
+#include "Testing/Harness.h"
 #include "UIKit/UILabel.h"
 #include "modules/friends/Screens/ZVAddNewFriendVc.h"
 #include "modules/friends/Screens/ZVNewFriendDetailVc.h"
@@ -159,6 +160,53 @@ TEST_F(GroupNoticesListTest, EachKindOpensWhereItShould) {
     // Shown again, it fetched again and kept the three notices.
     EXPECT_GE(hostLog(kNotices).size(), 2u);
     EXPECT_TRUE(until([&] { return list->groupAr().size() == 3; }));
+}
+
+// On a phone whose zone is UTC (as on the machine a person runs the app on),
+// today's notices are titled with the times the phone's clock showed when
+// they came, and the records around midnight fall on the phone's day.
+TEST_F(GroupNoticesListTest, TodaysSectionsShowThePhonesClockTimes) {
+    platform::testing::setTimeZone("UTC");
+    const int64_t now = int64_t(NSDate::date().timeIntervalSince1970());
+    ASSERT_EQ(now, 1768442400);  // Thursday 2026-01-15 02:00:00 UTC
+    const int64_t midnight = 1768435200;
+    const struct {
+        const char* group;
+        int64_t seconds;
+        const char* title;
+    } cases[] = {
+        {"2000000011", now, "02:00:00"},              // the phone's clock now
+        {"2000000012", now - 3600 + 52, "01:00:52"},  // earlier today
+        {"2000000013", midnight + 1, "00:00:01"},     // the first second of today
+        {"2000000014", midnight, "周四"},             // midnight itself is not "today"
+        {"2000000015", midnight - 1, "昨天"},         // the last second of yesterday
+    };
+    devhost::Json rows = devhost::Json::array();
+    for (const auto& c : cases) {
+        rows.push_back({{"group_id", c.group},
+                        {"group_name", "周末徒步"},
+                        {"type", "group_disband"},
+                        {"state", "1"},
+                        {"from", ""},
+                        {"done", ""},
+                        {"time", std::to_string(c.seconds * 1000)}});
+    }
+    fault(kNotices, {{"reply", {{"s", "1"}, {"m", ""}, {"t", "5"}, {"d", rows}}}});
+    auto list = open();
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(until([&] { return list->groupAr().size() == std::size(cases); }));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].title);
+        ASSERT_LT(i, list->titleAr().size());
+        EXPECT_EQ(list->titleAr()[i], cases[i].title);
+        ASSERT_EQ(list->groupAr()[i].size(), 1u);
+        EXPECT_EQ(list->groupAr()[i][0]->group_id, std::string(cases[i].group));
+    }
+    // The headers on screen carry the same titles.
+    EXPECT_TRUE(shows("02:00:00"));
+    EXPECT_TRUE(shows("01:00:52"));
+    EXPECT_FALSE(shows("10:00:00"));
+    screenshot("group_notices_today.png");
 }
 
 TEST_F(GroupNoticesListTest, NoNoticesShowTheFooterAndARefusalKeepsTheList) {

@@ -2,6 +2,7 @@
 // seed, the badges, the banner, taps, swipes, pushes, the account number
 // arriving late, and a relaunch.
 #include <algorithm>
+#include <map>
 
 #include "Automation/ControllerAutomation.h"
 #include "Automation/Gestures.h"
@@ -168,6 +169,156 @@ TEST_F(ChatsTabRows, EachRowShowsItsConversationNotTheLastSender) {
         return row && row->headLabel()->headImage() && row->headLabel()->headImage()->image();
     }));
     screenshot("chats-tab-rows.png");
+}
+
+// One kind of last message per case, each once in a group of its own and
+// once in a one-to-one room with a friend of its own, so that a group row
+// can be held against the one-to-one row of the same kind.
+struct LastMessageKind {
+    const char* key;      // names the group and the friend
+    const char* msgType;  // "" for a plain text
+    devhost::Json body;   // the message body, or a text under "msg"
+    bool recalled;
+    const char* preview;
+};
+
+const std::vector<LastMessageKind>& lastMessageKinds() {
+    static const std::vector<LastMessageKind> kinds = {
+        {"文字", "", {{"msg", "周六见"}}, false, "周六见"},
+        {"图片", "img", {{"src", "img-2"}, {"width", 640}, {"height", 480}}, false, "[图片]"},
+        {"语音", "audio", {{"src", "voice-2"}, {"time", "4"}}, false, "[语音]"},
+        {"视频",
+         "video",
+         {{"src", "video-2"}, {"time", "00:03"}, {"width", 640}, {"height", 360}, {"size", "1024"}},
+         false,
+         "[视频]"},
+        {"红包", "groupRed", {{"id", "r-2"}, {"remark", "喝水"}, {"num", "3"}}, false, "[红包]"},
+        {"转账", "friendTransfer", {{"id", "t-2"}, {"money", "5.00"}}, false, "[转账]"},
+        {"名片",
+         "groupCard",
+         {{"user_name", "Grace"}, {"zv_id", "M000000007"}, {"user_id", "10000007"}},
+         false,
+         "[名片]"},
+        // A slip (body "type" the number 1) and a report (any other type).
+        {"注单",
+         "share",
+         {{"type", 1}, {"username", "Eve"}, {"betType", 2}, {"data", devhost::Json::array()}},
+         false,
+         "[分享了一个数据]"},
+        {"报表",
+         "share",
+         {{"type", 2}, {"username", "Frank"}, {"data", devhost::Json::array()}},
+         false,
+         "[分享了一个数据]"},
+        // A recalled message reads as its kind.
+        {"撤回", "img", {{"src", "img-3"}, {"width", 10}, {"height", 10}}, true, "[图片]"},
+        {"改名",
+         "notice",
+         {{"m", "updateGroupName"}, {"group_name", "新名"}},
+         false,
+         "修改群名称为新名"},
+        {"离开", "notice", {{"m", "groupLeave"}}, false, "群已经解散"},
+    };
+    return kinds;
+}
+
+class ChatsTabLastMessageKinds : public ChatsTab {
+  protected:
+    static std::string two(size_t i) { return (i < 10 ? "0" : "") + std::to_string(i); }
+    static std::string groupOf(size_t i) { return "20000001" + two(i); }
+    static std::string friendOf(size_t i) { return "100001" + two(i); }
+
+    devhost::Json hostSeed() const override {
+        devhost::Json s = seed();
+        const auto& kinds = lastMessageKinds();
+        int64_t age = 90000;  // after the base seed's messages
+        for (size_t i = 0; i < kinds.size(); ++i) {
+            const LastMessageKind& k = kinds[i];
+            const std::string peer = friendOf(i);
+            s["users"].push_back({{"user_id", peer},
+                                  {"zv_id", "M1" + peer},
+                                  {"password", "test-only-" + two(i)},
+                                  {"user_name", std::string("友") + k.key}});
+            s["friends"].push_back({{"a", kDave}, {"b", peer}});
+            s["groups"].push_back(
+                {{"group_id", groupOf(i)},
+                 {"group_no", "6001" + two(i)},
+                 {"group_name", std::string("群") + k.key},
+                 {"members",
+                  {{{"user_id", kDave}, {"role", "3"}}, {{"user_id", peer}, {"role", "1"}}}}});
+            for (bool group : {true, false}) {
+                devhost::Json m{{"sender", peer}, {"age_ms", age -= 1000}};
+                if (group)
+                    m["chatroom"] = groupOf(i);
+                else
+                    m["private"] = {kDave, peer};
+                if (*k.msgType) {
+                    m["msg_type"] = k.msgType;
+                    m["body"] = k.body;
+                } else {
+                    m["msg"] = k.body["msg"];
+                }
+                if (k.recalled) m["del"] = "1";
+                s["messages"].push_back(m);
+            }
+        }
+        // A group whose shared slip is followed by a plan: the plan is its
+        // last message, and a plan has no preview.
+        const std::string planGroup = groupOf(kinds.size());
+        s["groups"].push_back(
+            {{"group_id", planGroup},
+             {"group_no", "6001" + two(kinds.size())},
+             {"group_name", "群方案"},
+             {"members",
+              {{{"user_id", kDave}, {"role", "3"}}, {{"user_id", kFrank}, {"role", "1"}}}}});
+        s["messages"].push_back({{"chatroom", planGroup},
+                                 {"sender", kFrank},
+                                 {"msg_type", "share"},
+                                 {"body", {{"type", 1}, {"data", devhost::Json::array()}}},
+                                 {"age_ms", age -= 1000}});
+        s["messages"].push_back({{"chatroom", planGroup},
+                                 {"sender", kFrank},
+                                 {"msg_type", "plan"},
+                                 {"body", {{"playId", "P9"}, {"playName", "稳"}}},
+                                 {"age_ms", age -= 1000}});
+        return s;
+    }
+};
+
+// A group's row previews its last message as a one-to-one row previews the
+// same kind; the sender is never part of the preview.
+TEST_F(ChatsTabLastMessageKinds, AGroupRowPreviewsEachKindAsAOneToOneRowDoes) {
+    ZVAppHooks::setHaveInternet(true);
+    signIn();
+    syncContacts();
+    showTab();
+    const auto& kinds = lastMessageKinds();
+    ASSERT_TRUE(waitUntil([&] { return rowCount() == int64_t(5 + 2 * kinds.size() + 1); }))
+        << "rows: " << rowCount();
+    // More rows than the screen holds: each is scrolled into view to be read.
+    std::map<std::string, std::string> previews;
+    auto table = tab_->chatView();
+    for (int64_t i = 0; i < rowCount(); ++i) {
+        const auto at = NSIndexPath::indexPathForRow(i, 0);
+        table->scrollToRowAtIndexPath(at, UITableViewScrollPosition::Middle, false);
+        table->layoutIfNeeded();
+        auto row = std::dynamic_pointer_cast<ZVChatRootCell>(table->cellForRowAtIndexPath(at));
+        ASSERT_TRUE(row) << "row " << i;
+        previews[row->nameLabel()->text()] = row->detailsLabel()->text();
+        EXPECT_FALSE(row->timeLabel()->text().empty()) << row->nameLabel()->text();
+    }
+    for (const LastMessageKind& k : kinds) {
+        SCOPED_TRACE(k.key);
+        const std::string group = std::string("群") + k.key, single = std::string("友") + k.key;
+        ASSERT_TRUE(previews.count(group));
+        ASSERT_TRUE(previews.count(single));
+        EXPECT_EQ(previews[group], k.preview);
+        EXPECT_EQ(previews[single], k.preview);
+    }
+    // Only groups carry plans; their row keeps its title and time and shows
+    // no preview, not the share before the plan.
+    ASSERT_TRUE(previews.count("群方案"));
+    EXPECT_EQ(previews["群方案"], "");
 }
 
 TEST_F(ChatsTab, TheBadgeSumsEveryRowAndCapsAt99) {
