@@ -778,6 +778,11 @@ TEST_F(MoneyEndToEndTest, AGroupTransferGoesToTheChosenMemberAndOnlySheCanSettle
     tap("确认");
     pay("123456", "dave");
     waitFor("¥ 12.00");
+    // The payer's bubble names her by the member list's name for her (the
+    // payer's remark, else her nickname), although this first visit after
+    // sign-in found no members stored yet.
+    EXPECT_TRUE(showsSoon("转账给Grace"));
+    EXPECT_FALSE(shows("转账给" + std::string(kGrace)));
     EXPECT_EQ(requests(kEnvelopePath), 1u);
     EXPECT_EQ(balance(kDave), 100000 - 1200);
     screenshot("money_e2e_group_transfer_sent.png");

@@ -58,18 +58,39 @@ void KBChatGroupManager::setStore(std::shared_ptr<BGStore> store) {
 
 void KBChatGroupManager::saveDBModelNSArray(const std::vector<Ref<ZVGroupItemsDatModel>>& members,
                                             const std::string& room) {
+    uint64_t save = 0;
     {
         std::lock_guard lock(mutex_);
         chatroom_ = room;
-    }
-    auto db = store();
-    if (!db) return;
-    std::vector<Ref<NSObject>> records;
-    records.reserve(members.size());
-    for (const auto& m : members) {
-        if (m) records.push_back(m);
+        save = ++saves_;
     }
     const std::string table = tableName(room);
+    std::vector<Ref<NSObject>> records;
+    std::vector<RXListItemRef> items;
+    records.reserve(members.size());
+    items.reserve(members.size());
+    for (const auto& m : members) {
+        if (!m) continue;
+        records.push_back(m);
+        items.push_back(m);
+    }
+    // The saved list is the room's whole member list, so it is also what
+    // the lookups answer from at once: without this, a chat opened on an
+    // empty table (the first visit after a fresh sign-in) would name every
+    // member by id until the next load. A room id that names no table
+    // keeps no members anywhere, and no other room's either.
+    if (!BGStore::isValidTableName(table)) items.clear();
+    Weak<KBChatGroupManager> weak =
+        std::static_pointer_cast<KBChatGroupManager>(shared_from_this());
+    Dispatch::ui([weak, room, save, items = std::move(items)]() mutable {
+        auto self = weak.lock();
+        if (!self) return;
+        std::lock_guard lock(self->mutex_);
+        if (self->chatroom_ != room || self->saves_ != save) return;
+        self->setAllItems(std::move(items));
+    });
+    auto db = store();
+    if (!db) return;
     dispatch_async(queue_, [db, table, records = std::move(records)] {
         // The reply is the whole member list: whoever is not in it left.
         if (db->tableExists(table)) db->remove(table, {});
@@ -78,9 +99,11 @@ void KBChatGroupManager::saveDBModelNSArray(const std::vector<Ref<ZVGroupItemsDa
 }
 
 void KBChatGroupManager::getAllGroupmembersFromDBforChatRoom(const std::string& room) {
+    uint64_t saves = 0;
     {
         std::lock_guard lock(mutex_);
         chatroom_ = room;
+        saves = saves_;
     }
     LOG_INFO("从数据库中加载会话");
     auto db = store();
@@ -88,7 +111,7 @@ void KBChatGroupManager::getAllGroupmembersFromDBforChatRoom(const std::string& 
     Weak<KBChatGroupManager> weak =
         std::static_pointer_cast<KBChatGroupManager>(shared_from_this());
     const std::string table = tableName(room);
-    dispatch_async(queue_, [weak, db, table, room] {
+    dispatch_async(queue_, [weak, db, table, room, saves] {
         auto rows = db->query(table, ZVGroupItemsDatModel::classInfo());
         std::vector<RXListItemRef> members;
         members.reserve(rows.size());
@@ -98,7 +121,7 @@ void KBChatGroupManager::getAllGroupmembersFromDBforChatRoom(const std::string& 
             }
         }
         if (members.empty()) return;
-        Dispatch::ui([weak, room, members = std::move(members)]() mutable {
+        Dispatch::ui([weak, room, saves, members = std::move(members)]() mutable {
             auto self = weak.lock();
             if (!self) return;
             const size_t count = members.size();
@@ -107,6 +130,9 @@ void KBChatGroupManager::getAllGroupmembersFromDBforChatRoom(const std::string& 
                 // A load that finishes after the chat moved on (closed, or
                 // another room) must not fill in members of a room not shown.
                 if (self->chatroom_ != room) return;
+                // Rows read before a later save are older than the list
+                // that save already put in place.
+                if (self->saves_ != saves) return;
                 // The table holds the whole list, so the load replaces it:
                 // loading twice never lists a member twice.
                 self->setAllItems(std::move(members));

@@ -9,6 +9,7 @@
 // loading run on the manager's own serial queue (so a load sees every save
 // started before it); `allItems` and `chatroom` change only on the main
 // thread, and the lookups may be called from any thread.
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -38,8 +39,10 @@ class KBChatGroupManager : public RXEditableListModel {
     static std::string tableName(const std::string& room);
 
     // Sets `chatroom` and replaces, in the background, the whole content of
-    // the room's member table with `members`. `allItems` is not touched;
-    // the outcome is not reported.
+    // the room's member table with `members`; the outcome is not reported.
+    // On the main thread (at once when called there) `members` also
+    // replace `allItems`, unless another save or another room came first.
+    // A load started before the save does not overwrite them.
     void saveDBModelNSArray(const std::vector<Ref<ZVGroupItemsDatModel>>& members,
                             const std::string& room);
     // Sets `chatroom` and reads the room's member table in the background;
@@ -70,6 +73,9 @@ class KBChatGroupManager : public RXEditableListModel {
 
     mutable std::mutex mutex_;  // guards chatroom_, store_ and allItems
     std::string chatroom_;
+    // Counts the saves, so a load or a save overtaken by a later save
+    // leaves that save's list alone.
+    uint64_t saves_ = 0;
     std::shared_ptr<chat::store::BGStore> store_;
     std::shared_ptr<DispatchQueue> queue_;
 };

@@ -104,8 +104,10 @@ TEST_F(KBChatGroupManagerTest, SavedMembersLoadBackIntoTheRoomsOwnTable) {
                                  member("10000002", "Bob"), member("10000003", "Carol")},
                                 kRoom);
     EXPECT_EQ(manager->chatroom(), kRoom);
-    EXPECT_TRUE(manager->allItems().empty());  // saving never touches the list
+    // The saved list is the loaded list at once.
+    EXPECT_EQ(loaded(), (std::vector<std::string>{"10000001", "10000002", "10000003"}));
 
+    manager->clearSql();
     loadAndSettle();
     EXPECT_EQ(loaded(), (std::vector<std::string>{"10000001", "10000002", "10000003"}));
     EXPECT_TRUE(store->tableExists("Member2000000001"));
@@ -150,9 +152,46 @@ TEST_F(KBChatGroupManagerTest, MissingOrEmptyTableLeavesTheListAsItWas) {
     EXPECT_EQ(loaded(), std::vector<std::string>{"A"});
 
     manager->saveDBModelNSArray({}, "2000000098");  // a table with no rows
+    EXPECT_TRUE(manager->allItems().empty());       // ... and a group with none
+    loadAndSettle();
+    ASSERT_EQ(loaded(), std::vector<std::string>{"A"});
+    log.clear();
     loadAndSettle("2000000098");
     EXPECT_EQ(loaded(), std::vector<std::string>{"A"});
     EXPECT_EQ(countLines(), 0u);
+}
+
+// The first visit to a group after a fresh sign-in: its table is still
+// empty when the chat opens, and the member list arrives from the service
+// afterwards. The names must be known as soon as that list is saved, not
+// only after the next visit loads the table.
+TEST_F(KBChatGroupManagerTest, SavedMembersAnswerLookupsAtOnce) {
+    manager->getAllGroupmembersFromDBforChatRoom(kRoom);  // nothing stored yet
+    platform::testing::runUntilIdle();
+    ASSERT_TRUE(manager->allItems().empty());
+    ASSERT_EQ(manager->getUserNameForUserID("10000007"), std::nullopt);
+
+    manager->saveDBModelNSArray({member("10000007", "Grace", std::string("小葛")),
+                                 member("10000006", "Frank", std::nullopt, std::string("1"))},
+                                kRoom);
+    EXPECT_EQ(manager->getUserNameForUserID("10000007"), "小葛");
+    EXPECT_EQ(manager->getUserNameForUserID("10000006"), "Frank");
+    EXPECT_EQ(manager->groupUserLevelForUserId("10000006"), "1");
+
+    // A load started before a save reads the older rows; when they arrive
+    // they must not replace the newer list.
+    manager->getAllGroupmembersFromDBforChatRoom(kRoom);
+    manager->saveDBModelNSArray({member("10000007", "Grace", std::string("阿葛"))}, kRoom);
+    platform::testing::runUntilIdle();
+    EXPECT_EQ(loaded(), std::vector<std::string>{"10000007"});
+    EXPECT_EQ(manager->getUserNameForUserID("10000007"), "阿葛");
+    EXPECT_EQ(stored(), std::vector<std::string>{"10000007"});
+
+    // A save of another room's members replaces the list: the lookups
+    // serve the chat saved or opened last.
+    manager->saveDBModelNSArray({member("B", "Bob")}, "2000000002");
+    EXPECT_EQ(loaded(), std::vector<std::string>{"B"});
+    EXPECT_EQ(manager->getUserNameForUserID("10000007"), std::nullopt);
 }
 
 TEST_F(KBChatGroupManagerTest, ALoadThatFinishesAfterTheChatClosedIsDropped) {
