@@ -139,13 +139,17 @@ class MoneyEndToEndTest : public e2eapp::SpawnedAppTest {
         settle();
     }
     // Scrolls the open chat back until `text` shows (a money bubble with
-    // later pictures under it).
+    // later pictures under it). A pull at the top pages older history in,
+    // and on a loaded machine the page can land after the next pull has
+    // already bounced back, so it pulls until the bubble shows, up to a
+    // bound well above what an idle machine needs.
     void scrollChatTo(const std::string& text) {
         settle();
-        for (int i = 0; i < 6 && !shows(text); ++i) {
+        for (int i = 0; i < 20 && !shows(text); ++i) {
             drive({{"cmd", "swipe"}, {"from", {187, 260}}, {"to", {187, 460}}, {"seconds", 0.4}});
             settle();
         }
+        if (!shows(text)) screenshot("money_e2e_scroll_missed.png");
         ASSERT_TRUE(shows(text)) << text;
     }
     // The bar's "more" panel, then one of its tiles (375 × 667).
