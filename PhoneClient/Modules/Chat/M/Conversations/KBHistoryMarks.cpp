@@ -1,7 +1,6 @@
 #include "PhoneClient/Modules/Chat/M/Conversations/KBHistoryMarks.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <mutex>
 #include <unordered_map>
 
@@ -132,14 +131,9 @@ void KBHistoryMarks::prepare() {
 namespace {
 // Preparations on their way, process-wide and never destroyed, so a wait at
 // the program's end outlives the runtime the preparations use.
-struct Preparations {
-    std::mutex mutex;
-    std::condition_variable done;
-    int count = 0;
-};
-Preparations& preparations() {
-    static auto* p = new Preparations;
-    return *p;
+const dispatch_group_t& preparations() {
+    static const auto* group = new dispatch_group_t(dispatch_group_create());
+    return *group;
 }
 }  // namespace
 
@@ -151,24 +145,13 @@ void KBHistoryMarks::prepareAsync() {
         if (s.startStamp.empty()) s.startStamp = stampNow();
         if (s.since) return;
     }
-    auto& running = preparations();
-    {
-        std::lock_guard guard(running.mutex);
-        ++running.count;
-    }
-    dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0), [] {
-        prepare();
-        auto& r = preparations();
-        std::lock_guard guard(r.mutex);
-        --r.count;
-        r.done.notify_all();
-    });
+    dispatch_group_async(preparations(),
+                         dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0),
+                         [] { prepare(); });
 }
 
 void KBHistoryMarks::waitForPreparations() {
-    auto& r = preparations();
-    std::unique_lock lock(r.mutex);
-    r.done.wait(lock, [&] { return r.count == 0; });
+    dispatch_group_wait(preparations(), DISPATCH_TIME_FOREVER);
 }
 
 int64_t KBHistoryMarks::markFor(const std::string& chatroom) {
