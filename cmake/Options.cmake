@@ -239,6 +239,10 @@ function(pc_unity name)
     $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
 
+# Every test program runs under a watcher that prints a hung program's
+# threads before killing it (scripts/watch-test.sh).
+set(PC_WATCH_TEST bash ${PROJECT_SOURCE_DIR}/scripts/watch-test.sh)
+
 # pc_test(<target> SOURCES ... DEPS ...): one test executable, run by ctest
 # as one test. Every case builds its own process state through the harness's
 # runtime, so cases need no process each; under the sanitizers a process per
@@ -253,7 +257,7 @@ function(pc_test name)
   # source paths in __FILE__, which the compiler cache makes relative, resolve
   # from there. The leak checker's suppressions travel with each test, so
   # ctest alone (not only scripts/test.sh) runs the programs with them.
-  add_test(NAME ${name} COMMAND ${name})
+  add_test(NAME ${name} COMMAND ${PC_WATCH_TEST} $<TARGET_FILE:${name}>)
   set_tests_properties(${name} PROPERTIES WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     TIMEOUT 600
     ENVIRONMENT "LSAN_OPTIONS=${PC_LSAN_OPTIONS}")

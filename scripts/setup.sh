@@ -11,6 +11,8 @@ PACKAGES=(
   lld
   # the layering check of the test command
   python3-minimal
+  # the backtrace of a hung test program (scripts/watch-test.sh)
+  gdb
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # platform core
