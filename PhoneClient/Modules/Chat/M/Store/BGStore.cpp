@@ -10,6 +10,7 @@
 #include <limits>
 #include <list>
 #include <map>
+#include <memory>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -1267,10 +1268,30 @@ void BGStore::openSharedAsync() {
         if (slot.store || slot.opening) return;
         slot.opening = true;
     }
+    // A pool that shuts down before the open ran drops it unrun; the ticket
+    // then takes the "opening" mark back, so the runtime's end does not wait
+    // for an open that will never come (what waited for it goes with the
+    // runtime).
+    struct OpenTicket {
+        SharedStore& slot;
+        bool ran = false;
+        explicit OpenTicket(SharedStore& s) : slot(s) {}
+        OpenTicket(const OpenTicket&) = delete;
+        OpenTicket& operator=(const OpenTicket&) = delete;
+        ~OpenTicket() {
+            if (ran) return;
+            {
+                std::lock_guard lock(slot.m);
+                slot.opening = false;
+            }
+            slot.opened.notify_all();
+        }
+    };
     // The path is the calling runtime's sandbox; the open itself is slow
     // only in the schema it reads.
     dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_HIGH, 0),
-                   [&slot, path = defaultPath()] {
+                   [&slot, path = defaultPath(), ticket = std::make_shared<OpenTicket>(slot)] {
+                       ticket->ran = true;
                        auto store = open(path);
                        std::vector<std::function<void(std::shared_ptr<BGStore>)>> waiters;
                        {
