@@ -863,7 +863,7 @@ TEST_F(MeEndToEndTest, TheAppletCardSignsInSharesAndShrugsOffHostilePages) {
     ASSERT_TRUE(until([&] { return !shared().is_null(); }));
     EXPECT_EQ(shared().value("type", 0), 1) << "a slip, as the page posted it";
     settle();
-    while (command({{"cmd", "tapBack"}}).value("ok", false)) settle();
+    for (int i = 0; i < 5 && command({{"cmd", "tapBack"}}).value("ok", false); ++i) settle();
     drive({{"cmd", "tapTab"}, {"index", 0}});
     waitFor("周末徒步");
     settle();
