@@ -209,6 +209,28 @@ void ZVAppletsWebVc::shareWebDataWiht(const std::optional<JsonValue>& object) {
     popPage();
 }
 
+std::string ZVAppletsWebVc::encodeString(const std::string& text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size() * 3);
+    for (const unsigned char c : text) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
+        if (plain) {
+            out += char(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0x0f];
+        }
+    }
+    return out;
+}
+
+void ZVAppletsWebVc::KBiosJsInformation(const JsonValue& information) {
+    if (information.is_object()) LOG_INFO("%s", "要分享了哦😯");
+}
+
 void ZVAppletsWebVc::appTokenLogoutMiss() {
     if (tokenBolock_) tokenBolock_("");
     popPage();

@@ -76,6 +76,14 @@ class ZVAppletsWebVc : public ZVBasicVc, public WKNavigationDelegate, public WKU
     // most kMaxShareBytes; none otherwise.
     static std::optional<JsonValue> shareObject(const JsonValue& body);
 
+    // Offered to the site's integration, used by no flow of the app: the
+    // text percent-encoded as UTF-8, every character but letters, digits
+    // and "-._~" escaped (so "!*'();:@&=+$,/?%#[]" too); a console line for
+    // a dictionary; and an advert hook that does nothing.
+    static std::string encodeString(const std::string& text);
+    void KBiosJsInformation(const JsonValue& information);
+    void showAd() {}
+
     const std::string& mainUrl() const { return mainUrl_; }
     bool first() const { return first_; }
     const std::string& webToken() const { return webToken_; }

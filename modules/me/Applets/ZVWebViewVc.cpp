@@ -43,7 +43,7 @@ void ZVWebViewVc::viewDidLoad() {
         Weak<WKNavigationDelegate>(std::static_pointer_cast<ZVWebViewVc>(shared_from_this())));
     webView_->setAllowsBackForwardNavigationGestures(true);
     view()->addSubview(webView_);
-    RXHUD::showLoadingOn(view());
+    loading_ = RXHUD::showLoadingHUDOn(view());
     // An address that does not parse never starts a load: say so at once.
     if (!NSURL::URLWithString(urlString_))
         didFailProvisionalNavigation(*webView_, nullptr,
@@ -55,13 +55,23 @@ void ZVWebViewVc::viewWillAppear(bool animated) {
     if (const auto tabs = tabBarController()) tabs->tabBar()->setHidden(true);
 }
 
+void ZVWebViewVc::hideLoading() {
+    const auto hud = loading_.lock();
+    loading_.reset();
+    // A message that has taken the spinner's place ends on its own time,
+    // not with the load.
+    if (!hud || hud->superview() != view() || hud->mode() == ProgressOverlayMode::Text) return;
+    hud->setRemoveFromSuperViewOnHide(true);
+    hud->hide(true);
+}
+
 void ZVWebViewVc::didFinishNavigation(WKWebView&, const Ref<WKNavigation>&) {
-    RXHUD::hideHUDForView(view(), true);
+    hideLoading();
 }
 
 void ZVWebViewVc::didFailProvisionalNavigation(WKWebView&, const Ref<WKNavigation>&,
                                                const NSError& error) {
-    RXHUD::hideHUDForView(view(), true);
+    hideLoading();
     // A load that a newer one interrupted has not failed.
     if (error.code == kCancelledCode) return;
     auto box = alloc<ZVShowBoxView>();

@@ -9,6 +9,7 @@
 #include "WebKit/WKNavigationDelegate.h"
 #include "app/Base/ZVBasicVc.h"
 
+class ProgressOverlay;
 class WKWebView;
 
 class ZVWebViewVc : public ZVBasicVc, public WKNavigationDelegate {
@@ -35,6 +36,10 @@ class ZVWebViewVc : public ZVBasicVc, public WKNavigationDelegate {
                                       const NSError& error) override;
 
   private:
+    void hideLoading();
+
     std::string urlString_;
     Ref<WKWebView> webView_;
+    // The spinner of the first load: the only overlay a load's end hides.
+    Weak<ProgressOverlay> loading_;
 };

@@ -17,6 +17,7 @@
 #include "WebKit/WKWebView.h"
 #include "modules/me/Applets/ZVAppletSettings.h"
 #include "modules/me/Applets/ZVAppletsWebVc.h"
+#include "modules/me/ZVMeRootVc.h"
 #include "tests/app/Shell/AppShellFixture.h"
 #include "ui/FloatingWindow/XWFloatingAnimator.h"
 #include "ui/FloatingWindow/XWFloatingWindowView.h"
@@ -135,6 +136,48 @@ TEST_F(AppletSignOutTest, LogoutLeavesNoAppletBehind) {
 
 TEST_F(AppletSignOutTest, FrozenAccountLeavesNoAppletBehind) {
     leaveAndCheck([] { ZVLoginVc::userLogoutWith("该账号被冻结"); });
+}
+
+// After a sign-out and a new sign-in nothing of the first shell is left to
+// answer a freeze: its tab bar and its "me" tab are gone, so one freeze
+// meets only the new shell and brings one login screen.
+TEST_F(SignOutTest, AFreezeAfterSigningOutAndInAgainMeetsOnlyTheNewShell) {
+    const auto meRoot = [](const Ref<ZVTabBarController>& tabs) -> Ref<ZVMeRootVc> {
+        for (const auto& child : tabs->viewControllers())
+            if (auto nav = std::dynamic_pointer_cast<UINavigationController>(child))
+                if (auto root = std::dynamic_pointer_cast<ZVMeRootVc>(
+                        nav->viewControllers().empty() ? nullptr : nav->viewControllers()[0]))
+                    return root;
+        return nullptr;
+    };
+    signInAsAlice();
+    Weak<ZVTabBarController> firstTabs = tabBar();
+    Weak<ZVMeRootVc> firstMe = meRoot(tabBar());
+    ASSERT_FALSE(firstMe.expired());
+
+    ZVLoginVc::userLogout();
+    ASSERT_TRUE(waitUntil([&] { return loginScreen() != nullptr; }));
+    settle();
+    signInThroughScreen(kAlice, kAlicePassword);
+    ASSERT_TRUE(waitUntil([&] { return tabBar() != nullptr; }));
+    settle();
+    platform::testing::runUntilIdle();
+    settle();
+    EXPECT_TRUE(firstTabs.expired()) << "the first tab bar outlived its sign-out";
+    EXPECT_TRUE(firstMe.expired()) << "the first \"me\" tab still listens";
+    Weak<ZVTabBarController> secondTabs = tabBar();
+    ASSERT_TRUE(meRoot(tabBar()));
+
+    NSNotificationCenter::defaultCenter()->postNotificationName(kOutLongfreeze);
+    settle(0.3);
+    EXPECT_TRUE(shows("该账号被冻结"));
+    const auto login = loginScreen();
+    ASSERT_TRUE(login);
+    settle(3);
+    EXPECT_EQ(loginScreen(), login);
+    platform::testing::runUntilIdle();
+    settle();
+    EXPECT_TRUE(secondTabs.expired());
 }
 
 TEST_F(SignOutTest, SheetCancelOnlyClosesItAndLogoutSignsOut) {

@@ -39,6 +39,11 @@ constexpr const char* kPrivateGet = "/api/srvc/v1/privateGet";
 constexpr const char* kPrivateUpdate = "/api/srvc/v1/privateUpdate";
 constexpr const char* kFilePut = "/api/file/v2/put";
 
+// Two of the applet page's message names, each also its trigger on the
+// test engine.
+constexpr const char* kShareSlip = "shareWebChangLongAssistantData";
+constexpr const char* kTokenMiss = "appTokenLogoutMiss";
+
 struct Rgb {
     int r = 0, g = 0, b = 0;
 };
@@ -747,6 +752,203 @@ TEST_F(MeEndToEndTest, RefusalsAndLostRepliesAreToldAndTheScreensStayUsable) {
     screenshot("me_fail_frozen.png");
     EXPECT_FALSE(tabBarShown());
     host("POST", "/__dev/freeze", {{"user_id", kUserId}, {"frozen", false}});
+}
+
+// The applets tab on the test engine, as a person meets it: a refused
+// tenant configuration is told and asked again on the next appearance; the
+// card signs Dave in to the partner site and shows its page without bars,
+// under the bubble; bodies that are not objects are refused on the page; the
+// bubble takes the page away and brings it back without a load; a shared
+// slip reaches a chosen chat as its card; a token the site no longer takes
+// makes the next tap sign in again onto the same page; a new window stays in
+// the view; a foreign origin can neither share nor raise a panel; a reload
+// that interrupts a load is no failure; and the sign-out takes the bubble.
+TEST_F(MeEndToEndTest, TheAppletCardSignsInSharesAndShrugsOffHostilePages) {
+    constexpr const char* kTenant = "/v1/management/tenant/getTenantConfig";
+    constexpr const char* kThirdLogin = "/api/srvc/v1/thirdLogin";
+    constexpr const char* kPage = "/__applet/index.html";
+    constexpr const char* kHikeRoom = "2000000002";
+    start();
+    const auto webShown = [&] { return !find({{"className", "WKWebView"}}).empty(); };
+    const auto bubbles = [&] {
+        return drive({{"cmd", "find"}, {"className", "XWFloatingWindowView"}})["views"].size();
+    };
+    const auto web = [&](const std::string& trigger) {
+        drive({{"cmd", "web"}, {"trigger", trigger}});
+        turns(3);
+    };
+    const auto card = [&] {
+        drive({{"cmd", "wait"}, {"className", "ZVAppletsRootVcCell"}, {"timeout", 20}});
+        settle();
+        drive({{"cmd", "tap"}, {"className", "ZVAppletsRootVcCell"}});
+        ASSERT_TRUE(until(webShown)) << "the page was pushed";
+        settle();
+    };
+    const auto pageLoads = [&] { return requests(kPage).size(); };
+
+    // The tenant refused once: told, no card; the next appearance asks again.
+    fault(kTenant, {{"reply", {{"code", "0"}, {"msg", "停用"}}}}, 1);
+    drive({{"cmd", "tapTab"}, {"index", 3}});
+    waitFor("数据获取有误");
+    EXPECT_TRUE(find({{"className", "ZVAppletsRootVcCell"}}).empty());
+    waitOut(2.5);
+    drive({{"cmd", "tapTab"}, {"index", 4}});
+    waitFor(kNumberLine);
+    drive({{"cmd", "tapTab"}, {"index", 3}});
+    drive({{"cmd", "wait"}, {"className", "ZVAppletsRootVcCell"}, {"timeout", 20}});
+    EXPECT_EQ(requests(kTenant).size(), 2u);
+    EXPECT_TRUE(until([&] { return !requests("/static/logo.png").empty(); }))
+        << "the card's logo came from the host";
+    settle();
+    screenshot("me_applets.png");
+
+    // The card: one login for Dave's own number, then the page without bars,
+    // loaded and reloaded once, with the bubble over it.
+    card();
+    const auto logins = requests(kThirdLogin);
+    ASSERT_EQ(logins.size(), 1u);
+    EXPECT_EQ(logins[0]["body"]["fields"], JsonValue({"zvid", "domain", "sourceid"}));
+    EXPECT_EQ(logins[0].value("status", 0), 200) << "the host took the number as Dave's";
+    EXPECT_EQ(host("GET", "/__dev/violations").body.find("thirdLogin"), std::string::npos)
+        << "\"sourceid\" \"2\"";
+    EXPECT_TRUE(until([&] { return pageLoads() == 2; })) << "one load and one reload";
+    EXPECT_FALSE(tabBarShown());
+    EXPECT_TRUE(find({{"className", "UINavigationBar"}}).empty());
+    EXPECT_EQ(bubbles(), 1u);
+    screenshot("me_applet_page_fake.png");
+
+    // Bodies that are not JSON objects: told, and the page stays.
+    for (const char* hostile : {"notJson", "jsonList"}) {
+        SCOPED_TRACE(hostile);
+        web(hostile);
+        waitFor("数据有误~");
+        screenshot(std::string("me_applet_bad_body_") + hostile + ".png");
+        EXPECT_TRUE(webShown());
+        EXPECT_FALSE(shows("选择一个分享"));
+        waitOut(2.5);
+    }
+
+    // The bubble takes the page away and brings the same one back, unloaded.
+    drive({{"cmd", "tap"}, {"className", "XWFloatingWindowView"}});
+    ASSERT_TRUE(until([&] { return !webShown(); }));
+    settle();
+    EXPECT_TRUE(tabBarShown());
+    EXPECT_EQ(bubbles(), 1u) << "the bubble stays, minimised";
+    drive({{"cmd", "tap"}, {"className", "XWFloatingWindowView"}});
+    ASSERT_TRUE(until(webShown));
+    settle();
+    EXPECT_EQ(pageLoads(), 2u) << "no new load";
+
+    // A shared slip: the page goes, the chooser comes; sent to the hike group,
+    // it lands there as a slip card.
+    web(kShareSlip);
+    waitFor("选择一个分享");
+    waitFor("最近聊天");
+    settle();
+    for (int i = 0; i < 4 && !shows("周末徒步"); ++i) {
+        drive({{"cmd", "swipe"}, {"from", {187, 520}}, {"to", {187, 200}}, {"seconds", 0.4}});
+        settle();
+    }
+    tap("周末徒步");
+    settle();
+    waitFor("下一步(1)", 10);
+    tap("下一步(1)");
+    waitFor("发送消息成功", 15);
+    const auto shared = [&] {
+        for (const auto& m : dump()["seed"].value("messages", JsonValue::array()))
+            if (m.value("chatroom", "") == kHikeRoom && m.value("msg_type", "") == "share")
+                return JsonValue::parse(m.value("msg", ""), nullptr, false);
+        return JsonValue();
+    };
+    ASSERT_TRUE(until([&] { return !shared().is_null(); }));
+    EXPECT_EQ(shared().value("type", 0), 1) << "a slip, as the page posted it";
+    settle();
+    for (int i = 0; i < 5 && command({{"cmd", "tapBack"}}).value("ok", false); ++i) settle();
+    drive({{"cmd", "tapTab"}, {"index", 0}});
+    waitFor("周末徒步");
+    settle();
+    tap("周末徒步");
+    EXPECT_TRUE(waitForShown({{"className", "KBChatShareMessageView"}}, 20))
+        << "the slip card in the chat";
+    settle();
+    screenshot("me_applet_slip_in_chat.png");
+    back();
+    settle();
+
+    // The token ended on the host: the site says so, the page goes, and the
+    // next tap signs in again onto the same page (no new load).
+    host("POST", "/__dev/applet/expire", {{"user_id", kUserId}});
+    drive({{"cmd", "tapTab"}, {"index", 3}});
+    card();
+    EXPECT_EQ(requests(kThirdLogin).size(), 1u) << "a held token opens without a login";
+    web(kTokenMiss);
+    ASSERT_TRUE(until([&] { return !webShown(); }));
+    settle();
+    card();
+    EXPECT_EQ(requests(kThirdLogin).size(), 2u);
+    EXPECT_EQ(pageLoads(), 2u) << "the same page object";
+
+    // The site's own panels show; a new window loads in the same view.
+    web("alert");
+    waitFor("HTML的弹出框");
+    tap("OK");
+    settle();
+    web("newWindow");
+    EXPECT_TRUE(until([&] { return pageLoads() == 3; }));
+    settle();
+    EXPECT_EQ(find({{"className", "WKWebView"}}).size(), 1u);
+
+    // The page on the other loopback name is a foreign origin: its shares,
+    // its token message and its panels do nothing.
+    web("foreignOrigin");
+    EXPECT_TRUE(until([&] { return pageLoads() == 4; }));
+    settle();
+    for (const char* foreign : {kShareSlip, "notJson",
+                                kTokenMiss, "alert"}) {
+        SCOPED_TRACE(foreign);
+        web(foreign);
+        settle();
+        EXPECT_TRUE(webShown());
+        EXPECT_FALSE(shows("数据有误~"));
+        EXPECT_FALSE(shows("HTML的弹出框"));
+    }
+    waitOut(0.5);
+    EXPECT_FALSE(shows("选择一个分享"));
+
+    // A pull-to-refresh whose reload still waits for the host when a new
+    // load interrupts it: the interrupted reload is no failure. (The
+    // spinner of a load under way covers the page, so the pull comes first.)
+    fault(kPage, {{"delay_ms", 4000}}, 1);
+    const size_t before = pageLoads();
+    for (int i = 0; i < 3 && pageLoads() == before; ++i) {
+        drive({{"cmd", "swipe"}, {"from", {187, 150}}, {"to", {187, 450}}, {"seconds", 0.5}});
+        (void)until([&] { return pageLoads() > before; }, 3);
+    }
+    ASSERT_EQ(pageLoads(), before + 1) << "the pull reloaded the page";
+    web("newWindow");
+    EXPECT_TRUE(until([&] { return pageLoads() == before + 2; }));
+    EXPECT_FALSE(platform::testing::waitFor(
+        [&] { return !command({{"cmd", "find"}, {"textContains", "加载失败"}})["views"].empty(); },
+        6))
+        << "no failure toast";
+    clearFaults();
+    settle();
+    EXPECT_TRUE(webShown());
+
+    // Leaving the page, then signing out: nothing of the applet stays.
+    drive({{"cmd", "tap"}, {"className", "XWFloatingWindowView"}});
+    ASSERT_TRUE(until([&] { return !webShown(); }));
+    settle();
+    drive({{"cmd", "tapTab"}, {"index", 4}});
+    waitFor(kNumberLine);
+    openSettings();
+    tap("退出登录");
+    waitFor("确定退出登录吗？");
+    settle();
+    drive({{"cmd", "tap"}, {"text", "退出登录"}, {"className", "UIButton"}});
+    waitFor(kLoginButton);
+    settle();
+    EXPECT_EQ(tree().find("XWFloatingWindowView"), std::string::npos) << "the bubble is gone";
 }
 
 // Tolerant pictures of the three screens a person sees most, at the

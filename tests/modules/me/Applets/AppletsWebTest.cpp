@@ -121,6 +121,26 @@ TEST_F(AppletsWebTest, TokenScriptKeepsAnyTokenAsOneStringValue) {
     EXPECT_EQ(storage().size(), 2u);
 }
 
+// The page's encoder leaves only letters, digits and "-._~" as they are;
+// the URL's own delimiters and every byte of a non-ASCII character are
+// escaped, so the result is safe as one query value.
+TEST(AppletsEncodeTest, EncodeStringEscapesAllButTheUnreservedCharacters) {
+    struct Case {
+        std::string text, encoded;
+    };
+    const std::vector<Case> cases = {
+        {"", ""},
+        {"Az09-._~", "Az09-._~"},
+        {"!*'();:@&=+$,/?%#[]", "%21%2A%27%28%29%3B%3A%40%26%3D%2B%24%2C%2F%3F%25%23%5B%5D"},
+        {"a b\"<>", "a%20b%22%3C%3E"},
+        {"周末", "%E5%91%A8%E6%9C%AB"},
+        {"\xF0\x9F\x98\xAF", "%F0%9F%98%AF"},
+        {std::string("\0x", 2), "%00x"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ZVAppletsWebVc::encodeString(c.text), c.encoded) << c.text;
+}
+
 TEST_F(AppletsWebTest, SiteMessagesShareOrComplainOrEndTheToken) {
     struct Case {
         const char* trigger;

@@ -2,7 +2,11 @@
 // that cannot (the prompt box takes the user back), and a cancelled load.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "Component/HUD/RXHUD.h"
+#include "Render/Snapshot.h"
+#include "Testing/Golden/GoldenImage.h"
 #include "Testing/Harness.h"
 #include "WebKit/FakeWebEngine.h"
 #include "WebKit/WKWebView.h"
@@ -49,6 +53,36 @@ TEST_F(WebViewVcTest, PageThatLoadsShowsNoBoxAndLosesTheOverlay) {
     EXPECT_FALSE(nav->isNavigationBarHidden());
 }
 
+// The end of a load takes away the page's own spinner only: a message
+// shown on the page meanwhile stays for its time, whether the load
+// finishes or fails.
+TEST_F(WebViewVcTest, ALoadEndingLeavesAMessageOnThePageItsTime) {
+    struct Case {
+        const char* name;
+        std::optional<int64_t> failure;
+    };
+    for (const Case& c : {Case{"finished", std::nullopt}, Case{"failed, cancelled", -999}}) {
+        SCOPED_TRACE(c.name);
+        start();
+        const auto screen = open(loopback_->url("/page.html"));
+        ASSERT_TRUE(waitUntil([&] { return !screen->webView()->isLoading(); }));
+        settle();
+        screen->webView()->reload();
+        RXHUD::showMessage(std::string("稍候"), 2.0, screen->view());
+        if (c.failure)
+            FakeWebEngine::of(*screen->webView())->simulateFailProvisionalNavigation(*c.failure);
+        else
+            ASSERT_TRUE(waitUntil([&] { return !screen->webView()->isLoading(); }));
+        settle(1.5);
+        EXPECT_TRUE(shows("稍候")) << "the load's end left the message";
+        settle(1.5);
+        EXPECT_FALSE(shows("稍候"));
+        EXPECT_FALSE(overlayShown(screen));
+        TearDown();
+        loopback_.reset();
+    }
+}
+
 TEST_F(WebViewVcTest, FailedLoadsShowTheBoxOnceAndItsButtonGoesBack) {
     struct Case {
         const char* name;
@@ -71,6 +105,9 @@ TEST_F(WebViewVcTest, FailedLoadsShowTheBoxOnceAndItsButtonGoesBack) {
         EXPECT_FALSE(overlayShown(screen));
         EXPECT_EQ(shows(ZVWebViewVc::kFailedTitle), c.box);
         if (c.box) {
+            // A picture of the box over the page, for people to look at.
+            EXPECT_TRUE(platform::render::snapshotApplicationPNG(
+                platform::testing::testOutputPath("me_web_page_failure_box.png")));
             ASSERT_TRUE(tapText(ZVWebViewVc::kFailedButton));
             settle();
             EXPECT_FALSE(shows(ZVWebViewVc::kFailedTitle));
