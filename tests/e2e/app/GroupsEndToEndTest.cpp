@@ -194,6 +194,7 @@ TEST_F(GroupsEndToEndTest, TheShareLinkAndTheCardsNumberAreCopied) {
     tap("群二维码");
     waitFor("群二维码名片");
     turns(5);
+    expectGolden("e2e_group_qr_card.png", {});
     // The number line on the card (the title bar names the group only).
     std::optional<Frame> number;
     for (const auto& v : find({{"text", "佐群号: 600002"}}))
