@@ -235,6 +235,30 @@ TEST_F(GroupsAdminEndToEndTest, TheOwnerInvitesAndRemovesAndRefusedSwitchesTurnB
     EXPECT_TRUE(until([&] { return shows("聊天信息") && tileCount() == 6; }, 15));
     settle();
 
+    // Invited on her own, she joins with the plain success message.
+    const auto inviteAgain = tileWithImage("icon_group_adds");
+    ASSERT_TRUE(inviteAgain);
+    tapCentre(*inviteAgain);
+    waitFor("邀请加群");
+    turns(5);
+    search("hei");
+    ASSERT_TRUE(until([&] { return shows("Heidi"); }));
+    tap("Heidi");
+    turns(2);
+    const size_t adds = callCount("groupMembersAdd");
+    ASSERT_TRUE(until([&] { return shows("确认"); }, 5));
+    settle();
+    for (int i = 0; i < 5 && callCount("groupMembersAdd") == adds; ++i) {
+        (void)command({{"cmd", "tap"}, {"text", "确认"}});
+        (void)until([&] { return callCount("groupMembersAdd") > adds; }, 3);
+    }
+    EXPECT_EQ(callCount("groupMembersAdd"), adds + 1);
+    EXPECT_TRUE(until([&] { return shows("添加成功"); }, 10)) << tree("e2e_admin_invite_one.txt");
+    EXPECT_TRUE(until([&] { return isMember(kHikeId, kHeidi); }));
+    EXPECT_TRUE(until([&] { return shows("聊天信息") && tileCount() == 7; }, 15))
+        << tree("e2e_admin_after_second_invite.txt");
+    settle();
+
     // Management → privacy: the host refuses turning "find by number" off.
     scrollTo("群管理");
     ASSERT_TRUE(tapUntil("群管理", {{"text", "设置隐私"}}));
