@@ -882,6 +882,22 @@ TEST_F(AppEndToEndTest, GroupsTabCountsNoticesAndLeavesBySwipe) {
     EXPECT_TRUE(badgeShows("3")) << "the pushed application raised both badges";
     screenshot("e2e_groups_tab.png");
 
+    // Opening the notices and coming back clears both badges.
+    tap("群通知");
+    drive({{"cmd", "wait"}, {"textContains", "Heidi"}, {"timeout", 10}});
+    turns(10);
+    drive({{"cmd", "tap"}, {"label", "Back"}});
+    waitFor("5个佐群");
+    bool cleared = false;
+    for (int i = 0; i < 100 && !cleared; ++i) {
+        cleared = client_->command(JsonValue{{"cmd", "find"}, {"text", "3"}})
+                      .value("views", JsonValue::array())
+                      .empty();
+        if (!cleared) turns(1);
+    }
+    EXPECT_TRUE(cleared) << "no badge once the notices were opened";
+    turns(10);
+
     auto leaveRequests = [&] {
         auto r = devhost::testing::TestClient(port_).send(
             "GET", "/__dev/requests?path=/api/srvc/v1/groupLeave");
@@ -1111,15 +1127,39 @@ TEST_F(AppEndToEndTest, TheOwnerManagesTheGroupAndHandsItOver) {
     waitFor("成员禁言");
     turns(10);
 
-    // Frank joins Eve as an admin.
+    // Frank joins Eve as an admin. The picker opens with Eve, the one admin,
+    // already ticked.
     tap("管理员");
     drive({{"cmd", "wait"}, {"textContains", "已经选择"}, {"timeout", 10}});
     turns(10);
+    EXPECT_TRUE(shows("已经选择 （1/50)"));
     tap("Frank");
     tap("确认");
     for (int i = 0; i < 100 && roleOf("10000006") != "2"; ++i) turns(1);
     EXPECT_EQ(roleOf("10000006"), "2");
     EXPECT_EQ(roleOf("10000005"), "2");
+    waitFor("群转让");
+    turns(10);
+    // The information screen below heard of the change: Frank's tile now
+    // carries the admin badge beside Eve's.
+    drive({{"cmd", "tap"}, {"label", "Back"}});
+    waitFor("聊天信息");
+    drive({{"cmd", "settle"}, {"timeout", 30}});
+    for (int i = 0; i < 100 && client_->command(JsonValue{{"cmd", "find"}, {"text", "管理"}})
+                                       .value("views", JsonValue::array())
+                                       .size() < 2;
+         ++i)
+        turns(1);
+    EXPECT_EQ(client_->command(JsonValue{{"cmd", "find"}, {"text", "管理"}})
+                  .value("views", JsonValue::array())
+                  .size(),
+              2u);
+    screenshot("e2e_group_two_admins.png");
+    // A tap while the screen slides back in is not delivered: tap again.
+    for (int i = 0; i < 8 && !shows("群转让"); ++i) {
+        (void)client_->command(JsonValue{{"cmd", "tap"}, {"text", "群管理"}});
+        (void)client_->command(JsonValue{{"cmd", "wait"}, {"text", "群转让"}, {"timeout", 3}});
+    }
     waitFor("群转让");
     turns(10);
 

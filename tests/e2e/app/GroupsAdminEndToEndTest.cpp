@@ -172,33 +172,6 @@ class GroupsAdminEndToEndTest : public groups_app::GroupsAppTest {
     void toastGone(const std::string& text) {
         EXPECT_TRUE(until([&] { return !shows(text); }, 8)) << text;
     }
-
-    // The screen as shown, its time of day and `covered` greyed, against a
-    // tolerant golden: fonts and avatars may differ by a few pixels.
-    void expectGolden(const std::string& golden, std::vector<std::array<double, 4>> covered) {
-        settle();
-        turns(5);
-        const std::string path = screenshot("actual_" + golden);
-        std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> picture(
-            cairo_image_surface_create_from_png(path.c_str()), &cairo_surface_destroy);
-        ASSERT_EQ(cairo_surface_status(picture.get()), CAIRO_STATUS_SUCCESS);
-        covered.push_back({150, 0, 75, 20});
-        cairo_t* cr = cairo_create(picture.get());
-        cairo_set_source_rgb(cr, 0.5, 0.5, 0.5);
-        for (const auto& r : covered) cairo_rectangle(cr, r[0], r[1], r[2], r[3]);
-        cairo_fill(cr);
-        cairo_destroy(cr);
-        cairo_surface_flush(picture.get());
-        platform::testing::GoldenOptions tolerant;
-        tolerant.channelDelta = 24;
-        tolerant.maxDifferingFraction = 0.02;
-        const auto result = platform::testing::compareWithGolden(
-            picture.get(), platform::testing::goldenPath(golden), tolerant);
-        using Outcome = platform::testing::GoldenResult::Outcome;
-        EXPECT_TRUE(result.outcome == Outcome::Matched || result.outcome == Outcome::Updated ||
-                    result.outcome == Outcome::Skipped)
-            << golden << ": " << result.message;
-    }
 };
 
 // The owner invites through the picker: the members are there but cannot be
@@ -260,6 +233,30 @@ TEST_F(GroupsAdminEndToEndTest, TheOwnerInvitesAndRemovesAndRefusedSwitchesTurnB
     EXPECT_TRUE(until([&] { return !isMember(kHikeId, kHeidi); }));
     EXPECT_EQ(callCount("groupMembersSub"), 1u);
     EXPECT_TRUE(until([&] { return shows("聊天信息") && tileCount() == 6; }, 15));
+    settle();
+
+    // Invited on her own, she joins with the plain success message.
+    const auto inviteAgain = tileWithImage("icon_group_adds");
+    ASSERT_TRUE(inviteAgain);
+    tapCentre(*inviteAgain);
+    waitFor("邀请加群");
+    turns(5);
+    search("hei");
+    ASSERT_TRUE(until([&] { return shows("Heidi"); }));
+    tap("Heidi");
+    turns(2);
+    const size_t adds = callCount("groupMembersAdd");
+    ASSERT_TRUE(until([&] { return shows("确认"); }, 5));
+    settle();
+    for (int i = 0; i < 5 && callCount("groupMembersAdd") == adds; ++i) {
+        (void)command({{"cmd", "tap"}, {"text", "确认"}});
+        (void)until([&] { return callCount("groupMembersAdd") > adds; }, 3);
+    }
+    EXPECT_EQ(callCount("groupMembersAdd"), adds + 1);
+    EXPECT_TRUE(until([&] { return shows("添加成功"); }, 10)) << tree("e2e_admin_invite_one.txt");
+    EXPECT_TRUE(until([&] { return isMember(kHikeId, kHeidi); }));
+    EXPECT_TRUE(until([&] { return shows("聊天信息") && tileCount() == 7; }, 15))
+        << tree("e2e_admin_after_second_invite.txt");
     settle();
 
     // Management → privacy: the host refuses turning "find by number" off.
@@ -386,6 +383,9 @@ TEST_F(GroupsAdminEndToEndTest, TheOwnerRenamesMutesAMemberAndHandsTheGroupOver)
     back();
     drive({{"cmd", "wait"}, {"className", "KBChatBar"}, {"timeout", 20}});
     settle();
+    // The rename's notice reached the chat.
+    EXPECT_TRUE(until([&] { return !find({{"textContains", "修改群名称为周末登山"}}).empty(); }))
+        << tree("e2e_admin_rename_notice.txt");
     back();
     EXPECT_TRUE(until([&] { return find({{"className", "KBChatBar"}}).empty(); }));
     waitFor("周末登山");
@@ -400,8 +400,29 @@ TEST_F(GroupsAdminEndToEndTest, AGroupFoundByNumberIsJoinedOnceAndALostLeaveIsSy
     signIn();
     drive({{"cmd", "tapTab"}, {"index", 2}});
     waitFor(kBooks);
+    // The tab once the sync and the notice count have come: two unopened
+    // notices on the entry row and on the tab.
+    waitFor("5个佐群");
+    EXPECT_TRUE(until([&] { return find({{"text", "2"}}).size() >= 2; }))
+        << tree("e2e_admin_tab_badges.txt");
+    expectGolden("e2e_groups_tab.png", {});
+
     ASSERT_TRUE(tapUntil("搜索", {{"text", "取消"}}));
     tap("搜索");
+    // His own group found by number offers only "发送消息".
+    type("600002");
+    ASSERT_TRUE(until([&] { return shows("网络查找佐群号：600002"); }))
+        << tree("e2e_admin_search_own.txt");
+    ASSERT_TRUE(tapUntil("网络查找佐群号：600002", {{"text", "发送消息"}}));
+    EXPECT_TRUE(until([&] { return shows(kHike); }));
+    EXPECT_FALSE(shows("申请加入群"));
+    EXPECT_FALSE(shows("以游客身份加入"));
+    screenshot("e2e_group_admin_found_own_group.png");
+    back();
+    ASSERT_TRUE(until([&] { return shows("网络查找佐群号：600002"); }));
+    settle();
+    drive({{"cmd", "tap"}, {"className", "UITextField"}});
+    drive({{"cmd", "delete"}, {"count", 10}});
     type("600001");
     ASSERT_TRUE(until([&] { return shows("网络查找佐群号：600001"); }))
         << tree("e2e_admin_search.txt");

@@ -2,12 +2,20 @@
 // What the group suites of the spawned app share: opening a group's
 // information screen from the chats list, reading a group and a membership
 // back from the host's dump, and finding the rows of the open table.
+#include <cairo.h>
+
+#include <array>
+#include <chrono>
 #include <cmath>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
+#include "Testing/Golden/GoldenImage.h"
 #include "Testing/Harness.h"
 #include "tests/e2e/app/SpawnedApp.h"
 
@@ -60,10 +68,28 @@ class GroupsAppTest : public e2eapp::SpawnedAppTest {
         waitFor("聊天信息");
         if (waitForGrid) waitForGridOf(chat);
     }
-    // The grid has come when a member tile shows.
+    // The grid has come when a member tile shows. While the screen's loading
+    // overlay shows, the member list is still out (a long list on a loaded
+    // machine takes its time), so only the time without it counts against
+    // the 20 s a grid may take to show up.
     void waitForGridOf(const std::string& chat) {
-        EXPECT_TRUE(until([&] { return !find({{"tag", kTileTag}}).empty(); }))
-            << chat << ": " << tree("e2e_groups_no_grid.txt");
+        const auto tiles = [&] { return !find({{"tag", kTileTag}}).empty(); };
+        const auto loading = [&] { return !find({{"className", "ProgressOverlay"}}).empty(); };
+        const auto start = std::chrono::steady_clock::now();
+        std::chrono::steady_clock::duration idle{};
+        auto last = start;
+        bool shown = tiles();
+        while (!shown && idle < std::chrono::seconds(20) &&
+               std::chrono::steady_clock::now() - start < std::chrono::minutes(3)) {
+            const bool busy = loading();
+            turns(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const auto now = std::chrono::steady_clock::now();
+            if (!busy) idle += now - last;
+            last = now;
+            shown = tiles();
+        }
+        EXPECT_TRUE(shown) << chat << ": " << tree("e2e_groups_no_grid.txt");
         turns(5);
     }
 
@@ -91,6 +117,33 @@ class GroupsAppTest : public e2eapp::SpawnedAppTest {
                 return std::make_pair(f, v.value("on", false));
         }
         return std::nullopt;
+    }
+
+    // The screen as shown, its time of day and `covered` greyed, against a
+    // tolerant golden: fonts and avatars may differ by a few pixels.
+    void expectGolden(const std::string& golden, std::vector<std::array<double, 4>> covered) {
+        settle();
+        turns(5);
+        const std::string path = screenshot("actual_" + golden);
+        std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> picture(
+            cairo_image_surface_create_from_png(path.c_str()), &cairo_surface_destroy);
+        ASSERT_EQ(cairo_surface_status(picture.get()), CAIRO_STATUS_SUCCESS);
+        covered.push_back({150, 0, 75, 20});
+        cairo_t* cr = cairo_create(picture.get());
+        cairo_set_source_rgb(cr, 0.5, 0.5, 0.5);
+        for (const auto& r : covered) cairo_rectangle(cr, r[0], r[1], r[2], r[3]);
+        cairo_fill(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(picture.get());
+        platform::testing::GoldenOptions tolerant;
+        tolerant.channelDelta = 24;
+        tolerant.maxDifferingFraction = 0.02;
+        const auto result = platform::testing::compareWithGolden(
+            picture.get(), platform::testing::goldenPath(golden), tolerant);
+        using Outcome = platform::testing::GoldenResult::Outcome;
+        EXPECT_TRUE(result.outcome == Outcome::Matched || result.outcome == Outcome::Updated ||
+                    result.outcome == Outcome::Skipped)
+            << golden << ": " << result.message;
     }
 };
 

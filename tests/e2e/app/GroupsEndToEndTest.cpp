@@ -66,7 +66,9 @@ class GroupsEndToEndTest : public groups_app::GroupsAppTest {
 
 // From a full grid's "more members" button to the list of all nine, a member
 // who is no friend opens the member detail filled from the group's call, and
-// a friend the friend detail filled from the friend's profile.
+// a friend the friend detail filled from the friend's profile. Back on the
+// information screen, the empty notice cannot be published as its
+// placeholder.
 TEST_F(GroupsEndToEndTest, AMemberOfTheFullListOpensADetailThatFillsIn) {
     signIn();
     openChatInfo(kPhoto);
@@ -89,6 +91,28 @@ TEST_F(GroupsEndToEndTest, AMemberOfTheFullListOpensADetailThatFillsIn) {
     EXPECT_TRUE(shows("佐维号: M000000006"));
     EXPECT_EQ(calls("/api/srvc/v1/friendUserGet").size(), 1u);
     EXPECT_EQ(calls("/api/srvc/v1/groupMemberUserGet").size(), 1u);
+
+    // The group has no notice: its editor starts as the placeholder, which
+    // "编辑" empties and which is never published.
+    back();
+    waitFor("全部群成员");
+    settle();
+    back();
+    waitFor("聊天信息");
+    settle();
+    scrollTo("群公告");
+    tap("群公告");
+    waitFor("发布公告");
+    waitFor("编辑");
+    settle();
+    screenshot("e2e_group_notice_placeholder.png");
+    tap("编辑");
+    waitFor("完成");
+    turns(3);
+    EXPECT_FALSE(shows("发布公告"));
+    tap("完成");
+    waitFor("编辑的数据不能为空", 5);
+    EXPECT_TRUE(calls("/api/srvc/v1/groupANNCUpdate").empty());
 }
 
 // The owner's information screen of "周末徒步": the owner's and the admin's
@@ -194,6 +218,7 @@ TEST_F(GroupsEndToEndTest, TheShareLinkAndTheCardsNumberAreCopied) {
     tap("群二维码");
     waitFor("群二维码名片");
     turns(5);
+    expectGolden("e2e_group_qr_card.png", {});
     // The number line on the card (the title bar names the group only).
     std::optional<Frame> number;
     for (const auto& v : find({{"text", "佐群号: 600002"}}))

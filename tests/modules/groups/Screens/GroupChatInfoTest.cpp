@@ -2,9 +2,11 @@
 // against the local service host, signed in as Dave: the rows and the
 // bottom button by role, the switches turned back on a refusal, and the
 // leave and dismiss boxes that send nothing when cancelled.
+#include <algorithm>
 #include <any>
 
 #include "UIKit/UILabel.h"
+#include "PhoneClient/Modules/Chat/M/Contacts/ZVGroupListModel.h"
 #include "UIKit/UINavigationController.h"
 #include "Vessa/Networking/Session/KBAccountGetModel.h"
 #include "app/Base/ZVOpeners.h"
@@ -280,6 +282,56 @@ TEST_F(GroupChatInfoTest, TheAliasIsSentOnceAndShowsOnTheRow) {
         if (auto m = st.member(kHike, kDave)) stored = m->member_alias;
     });
     EXPECT_EQ(stored, "领队");
+}
+
+// Replies that come after the user moved on: the alias editor closes only
+// while it is the top screen, never the screen pushed over it. The
+// information screen going away writes no copy of the group list over the
+// one saved meanwhile.
+TEST_F(GroupChatInfoTest, ALateReplyClosesNoOtherScreenAndLeavingSavesNoList) {
+    auto listOf = [](std::vector<std::pair<const char*, const char*>> groups) {
+        auto list = alloc<ZVGroupListArarryModel>();
+        for (const auto& [id, name] : groups) {
+            auto g = alloc<ZVGroupListModel>();
+            g->group_id = std::string(id);
+            g->group_name = std::string(name);
+            g->status = "1";
+            g->is_mute = "0";
+            g->is_top = "0";
+            list->dataAr.push_back(g);
+        }
+        return list;
+    };
+    listOf({{kHike, "周末徒步"}})->saveData();
+    auto vc = open(kHike);
+    ASSERT_TRUE(vc);
+    vc->didSelectRowAtIndexPath(*vc->myTableView(), NSIndexPath::indexPathForRow(0, 1));
+    settle();
+    auto alias = std::dynamic_pointer_cast<ZVGroupNikNameVc>(nav->topViewController());
+    ASSERT_TRUE(alias);
+    alias->textFileld()->setText("领队");
+    alias->actiongClicked();
+    // Another screen goes on top before the reply is handled.
+    auto other = alloc<UIViewController>();
+    other->init();
+    nav->pushViewController(other, false);
+    ASSERT_TRUE(until([&] { return hostLog("/api/srvc/v1/groupMemberAliasUpdate").size() == 1; }));
+    settle(1);
+    EXPECT_EQ(nav->topViewController(), other);
+    const auto stack = nav->viewControllers();
+    EXPECT_NE(std::find(stack.begin(), stack.end(), alias), stack.end())
+        << "the editor stays under the screen on top";
+    nav->popToViewController(vc, false);
+    settle();
+
+    // A re-sync saves a newer list while the screen shows; leaving keeps it.
+    listOf({{kHike, "周末登山"}, {kBooks, "读书会"}})->saveData();
+    nav->popViewControllerAnimated(false);
+    settle();
+    auto cached = ZVGroupListArarryModel::getData();
+    ASSERT_TRUE(cached);
+    ASSERT_EQ(cached->dataAr.size(), 2u);
+    EXPECT_EQ(cached->dataAr[0]->group_name.value_or(""), "周末登山");
 }
 
 }  // namespace

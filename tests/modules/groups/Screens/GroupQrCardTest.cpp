@@ -71,6 +71,8 @@ TEST_F(GroupQrCardTest, AGroupCardShowsItsNumberAndCopiesItTrimmed) {
     EXPECT_EQ(vc->captionLabel()->text(), "使用佐维扫一扫功能\n拍摄上面的二维码图案，加入佐群");
     EXPECT_EQ(vc->qrText(), "vantrel://?to=/userInfo?group_no=600002 \n");
     EXPECT_TRUE(vc->qrView()->image());
+    settle();
+    screenshot("group_qr_group.png");
 
     tap(vc->detailsLabel());
     settle();
@@ -102,6 +104,8 @@ TEST_F(GroupQrCardTest, APersonsCardPrefersTheFriendListsRemark) {
         EXPECT_EQ(vc->detailsLabel()->text(), c.number);
         EXPECT_EQ(vc->captionLabel()->text(), "使用佐维扫一扫功能\n拍摄上面的二维码图案, 加我佐维");
         EXPECT_EQ(vc->qrText(), "vantrel://?to=/userInfo?zv_id=" + c.card->zv_id.value_or(""));
+        settle();
+        screenshot("group_qr_person_" + c.card->user_id.value_or("") + ".png");
         nav->popToRootViewControllerAnimated(false);
         settle();
     }

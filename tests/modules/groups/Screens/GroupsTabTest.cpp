@@ -45,6 +45,7 @@ devhost::Json tabSeed() {
 
 class GroupsTabTest : public metest::MeTest {
   protected:
+    virtual const platform::ScreenPreset& screen() const { return platform::Screen375x667; }
     void SetUp() override {
         startHost(tabSeed());
         auto own = alloc<KBAccountGetModel>();
@@ -57,7 +58,7 @@ class GroupsTabTest : public metest::MeTest {
         MeTest::TearDown();
     }
     void showTab() {
-        startWindow();
+        startWindow(screen());
         root = alloc<ZVGroupRootVc>();
         root->init();
         auto groupsNav = alloc<UINavigationController>();
@@ -158,6 +159,25 @@ TEST_F(GroupsTabTest, LeavingByTheSwipeSavesNothingBeforeTheServerAgrees) {
     ASSERT_TRUE(until([&] { return shows("1个佐群"); }));
     EXPECT_FALSE(shows("读书会"));
     EXPECT_EQ(cachedGroups(), std::vector<std::string>{kHike});
+}
+
+// The list fills the screen between the navigation bar and the tab bar,
+// both taller from 812 points up.
+class GroupsTabTallTest : public GroupsTabTest {
+  protected:
+    const platform::ScreenPreset& screen() const override { return platform::Screen375x812; }
+};
+
+TEST_F(GroupsTabTest, TheListFillsTheScreenBetweenTheBars) {
+    showTab();
+    EXPECT_EQ(root->mainView()->frame(), CGRectMake(0, 0, 375, 667 - 64 - 49));
+}
+
+TEST_F(GroupsTabTallTest, TheListFillsTheScreenBetweenTheBars) {
+    showTab();
+    EXPECT_EQ(root->mainView()->frame(), CGRectMake(0, 0, 375, 812 - 88 - 83));
+    ASSERT_TRUE(until([&] { return shows("2个佐群"); }));
+    screenshot("groups_tab_812.png");
 }
 
 }  // namespace
