@@ -192,6 +192,8 @@ TEST_F(KBMoneyStateTest, TheSenderAndAThirdMemberSeeNoActions) {
     settle(1);
     EXPECT_TRUE(vc->confirmBtn()->isHidden());
     EXPECT_FALSE(vc->presentation().has_value());
+    settle(2.5);  // the refusal's toast goes
+    EXPECT_TRUE(snapshot("money-state-third-party.png"));
     vc->sendMoney();
     EXPECT_EQ(updates(), 0u);
 }

@@ -242,6 +242,11 @@ TEST_F(KBRedGetViewTest, TheCardSaysWhatTheOwnerChatAndStateGive) {
         if (std::string(c.name) == "own, expired") {
             EXPECT_TRUE(snapshot("red-get-expired.png"));
         }
+        // A picture of each case, named after it.
+        std::string file = "red-get-case-" + std::string(c.name) + ".png";
+        for (char& ch : file)
+            if (ch == ' ' || ch == ',' || ch == '\'') ch = '-';
+        EXPECT_TRUE(snapshot(file));
         card->dismiss();
         settle(0.31);
         EXPECT_FALSE(card->superview());
