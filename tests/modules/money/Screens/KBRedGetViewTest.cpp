@@ -261,12 +261,21 @@ TEST_F(KBRedGetViewTest, APrivateOpenSpinsSendsOnceAndShowsTheAmount) {
     EXPECT_EQ(card->nameImageLabel()->text(), "Al");
     EXPECT_TRUE(snapshot("red-get-open.png"));
     moneygolden::expectWindow(window, "red-card-open-button.png");
+    // The host answers a second later, so the second tap surely lands while
+    // the first open is out.
+    server_->withState([](devhost::State& st) {
+        devhost::FaultRule rule;
+        rule.path = "/api/v1/transfer/openPersonaRedEnvelope";
+        rule.action = devhost::Json{{"delay_ms", 1000}};
+        st.faults.push_back(rule);
+    });
     finger.tap(centerOf(card->openBtn()));
     EXPECT_TRUE(spinning(card->openBtn()));
     EXPECT_TRUE(card->opening());
-    settle(0.3);
-    EXPECT_TRUE(snapshot("red-get-spinning.png"));
     finger.tap(centerOf(card->openBtn()));  // ignored while the first runs
+    EXPECT_TRUE(card->opening());
+    // (Any settle here waits for the reply: the picture is the spin's start.)
+    EXPECT_TRUE(snapshot("red-get-spinning.png"));
     ASSERT_TRUE(platform::testing::waitFor([&] { return !card->opening(); }, 10));
     EXPECT_EQ(opens("/api/v1/transfer/openPersonaRedEnvelope"), 1u);
     EXPECT_EQ(card->moneyLabel()->text(), "6.66元");
