@@ -368,9 +368,15 @@ TEST_F(MoneyEndToEndTest, AnIncomingPrivateRedPacketIsOpenedOnceAndCounted) {
     waitFor("Eve的红包");
     settle();  // the card slides in
     screenshot("money_e2e_incoming_card.png");
-    // A double tap on the open button sends one open.
+    // The host answers two seconds late: a double tap on the open button
+    // while the button spins sends one open.
+    fault({{"match", {{"path", "/api/v1/transfer/openPersonaRedEnvelope"}}},
+           {"count", 1},
+           {"action", {{"delay_ms", 2000}}}});
     drive({{"cmd", "tap"}, {"point", kOpenButton}});
     client_->command(JsonValue{{"cmd", "tap"}, {"point", kOpenButton}});
+    ::usleep(400 * 1000);  // a picture of the spin under way, not a wait
+    screenshot("money_e2e_card_spinning.png");
     waitFor("5.20元");
     EXPECT_EQ(requests("/api/v1/transfer/openPersonaRedEnvelope"), 1u);
     EXPECT_EQ(balance(kDave), 100000 + 520);
