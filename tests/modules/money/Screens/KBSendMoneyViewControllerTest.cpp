@@ -220,6 +220,35 @@ TEST_F(KBSendMoneyTest, ClosingThePayPopupReturnsTheScreenToReady) {
     EXPECT_EQ(posts(), 1u);
 }
 
+// While the envelope is out nothing closes the screen: "取消" lies under the
+// loading overlay, and the screen closes once, on the host's answer.
+TEST_F(KBSendMoneyTest, CancelDoesNothingWhileTheEnvelopeIsOut) {
+    server_->withState([](devhost::State& st) {
+        devhost::FaultRule rule;
+        rule.path = "/api/platform/trans/v2";
+        rule.action = devhost::Json{{"delay_ms", 1000}};
+        st.faults.push_back(rule);
+    });
+    auto vc = open(1);
+    type(vc->moneyTextView(), "3");
+    finger.tap(centerOf(vc->confirmBtn()));
+    settle(0.31);
+    pay(vc, "123456", "alice");
+    ASSERT_EQ(vc->stage(), KBSendMoneyViewController::Stage::Posting);
+    ASSERT_TRUE(vc->presentingViewController());
+    auto cancel = shown("取消");
+    ASSERT_TRUE(cancel);
+    finger.tap(centerOf(cancel));
+    vc->cancelTapped();
+    EXPECT_EQ(vc->stage(), KBSendMoneyViewController::Stage::Posting);
+    EXPECT_TRUE(vc->presentingViewController()) << "still presented";
+    EXPECT_TRUE(vc->view()->window()) << "still on screen";
+    ASSERT_TRUE(platform::testing::waitFor(
+        [&] { return vc->stage() == KBSendMoneyViewController::Stage::Closed; }, 10));
+    EXPECT_EQ(posts(), 1u);
+    EXPECT_EQ(balance("10000001"), 100000 - 300);
+}
+
 TEST_F(KBSendMoneyTest, TheAmountFieldKeepsItsForm) {
     auto vc = open(1);
     struct Case {
