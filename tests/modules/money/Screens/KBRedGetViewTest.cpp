@@ -212,6 +212,17 @@ TEST_F(KBRedGetViewTest, TheCardSaysWhatTheOwnerChatAndStateGive) {
          "8.80元",
          43},
         {"own, expired", 2, 1, {{"state", 3}}, "", false, true, "Bob的红包", kExpired, 22},
+        // A share below zero reads as a missing amount.
+        {"other's, taken, below zero",
+         3,
+         2,
+         {{"state", 2}, {"amount", -5}},
+         "",
+         false,
+         true,
+         "Alice的红包",
+         "0.00元",
+         22},
         // A state that is no number is no state: nothing to open.
         {"other's, state not a number",
          3,
@@ -336,7 +347,8 @@ TEST_F(KBRedGetViewTest, ARefusedOpenShowsTheHostsTextAndCanBeTriedAgain) {
 }
 
 TEST_F(KBRedGetViewTest, AnOpenedPacketWithoutAUsableAmountNeverReadsZero) {
-    for (const JsonValue& amount : {JsonValue(), JsonValue("lots"), JsonValue(1e20)}) {
+    for (const JsonValue& amount :
+         {JsonValue(), JsonValue("lots"), JsonValue(1e20), JsonValue(-5), JsonValue(0)}) {
         SCOPED_TRACE(amount.dump());
         server_->withState([&](devhost::State& st) {
             st.faults.clear();
