@@ -430,7 +430,7 @@ TEST_F(MoneyHost, TransferLimitsAtTheirBoundaries) {
         const char* amount;
         const char* refusal;
     } cases[] = {
-        {"500.01", "超过单笔限额"}, {"500", nullptr},   {"300.01", "超过每日限额"},
+        {"500.01", "超过单笔限额"}, {"500", nullptr},         {"300.01", "超过每日限额"},
         {"300", nullptr},           {"0.01", "超过每日限额"},
     };
     for (const Case& c : cases) {
@@ -724,17 +724,16 @@ TEST_F(MoneyHost, ConservationOverRandomSequences) {
                                  {{"recordId", id}, {"muid", who}});
                     break;
                 default:
-                    reply = get(who, "/api/v1/transfer/queryTransferCircumstance",
-                                {{"recordId", id}});
+                    reply =
+                        get(who, "/api/v1/transfer/queryTransferCircumstance", {{"recordId", id}});
                     break;
             }
             st_.faults.clear();
             // A refusal the client saw leaves everything as it was (the
             // records that expire meanwhile are settled by the clock alone).
-            const bool refused =
-                !faulted && reply.is_object() &&
-                ((reply.contains("s") && reply["s"] != "1") ||
-                 (reply.contains("code") && reply["code"] != "1"));
+            const bool refused = !faulted && reply.is_object() &&
+                                 ((reply.contains("s") && reply["s"] != "1") ||
+                                  (reply.contains("code") && reply["code"] != "1"));
             if (refused) {
                 ASSERT_EQ(fingerprint(), before)
                     << "seed " << seed << " step " << step << " refusal " << reply.dump();
@@ -770,7 +769,8 @@ TEST(MoneyHostConcurrency, OnlyOneOfSimultaneousOpensGetsTheLastShare) {
     std::map<std::string, std::string> tokens;
     int64_t total = 0;
     server->withState([&](State& st) {
-        for (const char* u : {kAlice, kBob, kCarol}) tokens[u] = st.createSession(u, std::nullopt).token;
+        for (const char* u : {kAlice, kBob, kCarol})
+            tokens[u] = st.createSession(u, std::nullopt).token;
         st.money.settings.red.dayLimitCount = 100;
         total = st.money.totalMoney();
     });
@@ -783,11 +783,17 @@ TEST(MoneyHostConcurrency, OnlyOneOfSimultaneousOpensGetsTheLastShare) {
         SCOPED_TRACE(round);
         // Alice's one-share packet; Bob, Carol and Alice herself race for it.
         const std::string digest = digestOf("alice", "123456");
-        Json third{{"amount", "0.5"}, {"wishingRemark", "hi"}, {"muid", kAlice},
-                   {"safetyPassword", digest}, {"num", "1"}, {"type", "1"}};
-        Json content{{"remark", "hi"}, {"id", "##RECORDID##"}, {"user_id", kAlice},
-                     {"num", "1"}, {"type", "1"}};
-        Json push{{"msg_type", "red"}, {"chatroom", kGroup}, {"uuid", "race" + std::to_string(round)},
+        Json third{{"amount", "0.5"}, {"wishingRemark", "hi"},
+                   {"muid", kAlice},  {"safetyPassword", digest},
+                   {"num", "1"},      {"type", "1"}};
+        Json content{{"remark", "hi"},
+                     {"id", "##RECORDID##"},
+                     {"user_id", kAlice},
+                     {"num", "1"},
+                     {"type", "1"}};
+        Json push{{"msg_type", "red"},
+                  {"chatroom", kGroup},
+                  {"uuid", "race" + std::to_string(round)},
                   {"msg", content.dump()}};
         Json env{{"p", "/v1/transfer/sendRedEnvelopeExternal"},
                  {"d", Json{{"third", third}, {"msgPush", push}}}};

@@ -269,8 +269,8 @@ std::string KBRedListViewController::summaryText() const {
     }
     // The group summary always states the packet's total.
     return "已领取" + std::to_string(d.receiveNum.value_or(0)) + "/" +
-           std::to_string(d.numTotal.value_or(0)) + "个,共" +
-           kb_moneyTwoDecimals(amountTotal) + "元";
+           std::to_string(d.numTotal.value_or(0)) + "个,共" + kb_moneyTwoDecimals(amountTotal) +
+           "元";
 }
 
 int64_t KBRedListViewController::numberOfRowsInSection(UITableView&, int64_t) {

@@ -120,8 +120,9 @@ TEST_F(KBTransferTest, ConfirmStatesAndTheClamp) {
     // half of it kept; one that ends exactly at 20 is taken.
     struct Note {
         const char *typed, *held;
-    } notes[] = {{"一二三四五六七八九十一二三四五六七八九😀", "一二三四五六七八九十一二三四五六七八九"},
-                 {"一二三四五六七八九十一二三四五六七八😀", "一二三四五六七八九十一二三四五六七八😀"}};
+    } notes[] = {
+        {"一二三四五六七八九十一二三四五六七八九😀", "一二三四五六七八九十一二三四五六七八九"},
+        {"一二三四五六七八九十一二三四五六七八😀", "一二三四五六七八九十一二三四五六七八😀"}};
     for (const Note& n : notes) {
         vc->instructionsField()->setText("");
         type(vc->instructionsField(), n.typed);
