@@ -795,6 +795,9 @@ TEST_F(MoneyEndToEndTest, HostileReceiversPagesShowWithoutACrash) {
     waitFor("佐维红包");
     settle();
     screenshot("money_e2e_receivers_long_name.png");
+    // A share below zero or too large to be money reads as missing.
+    EXPECT_FALSE(shows("-5.00元"));
+    EXPECT_EQ(count("0.00元"), 2u);
     // Still alive and answering.
     EXPECT_TRUE(shows("佐维红包"));
     EXPECT_EQ(balance(kDave), 100000 + 150);
