@@ -4,13 +4,17 @@
 #include "devhost/Dump.h"
 #include "devhost/Fields.h"
 #include "devhost/Money.h"
+#include "devhost/Server.h"
 #include "devhost/Service.h"
 #include "devhost/Util.h"
+#include "devhost/TestClient.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <random>
+#include <thread>
 
 namespace devhost {
 namespace {
@@ -183,6 +187,35 @@ class MoneyHost : public ::testing::Test {
         seed.erase("clock");
         seed.erase("sessions");
         return Json{{"seed", seed}, {"money", moneyReport(st_)}};
+    }
+
+    // Everything a money call may change, cheaply enough to take at every
+    // step of a long sequence: wallets with their day counters, records with
+    // their shares and states (a transfer message's body follows its
+    // record's state), the record counter, and every room's messages.
+    std::string fingerprint() {
+        std::string out;
+        auto add = [&](auto... parts) { ((out += std::to_string(parts) + ","), ...); };
+        for (const auto& [user, w] : st_.money.wallets) {
+            out += user;
+            add(w.balance);
+            for (const auto& [kind, c] : w.today) add(c.day, c.count, c.sum);
+        }
+        for (const auto& [id, r] : st_.money.records) {
+            out += id;
+            add(r.state, r.settled, int(r.expired));
+            for (const Share& sh : r.shares) {
+                out += sh.taker;
+                add(sh.amount, sh.time);
+            }
+        }
+        add(st_.money.nextRecord);
+        for (const auto& [id, room] : st_.rooms) {
+            out += id;
+            add(room.version, room.messages.size());
+            if (!room.messages.empty()) out += room.messages.back().msg;
+        }
+        return out;
     }
 
     State st_;
@@ -391,8 +424,68 @@ TEST_F(MoneyHost, LimitsAtTheirBoundaries) {
               "type错误");
 }
 
+TEST_F(MoneyHost, TransferLimitsAtTheirBoundaries) {
+    // Transfers: maxAmount 500, 3 a day, 800 a day in all.
+    struct Case {
+        const char* amount;
+        const char* refusal;
+    } cases[] = {
+        {"500.01", "超过单笔限额"}, {"500", nullptr},         {"300.01", "超过每日限额"},
+        {"300", nullptr},           {"0.01", "超过每日限额"},
+    };
+    for (const Case& c : cases) {
+        Json before = snapshot();
+        Json r = sendTransfer(kAlice, kBob, kPairAB, c.amount);
+        if (c.refusal) {
+            EXPECT_EQ(r.value("m", ""), c.refusal) << c.amount;
+            EXPECT_EQ(snapshot(), before) << c.amount;
+        } else {
+            EXPECT_EQ(r.value("s", ""), "1") << c.amount << " " << r.dump();
+        }
+    }
+    EXPECT_EQ(balance(kAlice), 100000 - 80000);
+    // The count: the third of the day passes, the fourth is refused.
+    st_.money.settings.transfer.dayLimitAmount = 100000;
+    EXPECT_EQ(sendTransfer(kAlice, kBob, kPairAB, "1").value("s", ""), "1");
+    EXPECT_EQ(sendTransfer(kAlice, kBob, kPairAB, "1").value("m", ""), "超过每日次数");
+}
+
+// The day's counters end at the local midnight of the host's time zone: just
+// before it the day's count still refuses, at midnight it is new.
+TEST_F(MoneyHost, TheDayEndsAtLocalMidnight) {
+    struct Case {
+        const char* timezone;
+        int64_t offsetMs;
+    } cases[] = {{"UTC", 0}, {"UTC+8", 8 * kHour}, {"-05:30", -(5 * kHour + kHour / 2)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.timezone);
+        Json seed = moneySeed();
+        seed["settings"]["timezone"] = c.timezone;
+        load(seed);
+        // Noon, local time, of the first day.
+        const int64_t day = 24 * kHour;
+        const int64_t localNoon = ((st_.now() + c.offsetMs) / day + 1) * day + 12 * kHour;
+        st_.setClock(localNoon - c.offsetMs);
+        for (int i = 0; i < 5; ++i)
+            ASSERT_EQ(sendGroupRed(kAlice, "1", "1", "1", "m" + std::to_string(i)).value("s", ""),
+                      "1");
+        // The host's clock keeps running in real time: a margin of two
+        // seconds before midnight, which a sanitized call never takes.
+        const int64_t midnight = localNoon + 12 * kHour - c.offsetMs;
+        st_.setClock(midnight - 2000);
+        EXPECT_EQ(sendGroupRed(kAlice, "1", "1", "1", "m5").value("m", ""), "超过每日次数");
+        st_.setClock(midnight);
+        EXPECT_EQ(sendGroupRed(kAlice, "1", "1", "1", "m6").value("s", ""), "1");
+        Json config =
+            get(kAlice, "/api/v1/transfer/queryConfigurationInformation", {{"type", "2"}});
+        EXPECT_EQ(config["data"]["dayLimitSendCount"], 1);
+        EXPECT_EQ(config["data"]["dayLimitSendAmount"], 1);
+    }
+}
+
 TEST_F(MoneyHost, RefusalsOfTheEnvelopeChangeNothing) {
     st_.users[kCarol].privacy["is_allow_red"] = "0";
+    st_.groups[kGroup].ban_list.insert(kBob);
     struct Case {
         const char* name;
         std::function<Json()> send;
@@ -414,6 +507,7 @@ TEST_F(MoneyHost, RefusalsOfTheEnvelopeChangeNothing) {
          "你已关闭红包功能"},
         {"over the transfer limit", [&] { return sendTransfer(kAlice, kBob, kPairAB, "500.01"); },
          "超过单笔限额"},
+        {"muted member", [&] { return sendGroupRed(kBob, "1", "1", "1", "w5"); }, "isBan"},
     };
     for (const Case& c : cases) {
         Json before = snapshot();
@@ -557,15 +651,18 @@ TEST_F(MoneyHost, ReceivedListPages) {
 
 // The sum of every balance and of the money open records hold stays the same
 // over random sequences of every money operation, lost replies and clock
-// moves included; no balance goes below zero; every share is at least a cent.
+// moves included; no balance goes below zero; every share is at least a cent;
+// a call the host refused changed nothing. Carol is muted in the group in
+// half of the sequences.
 TEST_F(MoneyHost, ConservationOverRandomSequences) {
     const std::vector<std::string> users = {kAlice, kBob, kCarol, kDan};
     const std::vector<std::string> rooms = {kPairAB, kGroup, "1000000110000003"};
-    for (uint64_t seed = 1; seed <= 100; ++seed) {
+    for (uint64_t seed = 1; seed <= 200; ++seed) {
         load(moneySeed());
         st_.money.settings.red.dayLimitCount = 1000;
         st_.money.settings.red.dayLimitAmount = 10000000;
         st_.money.settings.transfer.dayLimitCount = 1000;
+        if (seed % 2 == 0) st_.groups[kGroup].ban_list.insert(kCarol);
         std::mt19937_64 rng(seed);
         auto pick = [&](const auto& v) { return v[rng() % v.size()]; };
         const int64_t total = st_.money.totalMoney();
@@ -576,57 +673,71 @@ TEST_F(MoneyHost, ConservationOverRandomSequences) {
             const std::string id = ids.empty() ? "R000000000001" : pick(ids);
             const std::string amount = std::to_string(rng() % 3000) + "." +
                                        std::to_string(rng() % 10) + std::to_string(rng() % 10);
+            bool faulted = false;
             if (rng() % 8 == 0) {
                 // A lost reply: the handler acts, or the connection drops first.
                 FaultRule rule;
                 rule.pathPrefix = "/api/";
                 rule.action = Json{{"drop", rng() % 2 ? "after_handler" : "before_reply"}};
                 st_.faults.push_back(rule);
+                faulted = true;
             }
+            const std::string before = fingerprint();
             const std::string room = who < other ? who + other : other + who;
+            Json reply;
             switch (rng() % 10) {
                 case 0:
-                    sendPrivateRed(who, other, amount, std::to_string(rng() % 5),
-                                   rng() % 5 ? "" : digestOf("x", "123456"));
+                    reply = sendPrivateRed(who, other, amount, std::to_string(rng() % 5),
+                                           rng() % 5 ? "" : digestOf("x", "123456"));
                     break;
                 case 1:
-                    sendGroupRed(who, amount, std::to_string(1 + rng() % 4), rng() % 2 ? "1" : "2",
-                                 std::to_string(rng() % 5));
+                    reply = sendGroupRed(who, amount, std::to_string(1 + rng() % 4),
+                                         rng() % 2 ? "1" : "2", std::to_string(rng() % 5));
                     break;
                 case 2:
-                    sendTransfer(who, other, rng() % 2 ? kGroup : room, amount);
+                    reply = sendTransfer(who, other, rng() % 2 ? kGroup : room, amount);
                     break;
                 case 3:
-                    post(who, "/api/v1/transfer/openRedEnvelope",
-                         {{"recordId", id}, {"muid", who}, {"vantrelNickname", "x"}});
+                    reply = post(who, "/api/v1/transfer/openRedEnvelope",
+                                 {{"recordId", id}, {"muid", who}, {"vantrelNickname", "x"}});
                     break;
                 case 4:
-                    post(who, "/api/v1/transfer/openPersonaRedEnvelope",
-                         {{"recordId", id}, {"muidTarget", who}, {"muid", other}});
+                    reply = post(who, "/api/v1/transfer/openPersonaRedEnvelope",
+                                 {{"recordId", id}, {"muidTarget", who}, {"muid", other}});
                     break;
                 case 5:
-                    post(who, "/api/v1/transfer/updateTransfer",
-                         {{"recordId", id},
-                          {"status", rng() % 2 ? "1" : "2"},
-                          {"muid", who},
-                          {"muidTarget", other}});
+                    reply = post(who, "/api/v1/transfer/updateTransfer",
+                                 {{"recordId", id},
+                                  {"status", rng() % 2 ? "1" : "2"},
+                                  {"muid", who},
+                                  {"muidTarget", other}});
                     break;
                 case 6:
                     st_.setClock(st_.now() + static_cast<int64_t>(rng() % (26 * kHour)));
                     break;
                 case 7:
-                    get(who, "/api/v1/transfer/queryPersonaRedEnvelopeCircumstance",
-                        {{"recordId", id}});
+                    reply = get(who, "/api/v1/transfer/queryPersonaRedEnvelopeCircumstance",
+                                {{"recordId", id}});
                     break;
                 case 8:
-                    post(who, "/api/v1/transfer/snatchRedEnvelope",
-                         {{"recordId", id}, {"muid", who}});
+                    reply = post(who, "/api/v1/transfer/snatchRedEnvelope",
+                                 {{"recordId", id}, {"muid", who}});
                     break;
                 default:
-                    get(who, "/api/v1/transfer/queryTransferCircumstance", {{"recordId", id}});
+                    reply =
+                        get(who, "/api/v1/transfer/queryTransferCircumstance", {{"recordId", id}});
                     break;
             }
             st_.faults.clear();
+            // A refusal the client saw leaves everything as it was (the
+            // records that expire meanwhile are settled by the clock alone).
+            const bool refused = !faulted && reply.is_object() &&
+                                 ((reply.contains("s") && reply["s"] != "1") ||
+                                  (reply.contains("code") && reply["code"] != "1"));
+            if (refused) {
+                ASSERT_EQ(fingerprint(), before)
+                    << "seed " << seed << " step " << step << " refusal " << reply.dump();
+            }
             expireMoney(st_);
             ASSERT_EQ(st_.money.totalMoney(), total) << "seed " << seed << " step " << step;
             for (auto& [u, w] : st_.money.wallets)
@@ -642,6 +753,86 @@ TEST_F(MoneyHost, ConservationOverRandomSequences) {
                 }
             }
         }
+    }
+}
+
+// Members open the last share of a packet at the same moment over real
+// connections: exactly one gets it, the others are told it is gone, and the
+// money moved once.
+TEST(MoneyHostConcurrency, OnlyOneOfSimultaneousOpensGetsTheLastShare) {
+    ServerOptions options;
+    options.seed = moneySeed();
+    options.controls = true;
+    std::string error;
+    auto server = Server::start(options, &error);
+    ASSERT_TRUE(server) << error;
+    std::map<std::string, std::string> tokens;
+    int64_t total = 0;
+    server->withState([&](State& st) {
+        for (const char* u : {kAlice, kBob, kCarol})
+            tokens[u] = st.createSession(u, std::nullopt).token;
+        st.money.settings.red.dayLimitCount = 100;
+        total = st.money.totalMoney();
+    });
+    const devhost::testing::TestClient client(server->port());
+    auto headers = [&](const std::string& user, const std::string& type) {
+        return std::map<std::string, std::string>{
+            {"random", "a0123456789"}, {"pauthorization", tokens[user]}, {"content-type", type}};
+    };
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        // Alice's one-share packet; Bob, Carol and Alice herself race for it.
+        const std::string digest = digestOf("alice", "123456");
+        Json third{{"amount", "0.5"}, {"wishingRemark", "hi"},
+                   {"muid", kAlice},  {"safetyPassword", digest},
+                   {"num", "1"},      {"type", "1"}};
+        Json content{{"remark", "hi"},
+                     {"id", "##RECORDID##"},
+                     {"user_id", kAlice},
+                     {"num", "1"},
+                     {"type", "1"}};
+        Json push{{"msg_type", "red"},
+                  {"chatroom", kGroup},
+                  {"uuid", "race" + std::to_string(round)},
+                  {"msg", content.dump()}};
+        Json env{{"p", "/v1/transfer/sendRedEnvelopeExternal"},
+                 {"d", Json{{"third", third}, {"msgPush", push}}}};
+        auto sent = client.send("POST", "/api/platform/trans/v2", env.dump(),
+                                headers(kAlice, "application/json"));
+        ASSERT_TRUE(sent.ok) << sent.error;
+        const std::string id =
+            Json::parse(sent.body).value("d", Json::object()).value("recordId", "");
+        ASSERT_FALSE(id.empty()) << sent.body;
+        std::atomic<int> ready{0};
+        std::vector<std::string> replies(3);
+        std::vector<std::thread> threads;
+        const std::string racers[] = {kAlice, kBob, kCarol};
+        for (int i = 0; i < 3; ++i)
+            threads.emplace_back([&, i] {
+                ++ready;
+                while (ready < 3) std::this_thread::yield();
+                auto r = client.send("POST", "/api/v1/transfer/openRedEnvelope",
+                                     "recordId=" + id + "&muid=" + racers[i] + "&vantrelNickname=x",
+                                     headers(racers[i], "application/x-www-form-urlencoded"));
+                replies[i] = r.ok ? r.body : "";
+            });
+        for (auto& t : threads) t.join();
+        int taken = 0, gone = 0;
+        for (const std::string& body : replies) {
+            const Json r = Json::parse(body, nullptr, false);
+            ASSERT_TRUE(r.is_object()) << body;
+            if (r.value("code", "") == "1")
+                ++taken;
+            else if (r.value("msg", "") == "手慢了，红包派完了")
+                ++gone;
+        }
+        EXPECT_EQ(taken, 1);
+        EXPECT_EQ(gone, 2);
+        server->withState([&](State& st) {
+            EXPECT_EQ(st.money.totalMoney(), total);
+            EXPECT_EQ(st.money.records[id].shares.size(), 1u);
+            EXPECT_EQ(st.money.records[id].held(), 0);
+        });
     }
 }
 

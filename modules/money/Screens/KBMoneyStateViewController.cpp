@@ -1,5 +1,7 @@
 #include "modules/money/Screens/KBMoneyStateViewController.h"
 
+#include <algorithm>
+
 #include "Component/HUD/RXHUD.h"
 #include "Kits/SwipeBack/SwipeBack.h"
 #include "PhoneClient/Modules/Chat/M/Current/KBChatUtManage.h"
@@ -141,7 +143,8 @@ void KBMoneyStateViewController::cofigType(const KBQueryTransfConfigDataModel& d
     const CGFloat h = UIScreen::mainScreen()->bounds().size.height;
     stateImageView_->setImage(UIImage::imageNamed(p.icon));
     nameLabel_->setText(chatMode == 1 ? p.title : "");
-    MoneyLabel_->setText("¥ " + kb_moneyTwoDecimals(data.amount.value_or(0)));
+    // An amount below zero is no amount: it reads as a missing one.
+    MoneyLabel_->setText("¥ " + kb_moneyTwoDecimals(std::max<int64_t>(0, data.amount.value_or(0))));
     zzTimeLabel_->setText("转账时间：" +
                           kb_formattedRechargeTimeStringForTimeInterval(data.sendTime));
     owerLabel_->setText(p.timeWord + "：" +

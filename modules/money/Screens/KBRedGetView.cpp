@@ -1,5 +1,6 @@
 #include "modules/money/Screens/KBRedGetView.h"
 
+#include <algorithm>
 #include <cfloat>
 
 #include "Component/HUD/RXHUD.h"
@@ -128,7 +129,9 @@ void KBRedGetView::cofigUI() {
     const bool someoneElses = message_ && message_->owner == 3;
     const bool privateChat = KBChatUtManage::shared()->chatMode() == 1;
     const auto state = model_.state;
-    const std::string amountText = kb_moneyTwoDecimals(model_.amount.value_or(0)) + "元";
+    // A share below zero is no share: it reads as a missing amount.
+    const std::string amountText =
+        kb_moneyTwoDecimals(std::max<int64_t>(0, model_.amount.value_or(0))) + "元";
     auto closedLook = [this] {
         openBtn_->setHidden(true);
         bottomBtn_->setHidden(false);
@@ -297,8 +300,9 @@ void KBRedGetView::handleOpenReply(const Ref<NSObject>& value) {
         return;
     }
     const auto data = KBQueryTransfConfigDataModel::from(reply->data);
-    // An opened packet whose answer carries no usable amount never reads 0.00.
-    if (data.amount)
+    // An opened packet whose answer carries no usable amount (a share is at
+    // least a cent) never reads 0.00 or below.
+    if (data.amount && *data.amount > 0)
         setMoneyText(kb_moneyTwoDecimals(*data.amount) + "元", 43, 1);
     else
         setMoneyText("已领取", 22, 1);

@@ -1,5 +1,7 @@
 #include "modules/money/Screens/KBRedListViewController.h"
 
+#include <algorithm>
+
 #include "Component/HUD/RXHUD.h"
 #include "Kits/Refresh/LoadMoreFooter.h"
 #include "Kits/RemoteImage/RemoteImageViews.h"
@@ -123,7 +125,9 @@ void KBRedListTableViewCell::fillWithModel(const KBQueryReceiveRedEnvelopeRowIte
     auto own = RXLogonSingleton::shared()->userModel();
     const std::string ownId = own && own->user_id ? *own->user_id : "";
     nameLabel_->setText(!ownId.empty() && model.muid == ownId ? "我" : model.userName);
-    moneyLabel_->setText(kb_moneyTwoDecimals(model.amount.value_or(0)) + "元");
+    // A share below zero is no share: it reads as a missing amount.
+    moneyLabel_->setText(kb_moneyTwoDecimals(std::max<int64_t>(0, model.amount.value_or(0))) +
+                         "元");
     crownLabel_->setHidden(model.luckiest != 1);
 }
 
@@ -256,15 +260,17 @@ void KBRedListViewController::handleReply(bool more,
 std::string KBRedListViewController::summaryText() const {
     if (!textmodel_) return "";
     const auto& d = *textmodel_;
+    // A total below zero is no total: it reads as a missing amount.
+    const int64_t amountTotal = std::max<int64_t>(0, d.amountTotal.value_or(0));
     if (KBChatUtManage::shared()->chatMode() == 1) {
-        const std::string total = kb_moneyTwoDecimals(d.amountTotal.value_or(0));
+        const std::string total = kb_moneyTwoDecimals(amountTotal);
         return d.receiveAmount.value_or(0) > 0 ? "红包金额" + total + "元"
                                                : "红包金额" + total + "元,等待对方领取";
     }
     // The group summary always states the packet's total.
     return "已领取" + std::to_string(d.receiveNum.value_or(0)) + "/" +
-           std::to_string(d.numTotal.value_or(0)) + "个,共" +
-           kb_moneyTwoDecimals(d.amountTotal.value_or(0)) + "元";
+           std::to_string(d.numTotal.value_or(0)) + "个,共" + kb_moneyTwoDecimals(amountTotal) +
+           "元";
 }
 
 int64_t KBRedListViewController::numberOfRowsInSection(UITableView&, int64_t) {

@@ -277,6 +277,10 @@ class MoneyEndToEndTest : public e2eapp::SpawnedAppTest {
         auto r = client_->command(JsonValue{{"cmd", "find"}, {"text", text}});
         return r.value("views", JsonValue::array()).size();
     }
+    size_t countClass(const std::string& className) {
+        auto r = client_->command(JsonValue{{"cmd", "find"}, {"className", className}});
+        return r.value("views", JsonValue::array()).size();
+    }
     // Dave's own transfer to Frank from a second device.
     JsonValue daveTransfersElsewhere(const std::string& amount) {
         JsonValue third{{"amount", amount},     {"openUserName", "Frank"},
@@ -317,12 +321,23 @@ TEST_F(MoneyEndToEndTest, APrivateRedPacketIsPaidOnceOpenedByTheFriendAndTracked
     // A double tap on confirm opens one popup and posts one envelope.
     tap("确认");
     client_->command(JsonValue{{"cmd", "tap"}, {"text", "确认"}});
+    waitFor("密码为 6 位数字");
+    settle();
+    EXPECT_EQ(countClass("KBInputAlertView"), 1u) << "one pay popup";
     pay("123456", "dave");
     waitFor("查看红包");
     EXPECT_FALSE(shows("发红包")) << "the screen closed";
     EXPECT_EQ(requests(kEnvelopePath), 1u);
     EXPECT_EQ(balance(kDave), 100000 - 880);
     EXPECT_EQ(messagesOf(kEveRoom, "red"), 1u);
+    // Reopened, the screen shows the balance the host now holds.
+    moreTile("红包");
+    waitFor("可提现金额 991.2元");
+    settle();
+    screenshot("money_e2e_send_reopened_balance.png");
+    tap("取消");
+    drive({{"cmd", "wait"}, {"className", "KBChatBar"}, {"timeout", 20}});
+    settle();
 
     const auto ids = records(kDave, "private");
     ASSERT_EQ(ids.size(), 1u);
@@ -353,7 +368,15 @@ TEST_F(MoneyEndToEndTest, AnIncomingPrivateRedPacketIsOpenedOnceAndCounted) {
     waitFor("Eve的红包");
     settle();  // the card slides in
     screenshot("money_e2e_incoming_card.png");
+    // The host answers two seconds late: a double tap on the open button
+    // while the button spins sends one open.
+    fault({{"match", {{"path", "/api/v1/transfer/openPersonaRedEnvelope"}}},
+           {"count", 1},
+           {"action", {{"delay_ms", 2000}}}});
     drive({{"cmd", "tap"}, {"point", kOpenButton}});
+    client_->command(JsonValue{{"cmd", "tap"}, {"point", kOpenButton}});
+    ::usleep(400 * 1000);  // a picture of the spin under way, not a wait
+    screenshot("money_e2e_card_spinning.png");
     waitFor("5.20元");
     EXPECT_EQ(requests("/api/v1/transfer/openPersonaRedEnvelope"), 1u);
     EXPECT_EQ(balance(kDave), 100000 + 520);
@@ -415,6 +438,8 @@ TEST_F(MoneyEndToEndTest, AnIncomingTransferIsAcceptedOnceByTheReceiver) {
     EXPECT_EQ(balance(kFrank), 50000 - 700);
     tap("¥ 7.00");
     waitFor("已确认");
+    settle();
+    screenshot("money_e2e_transfer_confirmed.png");
 }
 
 TEST_F(MoneyEndToEndTest, AnIncomingTransferIsReturnedOnlyAfterTheConfirmation) {
@@ -538,6 +563,18 @@ TEST_F(MoneyEndToEndTest, AGroupShareWhoseOpenReplyWasLostIsShownOnceOnTheRetry)
     EXPECT_EQ(balance(kDave), 100000 + share);
     EXPECT_EQ(requests(kOpenGroupPath), 2u);
     screenshot("money_e2e_group_opened.png");
+    // A second tap on the same packet shows his share again, from the
+    // receive detail, and takes nothing more.
+    drive({{"cmd", "tap"}, {"point", kCloseCard}});
+    settle();
+    EXPECT_FALSE(shows(shown));
+    tap("查看红包");
+    waitFor(shown);
+    settle();
+    screenshot("money_e2e_group_second_tap.png");
+    EXPECT_TRUE(shows("查看领取详情"));
+    EXPECT_EQ(requests(kOpenGroupPath), 2u);
+    EXPECT_EQ(balance(kDave), 100000 + share);
 
     // Grace takes the last share: the receivers list crowns exactly one.
     EXPECT_EQ(memberOpens(kGrace, id).value("code", ""), "1");
@@ -758,6 +795,9 @@ TEST_F(MoneyEndToEndTest, HostileReceiversPagesShowWithoutACrash) {
     waitFor("佐维红包");
     settle();
     screenshot("money_e2e_receivers_long_name.png");
+    // A share below zero or too large to be money reads as missing.
+    EXPECT_FALSE(shows("-5.00元"));
+    EXPECT_EQ(count("0.00元"), 2u);
     // Still alive and answering.
     EXPECT_TRUE(shows("佐维红包"));
     EXPECT_EQ(balance(kDave), 100000 + 150);

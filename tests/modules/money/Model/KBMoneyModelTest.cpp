@@ -3,6 +3,8 @@
 // decision of a tap on a money entry.
 #include <gtest/gtest.h>
 
+#include "Foundation/URLSession/NSURLError.h"
+#include "Vessa/Result/VSAResult.h"
 #include "modules/money/Model/KBAllowTransRequest.h"
 #include "modules/money/Model/KBMoneyChecks.h"
 #include "modules/money/Model/KBMoneyAmount.h"
@@ -97,6 +99,36 @@ TEST(KBMoneyAmount, DisplayForms) {
         EXPECT_EQ(kb_moneyTwoDecimals(c.cents), c.twoDecimals);
         EXPECT_EQ(kb_moneyPlain(c.cents), c.plain);
     }
+}
+
+// Which failures without a reply mean nothing left the device, and which
+// leave the outcome unknown (the host may have taken the money).
+TEST(KBSendTrans, TransportFailuresSplitIntoNotSentAndUnknown) {
+    struct Case {
+        std::string domain;
+        int64_t code;
+        KBMoneySendOutcome outcome;
+    } cases[] = {
+        {NSURLErrorDomain, NSURLErrorNotConnectedToInternet, KBMoneySendOutcome::NotSent},
+        {NSURLErrorDomain, NSURLErrorCannotFindHost, KBMoneySendOutcome::NotSent},
+        {NSURLErrorDomain, NSURLErrorCannotConnectToHost, KBMoneySendOutcome::NotSent},
+        {NSURLErrorDomain, NSURLErrorSecureConnectionFailed, KBMoneySendOutcome::NotSent},
+        {NSURLErrorDomain, NSURLErrorServerCertificateUntrusted, KBMoneySendOutcome::NotSent},
+        {NSURLErrorDomain, NSURLErrorTimedOut, KBMoneySendOutcome::Unknown},
+        {NSURLErrorDomain, NSURLErrorNetworkConnectionLost, KBMoneySendOutcome::Unknown},
+        {NSURLErrorDomain, NSURLErrorBadServerResponse, KBMoneySendOutcome::Unknown},
+        {NSURLErrorDomain, NSURLErrorCannotDecodeContentData, KBMoneySendOutcome::Unknown},
+        {"OtherDomain", NSURLErrorNotConnectedToInternet, KBMoneySendOutcome::Unknown},
+    };
+    for (const Case& c : cases) {
+        NSError error;
+        error.domain = c.domain;
+        error.code = c.code;
+        const auto result = kb_moneySendResult(VSAResult::resultWithError(error));
+        EXPECT_EQ(result.outcome, c.outcome) << c.domain << " " << c.code;
+        EXPECT_EQ(result.message, "") << c.code;
+    }
+    EXPECT_EQ(kb_moneySendResult(nullptr).outcome, KBMoneySendOutcome::Unknown);
 }
 
 TEST(KBSendTrans, PayDigestVectors) {

@@ -4,6 +4,8 @@
 #include "Automation/TreeDump.h"
 #include "Automation/Typing.h"
 #include "Render/Renderer.h"
+#include "Testing/Harness.h"
+#include "UIKit/UIScreen.h"
 #include "modules/money/Screens/KBInputAlertView.h"
 #include "platform/UIKit/Controllers/ControllersTestSupport.h"
 #include "ui/Popup/JTPopViewManager.h"
@@ -100,6 +102,19 @@ TEST_F(KBInputAlertViewTest, PictureWithThreeDots) {
     automation::typeText("135");
     window->layoutIfNeeded();
     EXPECT_TRUE(window->snapshotPNG(rendertest::outputPath("money-pay-popup.png")));
+}
+
+// On a notched screen the popup sits lower by the bottom safe-area inset.
+TEST_F(KBInputAlertViewTest, PictureWithThreeDotsOnTheNotchedScreen) {
+    platform::testing::setScreen(platform::Screen375x812);
+    window = makeWindow();
+    window->setRootViewController(navigation(controller("tall")));
+    settle();
+    auto popup = open();
+    EXPECT_EQ(popup->frame().origin.y, 75 + 34);
+    automation::typeText("135");
+    window->layoutIfNeeded();
+    EXPECT_TRUE(window->snapshotPNG(rendertest::outputPath("money-pay-popup-812.png")));
 }
 
 }  // namespace

@@ -173,6 +173,53 @@ TEST_F(KBMoneyStateTest, ARefusedUpdateShowsWhatReallyHappened) {
     EXPECT_TRUE(snapshot("money-state-type4.png"));
 }
 
+// State records the client cannot trust never offer an action nor show a
+// negative sum; the amount reads as missing.
+TEST_F(KBMoneyStateTest, HostileStateRecordsOfferNothing) {
+    struct Case {
+        const char* name;
+        devhost::Json data;
+        const char* money;
+        bool actions;
+    } cases[] = {
+        {"a number held as text",
+         {{"state", "1"}, {"amount", 25}, {"reveiveMuid", "10000002"}, {"sendMuid", "10000001"}},
+         "¥ 25.00",
+         true},
+        {"state not a number",
+         {{"state", "waiting"}, {"amount", 25}, {"reveiveMuid", "10000002"}},
+         "¥ 25.00",
+         false},
+        {"negative amount",
+         {{"state", 2}, {"amount", -25}, {"reveiveMuid", "10000002"}},
+         "¥ 0.00",
+         false},
+        {"enormous amount",
+         {{"state", 3}, {"amount", 1e300}, {"reveiveMuid", "10000002"}},
+         "¥ 0.00",
+         false},
+        {"someone else's",
+         {{"state", 1}, {"amount", 25}, {"reveiveMuid", "10000009"}},
+         "¥ 25.00",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server_->withState([&](devhost::State& st) {
+            devhost::FaultRule rule;
+            rule.path = "/api/v1/transfer/queryTransferCircumstance";
+            rule.action = devhost::Json{{"reply", {{"code", "1"}, {"data", c.data}}}};
+            st.faults.push_back(rule);
+        });
+        auto vc = open("R000000000001", false, 1);
+        EXPECT_EQ(vc->moneyLabel()->text(), c.money);
+        EXPECT_EQ(!vc->confirmBtn()->isHidden(), c.actions);
+        nav->popViewControllerAnimated(false);
+        settle(0.1);
+    }
+    EXPECT_EQ(updates(), 0u);
+}
+
 TEST_F(KBMoneyStateTest, TheSenderAndAThirdMemberSeeNoActions) {
     signInAs("10000001", "Alice");
     auto sender = open("R000000000001", true, 1);
@@ -192,6 +239,8 @@ TEST_F(KBMoneyStateTest, TheSenderAndAThirdMemberSeeNoActions) {
     settle(1);
     EXPECT_TRUE(vc->confirmBtn()->isHidden());
     EXPECT_FALSE(vc->presentation().has_value());
+    settle(2.5);  // the refusal's toast goes
+    EXPECT_TRUE(snapshot("money-state-third-party.png"));
     vc->sendMoney();
     EXPECT_EQ(updates(), 0u);
 }

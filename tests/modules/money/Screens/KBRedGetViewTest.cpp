@@ -212,6 +212,17 @@ TEST_F(KBRedGetViewTest, TheCardSaysWhatTheOwnerChatAndStateGive) {
          "8.80元",
          43},
         {"own, expired", 2, 1, {{"state", 3}}, "", false, true, "Bob的红包", kExpired, 22},
+        // A share below zero reads as a missing amount.
+        {"other's, taken, below zero",
+         3,
+         2,
+         {{"state", 2}, {"amount", -5}},
+         "",
+         false,
+         true,
+         "Alice的红包",
+         "0.00元",
+         22},
         // A state that is no number is no state: nothing to open.
         {"other's, state not a number",
          3,
@@ -242,6 +253,11 @@ TEST_F(KBRedGetViewTest, TheCardSaysWhatTheOwnerChatAndStateGive) {
         if (std::string(c.name) == "own, expired") {
             EXPECT_TRUE(snapshot("red-get-expired.png"));
         }
+        // A picture of each case, named after it.
+        std::string file = "red-get-case-" + std::string(c.name) + ".png";
+        for (char& ch : file)
+            if (ch == ' ' || ch == ',' || ch == '\'') ch = '-';
+        EXPECT_TRUE(snapshot(file));
         card->dismiss();
         settle(0.31);
         EXPECT_FALSE(card->superview());
@@ -256,12 +272,21 @@ TEST_F(KBRedGetViewTest, APrivateOpenSpinsSendsOnceAndShowsTheAmount) {
     EXPECT_EQ(card->nameImageLabel()->text(), "Al");
     EXPECT_TRUE(snapshot("red-get-open.png"));
     moneygolden::expectWindow(window, "red-card-open-button.png");
+    // The host answers a second later, so the second tap surely lands while
+    // the first open is out.
+    server_->withState([](devhost::State& st) {
+        devhost::FaultRule rule;
+        rule.path = "/api/v1/transfer/openPersonaRedEnvelope";
+        rule.action = devhost::Json{{"delay_ms", 1000}};
+        st.faults.push_back(rule);
+    });
     finger.tap(centerOf(card->openBtn()));
     EXPECT_TRUE(spinning(card->openBtn()));
     EXPECT_TRUE(card->opening());
-    settle(0.3);
-    EXPECT_TRUE(snapshot("red-get-spinning.png"));
     finger.tap(centerOf(card->openBtn()));  // ignored while the first runs
+    EXPECT_TRUE(card->opening());
+    // (Any settle here waits for the reply: the picture is the spin's start.)
+    EXPECT_TRUE(snapshot("red-get-spinning.png"));
     ASSERT_TRUE(platform::testing::waitFor([&] { return !card->opening(); }, 10));
     EXPECT_EQ(opens("/api/v1/transfer/openPersonaRedEnvelope"), 1u);
     EXPECT_EQ(card->moneyLabel()->text(), "6.66元");
@@ -322,7 +347,8 @@ TEST_F(KBRedGetViewTest, ARefusedOpenShowsTheHostsTextAndCanBeTriedAgain) {
 }
 
 TEST_F(KBRedGetViewTest, AnOpenedPacketWithoutAUsableAmountNeverReadsZero) {
-    for (const JsonValue& amount : {JsonValue(), JsonValue("lots"), JsonValue(1e20)}) {
+    for (const JsonValue& amount :
+         {JsonValue(), JsonValue("lots"), JsonValue(1e20), JsonValue(-5), JsonValue(0)}) {
         SCOPED_TRACE(amount.dump());
         server_->withState([&](devhost::State& st) {
             st.faults.clear();

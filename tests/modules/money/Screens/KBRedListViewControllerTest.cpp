@@ -211,6 +211,61 @@ TEST_F(KBRedListTest, ARefusedFirstPageShowsTheHostsTextAndKeepsTheSummaryEmpty)
     EXPECT_NE(vc->footer()->state(), RefreshState::NoMoreData);
 }
 
+// Pages the client cannot trust: amounts below zero or too large to be money
+// read as missing ("0.00元"), a 10,000-character name stays inside its row,
+// and "rows" that is no list gives no rows.
+TEST_F(KBRedListTest, HostilePagesShowMissingAmountsInsideTheRows) {
+    signInAs("10000002", "Bob");
+    const std::string longName(10000, 'W');
+    struct Case {
+        const char* name;
+        devhost::Json data;
+        const char* summary;
+        std::vector<std::string> amounts;
+    } cases[] = {
+        {"negative and enormous",
+         {{"numTotal", 2},
+          {"receiveNum", 2},
+          {"amountTotal", -3},
+          {"rows",
+           {{{"muid", "10000002"}, {"userName", "Bob"}, {"amount", -5}, {"luckiest", 1}},
+            {{"muid", "10000003"}, {"userName", longName}, {"amount", 1e300}}}}},
+         "已领取2/2个,共0.00元",
+         {"0.00元", "0.00元"}},
+        {"rows an object",
+         {{"numTotal", 1},
+          {"receiveNum", 1},
+          {"amountTotal", 1e20},
+          {"rows", {{"muid", "10000002"}, {"amount", 1}}}},
+         "已领取1/1个,共0.00元",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server_->withState([&](devhost::State& st) {
+            devhost::FaultRule rule;
+            rule.path = "/api/v1/transfer/queryReceiveRedEnvelope";
+            rule.action = devhost::Json{{"reply", {{"code", "1"}, {"data", c.data}}}};
+            st.faults.push_back(rule);
+        });
+        auto vc = open("R000000000002", 2);
+        EXPECT_EQ(summary(vc), c.summary);
+        ASSERT_EQ(vc->kbArry().size(), c.amounts.size());
+        for (size_t i = 0; i < c.amounts.size(); ++i) {
+            auto cell = row(vc, int64_t(i) + 1);
+            ASSERT_TRUE(cell);
+            EXPECT_EQ(cell->moneyLabel()->text(), c.amounts[i]);
+            EXPECT_LE(CGRectGetMaxX(cell->nameLabel()->frame()),
+                      cell->moneyLabel()->frame().origin.x);
+        }
+        if (std::string(c.name) == "negative and enormous") {
+            EXPECT_TRUE(snapshot("red-list-hostile.png"));
+        }
+        nav->popViewControllerAnimated(false);
+        settle(0.1);
+    }
+}
+
 struct PagingCase {
     int taken;
     std::vector<size_t> rowsAfterEachLoad;  // the first page, then each load-more

@@ -14,6 +14,7 @@
 #include "modules/money/Screens/KBSendMoneyViewController.h"
 #include "platform/UIKit/Controllers/ControllersTestSupport.h"
 #include "tests/modules/money/Screens/MoneyGolden.h"
+#include "ui/Popup/JTPopViewManager.h"
 #include "ui/ZVShowBoxView/ZVShowBoxView.h"
 
 namespace {
@@ -147,6 +148,105 @@ TEST_F(KBSendMoneyTest, BalanceLineAndAPrivateRedPacketPostedOnce) {
         [&] { return vc->stage() == KBSendMoneyViewController::Stage::Closed; }, 10));
     EXPECT_EQ(posts(), 1u);
     EXPECT_EQ(balance("10000001"), 100000 - 880);
+}
+
+// Until the limits arrive the balance line invents nothing and confirm does
+// nothing; then the lucky style of a group packet shows its total as typed.
+TEST_F(KBSendMoneyTest, TheBalanceWaitsForTheLimitsAndTheLuckyStyleShowsItsTotal) {
+    server_->withState([](devhost::State& st) {
+        devhost::FaultRule rule;
+        rule.path = "/api/v1/transfer/queryConfigurationInformation";
+        rule.action = devhost::Json{{"delay_ms", 1500}};
+        st.faults.push_back(rule);
+    });
+    auto vc = alloc<KBSendMoneyViewController>();
+    vc->init();
+    vc->chatRoom = "2000000001";
+    vc->type = 2;
+    vc->foimid = "10000002";
+    vc->peopleCount = 2;
+    screen->presentViewController(vc, false);
+    // (A settle would wait for the host's reply: the checks come first.)
+    EXPECT_EQ(vc->stage(), KBSendMoneyViewController::Stage::Loading);
+    EXPECT_EQ(vc->moneyDesLabel()->text(), "可提现金额 --元");
+    EXPECT_TRUE(snapshot("money-send-balance-placeholder.png"));
+    vc->sendMoney();
+    EXPECT_EQ(vc->stage(), KBSendMoneyViewController::Stage::Loading);
+    EXPECT_FALSE(JTPopViewManager::sharePopViewManager()->isShowPopView());
+    ASSERT_TRUE(platform::testing::waitFor(
+        [&] { return vc->stage() == KBSendMoneyViewController::Stage::Ready; }, 10));
+    EXPECT_EQ(vc->moneyDesLabel()->text(), "可提现金额 1000元");
+
+    vc->selectStyle();
+    settle(0.3);
+    type(vc->moneyTextView(), "10");
+    type(vc->mmoneyTextView(), "3");
+    window->endEditing(true);
+    settle(0.5);
+    EXPECT_EQ(vc->moneyCenterLabel()->text(), "¥ 10");
+    EXPECT_TRUE(shown("总金额"));
+    EXPECT_TRUE(snapshot("money-send-group-lucky.png"));
+    EXPECT_EQ(posts(), 0u);
+    vc->dismissViewControllerAnimated(false);
+}
+
+// Closing the pay popup without six digits gives the screen back: the same
+// inputs, and a new confirm opens one popup again.
+TEST_F(KBSendMoneyTest, ClosingThePayPopupReturnsTheScreenToReady) {
+    auto vc = open(1);
+    type(vc->moneyTextView(), "8.8");
+    finger.tap(centerOf(vc->confirmBtn()));
+    settle(0.31);
+    ASSERT_EQ(vc->stage(), KBSendMoneyViewController::Stage::Password);
+    automation::typeText("12");
+    auto popups = JTPopViewManager::sharePopViewManager()->popViews();
+    ASSERT_EQ(popups.size(), 1u);
+    auto popup = std::dynamic_pointer_cast<KBInputAlertView>(popups[0]);
+    ASSERT_TRUE(popup);
+    finger.tap(centerOf(popup->cancelbtn()));
+    settle(0.31);
+    EXPECT_EQ(vc->stage(), KBSendMoneyViewController::Stage::Ready);
+    EXPECT_FALSE(JTPopViewManager::sharePopViewManager()->isShowPopView());
+    EXPECT_EQ(vc->moneyTextView()->text(), "8.8");
+    finger.tap(centerOf(vc->confirmBtn()));
+    settle(0.31);
+    EXPECT_EQ(vc->stage(), KBSendMoneyViewController::Stage::Password);
+    EXPECT_EQ(JTPopViewManager::sharePopViewManager()->popViews().size(), 1u);
+    EXPECT_EQ(posts(), 0u);
+    // Six digits and the account send it once.
+    pay(vc, "123456", "alice");
+    ASSERT_TRUE(platform::testing::waitFor(
+        [&] { return vc->stage() == KBSendMoneyViewController::Stage::Closed; }, 10));
+    EXPECT_EQ(posts(), 1u);
+}
+
+// While the envelope is out nothing closes the screen: "取消" lies under the
+// loading overlay, and the screen closes once, on the host's answer.
+TEST_F(KBSendMoneyTest, CancelDoesNothingWhileTheEnvelopeIsOut) {
+    server_->withState([](devhost::State& st) {
+        devhost::FaultRule rule;
+        rule.path = "/api/platform/trans/v2";
+        rule.action = devhost::Json{{"delay_ms", 1000}};
+        st.faults.push_back(rule);
+    });
+    auto vc = open(1);
+    type(vc->moneyTextView(), "3");
+    finger.tap(centerOf(vc->confirmBtn()));
+    settle(0.31);
+    pay(vc, "123456", "alice");
+    ASSERT_EQ(vc->stage(), KBSendMoneyViewController::Stage::Posting);
+    ASSERT_TRUE(vc->presentingViewController());
+    auto cancel = shown("取消");
+    ASSERT_TRUE(cancel);
+    finger.tap(centerOf(cancel));
+    vc->cancelTapped();
+    EXPECT_EQ(vc->stage(), KBSendMoneyViewController::Stage::Posting);
+    EXPECT_TRUE(vc->presentingViewController()) << "still presented";
+    EXPECT_TRUE(vc->view()->window()) << "still on screen";
+    ASSERT_TRUE(platform::testing::waitFor(
+        [&] { return vc->stage() == KBSendMoneyViewController::Stage::Closed; }, 10));
+    EXPECT_EQ(posts(), 1u);
+    EXPECT_EQ(balance("10000001"), 100000 - 300);
 }
 
 TEST_F(KBSendMoneyTest, TheAmountFieldKeepsItsForm) {

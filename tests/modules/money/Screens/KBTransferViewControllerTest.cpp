@@ -116,6 +116,18 @@ TEST_F(KBTransferTest, ConfirmStatesAndTheClamp) {
     // The note stops at 20 units.
     type(vc->instructionsField(), "一二三四五六七八九十一二三四五六七八九十多");
     EXPECT_EQ(vc->instructionsField()->text(), "一二三四五六七八九十一二三四五六七八九十");
+    // A character of two units that would pass 20 is refused whole, never
+    // half of it kept; one that ends exactly at 20 is taken.
+    struct Note {
+        const char *typed, *held;
+    } notes[] = {
+        {"一二三四五六七八九十一二三四五六七八九😀", "一二三四五六七八九十一二三四五六七八九"},
+        {"一二三四五六七八九十一二三四五六七八😀", "一二三四五六七八九十一二三四五六七八😀"}};
+    for (const Note& n : notes) {
+        vc->instructionsField()->setText("");
+        type(vc->instructionsField(), n.typed);
+        EXPECT_EQ(vc->instructionsField()->text(), n.held) << n.typed;
+    }
 }
 
 TEST_F(KBTransferTest, ATransferWithItsNoteReachesTheHostOnce) {
