@@ -270,8 +270,9 @@ class PlansEndToEndTest : public e2eapp::SpawnedAppTest {
         drive({{"cmd", "wait"}, {"className", "ZVAppletsRootVcCell"}, {"timeout", 20}});
         settle();
         drive({{"cmd", "tap"}, {"className", "ZVAppletsRootVcCell"}});
-        ASSERT_TRUE(until([&] { return !find({{"className", "WKWebView"}}).empty(); }))
-            << "the applet page opened";
+        ASSERT_TRUE(until([&] {
+            return !find({{"className", "WKWebView"}}).empty();
+        })) << "the applet page opened";
         settle();
         drive({{"cmd", "web"}, {"trigger", "shareWebChangLongAssistantData"}});
         waitFor("选择一个分享");
@@ -780,7 +781,6 @@ TEST_F(PlansEndToEndTest, HostileSharesShowCardsAndOpenNoBrokenPopup) {
     EXPECT_TRUE(appears("投注金额: 400.00元", 5));
 }
 
-
 // The applet page's "分享注单" button in the "小程序" tab: the chooser sends
 // the slip to the group; there its card opens the popup with the page's two
 // lines, and following it bets exactly those lines.
@@ -795,9 +795,9 @@ TEST_F(PlansEndToEndTest, ASlipSharedFromTheAppletPageOpensThePopupInTheChosenCh
     for (const char* text : {"重庆时时彩", "1,3,5", "6.00"}) EXPECT_TRUE(shows(text)) << text;
     tapSlipButtonOf(issue);
     waitForClass("ZVShareModifyShowView", 10);
-    for (const char* text : {"分享注单", "分享会员: pl***1", "重庆时时彩: 1217060",
-                             "投注金额: 8.00元", "投注内容:", "  修改",
-                             "定位胆 万位 1,3,5\n大小单双 十位 大"})
+    for (const char* text :
+         {"分享注单", "分享会员: pl***1", "重庆时时彩: 1217060", "投注金额: 8.00元",
+          "投注内容:", "  修改", "定位胆 万位 1,3,5\n大小单双 十位 大"})
         EXPECT_TRUE(shows(text)) << text;
     screenshot("e2e_applet_slip_popup.png");
 
