@@ -7,10 +7,10 @@
 // window is laid out and drawn: that frame is timed, from the host's answer
 // (the message already on the push socket) to the picture.
 //
-// Reported: "frame_p50_ms", "frame_p95_ms" and "frame_max_ms" over every
+// Reported: "frame_min_ms", "frame_p50_ms", "frame_p95_ms" and "frame_max_ms" over every
 // bubble of every burst, and "layout_p50_ms" / "layout_p95_ms" for the same
-// frames up to the laid-out window (before the picture is drawn); "received" the bubbles listed per burst, which
-// must be 50 (a dropped message fails the run).
+// frames up to the laid-out window (before the picture is drawn); "received" the bubbles listed per
+// burst, which must be 50 (a dropped message fails the run).
 //
 // Then "中奖记录" of a plan the host holds 500 forecasts for, grown to 500
 // rows page by page: "append_p50_ms" / "append_p95_ms" time each page from
@@ -205,6 +205,8 @@ void BM_BurstOf50PlanPushesIntoAnOpenGroup(benchmark::State& state) {
             break;
         }
     }
+    state.counters["frame_min_ms"] =
+        frames.empty() ? 0 : *std::min_element(frames.begin(), frames.end());
     state.counters["frame_p50_ms"] = percentile(frames, 0.5);
     state.counters["frame_p95_ms"] = percentile(frames, 0.95);
     state.counters["frame_max_ms"] = frames.empty() ? 0 : *std::max_element(frames.begin(), frames.end());

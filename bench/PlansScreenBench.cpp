@@ -1,14 +1,16 @@
-// Plans in the chat screen and the slip popup, in the harness: a group room
-// of 300 stored plan messages filled page by page until all 300 bubbles are
-// listed and drawn; scrolling that list 40 pt a frame with the table
-// retiled and the window drawn (95th percentile in "p95_ms"); and building
-// the popup of a three-line slip over the window.
+// Plans and shares in the chat screen and the slip popup, in the harness: a
+// group room of 300 stored messages, plans, bet slips and betting reports in
+// turn, filled page by page until all 300 bubbles are listed and drawn;
+// scrolling that list 40 pt a frame with the table retiled and the window
+// drawn ("min_ms", "p50_ms" and "p95_ms" per frame); and building the popup
+// of a three-line slip over the window.
 //
 // Nothing leaves the machine: the API host is a closed loopback port, so
 // the server refresh fails at once and the list stays the stored one.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -38,7 +40,7 @@
 
 namespace {
 
-constexpr int kPlans = 300;
+constexpr int kBubbles = 300;
 constexpr const char* kRoom = "2000000002";
 constexpr CGFloat kFlingStep = 40;
 
@@ -67,6 +69,39 @@ std::string planBody(int i) {
         .dump();
 }
 
+// A three-line multiple-mode slip shared by Eve, as a "share" message holds it.
+std::string slipBody(int i) {
+    const std::string issue = "20261217-" + std::to_string(100 + i % 900);
+    JsonValue lines = JsonValue::array();
+    const char* numbers[] = {"1,3,5", "大", "2,4,6,8,9"};
+    for (int k = 0; k < 3; ++k)
+        lines.push_back(JsonValue{{"lotteryCode", "CQSSC"},
+                                  {"playDetailCode", issue},
+                                  {"bettingNumber", numbers[k]},
+                                  {"bettingCount", "3"},
+                                  {"bettingAmount", "12.00"},
+                                  {"bettingPoint", "-1"},
+                                  {"bettingUnit", "1"},
+                                  {"bettingIssue", "20261217" + std::to_string(100 + i % 900)},
+                                  {"graduationCount", "2"},
+                                  {"lotteryName", "重庆时时彩"}});
+    lines[0]["betType"] = "2";
+    lines[0]["betDetail"] =
+        JsonValue::array({"定位胆 万位 1,3,5", "大小单双 十位 大", "前三组六 2,4,6,8,9"});
+    return JsonValue{{"type", 1}, {"username", "Eve"}, {"betType", 2}, {"data", lines}}.dump();
+}
+
+// A betting report shared by Frank.
+std::string reportBody(int i) {
+    return JsonValue{{"type", 2},
+                     {"username", "Frank"},
+                     {"data",
+                      {{{"betAmount", std::to_string(100 + i) + ".00"},
+                        {"outAmount", "88.50"},
+                        {"profit", "-" + std::to_string(i % 50) + ".50"}}}}}
+        .dump();
+}
+
 void ensureEnvironment() {
     if (harness) return;
     ::setenv("PHONECLIENT_RESOURCES", PC_RESOURCES_DIR, 0);
@@ -85,13 +120,26 @@ void ensureEnvironment() {
 
     auto conversation = KBMSGConversation::conversationWithTarget(kRoom);
     std::vector<Ref<NSObject>> rows;
-    for (int i = 0; i < kPlans; ++i) {
+    for (int i = 0; i < kBubbles; ++i) {
         auto r = alloc<KBMsgListItemModel>();
         r->msg_id = std::to_string(i + 1);
         r->chatroom = kRoom;
-        r->sender = "10000007";
-        r->msg_type = "plan";
-        r->msg = planBody(i);
+        switch (i % 3) {
+            case 0:
+                r->sender = "10000007";
+                r->msg_type = "plan";
+                r->msg = planBody(i);
+                break;
+            case 1:
+                r->sender = "10000005";
+                r->msg_type = "share";
+                r->msg = slipBody(i);
+                break;
+            default:
+                r->sender = "10000006";
+                r->msg_type = "share";
+                r->msg = reportBody(i);
+        }
         r->time = 1767225600000.0 + double(i) * 60000.0;
         rows.push_back(r);
     }
@@ -131,13 +179,27 @@ double percentile95(std::vector<double> ms) {
     return ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.95))];
 }
 
-// The plan bubbles listed (the time rows between them are not counted).
-size_t listed(const Screen& s) {
+// The plan, slip and report bubbles listed (the time rows between them are
+// not counted); with `kinds`, how many of each.
+size_t listed(const Screen& s, std::array<size_t, 3>* kinds = nullptr) {
     if (!s.chat) return 0;
-    const auto& messages = s.chat->chatViewModel()->messages;
-    return size_t(std::count_if(messages.begin(), messages.end(), [](const auto& m) {
-        return m && m->type == KBChatMessageTypePlan;
-    }));
+    std::array<size_t, 3> n{};
+    for (const auto& m : s.chat->chatViewModel()->messages) {
+        if (!m) continue;
+        if (m->type == KBChatMessageTypePlan) ++n[0];
+        if (m->type == KBChatMessageTypeShareSlip) ++n[1];
+        if (m->type == KBChatMessageTypeShareReport) ++n[2];
+    }
+    if (kinds) *kinds = n;
+    return n[0] + n[1] + n[2];
+}
+
+// Every kind listed in its share: a room that lost its slips or reports to
+// another bubble type would measure something else.
+bool mixed(const Screen& s) {
+    std::array<size_t, 3> n{};
+    listed(s, &n);
+    return n[0] == kBubbles / 3 && n[1] == kBubbles / 3 && n[2] == kBubbles / 3;
 }
 
 // Opens the room and pulls older pages until every plan is listed.
@@ -148,22 +210,23 @@ void openAndFill(Screen& s) {
     // again: wait until the screen pages older ones, and pull again when a
     // pull added nothing.
     (void)platform::testing::waitFor([&] { return s.chat->index > 1; }, 10);
-    for (int pulls = 0; pulls < 40 && listed(s) < size_t(kPlans); ++pulls) {
+    for (int pulls = 0; pulls < 40 && listed(s) < size_t(kBubbles); ++pulls) {
         const size_t before = listed(s);
         s.chat->refreshStateChange(s.chat->control.get());
         (void)platform::testing::waitFor([&] { return listed(s) > before; }, 5);
     }
 }
 
-void BM_Fill300PlanBubbles(benchmark::State& state) {
+void BM_Fill300MixedBubbles(benchmark::State& state) {
     ensureEnvironment();
     for (auto _ : state) {
         state.PauseTiming();
         Screen s = showRoot();
         state.ResumeTiming();
         openAndFill(s);
-        if (listed(s) < size_t(kPlans)) {
-            const std::string why = "only " + std::to_string(listed(s)) + " plans were listed";
+        if (listed(s) < size_t(kBubbles) || !mixed(s)) {
+            const std::string why =
+                "only " + std::to_string(listed(s)) + " bubbles of every kind were listed";
             state.SkipWithError(why.c_str());
             break;
         }
@@ -177,10 +240,14 @@ void BM_Fill300PlanBubbles(benchmark::State& state) {
     }
 }
 
-void BM_ScrollFrameOf300PlanBubbles(benchmark::State& state) {
+void BM_ScrollFrameOf300MixedBubbles(benchmark::State& state) {
     ensureEnvironment();
     Screen s = showRoot();
     openAndFill(s);
+    if (!mixed(s)) {
+        state.SkipWithError("the room did not list 100 plans, slips and reports");
+        return;
+    }
     drawFrame(s.window);
     auto table = s.chat->tableView();
     table->setContentOffset(CGPointMake(0, 0), false);
@@ -197,6 +264,11 @@ void BM_ScrollFrameOf300PlanBubbles(benchmark::State& state) {
                 .count());
     }
     state.counters["p95_ms"] = percentile95(frames);
+    if (!frames.empty()) {
+        std::sort(frames.begin(), frames.end());
+        state.counters["min_ms"] = frames.front();
+        state.counters["p50_ms"] = frames[frames.size() / 2];
+    }
     state.counters["rows"] = double(listed(s));
     s.window->setRootViewController(nullptr);
     platform::testing::runUntilIdle();
@@ -229,8 +301,8 @@ void BM_BuildSlipPopup(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Fill300PlanBubbles)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ScrollFrameOf300PlanBubbles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fill300MixedBubbles)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ScrollFrameOf300MixedBubbles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildSlipPopup)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

@@ -263,6 +263,32 @@ class PlansEndToEndTest : public e2eapp::SpawnedAppTest {
         }
         ADD_FAILURE() << "no button beside " << issue;
     }
+    // From the signed-in tabs: the applet card, its page, its slip share
+    // button, the chooser's pick of `chat`, sent; then back to the chats.
+    void shareAppletSlipTo(const std::string& chat) {
+        drive({{"cmd", "tapTab"}, {"index", 3}});
+        drive({{"cmd", "wait"}, {"className", "ZVAppletsRootVcCell"}, {"timeout", 20}});
+        settle();
+        drive({{"cmd", "tap"}, {"className", "ZVAppletsRootVcCell"}});
+        ASSERT_TRUE(until([&] {
+            return !find({{"className", "WKWebView"}}).empty();
+        })) << "the applet page opened";
+        settle();
+        drive({{"cmd", "web"}, {"trigger", "shareWebChangLongAssistantData"}});
+        waitFor("选择一个分享");
+        waitFor("最近聊天");
+        for (int i = 0; i < 4 && !shows(chat); ++i) {
+            drive({{"cmd", "swipe"}, {"from", {187, 520}}, {"to", {187, 200}}, {"seconds", 0.4}});
+            settle();
+        }
+        tap(chat);
+        settle();
+        waitFor("下一步(1)", 10);
+        tap("下一步(1)");
+        waitFor("发送消息成功", 15);
+        for (int i = 0; i < 5 && command({{"cmd", "tapBack"}}).value("ok", false); ++i) settle();
+        drive({{"cmd", "tapTab"}, {"index", 0}});
+    }
     bool popupShown() { return !find({{"className", "ZVShareModifyShowView"}}).empty(); }
     // The "+" controls (or another exact text) of the editor, top to bottom.
     std::vector<Frame> editorControls(const std::string& text) {
@@ -753,6 +779,44 @@ TEST_F(PlansEndToEndTest, HostileSharesShowCardsAndOpenNoBrokenPopup) {
     screenshot("e2e_slip_editor_capped.png");
     tap("确认:  (400.00元)");
     EXPECT_TRUE(appears("投注金额: 400.00元", 5));
+}
+
+// The applet page's "分享注单" button in the "小程序" tab: the chooser sends
+// the slip to the group; there its card opens the popup with the page's two
+// lines, and following it bets exactly those lines.
+TEST_F(PlansEndToEndTest, ASlipSharedFromTheAppletPageOpensThePopupInTheChosenChat) {
+    signIn();
+    shareAppletSlipTo(kGroupName);
+    openChat(kGroupName);
+    // The card: the page's lottery, its play code with "期", the first
+    // line's numbers and amount.
+    const std::string issue = "20261217-060期";
+    ASSERT_TRUE(bringIntoView({{"text", issue}}, true)) << "the shared slip arrived";
+    for (const char* text : {"重庆时时彩", "1,3,5", "6.00"}) EXPECT_TRUE(shows(text)) << text;
+    tapSlipButtonOf(issue);
+    waitForClass("ZVShareModifyShowView", 10);
+    for (const char* text :
+         {"分享注单", "分享会员: pl***1", "重庆时时彩: 1217060", "投注金额: 8.00元",
+          "投注内容:", "  修改", "定位胆 万位 1,3,5\n大小单双 十位 大"})
+        EXPECT_TRUE(shows(text)) << text;
+    screenshot("e2e_applet_slip_popup.png");
+
+    const size_t betsBefore = bets().size();
+    tap("我要跟投");
+    EXPECT_TRUE(appears("跟投成功", 15));
+    EXPECT_FALSE(popupShown());
+    ASSERT_TRUE(platform::testing::waitFor([&] { return bets().size() == betsBefore + 1; }, 10));
+    const JsonValue lines = bets().back().value("lines", JsonValue::array());
+    ASSERT_EQ(lines.size(), 2u) << lines.dump();
+    const char* numbers[] = {"1,3,5", "大"};
+    const char* amounts[] = {"6.00", "2.00"};
+    const char* multiples[] = {"2", "1"};
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(lines[i].value("bettingNumber", ""), numbers[i]) << i;
+        EXPECT_EQ(lines[i].value("bettingAmount", ""), amounts[i]) << i;
+        EXPECT_EQ(lines[i].value("graduationCount", ""), multiples[i]) << i;
+        EXPECT_EQ(lines[i].value("bettingPoint", ""), "-1") << i;
+    }
 }
 
 }  // namespace plans_e2e

@@ -1,8 +1,11 @@
 // The plan bubble: its content size from the entries and the description,
 // the grid's rows, the rate line, the hostile bodies, and a picture.
+#include <cairo.h>
+
 #include "Render/Renderer.h"
 #include "Testing/Golden/GoldenImage.h"
 #include "modules/plans/Screens/Plan/KBChatPlanMessageView.h"
+#include "modules/plans/Screens/Plan/KBSignTextView.h"
 #include "modules/plans/Screens/ZVPlansScreens.h"
 #include "platform/UIKit/Controllers/ControllersTestSupport.h"
 
@@ -131,6 +134,78 @@ TEST_F(PlanBubbleTest, RegisteredForPlanMessagesAndDrawn) {
 }
 
 }  // namespace
+
+// The corner band: a red strip along the top-right corner (direction 1) or
+// the top-left one (any other), its white text turned along it. Read back
+// from the drawn pixels at scale 1 over a black ground.
+TEST_F(PlanBubbleTest, CornerBandDrawsAlongItsCornerInBothDirections) {
+    struct Pixel {
+        int x, y;
+    };
+    struct Case {
+        int64_t direction;
+        std::vector<Pixel> band, outside;
+        bool (*alongBand)(double x, double y);  // the text's centre is on the strip
+    } cases[] = {
+        // Between y = x - 35 and the diagonal y = x.
+        {1,
+         {{50, 30}, {65, 40}, {20, 10}},
+         {{10, 50}, {60, 5}, {5, 60}},
+         [](double x, double y) { return y < x && y > x - 35; }},
+        // Between x + y = 35 and x + y = 70.
+        {2,
+         {{20, 30}, {40, 20}, {10, 50}},
+         {{10, 10}, {60, 60}, {65, 30}},
+         [](double x, double y) { return x + y > 35 && x + y < 70; }},
+    };
+    // The band's pixels (0xRRGGBB, row by row), drawn with `text`.
+    const auto drawn = [](int64_t direction, const std::string& text) {
+        auto band = alloc<KBSignTextView>();
+        band->initWithFrame(CGRectMake(0, 0, 70, 70));
+        band->setBackgroundColor(UIColor::blackColor());
+        band->bgColor = UIColor::redColor();
+        band->textColor = UIColor::whiteColor();
+        band->textFont = 12;
+        band->directionType = direction;
+        band->setText(text);
+        band->layoutIfNeeded();
+        RenderOptions options;
+        options.scale = 1;
+        auto picture = Renderer::renderView(band, options);
+        std::vector<uint32_t> pixels;
+        if (!picture) return pixels;
+        cairo_surface_t* surface = picture.get();
+        cairo_surface_flush(surface);
+        if (cairo_image_surface_get_width(surface) != 70 ||
+            cairo_image_surface_get_height(surface) != 70)
+            return pixels;
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        for (int y = 0; y < 70; ++y)
+            for (int x = 0; x < 70; ++x)
+                pixels.push_back(*reinterpret_cast<const uint32_t*>(data + y * stride + x * 4) &
+                                 0xFFFFFFu);
+        return pixels;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.direction);
+        const auto strip = drawn(c.direction, "");
+        ASSERT_EQ(strip.size(), 70u * 70u);
+        for (const Pixel& p : c.band)
+            EXPECT_EQ(strip[p.y * 70 + p.x], 0xFF0000u) << p.x << "," << p.y;
+        for (const Pixel& p : c.outside) EXPECT_EQ(strip[p.y * 70 + p.x], 0u) << p.x << "," << p.y;
+        // With a text, its light pixels sit on the strip.
+        const auto named = drawn(c.direction, "稳中求胜");
+        ASSERT_EQ(named.size(), 70u * 70u);
+        double sx = 0, sy = 0;
+        int light = 0;
+        for (int y = 0; y < 70; ++y)
+            for (int x = 0; x < 70; ++x)
+                if (((named[y * 70 + x] >> 8) & 0xFF) > 0x80) sx += x, sy += y, ++light;
+        ASSERT_GT(light, 10) << "the text was drawn";
+        EXPECT_TRUE(c.alongBand(sx / light, sy / light)) << sx / light << "," << sy / light;
+    }
+}
 
 // A bubble is reused by the chat for the next plan message: rows the new
 // plan leaves empty, or a body that cannot be read, show nothing of the
