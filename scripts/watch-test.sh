@@ -8,8 +8,11 @@ set -u
 limit="${PC_TEST_WATCH_SECONDS:-540}"
 
 # In a process group of its own, so that what it started (an end-to-end
-# program's app and host) goes with it when it is killed.
-setsid "$@" &
+# program's app and host) goes with it when it is killed. A program started
+# in the background by a script begins with SIGINT and SIGQUIT ignored; it
+# gets them back as ctest would have given them (the window takes SIGINT
+# over as its quit request only where it was not ignored).
+setsid env --default-signal=INT,QUIT "$@" &
 pid=$!
 # ctest ends a timed-out or interrupted entry by signalling this script;
 # the program goes with it instead of living on as an orphan.
