@@ -757,6 +757,60 @@ TEST_F(FriendsEndToEndTest, WithoutTheCameraOtherWaysReachPeople) {
                 member = member || m.value("user_id", "") == "10000009";
     EXPECT_TRUE(member) << "Ivan joined";
     EXPECT_EQ(calls("/api/srvc/v1/applyingStateUpdate").size(), 1u);
+
+    // Every other kind, as the host's next notice reply brings them (one per
+    // group, the list's merge key): each tap goes where its state and kind
+    // say, the state looked at first.
+    const int64_t nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
+    auto party = [](const char* id, const char* name) {
+        return JsonValue{{"user_id", id}, {"user_name", name}};
+    };
+    JsonValue kinds = JsonValue::array();
+    kinds.push_back({{"group_id", "2000000003"}, {"group_name", "读书会"},
+                     {"type", "group_disband"}, {"state", "0"},
+                     {"from", party("10000005", "Eve")}, {"done", ""},
+                     {"time", std::to_string(nowMs - 60000)}});
+    kinds.push_back({{"group_id", "2000000005"}, {"group_name", "家长群"},
+                     {"type", "downgrade_admin"}, {"state", "0"},
+                     {"from", party(kDave, "Dave")}, {"done", ""},
+                     {"time", std::to_string(nowMs - 120000)}});
+    kinds.push_back({{"group_id", "2000000004"}, {"group_name", "摄影群"},
+                     {"type", "delMember"}, {"state", "1"},
+                     {"from", party("10000006", "Frank")}, {"done", party(kDave, "Dave")},
+                     {"time", std::to_string(nowMs - 180000)}});
+    fault("/api/srvc/v1/groupNotiGet",
+          {{"reply", {{"s", "1"}, {"m", ""}, {"t", std::to_string(nowMs)}, {"d", kinds}}}});
+    tapBackUntil("群通知");
+    waitFor("该群已被群主解散");
+    waitFor("你已被取消群管理员");
+    waitFor("“你”把“Frank”移出群");
+    screenshot("e2e_friends_group_notices_kinds.png");
+    // A dissolved group: said so, nothing opens.
+    tap("该群已被群主解散");
+    waitFor("该群已解散");
+    EXPECT_TRUE(shows("你已被取消群管理员")) << "the list stays";
+    // A change of role: the group's chat.
+    for (int i = 0; i < 5 && find({{"className", "KBChatBar"}}).empty(); ++i) {
+        (void)command({{"cmd", "tap"}, {"text", "你已被取消群管理员"}});
+        (void)command({{"cmd", "wait"}, {"className", "KBChatBar"}, {"timeout", 6}});
+    }
+    drive({{"cmd", "wait"}, {"className", "KBChatBar"}, {"timeout", 20}});
+    settle();
+    tapBackUntil("“你”把“Frank”移出群");
+    // A removal in state "1": the application screen with the state, and
+    // nothing to decide (the host holds no such application and says so).
+    const size_t applicationReads = calls("/api/srvc/v1/groupApplyUserGet").size();
+    ASSERT_TRUE(tapUntil("“你”把“Frank”移出群", "已同意加入群聊"));
+    EXPECT_TRUE(until([&] {
+        return calls("/api/srvc/v1/groupApplyUserGet").size() == applicationReads + 1;
+    }));
+    settle();
+    EXPECT_FALSE(shows("同意"));
+    EXPECT_FALSE(shows("拒绝"));
+    screenshot("e2e_friends_notice_removal.png");
+    EXPECT_EQ(calls("/api/srvc/v1/applyingStateUpdate").size(), 1u);
     tapBackUntil("群通知");
     tapBackUntil("读书会");
 
