@@ -280,6 +280,34 @@ TEST_F(FriendsTabTest, AReplyOlderThanTheCacheLeavesItAsItWas) {
     EXPECT_EQ(after->dataAr.size(), 1u);
 }
 
+TEST_F(FriendsTabTest, AListSavedElsewhereBetweenFetchesIsWhatTheNextReplyJoins) {
+    showTab();
+    ASSERT_TRUE(until([&] { return listed(); }));
+    drain();
+    // Two fetches with nothing saved in between, then another writer (a
+    // profile screen, the engine's sync) stores a friend the host's next
+    // answer will not mention again.
+    root->getFriendListData();
+    drain();
+    auto other = ZVFriendListArarryModel::getData();
+    ASSERT_TRUE(other);
+    auto zoe = alloc<ZVFriendListModel>();
+    zoe->user_id = std::string("10000099");
+    zoe->user_name = std::string("Zoe");
+    zoe->status = "1";
+    other->dataAr.push_back(zoe);
+    other->saveData();
+    root->getFriendListData();
+    drain();
+    EXPECT_TRUE(until([&] { return root->bottomLa()->text() == "6位佐友"; }))
+        << root->bottomLa()->text();
+    auto after = ZVFriendListArarryModel::getData();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(ZVFriendListArarryModel::ararryContainsWithArarry(after->dataAr, "10000099") >= 0,
+              true)
+        << "the other writer's friend is kept";
+}
+
 TEST_F(FriendsTabTest, ListHeightsFollowTheScreen) {
     struct Case {
         platform::ScreenPreset screen;
