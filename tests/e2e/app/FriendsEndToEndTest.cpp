@@ -268,6 +268,17 @@ TEST_F(FriendsEndToEndTest, WaitingRequestsAreAnsweredBothWays) {
     openRequests();
     EXPECT_EQ(requestBadge("张伟"), "查看");
     EXPECT_EQ(requestBadge("王芳"), "查看");
+    {
+        // Covered: the avatars, and the section titles, which are clock
+        // times and weekdays that follow the day the test runs.
+        std::vector<std::array<double, 4>> covered = {{0, 64, 72, 603}};
+        for (const char* part : {":", "周"})
+            for (const auto& v : find({{"textContains", part}})) {
+                const Frame f = frameOf(v);
+                covered.push_back({f[0], f[1], f[2], f[3]});
+            }
+        updated = keepsItsLook("e2e_friends_requests.png", covered) || updated;
+    }
 
     // The stranger's detail with the thread in both directions.
     ASSERT_TRUE(tapUntil("张伟", "通过验证"));
@@ -335,6 +346,15 @@ TEST_F(FriendsEndToEndTest, AddByNumberAsksFindsAndRefuses) {
     // alone.
     const std::string card = screenshot("e2e_friends_add.png");
     EXPECT_EQ(qrTextIn(card), "vantrel://?to=/userInfo?zv_id=M000000004");
+    // Covered: the own avatar (the picture arrives from the host when it
+    // does).
+    const auto avatars = find({{"className", "UIImageView"}});
+    std::vector<std::array<double, 4>> covered;
+    for (const auto& v : avatars) {
+        const Frame f = frameOf(v);
+        if (f[2] >= 30 && f[2] <= 80 && f[3] >= 30 && f[3] <= 80) covered.push_back({f[0], f[1], f[2], f[3]});
+    }
+    const bool updated = keepsItsLook("e2e_friends_add.png", covered);
     tap("佐维号: M000000004");
     waitFor("已经复制");
     EXPECT_EQ(pasteboard(), "M000000004");
@@ -416,6 +436,7 @@ TEST_F(FriendsEndToEndTest, AddByNumberAsksFindsAndRefuses) {
     EXPECT_TRUE(edge(kZhaoMin, kDave).has_value());
     tap("确认");
     drive({{"cmd", "wait"}, {"className", "KBChatBar"}, {"timeout", 20}});
+    if (updated) GTEST_SKIP() << "goldens rewritten";
 }
 
 // A friend's detail, the remark from it and from the list's swipe button,
