@@ -265,6 +265,17 @@ TEST_F(FriendsEndToEndTest, WaitingRequestsAreAnsweredBothWays) {
     const std::string before = countLine();
     EXPECT_EQ(before, "20位佐友");
     drive({{"cmd", "scrollTable"}, {"className", "ZVRootListView"}, {"section", 0}, {"row", 0}});
+    // A pull at the top asks the host again and changes nothing.
+    settle();
+    const size_t fetches = calls("/api/srvc/v1/friendListGet").size();
+    for (int i = 0; i < 5 && calls("/api/srvc/v1/friendListGet").size() == fetches; ++i) {
+        drive({{"cmd", "swipe"}, {"from", {187, 200}}, {"to", {187, 420}}, {"seconds", 0.4}});
+        settle();
+    }
+    EXPECT_GT(calls("/api/srvc/v1/friendListGet").size(), fetches) << "the pull fetched";
+    settle();
+    EXPECT_EQ(countLine(), before);
+    drive({{"cmd", "scrollTable"}, {"className", "ZVRootListView"}, {"section", 0}, {"row", 0}});
     openRequests();
     EXPECT_EQ(requestBadge("张伟"), "查看");
     EXPECT_EQ(requestBadge("王芳"), "查看");
@@ -456,6 +467,7 @@ TEST_F(FriendsEndToEndTest, RemarksBlockingAndDeletingReachTheHost) {
     const bool updated = keepsItsLook("e2e_friends_detail.png");
 
     ASSERT_TRUE(tapUntil("设置备注与标签", "通过标签给佐友进行分类"));
+    screenshot("e2e_friends_remark_and_tags.png");
     ASSERT_TRUE(focus("UITextField"));
     drive({{"cmd", "delete"}, {"count", 20}});
     type("雷老师");
@@ -483,6 +495,7 @@ TEST_F(FriendsEndToEndTest, RemarksBlockingAndDeletingReachTheHost) {
         turns(3);
     }
     ASSERT_TRUE(tapUntil("备注", "添加备注名"));
+    screenshot("e2e_friends_remark_only.png");
     tap("完成");
     waitFor("输入的备注不能为空");
     ASSERT_TRUE(focus("UITextField"));
