@@ -327,6 +327,14 @@ TEST_F(FriendsEndToEndTest, WaitingRequestsAreAnsweredBothWays) {
     EXPECT_NE(pushed.find(kDave), std::string::npos) << pushed;
     tapBackUntil("已过期");
     EXPECT_EQ(requestBadge("张伟"), "已通过");
+    // The accepted request opens the new friend's detail: no remark, so the
+    // name leads, and the request's thread under it.
+    ASSERT_TRUE(tapUntil("张伟", "佐维号: M000000018"));
+    EXPECT_TRUE(until([&] { return shows("我: 明天展会见"); })) << "the thread";
+    EXPECT_TRUE(shows("张伟: 你好，我是张伟"));
+    EXPECT_TRUE(shows("设置备注与标签")) << "a friend's detail";
+    screenshot("e2e_friends_detail_thread.png");
+    tapBackUntil("已过期");
 
     // Refused: the screen closes by itself and the row says so.
     ASSERT_TRUE(tapUntil("王芳", "拒绝邀请"));
