@@ -311,6 +311,10 @@ TEST_F(FriendsEndToEndTest, WaitingRequestsAreAnsweredBothWays) {
     ASSERT_TRUE(thread.contains("thread")) << thread.dump();
     EXPECT_EQ(thread["thread"].back().value("sender", ""), kDave);
     EXPECT_EQ(thread["thread"].back()["msgs"], JsonValue::array({"明天展会见"}));
+    // The detail's call is written without its leading "/" and still reaches
+    // the host's path; the spare reply call is never sent.
+    EXPECT_FALSE(calls("/api/srvc/v1/invitedUserGet").empty());
+    EXPECT_TRUE(calls("/api/srvc/v1/invitedReplyt").empty());
 
     // The connection drops on the answer: the message, the bar stays and
     // nothing changed on the host; the second tap goes through.
