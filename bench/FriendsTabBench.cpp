@@ -14,7 +14,9 @@
 // Beside the tab, the screens it leads to: "新的佐友" with 1,000 requests
 // (merge, day grouping and reload within 30 ms, scrolling within 16 ms a
 // frame), the remark screen laying out 30 tag chips (target 2 ms) and the
-// add screen making and drawing the own QR card (target 10 ms).
+// add screen making and drawing the own QR card (target 10 ms), and the
+// scanner reading a cached friend's card up to her detail pushed and drawn
+// (target 100 ms).
 //
 // Nothing leaves the machine: the API host is a closed loopback port, so
 // the tab's own fetches fail at once and the reply is handed in directly;
@@ -24,6 +26,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -32,6 +35,7 @@
 
 #include "PhoneClient/Modules/Chat/M/Contacts/ZVFriendListModel.h"
 #include "PhoneClient/Modules/Chat/M/Socket/KBMessageFrames.h"
+#include "AVFoundation/CaptureCamera.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "Render/Renderer.h"
 #include "Testing/Harness.h"
@@ -50,6 +54,9 @@
 #include "modules/friends/Screens/ZVAddNewFriendVc.h"
 #include "modules/friends/Screens/ZVCreatZvGroupVc.h"
 #include "modules/friends/Screens/ZVFriendRootVc.h"
+#include "modules/friends/Screens/ZVFriendsInstall.h"
+#include "modules/friends/Screens/ZVQrScanVc.h"
+#include "modules/friends/Screens/ZVUserInforDetailVc.h"
 #include "modules/friends/Screens/ZVSettingTagRemarksVc.h"
 
 namespace {
@@ -405,6 +412,68 @@ void BM_AddScreenCard(benchmark::State& state) {
 
 // First: the tabs the other cases show stay alive and would each answer
 // the burst with fetches of their own.
+// A friend's card shown to the camera while the scanner runs over a cache of
+// 3,000 friends, up to the friend's detail pushed and drawn (no lookup: the
+// card names a cached friend). Target 100 ms.
+void BM_ScannedFriendToDetail(benchmark::State& state) {
+    ensureEnvironment();
+    ZVFriendsScreens::install();
+    auto cache = alloc<ZVFriendListArarryModel>();
+    cache->dataAr = friends();
+    for (size_t i = 0; i < cache->dataAr.size(); ++i) {
+        char number[16];
+        std::snprintf(number, sizeof number, "M%09zu", 300000000 + i);
+        cache->dataAr[i]->zv_id = std::string(number);
+    }
+    cache->t = std::string("1600000000000");
+    cache->saveData();
+    Screen s = showTab();
+    platform::testing::Camera::attach();
+    platform::testing::Camera::showCode("blank", CGRectMake(400, 20, 200, 200));
+    auto nav = s.tab->navigationController();
+    std::vector<double> ms;
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto scanner = alloc<ZVQrScanVc>();
+        scanner->init();
+        nav->pushViewController(scanner, false);
+        const bool running = platform::testing::waitFor(
+            [&] { return scanner->session() && scanner->session()->isRunning(); }, 10);
+        drawFrame(s.window);
+        state.ResumeTiming();
+        if (!running) {
+            state.SkipWithError("the scanner's camera did not start");
+            break;
+        }
+        char number[16];
+        std::snprintf(number, sizeof number, "M%09d", 300000000 + (n++ * 37) % kFriends);
+        const auto start = std::chrono::steady_clock::now();
+        platform::testing::Camera::showCode(std::string("vantrel://?to=/userInfo?zv_id=") + number,
+                                            CGRectMake(140, 120, 180, 180));
+        const bool opened = platform::testing::waitFor(
+            [&] {
+                return std::dynamic_pointer_cast<ZVUserInforDetailVc>(nav->topViewController()) !=
+                       nullptr;
+            },
+            10);
+        drawFrame(s.window);
+        ms.push_back(since(start));
+        state.PauseTiming();
+        // A code outside the scan square: the next scanner starts on a
+        // picture it does not read.
+        platform::testing::Camera::showCode("blank", CGRectMake(400, 20, 200, 200));
+        nav->popToRootViewControllerAnimated(false);
+        platform::testing::runUntilIdle();
+        state.ResumeTiming();
+        if (!opened) {
+            state.SkipWithError("the friend's detail did not open");
+            break;
+        }
+    }
+    state.counters["p95_ms"] = percentile95(ms);
+}
+
 BENCHMARK(BM_ChangeBurst)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BuildSections)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_ReplyToFrame)->Unit(benchmark::kMillisecond)->Iterations(30);
@@ -414,6 +483,7 @@ BENCHMARK(BM_RequestsMergeAndReload)->Unit(benchmark::kMillisecond)->Iterations(
 BENCHMARK(BM_RequestsScrollFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RemarkChips)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddScreenCard)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScannedFriendToDetail)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

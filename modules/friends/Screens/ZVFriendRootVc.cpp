@@ -16,6 +16,8 @@
 #include "UIKit/UITabBar.h"
 #include "UIKit/UITabBarController.h"
 #include "UIKit/UITabBarItem.h"
+#include "Vessa/Cache/JTCache.h"
+#include "Vessa/Cache/JTCacheKeys.h"
 #include "Vessa/Dispatch/Dispatch.h"
 #include "app/Base/ZVOpeners.h"
 #include "app/Base/ZVScreenScale.h"
@@ -140,7 +142,7 @@ void ZVFriendRootVc::getFriendListData() {
         return;
     }
     fetching_ = true;
-    auto cached = ZVFriendListArarryModel::getData();
+    auto cached = cachedList();
     JsonValue params = JsonValue::object();
     if (cached && cached->t) {
         params["time"] = *cached->t;
@@ -159,7 +161,7 @@ void ZVFriendRootVc::handleFriendList(const Ref<VSAResult>& result) {
     auto reply = zvfriends::replyOf<ZVFriendListArarryModel>(result);
     if (zvfriends::succeeded(reply)) {
         // Read the cache again: another fetch may have saved meanwhile.
-        auto cached = ZVFriendListArarryModel::getData();
+        auto cached = cachedList();
         if (olderThanCache(reply, cached)) {
             LOG_INFO("friends: an older list reply left the cache as it was");
         } else {
@@ -182,6 +184,22 @@ void ZVFriendRootVc::handleFriendList(const Ref<VSAResult>& result) {
         return;
     }
     if (refresh_) refresh_->endRefreshing();
+}
+
+Ref<ZVFriendListArarryModel> ZVFriendRootVc::cachedList() {
+    // Decoding thousands of cached friends is the dearest step of a reply;
+    // a burst of changes asks for the list again and again in between two
+    // saves. The store stamps each write of the key, so the last decode is
+    // reused while the stamp (read before the value: a write in between only
+    // makes the next call decode again) and the signed-in store stay the same.
+    auto cache = JTCache::sharedCache();
+    const void* store = cache ? cache->myCache().get() : nullptr;
+    const uint64_t stamp = cache ? cache->generation(JTCacheKeys::kFriendDataKey) : 0;
+    if (decoded_ && stamp != 0 && stamp == decodedAt_ && store == decodedStore_) return decoded_;
+    decoded_ = ZVFriendListArarryModel::getData();
+    decodedAt_ = stamp;
+    decodedStore_ = store;
+    return decoded_;
 }
 
 void ZVFriendRootVc::showFriends(const std::vector<Ref<ZVFriendListModel>>& shown) {

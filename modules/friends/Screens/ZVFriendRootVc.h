@@ -54,6 +54,9 @@ class ZVFriendRootVc : public ZVBasicVc {
     Ref<ZVFriendRootVc> me();
     void handleFriendList(const Ref<VSAResult>& result);
     void showFriends(const std::vector<Ref<ZVFriendListModel>>& shown);
+    // The cached friend list, decoded again only when the store says the
+    // list may have changed since the last decode.
+    Ref<ZVFriendListArarryModel> cachedList();
 
     Ref<ZVRootListHeadView> headView_;
     Ref<ZVRootListView> mainView_;
@@ -64,4 +67,7 @@ class ZVFriendRootVc : public ZVBasicVc {
     int64_t nuRead_ = 0;
     bool fetching_ = false;
     bool fetchAgain_ = false;
+    Ref<ZVFriendListArarryModel> decoded_;
+    const void* decodedStore_ = nullptr;
+    uint64_t decodedAt_ = 0;
 };

@@ -124,12 +124,16 @@ void ZVNewFriendDetailVc::load() {
             if (!self) return;
             RXHUD::hideHUDForView(self->view(), true);
             auto reply = zvfriends::replyOf<ZVNewFriendDetaiModel>(result);
-            self->userModel_ = reply;
-            // A reply that did not map leaves the screen as it was.
-            if (!reply) {
+            // A refused or unreadable record leaves the screen empty and
+            // without the decision bar: an application is only decided on a
+            // record that loaded. A state the notice already told ("已同意加入
+            // 群聊") still shows, since it offers nothing to decide.
+            if (!zvfriends::succeeded(reply)) {
                 zvfriends::showFailure(result, reply, self->view());
+                if (!self->srt_.empty()) self->addBottomView();
                 return;
             }
+            self->userModel_ = reply;
             self->applyRecord(reply);
         });
         return;

@@ -1,6 +1,7 @@
 #include "modules/friends/Views/ZVRootListView.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "Foundation/NSStringUtil.h"
 #include "PhoneClient/Modules/Chat/M/Contacts/ZVFriendListModel.h"
@@ -68,14 +69,21 @@ std::string sectionKey(const std::string& name) {
     if (lead >= 'A' && lead <= 'Z') return std::string(1, char(lead));
     if (lead >= 'a' && lead <= 'z') return std::string(1, char(lead - 32));
     if (lead < 0x80) return "#";
+    // The letter depends on that character alone, and the transform is the
+    // dearest step of a list rebuild: a list of thousands of names has only
+    // a few hundred distinct first characters, so each is transformed once.
+    // One memo per thread, as the transform itself is kept per thread.
+    thread_local std::unordered_map<char32_t, std::string> letters;
+    if (auto known = letters.find(lead); known != letters.end()) return known->second;
     const auto* p = reinterpret_cast<const unsigned char*>(name.data());
     const size_t len = p[0] >= 0xF0 ? 4 : p[0] >= 0xE0 ? 3 : 2;
     const std::string first = stringFristCharWithString(name.substr(0, std::min(len, name.size())));
     const char32_t c = firstCodePoint(first);
-    if (c >= 'A' && c <= 'Z') return std::string(1, char(c));
-    if (c >= 'a' && c <= 'z') return std::string(1, char(c - 32));
-    if (char base = baseOfToned(c)) return std::string(1, base);
-    return "#";
+    std::string letter = "#";
+    if (c >= 'A' && c <= 'Z') letter = std::string(1, char(c));
+    else if (c >= 'a' && c <= 'z') letter = std::string(1, char(c - 32));
+    else if (char base = baseOfToned(c)) letter = std::string(1, base);
+    return letters.emplace(lead, std::move(letter)).first->second;
 }
 
 }  // namespace zvfriends

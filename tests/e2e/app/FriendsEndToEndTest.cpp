@@ -265,9 +265,31 @@ TEST_F(FriendsEndToEndTest, WaitingRequestsAreAnsweredBothWays) {
     const std::string before = countLine();
     EXPECT_EQ(before, "20位佐友");
     drive({{"cmd", "scrollTable"}, {"className", "ZVRootListView"}, {"section", 0}, {"row", 0}});
+    // A pull at the top asks the host again and changes nothing.
+    settle();
+    const size_t fetches = calls("/api/srvc/v1/friendListGet").size();
+    for (int i = 0; i < 5 && calls("/api/srvc/v1/friendListGet").size() == fetches; ++i) {
+        drive({{"cmd", "swipe"}, {"from", {187, 200}}, {"to", {187, 420}}, {"seconds", 0.4}});
+        settle();
+    }
+    EXPECT_GT(calls("/api/srvc/v1/friendListGet").size(), fetches) << "the pull fetched";
+    settle();
+    EXPECT_EQ(countLine(), before);
+    drive({{"cmd", "scrollTable"}, {"className", "ZVRootListView"}, {"section", 0}, {"row", 0}});
     openRequests();
     EXPECT_EQ(requestBadge("张伟"), "查看");
     EXPECT_EQ(requestBadge("王芳"), "查看");
+    {
+        // Covered: the avatars, and the section titles, which are clock
+        // times and weekdays that follow the day the test runs.
+        std::vector<std::array<double, 4>> covered = {{0, 64, 72, 603}};
+        for (const char* part : {":", "周"})
+            for (const auto& v : find({{"textContains", part}})) {
+                const Frame f = frameOf(v);
+                covered.push_back({f[0], f[1], f[2], f[3]});
+            }
+        updated = keepsItsLook("e2e_friends_requests.png", covered) || updated;
+    }
 
     // The stranger's detail with the thread in both directions.
     ASSERT_TRUE(tapUntil("张伟", "通过验证"));
@@ -289,6 +311,10 @@ TEST_F(FriendsEndToEndTest, WaitingRequestsAreAnsweredBothWays) {
     ASSERT_TRUE(thread.contains("thread")) << thread.dump();
     EXPECT_EQ(thread["thread"].back().value("sender", ""), kDave);
     EXPECT_EQ(thread["thread"].back()["msgs"], JsonValue::array({"明天展会见"}));
+    // The detail's call is written without its leading "/" and still reaches
+    // the host's path; the spare reply call is never sent.
+    EXPECT_FALSE(calls("/api/srvc/v1/invitedUserGet").empty());
+    EXPECT_TRUE(calls("/api/srvc/v1/invitedReplyt").empty());
 
     // The connection drops on the answer: the message, the bar stays and
     // nothing changed on the host; the second tap goes through.
@@ -305,6 +331,14 @@ TEST_F(FriendsEndToEndTest, WaitingRequestsAreAnsweredBothWays) {
     EXPECT_NE(pushed.find(kDave), std::string::npos) << pushed;
     tapBackUntil("已过期");
     EXPECT_EQ(requestBadge("张伟"), "已通过");
+    // The accepted request opens the new friend's detail: no remark, so the
+    // name leads, and the request's thread under it.
+    ASSERT_TRUE(tapUntil("张伟", "佐维号: M000000018"));
+    EXPECT_TRUE(until([&] { return shows("我: 明天展会见"); })) << "the thread";
+    EXPECT_TRUE(shows("张伟: 你好，我是张伟"));
+    EXPECT_TRUE(shows("设置备注与标签")) << "a friend's detail";
+    screenshot("e2e_friends_detail_thread.png");
+    tapBackUntil("已过期");
 
     // Refused: the screen closes by itself and the row says so.
     ASSERT_TRUE(tapUntil("王芳", "拒绝邀请"));
@@ -335,6 +369,15 @@ TEST_F(FriendsEndToEndTest, AddByNumberAsksFindsAndRefuses) {
     // alone.
     const std::string card = screenshot("e2e_friends_add.png");
     EXPECT_EQ(qrTextIn(card), "vantrel://?to=/userInfo?zv_id=M000000004");
+    // Covered: the own avatar (the picture arrives from the host when it
+    // does).
+    const auto avatars = find({{"className", "UIImageView"}});
+    std::vector<std::array<double, 4>> covered;
+    for (const auto& v : avatars) {
+        const Frame f = frameOf(v);
+        if (f[2] >= 30 && f[2] <= 80 && f[3] >= 30 && f[3] <= 80) covered.push_back({f[0], f[1], f[2], f[3]});
+    }
+    const bool updated = keepsItsLook("e2e_friends_add.png", covered);
     tap("佐维号: M000000004");
     waitFor("已经复制");
     EXPECT_EQ(pasteboard(), "M000000004");
@@ -416,6 +459,7 @@ TEST_F(FriendsEndToEndTest, AddByNumberAsksFindsAndRefuses) {
     EXPECT_TRUE(edge(kZhaoMin, kDave).has_value());
     tap("确认");
     drive({{"cmd", "wait"}, {"className", "KBChatBar"}, {"timeout", 20}});
+    if (updated) GTEST_SKIP() << "goldens rewritten";
 }
 
 // A friend's detail, the remark from it and from the list's swipe button,
@@ -435,6 +479,7 @@ TEST_F(FriendsEndToEndTest, RemarksBlockingAndDeletingReachTheHost) {
     const bool updated = keepsItsLook("e2e_friends_detail.png");
 
     ASSERT_TRUE(tapUntil("设置备注与标签", "通过标签给佐友进行分类"));
+    screenshot("e2e_friends_remark_and_tags.png");
     ASSERT_TRUE(focus("UITextField"));
     drive({{"cmd", "delete"}, {"count", 20}});
     type("雷老师");
@@ -462,6 +507,7 @@ TEST_F(FriendsEndToEndTest, RemarksBlockingAndDeletingReachTheHost) {
         turns(3);
     }
     ASSERT_TRUE(tapUntil("备注", "添加备注名"));
+    screenshot("e2e_friends_remark_only.png");
     tap("完成");
     waitFor("输入的备注不能为空");
     ASSERT_TRUE(focus("UITextField"));
@@ -756,6 +802,60 @@ TEST_F(FriendsEndToEndTest, WithoutTheCameraOtherWaysReachPeople) {
             for (const auto& m : g.value("members", JsonValue::array()))
                 member = member || m.value("user_id", "") == "10000009";
     EXPECT_TRUE(member) << "Ivan joined";
+    EXPECT_EQ(calls("/api/srvc/v1/applyingStateUpdate").size(), 1u);
+
+    // Every other kind, as the host's next notice reply brings them (one per
+    // group, the list's merge key): each tap goes where its state and kind
+    // say, the state looked at first.
+    const int64_t nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
+    auto party = [](const char* id, const char* name) {
+        return JsonValue{{"user_id", id}, {"user_name", name}};
+    };
+    JsonValue kinds = JsonValue::array();
+    kinds.push_back({{"group_id", "2000000003"}, {"group_name", "读书会"},
+                     {"type", "group_disband"}, {"state", "0"},
+                     {"from", party("10000005", "Eve")}, {"done", ""},
+                     {"time", std::to_string(nowMs - 60000)}});
+    kinds.push_back({{"group_id", "2000000005"}, {"group_name", "家长群"},
+                     {"type", "downgrade_admin"}, {"state", "0"},
+                     {"from", party(kDave, "Dave")}, {"done", ""},
+                     {"time", std::to_string(nowMs - 120000)}});
+    kinds.push_back({{"group_id", "2000000004"}, {"group_name", "摄影群"},
+                     {"type", "delMember"}, {"state", "1"},
+                     {"from", party("10000006", "Frank")}, {"done", party(kDave, "Dave")},
+                     {"time", std::to_string(nowMs - 180000)}});
+    fault("/api/srvc/v1/groupNotiGet",
+          {{"reply", {{"s", "1"}, {"m", ""}, {"t", std::to_string(nowMs)}, {"d", kinds}}}});
+    tapBackUntil("群通知");
+    waitFor("该群已被群主解散");
+    waitFor("你已被取消群管理员");
+    waitFor("“你”把“Frank”移出群");
+    screenshot("e2e_friends_group_notices_kinds.png");
+    // A dissolved group: said so, nothing opens.
+    tap("该群已被群主解散");
+    waitFor("该群已解散");
+    EXPECT_TRUE(shows("你已被取消群管理员")) << "the list stays";
+    // A change of role: the group's chat.
+    for (int i = 0; i < 5 && find({{"className", "KBChatBar"}}).empty(); ++i) {
+        (void)command({{"cmd", "tap"}, {"text", "你已被取消群管理员"}});
+        (void)command({{"cmd", "wait"}, {"className", "KBChatBar"}, {"timeout", 6}});
+    }
+    drive({{"cmd", "wait"}, {"className", "KBChatBar"}, {"timeout", 20}});
+    settle();
+    tapBackUntil("“你”把“Frank”移出群");
+    // A removal in state "1": the application screen with the state, and
+    // nothing to decide (the host holds no such application and says so).
+    const size_t applicationReads = calls("/api/srvc/v1/groupApplyUserGet").size();
+    ASSERT_TRUE(tapUntil("“你”把“Frank”移出群", "已同意加入群聊"));
+    EXPECT_TRUE(until([&] {
+        return calls("/api/srvc/v1/groupApplyUserGet").size() == applicationReads + 1;
+    }));
+    settle();
+    EXPECT_FALSE(shows("同意"));
+    EXPECT_FALSE(shows("拒绝"));
+    screenshot("e2e_friends_notice_removal.png");
     EXPECT_EQ(calls("/api/srvc/v1/applyingStateUpdate").size(), 1u);
     tapBackUntil("群通知");
     tapBackUntil("读书会");

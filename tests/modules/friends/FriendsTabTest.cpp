@@ -2,6 +2,8 @@
 // fetch (blocked friends left out, the count line), the request badge on
 // the row and the tab, the new-friends list with its states, answering a
 // request, and the one-fetch-at-a-time rule.
+#include <optional>
+
 #include "Foundation/NSNotificationCenter.h"
 #include "PhoneClient/Modules/Chat/M/Contacts/ZVFriendListModel.h"
 #include "PhoneClient/Modules/Chat/M/Socket/KBMessageFrames.h"
@@ -60,6 +62,43 @@ TEST_F(FriendsTabTest, ListsFriendsByLetterWithCountAndRequestBadge) {
     root->getFriendListData();
     drain();
     EXPECT_EQ(root->mainView()->keyArs(), keys);
+}
+
+// The source line of a request that came through a shared card names the
+// friend who shared it as the list shows her (remark, else name), else her
+// id, else the asker's id; never an empty name.
+TEST_F(FriendsTabTest, ASharedCardsSourceLineNamesTheSharer) {
+    showTab();
+    ASSERT_TRUE(until([&] { return listed(); }));
+    struct Case {
+        const char* name;
+        std::optional<std::string> type, sharer;
+        std::string line;
+    } cases[] = {
+        {"a friend with a remark", "1", "10000005", "来源: 小E 好友分享名片"},
+        {"a friend without one", "1", "10000006", "来源: 阿强 好友分享名片"},
+        {"someone not in the list", "1", "10000099", "来源: 10000099 好友分享名片"},
+        {"no sharer given", "1", "", "来源: 10000011 好友分享名片"},
+        {"no sharer key at all", "1", std::nullopt, "来源: 10000011 好友分享名片"},
+        {"a group's card", "2", "10000005", "来源： 群分享名片"},
+        {"typed in", "0", "10000005", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ZVNewFriendCell::typToString(c.type, c.sharer, std::string("10000011")), c.line);
+        // On the row: the line under the greeting, in the taller row.
+        auto record = alloc<ZVNewFriendListItemModel>();
+        record->user_id = std::string("10000011");
+        record->user_name = std::string("张伟");
+        record->msg = std::string("你好");
+        record->source_type = c.type;
+        record->source_uid = c.sharer;
+        record->invite_state = std::string("1");
+        auto cell = alloc<ZVNewFriendCell>();
+        cell->initWithStyle(UITableViewCellStyle::Default, ZVNewFriendCell::kIdentifier);
+        cell->cellDataWith(record);
+        EXPECT_EQ(cell->detailLabelT()->text(), c.line);
+    }
 }
 
 TEST_F(FriendsTabTest, OpeningRequestsClearsTheBadgeAndANewRequestCountsAgain) {
@@ -239,6 +278,34 @@ TEST_F(FriendsTabTest, AReplyOlderThanTheCacheLeavesItAsItWas) {
     ASSERT_TRUE(after);
     EXPECT_EQ(after->t, "99999999999999");
     EXPECT_EQ(after->dataAr.size(), 1u);
+}
+
+TEST_F(FriendsTabTest, AListSavedElsewhereBetweenFetchesIsWhatTheNextReplyJoins) {
+    showTab();
+    ASSERT_TRUE(until([&] { return listed(); }));
+    drain();
+    // Two fetches with nothing saved in between, then another writer (a
+    // profile screen, the engine's sync) stores a friend the host's next
+    // answer will not mention again.
+    root->getFriendListData();
+    drain();
+    auto other = ZVFriendListArarryModel::getData();
+    ASSERT_TRUE(other);
+    auto zoe = alloc<ZVFriendListModel>();
+    zoe->user_id = std::string("10000099");
+    zoe->user_name = std::string("Zoe");
+    zoe->status = "1";
+    other->dataAr.push_back(zoe);
+    other->saveData();
+    root->getFriendListData();
+    drain();
+    EXPECT_TRUE(until([&] { return root->bottomLa()->text() == "6位佐友"; }))
+        << root->bottomLa()->text();
+    auto after = ZVFriendListArarryModel::getData();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(ZVFriendListArarryModel::ararryContainsWithArarry(after->dataAr, "10000099") >= 0,
+              true)
+        << "the other writer's friend is kept";
 }
 
 TEST_F(FriendsTabTest, ListHeightsFollowTheScreen) {

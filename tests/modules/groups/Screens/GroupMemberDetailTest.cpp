@@ -188,5 +188,45 @@ TEST_F(GroupMemberDetailTest, AnApplicantFromTheGroupNoticesFillsIn) {
     EXPECT_EQ(detail->cellDetalStringWithRow(1), "北京");
 }
 
+TEST_F(GroupMemberDetailTest, ARefusedApplicationRecordLeavesTheScreenEmptyAndUndecidable) {
+    // Refused by the host (Dave manages no such application), and refused by
+    // a reply that still carries a record: neither may fill the screen or
+    // offer "同意"/"拒绝" on a record that failed to load.
+    struct Case {
+        const char* name;
+        bool withRecord;
+        const char* message;
+    } cases[] = {
+        {"the host refuses", false, "noApplication"},
+        {"a refusal carrying a record", true, "申请已撤回"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.withRecord)
+            fault("/api/srvc/v1/groupApplyUserGet",
+                  {{"reply",
+                    {{"s", "0"},
+                     {"m", c.message},
+                     {"d", {{"user_id", kAnn}, {"user_name", "Ann"}, {"zv_id", "M000000021"}}}}}});
+        clearLog();
+        ZVOpeners::shared().ZVNewFriendDetailVc.pushFromVC(
+            nav->topViewController(),
+            std::any(JsonValue{{"apply_id", kAnn}, {"group_id", kClosed}, {"target_id", kAnn}}),
+            false, 4);
+        settle();
+        auto detail = std::dynamic_pointer_cast<ZVNewFriendDetailVc>(nav->topViewController());
+        ASSERT_TRUE(detail);
+        ASSERT_TRUE(until([&] { return shows(c.message); }));
+        settle();
+        EXPECT_EQ(hostLog("/api/srvc/v1/groupApplyUserGet").size(), 1u);
+        EXPECT_EQ(detail->userModel(), nullptr);
+        EXPECT_FALSE(shows("同意"));
+        EXPECT_FALSE(shows("拒绝"));
+        EXPECT_FALSE(shows("佐维号: M000000021"));
+        nav->popViewControllerAnimated(false);
+        settle(2.5);
+    }
+}
+
 }  // namespace
 }  // namespace groupmemberdetail
