@@ -13,8 +13,10 @@
 
 #include <atomic>
 #include <fstream>
+#include <map>
 #include <random>
 #include <thread>
+#include <vector>
 
 namespace devhost {
 namespace {
@@ -901,11 +903,56 @@ TEST(MoneyDefaultSeed, DaveFindsLiveRecords) {
     EXPECT_EQ(st.money.wallets["10000004"].balance, 100000);
     EXPECT_EQ(st.money.pay["10000004"].account, "dave");
     EXPECT_EQ(st.users["10000008"].privacy["is_allow_red"], "0");
-    ASSERT_EQ(st.money.records.size(), 6u);
+    ASSERT_EQ(st.money.records.size(), 10u);
     for (const auto& [id, r] : st.money.records) EXPECT_GT(r.msgId, 0) << id;
     const MoneyRecord& lucky = st.money.records.at("R000000000106");
     EXPECT_EQ(lucky.held(), 650);
     EXPECT_EQ(st.money.records.at("R000000000104").held(), 6600);
+
+    // The settled records hold nothing, so an expiry pass right after the
+    // load moves no money: Heidi's refunded packet is already back in her
+    // balance, Grace's returned transfer in hers.
+    struct Settled {
+        const char* id;
+        MoneyRecord::Kind kind;
+        const char* room;
+        const char* msgType;
+        std::vector<std::string> takers;
+    };
+    const Settled settled[] = {
+        {"R000000000107", MoneyRecord::Kind::Normal, "2000000002", "groupRed",
+         {"10000005", "10000006", "10000007"}},
+        {"R000000000108", MoneyRecord::Kind::Lucky, "2000000003", "groupRed",
+         {"10000004", "10000008", "10000009"}},
+        {"R000000000109", MoneyRecord::Kind::Private, "1000000410000008", "red", {""}},
+        {"R000000000110", MoneyRecord::Kind::Transfer, "1000000410000007", "friendTransfer", {}},
+    };
+    std::map<std::string, int64_t> before;
+    for (const auto& [id, w] : st.money.wallets) before[id] = w.balance;
+    const int64_t total = st.money.totalMoney();
+    for (const Settled& c : settled) {
+        SCOPED_TRACE(c.id);
+        const MoneyRecord& r = st.money.records.at(c.id);
+        EXPECT_EQ(r.kind, c.kind);
+        EXPECT_EQ(r.room, c.room);
+        EXPECT_EQ(r.held(), 0);
+        ASSERT_EQ(r.shares.size(), c.takers.size());
+        for (size_t i = 0; i < c.takers.size(); ++i) EXPECT_EQ(r.shares[i].taker, c.takers[i]);
+        // Its chat message, sent by its sender, of the money kind.
+        const Message* m = st.findMessage(r.room, r.msgId);
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->sender, r.sender);
+        EXPECT_EQ(m->msg_type, c.msgType);
+    }
+    EXPECT_TRUE(st.money.records.at("R000000000109").expired);
+    EXPECT_EQ(st.money.records.at("R000000000110").state, 3);
+    // Dave's share of the reading club's packet is its best.
+    const MoneyRecord& club = st.money.records.at("R000000000108");
+    EXPECT_EQ(club.shares[0].amount, 418);
+    for (const Share& s : club.shares) EXPECT_LE(s.amount, club.shares[0].amount);
+    expireMoney(st);
+    EXPECT_EQ(st.money.totalMoney(), total);
+    for (const auto& [id, w] : st.money.wallets) EXPECT_EQ(w.balance, before[id]) << id;
 }
 #endif
 

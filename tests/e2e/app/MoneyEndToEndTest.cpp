@@ -916,16 +916,56 @@ TEST_F(MoneyEndToEndTest, TheDefaultSeedShowsDaveHisPacketsTransfersAndReceipts)
     drive({{"cmd", "wait"}, {"className", "KBChatBar"}, {"timeout", 20}});
     settle();
     drive({{"cmd", "tapBack"}});
+    // Back up the chats list to the rooms with the newest messages.
+    const auto openRecentChat = [&](const std::string& name) {
+        for (int i = 0; i < 3 && !shows(name); ++i) {
+            drive({{"cmd", "swipe"}, {"from", {187, 200}}, {"to", {187, 520}}, {"seconds", 0.4}});
+            settle();
+        }
+        openChat(name);
+    };
 
-    // In the group, Eve's lucky 20.00: Frank and Grace took two shares and
-    // the last one, 6.50, is Dave's to open; it completes the packet.
-    for (int i = 0; i < 3 && !shows("周末徒步"); ++i) {
-        drive({{"cmd", "swipe"}, {"from", {187, 200}}, {"to", {187, 520}}, {"seconds", 0.4}});
-        settle();
-    }
-    openChat("周末徒步");
-    scrollChatTo("查看红包");
-    tap("查看红包");
+    // Grace's transfer of 8.00 was sent back: its bubble says so.
+    openRecentChat("Grace");
+    waitFor("¥ 8.00");
+    EXPECT_TRUE(shows("已退还"));
+    drive({{"cmd", "tapBack"}});
+    // Heidi's packet of 13 hours ago went back to her untaken.
+    openRecentChat("Heidi");
+    tap("早点休息");
+    waitFor("该红包已超过12小时,如已领取可在余额中查看");
+    drive({{"cmd", "tap"}, {"point", kCloseCard}});
+    settle();
+    drive({{"cmd", "tapBack"}});
+    // In the reading club Dave took the best share of Eve's 10.00 three
+    // days ago: his amount on the card, the crown on one row of three.
+    openRecentChat("读书会");
+    tap("读书快乐");
+    waitFor("4.18元");
+    waitFor("查看领取详情");
+    tap("查看领取详情");
+    drive({{"cmd", "wait"}, {"text", "已领取3/3个,共10.00元"}, {"timeout", 20}});
+    settle();
+    EXPECT_EQ(count("手气最佳"), 1u);
+    screenshot("money_e2e_seeded_club_receivers.png");
+    tapBarBack();
+    drive({{"cmd", "wait"}, {"className", "KBChatBar"}, {"timeout", 20}});
+    settle();
+    drive({{"cmd", "tapBack"}});
+
+    // In the group, Dave's own normal packet of two days ago, every share
+    // taken: "已领取" and the link, no open button.
+    openRecentChat("周末徒步");
+    scrollChatTo("周末愉快");
+    tap("周末愉快");
+    waitFor("查看领取详情");
+    EXPECT_TRUE(shows("已领取"));
+    drive({{"cmd", "tap"}, {"point", kCloseCard}});
+    settle();
+    // Eve's lucky 20.00: Frank and Grace took two shares and the last one,
+    // 6.50, is Dave's to open; it completes the packet.
+    scrollChatTo("路上买水");
+    tap("路上买水");
     drive({{"cmd", "wait"}, {"textContains", "的红包"}, {"timeout", 20}});
     settle();
     drive({{"cmd", "tap"}, {"point", kOpenButton}});
@@ -938,8 +978,10 @@ TEST_F(MoneyEndToEndTest, TheDefaultSeedShowsDaveHisPacketsTransfersAndReceipts)
     EXPECT_EQ(count("手气最佳"), 1u);
     tap("红包记录");
     waitFor("收到的红包");
-    drive({{"cmd", "wait"}, {"textContains", "收到1个红包"}, {"timeout", 20}});
+    // This share and the reading club's of three days ago.
+    drive({{"cmd", "wait"}, {"textContains", "收到2个红包"}, {"timeout", 20}});
     drive({{"cmd", "wait"}, {"textContains", "6.50"}, {"timeout", 20}});
+    drive({{"cmd", "wait"}, {"textContains", "4.18"}, {"timeout", 20}});
     settle();
     screenshot("money_e2e_seeded_received_list.png");
     EXPECT_EQ(totalMoney(), total) << "nothing created or lost";
