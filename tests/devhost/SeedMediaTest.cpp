@@ -377,10 +377,10 @@ TEST_F(SeedMediaTest, DefaultSeedGivesDaveEveryKindToShow) {
         EXPECT_NE(row["unread"], "0");
         kinds.insert(row.value("msg_type", ""));
     }
-    // Text, picture, video, card, red packet (one-to-one and in a group),
-    // transfer, shared item.
-    for (const char* kind :
-         {"msg", "img", "video", "friendCard", "red", "groupRed", "friendTransfer", "share"})
+    // Text, picture, voice, video, card, red packet (one-to-one and in a
+    // group), transfer, shared item, notice.
+    for (const char* kind : {"msg", "img", "audio", "video", "friendCard", "red", "groupRed",
+                             "friendTransfer", "share", "notice"})
         EXPECT_TRUE(kinds.count(kind)) << kind;
     EXPECT_EQ(rows["2000000002"]["is_at"], "1") << "\"@所有人\"";
     EXPECT_EQ(rows["2000000003"]["is_at"], "1") << "a mention of Dave";

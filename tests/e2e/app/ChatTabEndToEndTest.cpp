@@ -339,9 +339,7 @@ TEST_F(ChatTabEndToEndTest, TheChatsTabShowsRoomsBadgesPinsAndMutesAndSwipesOneA
         if (seen.size() < std::size(kRows)) swipeList(true);
     }
     EXPECT_EQ(seen.size(), std::size(kRows));
-    // No room of Dave's ends in a voice clip: Heidi's red packet follows
-    // hers.
-    for (const char* kind : {"[图片]", "[视频]", "[名片]", "[红包]", "[转账]"})
+    for (const char* kind : {"[图片]", "[语音]", "[视频]", "[名片]", "[红包]", "[转账]"})
         EXPECT_TRUE(previews.count(kind)) << kind;
     EXPECT_TRUE(previews.count("以后别联系了")) << "a text's preview is the text";
 
