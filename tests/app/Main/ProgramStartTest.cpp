@@ -153,10 +153,13 @@ TEST_F(ProgramStartWithHost, LoginAndChatsListMapNoBackEndWhileTheFirstWebPageOp
         start(p, harness.home() + "/b");
         automationtest::ControlClient client(socket);
         signIn(client, "not-the-password");
-        const std::string maps = waitForMapping(p.pid(), std::regex("pc_wpe\\.so"), 60);
+        std::string maps = waitForMapping(p.pid(), std::regex("pc_wpe\\.so"), 60);
         EXPECT_NE(maps.find("pc_wpe.so"), std::string::npos) << heavyLinesOf(maps);
-        EXPECT_TRUE(std::regex_search(maps, std::regex("libWPEWebKit", std::regex::icase)))
-            << heavyLinesOf(maps);
+        // The loader maps the module before the libraries it needs, so a
+        // look right after the module shows up can come before WebKit's.
+        const std::regex webkit("libWPEWebKit", std::regex::icase);
+        maps = waitForMapping(p.pid(), webkit, 60);
+        EXPECT_TRUE(std::regex_search(maps, webkit)) << heavyLinesOf(maps);
         // Web pages need no video codecs.
         EXPECT_EQ(maps.find("libavcodec"), std::string::npos);
         ASSERT_EQ(::kill(p.pid(), SIGTERM), 0);
